@@ -1,0 +1,29 @@
+# make example: build from scratch and run the example case end to end.
+# make test:    build from scratch (plain and sanitized) and run every test with CTest.
+JOBS ?= $(shell nproc)
+BUILD := build
+
+.PHONY: deps example test build clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	rm -rf $(BUILD)/release
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+example: build
+	bash examples/run.sh $(BUILD)/release
+
+test: deps
+	rm -rf $(BUILD)/release $(BUILD)/asan
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/release -j $(JOBS)
+	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE slow
+
+clean:
+	rm -rf $(BUILD)

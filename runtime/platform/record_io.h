@@ -1,0 +1,127 @@
+// The record-oriented file layer behind logical units: formatted sequential files of lines,
+// unformatted sequential files whose records are framed by a 4-byte little-endian byte count before
+// and after the data, and unformatted direct-access files of fixed-length records without framing.
+// Every stage reads and writes its files through these calls, by unit number.
+//
+// Units 0, 5 and 6 are preconnected to standard error, standard input and standard output.
+// Errors that a caller cannot handle end the process through the layer's fatal report
+// (a line on standard error naming the unit, the file and the cause, then abort with code 2).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeb::rio {
+
+static_assert(std::endian::native == std::endian::little, "every file of the system is little-endian");
+
+enum class Access { Sequential, Direct };
+enum class Form { Formatted, Unformatted };
+enum class Status { Unknown, Old, New, Replace };
+
+struct OpenSpec {
+    Access access = Access::Sequential;
+    Form form = Form::Formatted;
+    Status status = Status::Unknown;  // Unknown: open, creating the file when missing
+    int64_t recl = 0;                 // direct access: record length in bytes (characters when formatted)
+    bool read_only = false;           // open for reading only (input files that may be read-only)
+};
+
+// Start-up: preconnect units 0, 5, 6 and register the shutdown that flushes and closes every unit
+// when the process ends. Idempotent.
+void initialise();
+// The process's argument words, readable by index (word 0 is the program name).
+void set_args(int argc, char** argv);
+int arg_count();
+std::string arg(int i);
+
+// Opening and closing. open_unit returns 0 on success or a non-zero status (an errno value) on
+// failure, leaving errno set for a system error report; the unit is then not open.
+int open_unit(int lu, const std::string& path, const OpenSpec& spec);
+bool is_open(int lu);
+std::string unit_path(int lu);       // the path the unit was opened on ("" when not open)
+int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails
+void close_all();                     // flush and close every unit (the shutdown)
+void flush(int lu);
+
+// Positioning of sequential units. A rewind of the terminal input clears its end condition.
+void rewind(int lu);
+
+// Formatted sequential: one line per record, without its line feed.
+void write_line(int lu, std::string_view line);
+// Returns 0 and the line, -1 at the end of the file (line left empty).
+int read_line(int lu, std::string& line);
+
+// Unformatted sequential: a record is its bytes framed by their count. Writing after a rewind
+// makes the file end after the last record written, as sequential files do.
+void write_record(int lu, std::span<const std::byte> data);
+// Returns 0 and the record's bytes, -1 at the end of the file.
+int read_record(int lu, std::vector<std::byte>& data);
+
+// Direct access, records numbered from 1 at byte (rec - 1) * recl, 64-bit offsets. A write beyond
+// the last record makes the file grow to it; a write shorter than the record length leaves the rest
+// of the record unwritten. write_direct returns 0 or a non-zero status; read_direct of a record
+// beyond the end of the file, or longer than the record length, is fatal.
+int write_direct(int lu, int64_t rec, std::span<const std::byte> data);
+void read_direct(int lu, int64_t rec, std::span<std::byte> data);
+int64_t record_length(int lu);
+
+// Typed records: build the bytes of an unformatted record item by item, or take them apart. Taking
+// more bytes than the record holds is fatal, like reading a list longer than the record.
+class RecordOut {
+public:
+    template <class T>
+    RecordOut& put(const T& v) {
+        auto p = reinterpret_cast<const std::byte*>(&v);
+        bytes_.insert(bytes_.end(), p, p + sizeof(T));
+        return *this;
+    }
+    template <class T>
+    RecordOut& put(std::span<const T> v) {
+        auto p = reinterpret_cast<const std::byte*>(v.data());
+        bytes_.insert(bytes_.end(), p, p + v.size_bytes());
+        return *this;
+    }
+    const std::vector<std::byte>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::byte> bytes_;
+};
+
+class RecordIn {
+public:
+    RecordIn(int lu, std::vector<std::byte> bytes) : lu_(lu), bytes_(std::move(bytes)) {}
+    template <class T>
+    T get() {
+        T v;
+        take(&v, sizeof(T));
+        return v;
+    }
+    template <class T>
+    void get(std::span<T> out) {
+        take(out.data(), out.size_bytes());
+    }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
+
+private:
+    void take(void* dst, std::size_t n);
+    int lu_;
+    std::vector<std::byte> bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Reads the next unformatted record of unit lu for taking apart; end of file is fatal.
+RecordIn next_record(int lu);
+
+// The layer's own ends. stop() writes "STOP ", the text and " statement executed" on standard error
+// and ends the process at once with code `code` (0 unless a caller asks otherwise), without the exit
+// routine. fatal() writes the layer's error report and aborts the process.
+[[noreturn]] void stop(std::string_view text, int code = 0);
+[[noreturn]] void fatal(int lu, std::string_view what);
+
+}  // namespace zeb::rio

@@ -1,0 +1,28 @@
+// The unit pool and the opening, testing, closing and deleting of the files of logical names.
+// Apart from the presence tests, every routine here succeeds or ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zeb {
+
+void taklu(int32_t& lu);   // first free pool unit; none free ends the run (TAKLU, code 1)
+void letlu(int32_t& lu);   // a taken pool unit is freed and LU becomes 0; any other value is left
+
+// FORM 'F' formatted, 'U' unformatted. LU = 0 on entry takes a pool unit.
+void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu);   // sequential
+void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // direct, records of RECL
+void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu);  // input files (installation dirs)
+void clsf(int32_t& lu);    // closes the block file and the unit, frees a pool unit
+
+int32_t presnt(std::string_view lname);  // 1: exists, readable and writable
+int32_t prsntr(std::string_view lname);  // 1: exists and readable (installation dirs for reserved names)
+void del(std::string_view lname);        // deletes a present file, up to 10 attempts
+
+// System wrappers on a name of LEN characters.
+int32_t filaro(std::string_view name);
+int32_t filarw(std::string_view name);
+void fildel(std::string_view name);
+
+}  // namespace zeb

@@ -1,0 +1,10 @@
+// Process entry of the solver zebsolve.
+#include "runtime/blocks.h"
+#include "runtime/startup.h"
+#include "solver/control/main_sequence.h"
+
+int main(int argc, char** argv) {
+    zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
+    zeb::program_entry(argc, argv);
+    zeb::MAIN__();
+}

@@ -1,0 +1,46 @@
+// Helpers for the tests: a scratch directory that a test works in, running a built program as a
+// child process, and reading files back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zebtest {
+
+// Creates a fresh directory under the system temp folder and makes it the current directory for
+// the lifetime of the object, so tests that create files never meet each other.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+struct ChildResult {
+    int exit_code = -1;  // the child's exit status, or 128 + signal
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// Runs a program with an argument vector (no shell), in the current directory, feeding `input` on
+// standard input; `env` entries NAME=VALUE are added to (or replace those of) the test's environment,
+// and an entry "NAME" without "=" removes NAME.
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = {}, const std::vector<std::string>& env = {});
+
+// Path of a built program (ZEB_BINARY_DIR/relative) and of a source file (ZEB_SOURCE_DIR/relative).
+std::string built(const std::string& relative);
+std::string source(const std::string& relative);
+
+std::string read_file(const std::filesystem::path& p);
+std::vector<unsigned char> read_bytes(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& text);
+
+}  // namespace zebtest
