@@ -1,0 +1,25 @@
+// Numbered bilingual messages: a routine places the values of a message in lvlctr (words 4 onward),
+// then calls vormsg with its routine name, a unit and the message number. The texts, levels and
+// control codes come from the message file zeb.msg under ZEB_DIR, loaded once on the first call.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/fixed_text.h"
+
+namespace zeb {
+
+constexpr int32_t kMsgLineLen = 121;  // longest output line of a message
+using MsgLine = Text<kMsgLineLen>;
+
+// Writes message NUM of routine KEY (compared on its first 6 characters) on unit LU, in the language
+// of lvlctr word 3 (falling back to another language when the message has none in it), when its level
+// is 9 or not above the print level of ctrimp word 1. A message ending in "EA" ends the run, EXIT(1).
+void vormsg(std::string_view key, int32_t lu, int32_t num);
+
+// Appends TEXT(1:TLEN) to the output line OUT of OLEN characters. When it would pass 121 characters,
+// OUT(1:OLEN) is first written as one line on LU and the text continues a new line after 5 blanks.
+void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int32_t tlen);
+
+}  // namespace zeb
