@@ -35,7 +35,8 @@ struct OpenSpec {
 // Start-up: preconnect units 0, 5, 6 and register the shutdown that flushes and closes every unit
 // when the process ends. Idempotent.
 void initialise();
-// The process's argument words, readable by index (word 0 is the program name).
+// The process's argument words, readable by index (word 0 is the program name). arg_count counts
+// the program name too; a word beyond the last is empty.
 void set_args(int argc, char** argv);
 int arg_count();
 std::string arg(int i);
@@ -44,12 +45,13 @@ std::string arg(int i);
 // failure, leaving errno set for a system error report; the unit is then not open.
 int open_unit(int lu, const std::string& path, const OpenSpec& spec);
 bool is_open(int lu);
-std::string unit_path(int lu);       // the path the unit was opened on ("" when not open)
+std::string unit_path(int lu);             // the path the unit was opened on ("" when not open)
 int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails
-void close_all();                     // flush and close every unit (the shutdown)
+void close_all();                          // flush and close every unit (the shutdown)
 void flush(int lu);
 
-// Positioning of sequential units. A rewind of the terminal input clears its end condition.
+// Positioning of sequential units. A rewind of the terminal input clears its end condition (a
+// standard stream is not moved). After the end of a file, reads keep returning -1 until a rewind.
 void rewind(int lu);
 
 // Formatted sequential: one line per record, without its line feed.
@@ -62,11 +64,15 @@ int read_line(int lu, std::string& line);
 void write_record(int lu, std::span<const std::byte> data);
 // Returns 0 and the record's bytes, -1 at the end of the file.
 int read_record(int lu, std::vector<std::byte>& data);
+// Reads the next record straight into the caller's storage: 0, or -1 at the end of the file. A record
+// longer than `data` has its rest skipped; a record shorter than `data` is fatal.
+int read_record(int lu, std::span<std::byte> data);
 
 // Direct access, records numbered from 1 at byte (rec - 1) * recl, 64-bit offsets. A write beyond
 // the last record makes the file grow to it; a write shorter than the record length leaves the rest
-// of the record unwritten. write_direct returns 0 or a non-zero status; read_direct of a record
-// beyond the end of the file, or longer than the record length, is fatal.
+// of the record unwritten (the file still reaches the record's end; a formatted record is blank-filled
+// instead). write_direct returns 0 or a non-zero status (errno set); read_direct of a record beyond
+// the end of the file, or longer than the record length, is fatal.
 int write_direct(int lu, int64_t rec, std::span<const std::byte> data);
 void read_direct(int lu, int64_t rec, std::span<std::byte> data);
 int64_t record_length(int lu);

@@ -1,0 +1,633 @@
+// The record-oriented file layer: the table of logical units, each a POSIX descriptor with one
+// buffer, and the three record kinds on top of it (lines, framed unformatted records, fixed-length
+// direct records). Large records bypass the buffer so that a transfer of millions of values costs
+// one system call, not a copy per byte.
+#include "runtime/platform/record_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace zeb::rio {
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;  // one buffer per sequential unit
+constexpr int kStderrUnit = 0;
+constexpr int kStdinUnit = 5;
+constexpr int kStdoutUnit = 6;
+constexpr uint32_t kMaxRecordBytes = std::numeric_limits<int32_t>::max();  // one 4-byte count frames it
+
+enum class Mode { Idle, Reading, Writing };
+
+struct Unit {
+    int lu = 0;
+    int fd = -1;
+    std::string path;
+    Access access = Access::Sequential;
+    Form form = Form::Formatted;
+    int64_t recl = 0;
+    bool can_write = true;
+    bool standard = false;  // preconnected to a standard stream: never closed, never positioned
+    bool regular = false;   // a regular file, which can be positioned and truncated
+    bool prompt = false;    // every record goes out at once (standard error, a terminal)
+    bool at_end = false;    // end condition met by a read; a rewind clears it
+    Mode mode = Mode::Idle;
+    std::unique_ptr<char[]> buf;  // Reading: bytes [head, tail) not yet taken; Writing: [0, tail) pending
+    std::size_t head = 0;
+    std::size_t tail = 0;
+
+    char* buffer() {
+        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        return buf.get();
+    }
+};
+
+// Never destroyed: the shutdown runs from atexit, after static destructors may have run.
+std::map<int, std::unique_ptr<Unit>>& units() {
+    static auto* table = new std::map<int, std::unique_ptr<Unit>>;
+    return *table;
+}
+
+std::vector<std::string>& arg_words() {
+    static auto* words = new std::vector<std::string>;
+    return *words;
+}
+
+bool initialised = false;  // the standard streams are connected
+bool shutdown_registered = false;
+bool ending = false;  // the process is ending through fatal() or stop(): errors no longer report
+
+Unit* find(int lu) {
+    if (!initialised) initialise();
+    auto& t = units();
+    auto it = t.find(lu);
+    return it == t.end() ? nullptr : it->second.get();
+}
+
+std::string system_text(int err) { return std::strerror(err); }
+
+Unit& need(int lu) {
+    Unit* u = find(lu);
+    if (!u) fatal(lu, "unit is not open");
+    return *u;
+}
+
+Unit& need_sequential(int lu, Form form) {
+    Unit& u = need(lu);
+    if (u.access != Access::Sequential) fatal(lu, "sequential transfer on a direct-access unit");
+    if (u.form != form)
+        fatal(lu, form == Form::Formatted ? "formatted transfer on an unformatted unit"
+                                          : "unformatted transfer on a formatted unit");
+    return u;
+}
+
+// Writes every byte of the pieces, retrying partial writes; 0 or the errno of the failure.
+int write_all(int fd, iovec* iov, int count) {
+    while (count > 0) {
+        ssize_t n = ::writev(fd, iov, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+// Sends the pending bytes of a writing unit; 0 or the errno of the failure.
+int flush_pending(Unit& u) {
+    if (u.mode != Mode::Writing || u.tail == 0) return 0;
+    iovec iov{u.buf.get(), u.tail};
+    u.tail = 0;
+    return write_all(u.fd, &iov, 1);
+}
+
+void check_write(Unit& u, int err) {
+    if (err != 0 && !ending) fatal(u.lu, "write error: " + system_text(err));
+}
+
+// Standard output's pending text goes out before anything written on standard error, so that a
+// combined log keeps the order in which the program wrote.
+void flush_standard_output() {
+    for (auto& [lu, u] : units())
+        if (u->standard && u->fd == STDOUT_FILENO) check_write(*u, flush_pending(*u));
+}
+
+// Position of the next transfer in the file, as the program sees it.
+off_t logical_position(const Unit& u) {
+    off_t at = ::lseek(u.fd, 0, SEEK_CUR);
+    if (at < 0) return at;
+    if (u.mode == Mode::Reading) return at - static_cast<off_t>(u.tail - u.head);
+    if (u.mode == Mode::Writing) return at + static_cast<off_t>(u.tail);
+    return at;
+}
+
+// A sequential file being written ends after the last record written: switching to writing drops
+// whatever followed the current position (after a rewind, or after reading part way).
+void start_writing(Unit& u) {
+    if (u.mode == Mode::Writing) return;
+    if (!u.can_write) fatal(u.lu, "unit is not open for writing");
+    if (u.regular) {
+        off_t at = logical_position(u);
+        if (at < 0 || ::lseek(u.fd, at, SEEK_SET) < 0 || ::ftruncate(u.fd, at) != 0)
+            fatal(u.lu, "cannot position for writing: " + system_text(errno));
+    }
+    u.head = u.tail = 0;
+    u.at_end = false;
+    u.mode = Mode::Writing;
+}
+
+void start_reading(Unit& u) {
+    if (u.mode == Mode::Reading) return;
+    check_write(u, flush_pending(u));
+    u.head = u.tail = 0;
+    u.mode = Mode::Reading;
+}
+
+void before_output(Unit& u) {
+    if (u.standard && u.fd == STDERR_FILENO) flush_standard_output();
+}
+
+void after_output(Unit& u) {
+    if (u.prompt) check_write(u, flush_pending(u));
+}
+
+// Appends the pieces to the unit's buffer, or writes them straight out (after the pending bytes)
+// when they would not fit.
+void put_bytes(Unit& u, iovec* iov, int count) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) total += iov[i].iov_len;
+    if (u.tail + total > kBufferBytes) check_write(u, flush_pending(u));
+    if (total <= kBufferBytes) {
+        char* b = u.buffer();
+        for (int i = 0; i < count; ++i) {
+            if (iov[i].iov_len == 0) continue;
+            std::memcpy(b + u.tail, iov[i].iov_base, iov[i].iov_len);
+            u.tail += iov[i].iov_len;
+        }
+        return;
+    }
+    check_write(u, write_all(u.fd, iov, count));
+}
+
+// One read system call into dst; 0 at the end of the file.
+std::size_t read_some(Unit& u, char* dst, std::size_t n) {
+    if (u.standard) flush_standard_output();  // a prompt is on the screen before the answer is awaited
+    for (;;) {
+        ssize_t got = ::read(u.fd, dst, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) fatal(u.lu, "read error: " + system_text(errno));
+    }
+}
+
+// Refills an emptied read buffer; false at the end of the file.
+bool refill(Unit& u) {
+    u.head = 0;
+    u.tail = read_some(u, u.buffer(), kBufferBytes);
+    return u.tail > 0;
+}
+
+// Takes n bytes into dst (dst null: skips them); returns the count taken, short only at the end of
+// the file. Large transfers go straight between the file and dst.
+std::size_t take_bytes(Unit& u, char* dst, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        std::size_t avail = u.tail - u.head;
+        if (avail > 0) {
+            std::size_t k = std::min(avail, n - done);
+            if (dst) std::memcpy(dst + done, u.buf.get() + u.head, k);
+            u.head += k;
+            done += k;
+            continue;
+        }
+        std::size_t want = n - done;
+        if (want >= kBufferBytes / 2) {
+            if (!dst && u.regular) {  // skip without reading; a short file shows at the next read
+                if (::lseek(u.fd, static_cast<off_t>(want), SEEK_CUR) < 0)
+                    fatal(u.lu, "read error: " + system_text(errno));
+                return n;
+            }
+            if (dst) {
+                std::size_t got = read_some(u, dst + done, want);
+                if (got == 0) break;
+                done += got;
+                continue;
+            }
+        }
+        if (!refill(u)) break;
+    }
+    return done;
+}
+
+// Reads the leading count of an unformatted record: true with the count, false at the end of the file.
+bool record_start(Unit& u, uint32_t& count) {
+    start_reading(u);
+    if (u.at_end) return false;
+    char marker[4];
+    std::size_t got = take_bytes(u, marker, 4);
+    if (got == 0) {
+        u.at_end = true;
+        return false;
+    }
+    if (got < 4) fatal(u.lu, "incomplete record at the end of the file");
+    std::memcpy(&count, marker, 4);
+    if (count > kMaxRecordBytes) fatal(u.lu, "record length marker is not valid");
+    return true;
+}
+
+void record_end(Unit& u, uint32_t count) {
+    char marker[4];
+    if (take_bytes(u, marker, 4) < 4) fatal(u.lu, "incomplete record at the end of the file");
+    uint32_t trailing;
+    std::memcpy(&trailing, marker, 4);
+    if (trailing != count) fatal(u.lu, "record length markers do not match");
+}
+
+Unit& need_direct(int lu) {
+    Unit& u = need(lu);
+    if (u.access != Access::Direct) fatal(lu, "direct-access transfer on a sequential unit");
+    return u;
+}
+
+// Byte offset of direct record rec, or -1 when it is not a valid record number.
+int64_t record_offset(const Unit& u, int64_t rec) {
+    if (rec < 1 || rec - 1 > std::numeric_limits<int64_t>::max() / u.recl) return -1;
+    return (rec - 1) * u.recl;
+}
+
+void add_standard(int lu, int fd, std::string path) {
+    auto u = std::make_unique<Unit>();
+    u->lu = lu;
+    u->fd = fd;
+    u->path = std::move(path);
+    u->standard = true;
+    u->can_write = fd != STDIN_FILENO;
+    u->prompt = fd == STDERR_FILENO || ::isatty(fd) == 1;
+    units()[lu] = std::move(u);
+}
+
+// Closes a unit without reporting; 0 or the errno of the first failure.
+int release(int lu, bool keep) {
+    auto& t = units();
+    auto it = t.find(lu);
+    if (it == t.end()) return 0;
+    std::unique_ptr<Unit> u = std::move(it->second);
+    t.erase(it);
+    int status = flush_pending(*u);
+    if (u->standard) return status;
+    if (::close(u->fd) != 0 && status == 0) status = errno;
+    if (!keep && ::unlink(u->path.c_str()) != 0 && status == 0) status = errno;
+    return status;
+}
+
+std::string program_name() {
+    const auto& words = arg_words();
+    std::string name = words.empty() ? std::string(program_invocation_short_name) : words[0];
+    auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void write_stderr(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Flushes and closes every unit without reporting; the process is about to end.
+void close_quietly() {
+    ending = true;
+    for (auto& [lu, u] : units())
+        if (u->standard) flush_pending(*u);
+    while (!units().empty()) release(units().begin()->first, true);
+}
+
+}  // namespace
+
+void initialise() {
+    if (initialised) return;
+    initialised = true;
+    add_standard(kStderrUnit, STDERR_FILENO, "/dev/stderr");
+    add_standard(kStdinUnit, STDIN_FILENO, "/dev/stdin");
+    add_standard(kStdoutUnit, STDOUT_FILENO, "/dev/stdout");
+    if (!shutdown_registered) std::atexit(close_all);
+    shutdown_registered = true;
+}
+
+void set_args(int argc, char** argv) {
+    auto& words = arg_words();
+    words.assign(argv, argv + argc);
+}
+
+int arg_count() { return static_cast<int>(arg_words().size()); }
+
+std::string arg(int i) {
+    const auto& words = arg_words();
+    return i >= 0 && i < static_cast<int>(words.size()) ? words[i] : std::string();
+}
+
+int open_unit(int lu, const std::string& path, const OpenSpec& spec) {
+    initialise();
+    close_unit(lu);
+    int status = 0;
+    if (lu < 0 || path.empty() || (spec.access == Access::Direct && spec.recl <= 0)) status = EINVAL;
+    int fd = -1;
+    if (status == 0) {
+        int create = 0;
+        switch (spec.status) {
+            case Status::Unknown:
+                create = O_CREAT;
+                break;
+            case Status::Old:
+                create = 0;
+                break;
+            case Status::New:
+                create = O_CREAT | O_EXCL;
+                break;
+            case Status::Replace:
+                create = O_CREAT | O_TRUNC;
+                break;
+        }
+        int access = spec.read_only ? O_RDONLY : O_RDWR;
+        fd = ::open(path.c_str(), access | create | O_CLOEXEC, 0666);
+        // A file the user may only read still opens, for reading, as an input file would.
+        if (fd < 0 && !spec.read_only && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+            (spec.status == Status::Unknown || spec.status == Status::Old)) {
+            fd = ::open(path.c_str(), O_RDONLY | create | O_CLOEXEC, 0666);
+            if (fd >= 0) access = O_RDONLY;
+        }
+        struct stat st {};
+        if (fd < 0) {
+            status = errno;
+        } else if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            status = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd);
+        } else {
+            auto u = std::make_unique<Unit>();
+            u->lu = lu;
+            u->fd = fd;
+            u->path = path;
+            u->access = spec.access;
+            u->form = spec.form;
+            u->recl = spec.recl;
+            u->can_write = access == O_RDWR;
+            u->regular = S_ISREG(st.st_mode);
+            u->prompt = ::isatty(fd) == 1;
+            units()[lu] = std::move(u);
+        }
+    }
+    errno = status;
+    return status;
+}
+
+bool is_open(int lu) { return find(lu) != nullptr; }
+
+std::string unit_path(int lu) {
+    Unit* u = find(lu);
+    return u ? u->path : std::string();
+}
+
+int close_unit(int lu, bool keep) {
+    int status = release(lu, keep);
+    if (status != 0) errno = status;
+    return status;
+}
+
+void close_all() {
+    if (ending) return;
+    // Standard output first, so that the order on a shared log stays as written.
+    flush_standard_output();
+    int failed_lu = 0, failure = 0;
+    std::string failed_path;
+    while (!units().empty()) {
+        auto& [lu, u] = *units().begin();
+        int unit = lu;
+        std::string path = u->path;
+        int status = release(unit, true);
+        if (status != 0 && failure == 0) {
+            failure = status;
+            failed_lu = unit;
+            failed_path = path;
+        }
+    }
+    initialised = false;  // a later transfer on 0, 5 or 6 finds the standard streams connected again
+    if (failure != 0) {   // output that never reached its file is a failed run, not a quiet success
+        ending = true;
+        write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
+                     "): write error: " + system_text(failure) + "\n");
+        ::_exit(2);
+    }
+}
+
+void flush(int lu) {
+    Unit* u = find(lu);
+    if (!u) return;
+    before_output(*u);
+    check_write(*u, flush_pending(*u));
+}
+
+void rewind(int lu) {
+    Unit* u = find(lu);
+    if (!u || u->access != Access::Sequential) return;
+    check_write(*u, flush_pending(*u));
+    u->at_end = false;
+    if (u->standard) return;  // a stream cannot go back; only its end condition is cleared
+    if (::lseek(u->fd, 0, SEEK_SET) < 0) fatal(lu, "cannot rewind: " + system_text(errno));
+    u->head = u->tail = 0;
+    u->mode = Mode::Idle;
+}
+
+void write_line(int lu, std::string_view line) {
+    Unit& u = need_sequential(lu, Form::Formatted);
+    start_writing(u);
+    before_output(u);
+    char newline = '\n';
+    iovec iov[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
+    put_bytes(u, iov, 2);
+    after_output(u);
+}
+
+int read_line(int lu, std::string& line) {
+    line.clear();
+    Unit& u = need_sequential(lu, Form::Formatted);
+    start_reading(u);
+    if (u.at_end) return -1;
+    bool any = false;
+    for (;;) {
+        if (u.head == u.tail && !refill(u)) break;
+        const char* from = u.buf.get() + u.head;
+        std::size_t avail = u.tail - u.head;
+        auto* nl = static_cast<const char*>(std::memchr(from, '\n', avail));
+        std::size_t k = nl ? static_cast<std::size_t>(nl - from) : avail;
+        line.append(from, k);
+        any = true;
+        u.head += nl ? k + 1 : k;
+        if (nl) break;
+    }
+    if (!any) {
+        u.at_end = true;
+        return -1;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return 0;  // a last line without its line feed still counts
+}
+
+void write_record(int lu, std::span<const std::byte> data) {
+    Unit& u = need_sequential(lu, Form::Unformatted);
+    if (data.size() > kMaxRecordBytes) fatal(lu, "record longer than 2147483647 bytes");
+    start_writing(u);
+    auto count = static_cast<uint32_t>(data.size());
+    iovec iov[3] = {{&count, 4}, {const_cast<std::byte*>(data.data()), data.size()}, {&count, 4}};
+    put_bytes(u, iov, 3);
+    after_output(u);
+}
+
+int read_record(int lu, std::vector<std::byte>& data) {
+    Unit& u = need_sequential(lu, Form::Unformatted);
+    uint32_t count;
+    if (!record_start(u, count)) {
+        data.clear();
+        return -1;
+    }
+    data.resize(count);
+    if (take_bytes(u, reinterpret_cast<char*>(data.data()), count) < count)
+        fatal(lu, "incomplete record at the end of the file");
+    record_end(u, count);
+    return 0;
+}
+
+int read_record(int lu, std::span<std::byte> data) {
+    Unit& u = need_sequential(lu, Form::Unformatted);
+    uint32_t count;
+    if (!record_start(u, count)) return -1;
+    if (data.size() > count) fatal(lu, "read list longer than the record");
+    if (take_bytes(u, reinterpret_cast<char*>(data.data()), data.size()) < data.size() ||
+        take_bytes(u, nullptr, count - data.size()) < count - data.size())
+        fatal(lu, "incomplete record at the end of the file");
+    record_end(u, count);
+    return 0;
+}
+
+int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {
+    Unit& u = need_direct(lu);
+    int64_t offset = record_offset(u, rec);
+    int status = 0;
+    if (!u.can_write)
+        status = EBADF;
+    else if (offset < 0 || static_cast<int64_t>(data.size()) > u.recl)
+        status = EINVAL;
+    if (status == 0) {
+        // A formatted record is blank-filled to its length; an unformatted one keeps what was there.
+        std::string padded;
+        iovec iov{const_cast<std::byte*>(data.data()), data.size()};
+        if (u.form == Form::Formatted && static_cast<int64_t>(data.size()) < u.recl) {
+            padded.assign(reinterpret_cast<const char*>(data.data()), data.size());
+            padded.resize(static_cast<std::size_t>(u.recl), ' ');
+            iov = {padded.data(), padded.size()};
+        }
+        auto* p = static_cast<const char*>(iov.iov_base);
+        std::size_t left = iov.iov_len;
+        int64_t at = offset;
+        while (left > 0 && status == 0) {
+            ssize_t n = ::pwrite(u.fd, p, left, at);
+            if (n < 0) {
+                if (errno != EINTR) status = errno;
+                continue;
+            }
+            p += n;
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        // The file holds the whole record even when its tail was never written.
+        struct stat st {};
+        if (status == 0 && iov.iov_len < static_cast<std::size_t>(u.recl)) {
+            if (::fstat(u.fd, &st) != 0)
+                status = errno;
+            else if (st.st_size < offset + u.recl && ::ftruncate(u.fd, offset + u.recl) != 0)
+                status = errno;
+        }
+    }
+    errno = status;
+    return status;
+}
+
+void read_direct(int lu, int64_t rec, std::span<std::byte> data) {
+    Unit& u = need_direct(lu);
+    int64_t offset = record_offset(u, rec);
+    if (offset < 0) fatal(lu, "record number " + std::to_string(rec) + " is not valid");
+    if (static_cast<int64_t>(data.size()) > u.recl) fatal(lu, "read list longer than the record");
+    auto* p = reinterpret_cast<char*>(data.data());
+    std::size_t left = data.size();
+    int64_t at = offset;
+    while (left > 0) {
+        ssize_t n = ::pread(u.fd, p, left, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fatal(lu, "read error: " + system_text(errno));
+        }
+        if (n == 0) fatal(lu, "read beyond end of file");
+        p += n;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+int64_t record_length(int lu) {
+    Unit* u = find(lu);
+    return u ? u->recl : 0;
+}
+
+void RecordIn::take(void* dst, std::size_t n) {
+    if (n > remaining()) fatal(lu_, "read list longer than the record");
+    if (n > 0) std::memcpy(dst, bytes_.data() + pos_, n);
+    pos_ += n;
+}
+
+RecordIn next_record(int lu) {
+    std::vector<std::byte> bytes;
+    if (read_record(lu, bytes) < 0) fatal(lu, "read beyond end of file");
+    return RecordIn(lu, std::move(bytes));
+}
+
+void stop(std::string_view text, int code) {
+    close_quietly();
+    write_stderr("STOP " + std::string(text) + " statement executed\n");
+    ::_exit(code);
+}
+
+void fatal(int lu, std::string_view what) {
+    bool first = !ending;
+    ending = true;
+    // What the program wrote before the failure comes first on a shared log.
+    if (first)
+        for (auto& [n, u] : units())
+            if (u->standard) flush_pending(*u);
+    std::string line = program_name() + ": unit " + std::to_string(lu);
+    if (Unit* u = find(lu); u && !u->standard) line += " (file " + u->path + ")";
+    write_stderr(line + ": " + std::string(what) + "\n");
+    if (first) close_quietly();
+    ::_exit(2);
+}
+
+}  // namespace zeb::rio

@@ -1,0 +1,484 @@
+// Tests of the record-oriented file layer: the exact bytes of the three record kinds on disk, end of
+// file, truncation of rewritten sequential files, the fatal report and the STOP line with their exit
+// codes, the standard streams, and the typed records.
+#include "runtime/platform/record_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace zeb::rio;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kLu = 64;
+constexpr int kLu2 = 65;
+
+const OpenSpec kText{};
+const OpenSpec kBinary{Access::Sequential, Form::Unformatted};
+OpenSpec direct(int64_t recl) { return {Access::Direct, Form::Unformatted, Status::Unknown, recl}; }
+
+template <class T>
+std::span<const std::byte> as_bytes_of(const T& v) {
+    return std::as_bytes(std::span(v));
+}
+
+std::span<const std::byte> text_bytes(std::string_view s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+class RecordIo : public ::testing::Test {
+protected:
+    void SetUp() override { initialise(); }
+    void TearDown() override {
+        close_unit(kLu);
+        close_unit(kLu2);
+    }
+    zebtest::TempDir dir;
+};
+
+TEST_F(RecordIo, FormattedLinesOnDiskAndBack) {
+    ASSERT_EQ(open_unit(kLu, "lines.txt", kText), 0);
+    write_line(kLu, " Job: CASE1");
+    write_line(kLu, "");
+    write_line(kLu, "12 34");
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("lines.txt"), " Job: CASE1\n\n12 34\n");
+
+    ASSERT_EQ(open_unit(kLu, "lines.txt", kText), 0);
+    std::string line = "junk";
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, " Job: CASE1");
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, "");
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, "12 34");
+    EXPECT_EQ(read_line(kLu, line), -1);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(read_line(kLu, line), -1);  // the end condition holds until a rewind
+    rewind(kLu);
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, " Job: CASE1");
+}
+
+TEST_F(RecordIo, ReadLineDropsCarriageReturnAndKeepsAnUnterminatedLastLine) {
+    zebtest::write_file("crlf.txt", "NODES\r\n1 0. 0.\r\nEND");
+    ASSERT_EQ(open_unit(kLu, "crlf.txt", kText), 0);
+    std::string line;
+    for (std::string want : {"NODES", "1 0. 0.", "END"}) {
+        ASSERT_EQ(read_line(kLu, line), 0);
+        EXPECT_EQ(line, want);
+    }
+    EXPECT_EQ(read_line(kLu, line), -1);
+}
+
+TEST_F(RecordIo, LongLinesCrossTheBuffer) {
+    std::string big(3'000'000, 'x');
+    big[1'500'000] = 'y';
+    ASSERT_EQ(open_unit(kLu, "long.txt", kText), 0);
+    write_line(kLu, "a");
+    write_line(kLu, big);
+    write_line(kLu, "b");
+    rewind(kLu);
+    std::string line;
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, "a");
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, big);
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, "b");
+    EXPECT_EQ(read_line(kLu, line), -1);
+}
+
+TEST_F(RecordIo, UnformattedRecordIsFramedByItsByteCount) {
+    const std::array<int32_t, 3> values{1, 2, -1};
+    ASSERT_EQ(open_unit(kLu, "rec.bin", kBinary), 0);
+    write_record(kLu, as_bytes_of(values));
+    write_record(kLu, {});
+    ASSERT_EQ(close_unit(kLu), 0);
+    const Bytes expected{0x0c, 0,    0,    0, 1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff,
+                         0xff, 0xff, 0x0c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0};
+    EXPECT_EQ(zebtest::read_bytes("rec.bin"), expected);
+
+    ASSERT_EQ(open_unit(kLu, "rec.bin", kBinary), 0);
+    std::vector<std::byte> data;
+    ASSERT_EQ(read_record(kLu, data), 0);
+    ASSERT_EQ(data.size(), 12u);
+    EXPECT_EQ(std::memcmp(data.data(), values.data(), 12), 0);
+    ASSERT_EQ(read_record(kLu, data), 0);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(read_record(kLu, data), -1);
+}
+
+TEST_F(RecordIo, ReadIntoStorageSkipsTheRestOfALongerRecord) {
+    const std::array<int32_t, 4> first{10, 20, 30, 40};
+    const std::array<int32_t, 1> second{50};
+    ASSERT_EQ(open_unit(kLu, "skip.bin", kBinary), 0);
+    write_record(kLu, as_bytes_of(first));
+    write_record(kLu, as_bytes_of(second));
+    rewind(kLu);
+    std::array<int32_t, 2> head{};
+    ASSERT_EQ(read_record(kLu, std::as_writable_bytes(std::span(head))), 0);
+    EXPECT_EQ(head, (std::array<int32_t, 2>{10, 20}));
+    std::array<int32_t, 1> next{};
+    ASSERT_EQ(read_record(kLu, std::as_writable_bytes(std::span(next))), 0);
+    EXPECT_EQ(next[0], 50);
+    EXPECT_EQ(read_record(kLu, std::as_writable_bytes(std::span(next))), -1);
+}
+
+// Records of every size around the buffer's, mixed, so that counts and data straddle its edges.
+TEST_F(RecordIo, LargeAndSmallRecordsRoundTrip) {
+    const std::vector<std::size_t> sizes{5, 1 << 20, 3, (1 << 20) - 8, 700'001, 3 << 20, 0, 524'288, 17};
+    ASSERT_EQ(open_unit(kLu, "big.bin", kBinary), 0);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::vector<std::byte> rec(sizes[i]);
+        for (std::size_t k = 0; k < rec.size(); ++k) rec[k] = std::byte(static_cast<unsigned char>(k * 7 + i));
+        write_record(kLu, rec);
+        total += sizes[i] + 8;
+    }
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(std::filesystem::file_size("big.bin"), total);
+
+    ASSERT_EQ(open_unit(kLu, "big.bin", kBinary), 0);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::vector<std::byte> rec;
+        ASSERT_EQ(read_record(kLu, rec), 0) << "record " << i;
+        ASSERT_EQ(rec.size(), sizes[i]);
+        for (std::size_t k = 0; k < rec.size(); ++k)
+            ASSERT_EQ(rec[k], std::byte(static_cast<unsigned char>(k * 7 + i))) << "record " << i << " byte " << k;
+    }
+    std::vector<std::byte> rec;
+    EXPECT_EQ(read_record(kLu, rec), -1);
+}
+
+TEST_F(RecordIo, DirectRecordsSitAtTheirOffsetsAndGrowTheFile) {
+    ASSERT_EQ(open_unit(kLu, "d.dat", direct(16)), 0);
+    EXPECT_EQ(record_length(kLu), 16);
+    std::string r5 = "record-five-16b!";
+    std::string r2 = "RECORD-TWO-16-B.";
+    ASSERT_EQ(write_direct(kLu, 5, text_bytes(r5)), 0);
+    EXPECT_EQ(std::filesystem::file_size("d.dat"), 80u);
+    ASSERT_EQ(write_direct(kLu, 2, text_bytes(r2)), 0);
+    ASSERT_EQ(close_unit(kLu), 0);
+
+    Bytes expected(80, 0);
+    std::memcpy(expected.data() + 16, r2.data(), 16);
+    std::memcpy(expected.data() + 64, r5.data(), 16);
+    EXPECT_EQ(zebtest::read_bytes("d.dat"), expected);
+
+    ASSERT_EQ(open_unit(kLu, "d.dat", direct(16)), 0);
+    std::string got(16, ' ');
+    read_direct(kLu, 5, std::as_writable_bytes(std::span(got.data(), got.size())));
+    EXPECT_EQ(got, r5);
+    std::string part(4, ' ');
+    read_direct(kLu, 2, std::as_writable_bytes(std::span(part.data(), part.size())));
+    EXPECT_EQ(part, "RECO");  // a read shorter than the record takes its first bytes
+}
+
+TEST_F(RecordIo, ShortDirectWriteLeavesTheRestOfTheRecordUnwritten) {
+    ASSERT_EQ(open_unit(kLu, "s.dat", direct(8)), 0);
+    ASSERT_EQ(write_direct(kLu, 1, text_bytes("AAAAAAAA")), 0);
+    ASSERT_EQ(write_direct(kLu, 2, text_bytes("CCCCCCCC")), 0);
+    ASSERT_EQ(write_direct(kLu, 1, text_bytes("BB")), 0);
+    ASSERT_EQ(write_direct(kLu, 4, text_bytes("DD")), 0);  // beyond the end: the file reaches record 4's end
+    ASSERT_EQ(close_unit(kLu), 0);
+    Bytes expected{'B', 'B', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'C', 'C', 'C', 'C', 'C', 'C', 'C',
+                   0,   0,   0,   0,   0,   0,   0,   0,   'D', 'D', 0,   0,   0,   0,   0,   0};
+    EXPECT_EQ(zebtest::read_bytes("s.dat"), expected);
+}
+
+TEST_F(RecordIo, FormattedDirectRecordIsBlankFilled) {
+    ASSERT_EQ(open_unit(kLu, "f.dat", {Access::Direct, Form::Formatted, Status::Unknown, 6}), 0);
+    ASSERT_EQ(write_direct(kLu, 2, text_bytes("AB")), 0);
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("f.dat"), std::string(6, '\0') + "AB    ");
+}
+
+TEST_F(RecordIo, DirectWriteErrorsReturnAStatus) {
+    ASSERT_EQ(open_unit(kLu, "e.dat", direct(4)), 0);
+    EXPECT_NE(write_direct(kLu, 0, text_bytes("ABCD")), 0);
+    EXPECT_NE(write_direct(kLu, -3, text_bytes("ABCD")), 0);
+    EXPECT_NE(write_direct(kLu, 1, text_bytes("ABCDE")), 0);  // longer than the record
+    EXPECT_EQ(std::filesystem::file_size("e.dat"), 0u);
+
+    ASSERT_EQ(open_unit(kLu2, "e.dat", {Access::Direct, Form::Unformatted, Status::Old, 4, true}), 0);
+    EXPECT_EQ(write_direct(kLu2, 1, text_bytes("ABCD")), EBADF);
+    EXPECT_EQ(errno, EBADF);
+}
+
+// A sequential file written from a point inside it ends after the last record written.
+TEST_F(RecordIo, RewrittenSequentialFileEndsAfterTheLastRecord) {
+    ASSERT_EQ(open_unit(kLu, "t.txt", kText), 0);
+    for (auto s : {"one", "two", "three"}) write_line(kLu, s);
+    rewind(kLu);
+    write_line(kLu, "ONE");
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("t.txt"), "ONE\n");
+
+    // Reopening an existing file and writing replaces it from its start.
+    ASSERT_EQ(open_unit(kLu, "t.txt", kText), 0);
+    write_line(kLu, "X");
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("t.txt"), "X\n");
+
+    // After reading part way, a write replaces what followed.
+    const std::array<int16_t, 1> a{0x0101}, b{0x0202}, c{0x0303};
+    ASSERT_EQ(open_unit(kLu, "t.bin", kBinary), 0);
+    write_record(kLu, as_bytes_of(a));
+    write_record(kLu, as_bytes_of(b));
+    write_record(kLu, as_bytes_of(b));
+    rewind(kLu);
+    std::vector<std::byte> rec;
+    ASSERT_EQ(read_record(kLu, rec), 0);
+    write_record(kLu, as_bytes_of(c));
+    EXPECT_EQ(read_record(kLu, rec), -1);
+    ASSERT_EQ(close_unit(kLu), 0);
+    const Bytes expected{2, 0, 0, 0, 1, 1, 2, 0, 0, 0, 2, 0, 0, 0, 3, 3, 2, 0, 0, 0};
+    EXPECT_EQ(zebtest::read_bytes("t.bin"), expected);
+}
+
+TEST_F(RecordIo, OpeningFollowsTheStatus) {
+    struct Case {
+        Status status;
+        bool exists;
+        int expected;
+    };
+    for (auto [status, exists, expected] :
+         {Case{Status::Unknown, false, 0}, Case{Status::Unknown, true, 0}, Case{Status::Old, false, ENOENT},
+          Case{Status::Old, true, 0}, Case{Status::New, true, EEXIST}, Case{Status::New, false, 0},
+          Case{Status::Replace, true, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "status " << static_cast<int>(status) << " exists " << exists);
+        std::filesystem::remove("o.txt");
+        if (exists) zebtest::write_file("o.txt", "old\n");
+        errno = 0;
+        EXPECT_EQ(open_unit(kLu, "o.txt", {Access::Sequential, Form::Formatted, status}), expected);
+        EXPECT_EQ(errno, expected);
+        EXPECT_EQ(is_open(kLu), expected == 0);
+        EXPECT_EQ(std::filesystem::exists("o.txt"), exists || expected == 0);
+        if (status == Status::Replace) {
+            EXPECT_EQ(std::filesystem::file_size("o.txt"), 0u);
+        }
+        close_unit(kLu);
+    }
+    std::filesystem::create_directory("sub");
+    EXPECT_EQ(open_unit(kLu, "sub", kText), EISDIR);
+    EXPECT_EQ(open_unit(kLu, "missing/dir/x", kText), ENOENT);
+    EXPECT_FALSE(is_open(kLu));
+    EXPECT_EQ(unit_path(kLu), "");
+}
+
+TEST_F(RecordIo, ReadOnlyFileOpensForReading) {
+    zebtest::write_file("ro.txt", "only line\n");
+    std::filesystem::permissions("ro.txt", std::filesystem::perms::owner_read);
+    ASSERT_EQ(open_unit(kLu, "ro.txt", {Access::Sequential, Form::Formatted, Status::Unknown, 0, true}), 0);
+    std::string line;
+    ASSERT_EQ(read_line(kLu, line), 0);
+    EXPECT_EQ(line, "only line");
+}
+
+TEST_F(RecordIo, OpeningAnOpenUnitClosesItFirst) {
+    ASSERT_EQ(open_unit(kLu, "first.txt", kText), 0);
+    write_line(kLu, "kept");
+    ASSERT_EQ(open_unit(kLu, "second.txt", kText), 0);
+    EXPECT_EQ(unit_path(kLu), "second.txt");
+    EXPECT_EQ(zebtest::read_file("first.txt"), "kept\n");
+}
+
+TEST_F(RecordIo, CloseWithoutKeepDeletesTheFile) {
+    ASSERT_EQ(open_unit(kLu, "scratch.bin", kBinary), 0);
+    write_record(kLu, text_bytes("x"));
+    ASSERT_EQ(close_unit(kLu, false), 0);
+    EXPECT_FALSE(std::filesystem::exists("scratch.bin"));
+    EXPECT_FALSE(is_open(kLu));
+    EXPECT_EQ(close_unit(kLu), 0);  // closing a unit that is not open does nothing
+}
+
+TEST_F(RecordIo, LostOutputIsReportedAtClose) {
+    ASSERT_EQ(open_unit(kLu, "/dev/full", kText), 0);
+    write_line(kLu, "nowhere to go");
+    EXPECT_EQ(close_unit(kLu), ENOSPC);
+}
+
+TEST_F(RecordIo, TypedRecordsRoundTrip) {
+    const std::array<double, 3> xyz{1.5, -2.0, 1e300};
+    RecordOut out;
+    out.put(int32_t{7}).put(std::span<const double>(xyz)).put(float{0.25f});
+    ASSERT_EQ(out.bytes().size(), 4u + 24u + 4u);
+    ASSERT_EQ(open_unit(kLu, "typed.bin", kBinary), 0);
+    write_record(kLu, out.bytes());
+    rewind(kLu);
+    RecordIn in = next_record(kLu);
+    EXPECT_EQ(in.get<int32_t>(), 7);
+    std::array<double, 3> back{};
+    in.get(std::span<double>(back));
+    EXPECT_EQ(back, xyz);
+    EXPECT_EQ(in.get<float>(), 0.25f);
+    EXPECT_EQ(in.remaining(), 0u);
+}
+
+TEST_F(RecordIo, ArgumentWords) {
+    std::array<char*, 3> argv{const_cast<char*>("/usr/bin/zebsolve"), const_cast<char*>("case"),
+                              const_cast<char*>("zeb")};
+    set_args(3, argv.data());
+    EXPECT_EQ(arg_count(), 3);
+    EXPECT_EQ(arg(0), "/usr/bin/zebsolve");
+    EXPECT_EQ(arg(2), "zeb");
+    EXPECT_EQ(arg(3), "");
+    EXPECT_EQ(arg(-1), "");
+}
+
+// ---- Ends of the process ----
+
+using RecordIoDeath = RecordIo;
+
+TEST_F(RecordIoDeath, DirectReadBeyondTheEndIsFatal) {
+    ASSERT_EQ(open_unit(kLu, "x.dat", direct(8)), 0);
+    ASSERT_EQ(write_direct(kLu, 2, text_bytes("12345678")), 0);
+    std::array<std::byte, 8> buf{};
+    read_direct(kLu, 2, buf);
+    EXPECT_EXIT(read_direct(kLu, 3, buf), ::testing::ExitedWithCode(2),
+                ": unit 64 \\(file x\\.dat\\): read beyond end of file\n$");
+}
+
+TEST_F(RecordIoDeath, ShortFinalDirectRecordIsFatal) {
+    zebtest::write_file("short.dat", "12345678abc");
+    ASSERT_EQ(open_unit(kLu, "short.dat", direct(8)), 0);
+    std::array<std::byte, 3> three{};
+    read_direct(kLu, 2, three);  // the bytes asked for are there
+    std::array<std::byte, 8> buf{};
+    EXPECT_EXIT(read_direct(kLu, 2, buf), ::testing::ExitedWithCode(2), "read beyond end of file");
+}
+
+TEST_F(RecordIoDeath, ReadingMoreThanTheRecordHoldsIsFatal) {
+    const std::array<int32_t, 3> values{1, 2, 3};
+    ASSERT_EQ(open_unit(kLu, "r.bin", kBinary), 0);
+    write_record(kLu, as_bytes_of(values));
+    ASSERT_EQ(open_unit(kLu2, "r.dat", direct(8)), 0);
+    ASSERT_EQ(write_direct(kLu2, 1, text_bytes("12345678")), 0);
+    rewind(kLu);
+    auto take_four_items = [] {
+        RecordIn in = next_record(kLu);
+        std::array<int32_t, 4> four{};
+        in.get(std::span<int32_t>(four));
+    };
+    auto read_four_items = [] {
+        std::array<int32_t, 4> four{};
+        read_record(kLu, std::as_writable_bytes(std::span(four)));
+    };
+    EXPECT_EXIT(take_four_items(), ::testing::ExitedWithCode(2),
+                "unit 64 \\(file r\\.bin\\): read list longer than the record");
+    rewind(kLu);  // the child of the first death test moved the shared file offset
+    EXPECT_EXIT(read_four_items(), ::testing::ExitedWithCode(2),
+                "unit 64 \\(file r\\.bin\\): read list longer than the record");
+    std::array<std::byte, 9> nine{};
+    EXPECT_EXIT(read_direct(kLu2, 1, nine), ::testing::ExitedWithCode(2),
+                "unit 65 \\(file r\\.dat\\): read list longer than the record");
+}
+
+TEST_F(RecordIoDeath, MisuseOfAUnitIsFatal) {
+    ASSERT_EQ(open_unit(kLu, "m.bin", kBinary), 0);
+    ASSERT_EQ(open_unit(kLu2, "m.dat", direct(4)), 0);
+    std::vector<std::byte> rec;
+    EXPECT_EXIT(next_record(kLu), ::testing::ExitedWithCode(2), "unit 64 \\(file m\\.bin\\): read beyond end of file");
+    EXPECT_EXIT(write_line(77, "x"), ::testing::ExitedWithCode(2), "unit 77: unit is not open");
+    EXPECT_EXIT(write_line(kLu, "x"), ::testing::ExitedWithCode(2), "formatted transfer on an unformatted unit");
+    EXPECT_EXIT(read_record(kLu2, rec), ::testing::ExitedWithCode(2), "sequential transfer on a direct-access unit");
+    EXPECT_EXIT(write_direct(kLu, 1, {}), ::testing::ExitedWithCode(2), "direct-access transfer on a sequential unit");
+}
+
+TEST_F(RecordIoDeath, DamagedRecordFramingIsFatal) {
+    const Bytes counts_differ{4, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
+    const Bytes cut_short{8, 0, 0, 0, 1, 2, 3};
+    zebtest::write_file("differ.bin", std::string(counts_differ.begin(), counts_differ.end()));
+    zebtest::write_file("cut.bin", std::string(cut_short.begin(), cut_short.end()));
+    std::vector<std::byte> rec;
+    ASSERT_EQ(open_unit(kLu, "differ.bin", kBinary), 0);
+    EXPECT_EXIT(read_record(kLu, rec), ::testing::ExitedWithCode(2), "record length markers do not match");
+    ASSERT_EQ(open_unit(kLu2, "cut.bin", kBinary), 0);
+    EXPECT_EXIT(read_record(kLu2, rec), ::testing::ExitedWithCode(2), "incomplete record at the end of the file");
+}
+
+TEST_F(RecordIoDeath, WriteErrorIsFatal) {
+    ASSERT_EQ(open_unit(kLu, "/dev/full", kText), 0);
+    write_line(kLu, "pending");
+    EXPECT_EXIT(flush(kLu), ::testing::ExitedWithCode(2),
+                "unit 64 \\(file /dev/full\\): write error: No space left on device");
+    close_unit(kLu);
+}
+
+TEST_F(RecordIoDeath, FatalEndFlushesWhatWasWritten) {
+    ASSERT_EQ(open_unit(kLu, "before.txt", kText), 0);
+    EXPECT_EXIT(
+        {
+            write_line(kLu, "written before the failure");
+            fatal(kLu, "some cause");
+        },
+        ::testing::ExitedWithCode(2), "unit 64 \\(file before\\.txt\\): some cause");
+    EXPECT_EQ(zebtest::read_file("before.txt"), "written before the failure\n");
+}
+
+TEST_F(RecordIoDeath, StopWritesItsLineAndEndsWithItsCode) {
+    flush(6);
+    EXPECT_EXIT(stop("Unwritten record in FRDBLK."), ::testing::ExitedWithCode(0),
+                "^STOP Unwritten record in FRDBLK\\. statement executed\n$");
+    EXPECT_EXIT(stop("x", 3), ::testing::ExitedWithCode(3), "^STOP x statement executed\n$");
+    ASSERT_EQ(open_unit(kLu, "stopped.txt", kText), 0);
+    EXPECT_EXIT(
+        {
+            write_line(kLu, "flushed");
+            stop("now");
+        },
+        ::testing::ExitedWithCode(0), "STOP now");
+    EXPECT_EQ(zebtest::read_file("stopped.txt"), "flushed\n");
+}
+
+// The shutdown at process end flushes every unit; standard output and error keep the order in
+// which they were written when they share one file.
+TEST_F(RecordIoDeath, ProcessEndFlushesUnitsInWritingOrder) {
+    flush(6);
+    flush(0);
+    ASSERT_EQ(open_unit(kLu, "unit.txt", kText), 0);
+    EXPECT_EXIT(
+        {
+            int fd = ::open("both.txt", O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            write_line(6, "out 1");
+            write_line(kLu, "in the file");
+            write_line(0, "err 1");
+            write_line(6, "out 2");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(zebtest::read_file("both.txt"), "out 1\nerr 1\nout 2\n");
+    EXPECT_EQ(zebtest::read_file("unit.txt"), "in the file\n");
+}
+
+// The terminal input keeps its end condition until rewound; the rewind does not move the stream,
+// so reading resumes with whatever arrived since.
+TEST_F(RecordIoDeath, RewindClearsTheEndConditionOfTheTerminalInput) {
+    zebtest::write_file("answers.txt", "case\n");
+    EXPECT_EXIT(
+        {
+            int fd = ::open("answers.txt", O_RDONLY);
+            ::dup2(fd, 0);
+            std::string line;
+            bool ok = read_line(5, line) == 0 && line == "case" && read_line(5, line) == -1;
+            zebtest::write_file("answers.txt", "case\nzeb\n");
+            ok = ok && read_line(5, line) == -1;
+            rewind(5);
+            ok = ok && read_line(5, line) == 0 && line == "zeb" && read_line(5, line) == -1;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
