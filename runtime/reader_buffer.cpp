@@ -1,0 +1,255 @@
+// The reader's lowest layer: input lines become logical records in the buffer of the current source
+// (comments, "?" answers, "&" continuation, separators normalised, letters folded), the command-line
+// words become the first record, and cells are cut from the buffer one at a time.
+#include <string>
+
+#include "runtime/blocks.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/reader.h"
+#include "runtime/startup.h"
+
+namespace zeb {
+
+Buff buff;
+Buff1 buff1;
+Text<26> carsp;
+
+namespace {
+
+constexpr std::size_t kLineChars = 80;  // an input line is read as 80 characters
+constexpr std::string_view kSpecials = " ,;:./*&?><+-=()0123456789";
+constexpr std::string_view kOverflow = " DEPASSEMENT DE CAPACITE DU BUFFER DE LECTURE...";
+constexpr std::string_view kTerminal = " >>>CONTROLE TERMINAL";
+
+// End-of-input status of each source (0, or kEndOfInput once its unit reached its end).
+int32_t iend[2] = {0, 0};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Gets the next input line as 80 characters; false at the end of the input.
+bool next_line(std::string& line) {
+    if (gksctr.dialog > 0 && lunit.read_unit == lunit.term_in) {
+        int32_t status = 0, length = 0;
+        Text<80> req;
+        grqst(0, 1, status, length, req);
+        if (status != 1 || length == 0) return false;
+        line.assign(req.data(), static_cast<std::size_t>(std::min<int32_t>(length, 80)));
+    } else if (rio::read_line(lunit.read_unit, line) != 0) {
+        return false;
+    }
+    line.resize(kLineChars, ' ');
+    return true;
+}
+
+// Comments of one line: a closed "*...*" becomes blanks; an open "*" ends the line before it.
+// Returns the significant length (0: the line is skipped).
+std::size_t strip_comments(std::string& line) {
+    std::size_t icom = 0;  // 1-based position of the open star, 0 when none
+    for (std::size_t i = 1; i <= line.size(); ++i) {
+        char& c = line[i - 1];
+        if (c == '*') {
+            if (icom == 0) {
+                icom = i;
+            } else {
+                icom = 0;
+                c = ' ';
+            }
+        }
+        if (icom != 0) c = ' ';
+    }
+    return icom != 0 ? icom - 1 : line.size();
+}
+
+// Buffer S from position 1 to NCHAR(S) rewritten with single commas between cells, records ended by
+// "/" or "=", letters in upper case.
+void normalise(int32_t s) {
+    int32_t out = 0;
+    bool sep = true, gap = false;
+    for (int32_t p = 1; p <= buff.nchar[s - 1]; ++p) {
+        char c = buff1.at(p, s);
+        if (c == ' ' || c == ',') {
+            gap = true;
+        } else if (c == '/' || c == '=') {
+            sep = true;
+            buff1.at(++out, s) = c;
+        } else {
+            if (!sep && gap) buff1.at(++out, s) = ',';
+            sep = gap = false;
+            buff1.at(++out, s) = upper(c);
+        }
+    }
+    for (int32_t p = out + 1; p <= buff.nchar[s - 1]; ++p) buff1.at(p, s) = ' ';
+    buff.nchar[s - 1] = out;
+}
+
+}  // namespace
+
+void Buff1::ensure_size() {
+    const auto n = static_cast<std::size_t>(program_profile.buffer_chars);
+    for (auto& b : buf)
+        if (b.size() != n) b.assign(n, ' ');
+}
+
+void inichr() {
+    carsp.assign(kSpecials);
+    buff1.ensure_size();
+}
+
+void reader_load_words(int argc, char** argv) {
+    buff.mstate = kMacroNone;
+    buff.source = 1;
+    for (auto& l : buff.plen) l = 0;
+    buff1.ensure_size();
+    buff.nchar[0] = 0;
+    buff.kpos[0] = 0;
+    const int count = argv ? argc : rio::arg_count();
+    const auto room = static_cast<int32_t>(buff1.buf[0].size());
+    for (int i = 1; i < count; ++i) {
+        Text<kLineChars> word(argv ? std::string_view(argv[i]) : std::string_view(rio::arg(i)));
+        for (char c : word.view()) {
+            if (buff.nchar[0] == room) {
+                // More words than the buffer holds: keep what fits, as an over-long record is refused.
+                reader_detail::say(kOverflow);
+                i = count;
+                break;
+            }
+            buff1.at(++buff.nchar[0], 1) = c;
+            if (c == ' ') break;
+        }
+    }
+    pakbuf(buff.nchar[0], buff1.source(1));
+}
+
+void pakbuf(int32_t& n, std::span<char> buf) {
+    // BUF is 1-based below, as the rules read.
+    auto at = [&](int32_t i) -> char& { return buf[static_cast<std::size_t>(i - 1)]; };
+    auto erase = [&](int32_t i) {
+        for (int32_t j = i; j < n; ++j) at(j) = at(j + 1);
+        at(n) = ' ';
+        --n;
+    };
+    auto is_any = [](char c, std::string_view set) { return set.find(c) != std::string_view::npos; };
+
+    for (int32_t i = 1; i <= n; ++i) at(i) = upper(at(i));
+    while (n > 0 && at(1) == ' ') erase(1);
+    for (int32_t i = 1; i < n;) {
+        if (at(i) == ' ' && ((i > 1 && is_any(at(i - 1), ",=/")) || is_any(at(i + 1), " ,=/&")))
+            erase(i);
+        else
+            ++i;
+    }
+    while (n > 0 && at(n) == ',') --n;
+    for (int32_t j = 1; j < n;) {
+        if (at(j) == ',' && at(j + 1) == '/')
+            erase(j);
+        else
+            ++j;
+    }
+}
+
+void rdbuf(int32_t& istat) {
+    buff1.ensure_size();
+    const int32_t s = buff.source;
+    const auto capacity = static_cast<int32_t>(buff1.buf[s - 1].size());
+    buff.nchar[s - 1] = 0;
+    buff.refilled[s - 1] = 0;
+    buff.kpos[s - 1] = 0;
+    istat = 0;
+    std::fill(buff1.buf[s - 1].begin(), buff1.buf[s - 1].end(), ' ');
+    int32_t nc = 0;
+
+    std::string line;
+    for (;;) {
+        if (!next_line(line)) {
+            if (lunit.read_unit == lunit.term_in) {
+                rio::rewind(lunit.term_in);
+                reader_detail::say(kTerminal);
+            }
+            buff.nchar[s - 1] = buff.kpos[s - 1];
+            istat = kEndOfInput;
+            return;
+        }
+        const std::size_t length = strip_comments(line);
+        if (length == 0) continue;
+
+        // Significant text: after the last "?", from its first to its last non-blank character.
+        std::size_t first = length, last = 0;  // 1-based
+        for (std::size_t i = length; i >= 1 && line[i - 1] != '?'; --i) {
+            if (line[i - 1] == ' ') continue;
+            if (last == 0) last = i;
+            first = i;
+        }
+        bool continues = false;
+        if (first <= last) {
+            const auto count = static_cast<int32_t>(last - first + 1);
+            if (nc + count <= capacity - 1) {
+                for (std::size_t i = first; i <= last; ++i) buff1.at(++nc, s) = line[i - 1];
+            } else {
+                reader_detail::say(kOverflow);
+                nc = 1;
+                buff1.at(1, s) = '/';
+            }
+            if (line[last - 1] == '&') {
+                continues = true;
+                buff1.at(nc, s) = ',';
+            }
+        }
+        buff.nchar[s - 1] = nc;
+        if (!continues) break;
+    }
+    buff1.at(nc + 1, s) = '/';
+    buff.nchar[s - 1] = nc + 1;
+    normalise(s);
+}
+
+void grqst(int32_t, int32_t, int32_t& status, int32_t& length, Text<80>&) {
+    status = 0;
+    length = 0;
+}
+
+namespace reader_detail {
+
+void next_cell(int32_t& itype, int32_t& len, Cell& cell) {
+    cell = Cell();
+    const int32_t s = buff.source;
+    int32_t& kpos = buff.kpos[s - 1];
+    if (kpos >= buff.nchar[s - 1]) rdbuf(iend[s - 1]);
+    const int32_t nchar = buff.nchar[s - 1];
+    if (iend[s - 1] > 0) {
+        kpos = nchar;
+        itype = kCellEof;
+        return;
+    }
+    len = 0;
+    itype = kCellSep;
+    for (int32_t p = kpos + 1; p <= nchar; ++p) {
+        const char c = buff1.at(p, s);
+        if (c == '/' || c == '=') itype = kCellEnd;
+        if (c == '/' || c == '=' || c == ' ' || c == ',') {
+            kpos = p;
+            return;
+        }
+        // A cell keeps its first 24 characters; the rest is counted and skipped.
+        if (len < kCellChars) cell[static_cast<std::size_t>(len)] = c;
+        ++len;
+    }
+    kpos = nchar + 1;
+}
+
+void reset_sources() {
+    iend[0] = iend[1] = 0;
+    buff = Buff{};
+    buff.source = 1;
+    for (auto& b : buff1.buf) std::fill(b.begin(), b.end(), ' ');
+}
+
+void say(std::string_view text) {
+    if (gksctr.dialog > 0)
+        gmsg(text, gksctr.msg_kind);
+    else
+        rio::write_line(lunit.term_out, text);
+}
+
+}  // namespace reader_detail
+
+}  // namespace zeb

@@ -1,0 +1,173 @@
+// Typed reads of one record: integers, reals and words. Each reads the cells of the current record up
+// to a count, reports a bad number on the terminal (the user retypes it on a new line) and hands back
+// the accepted values packed from position 1.
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "runtime/blocks.h"
+#include "runtime/reader.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kIntDigits = "0123456789-+";
+constexpr std::string_view kRealChars = "0123456789-+.DE";
+// Smallest magnitude that rounds to infinity as a 32-bit real: FLT_MAX plus half its last step.
+constexpr long double kFloatOverflow = 0x1.ffffffp127L;
+constexpr int64_t kExponentCap = 100000;  // beyond any 32-bit real; keeps the exponent from wrapping
+
+int index_of(std::string_view set, char c) {
+    const auto p = set.find(c);
+    return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// A number cell: its kept characters, or none when it is longer than a cell holds (it cannot be
+// read whole, so it is refused rather than cut).
+bool number_text(const Cell& cell, int32_t len, std::string_view& text) {
+    if (len > kCellChars) return false;
+    text = cell.view().substr(0, static_cast<std::size_t>(len));
+    return true;
+}
+
+// An integer: optional leading sign (not alone), then digits; within 32 bits.
+bool parse_int(std::string_view t, int32_t& out) {
+    int64_t value = 0;
+    int sign = 0;
+    for (std::size_t j = 0; j < t.size(); ++j) {
+        const int k = index_of(kIntDigits, t[j]);
+        if (k >= 1 && k <= 10) {
+            value = value * 10 + (k - 1);
+            if (value > int64_t{INT32_MAX} + 1) return false;
+        } else if ((k == 11 || k == 12) && j == 0 && t.size() > 1) {
+            sign = k == 11 ? -1 : 1;
+        } else {
+            return false;
+        }
+    }
+    if (sign == -1) value = -value;
+    if (value > INT32_MAX) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+// 10 to the power n (n >= 0) by repeated squaring, in extended precision.
+long double power10(int64_t n) {
+    long double result = 1.0L, base = 10.0L;
+    for (; n > 0; n >>= 1) {
+        if (n & 1) result *= base;
+        base *= base;
+    }
+    return result;
+}
+
+// A real: [sign] digits [. digits] [D|E [sign] digits]; within the range of a 32-bit real.
+bool parse_real(std::string_view t, float& out) {
+    double m = 0.0;  // mantissa
+    int msign = 0, esign = 0;
+    int32_t dec = -1;  // decimals after the point; -1 before a point
+    int64_t exp = 0;
+    std::size_t j = 0;
+    for (; j < t.size(); ++j) {
+        const int k = index_of(kRealChars, t[j]);
+        if (k >= 1 && k <= 10) {
+            m = 10.0 * m + (k - 1);
+            if (dec >= 0) ++dec;
+        } else if ((k == 11 || k == 12) && j == 0 && t.size() > 1) {
+            msign = k == 11 ? -1 : 1;
+        } else if (k == 13 && dec < 0) {
+            dec = 0;
+        } else if (k == 14 || k == 15) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (j < t.size()) {  // the exponent after D or E
+        const std::size_t letter = j;
+        for (++j; j < t.size(); ++j) {
+            const int k = index_of(kIntDigits, t[j]);
+            if (k >= 1 && k <= 10) {
+                exp = std::min(exp * 10 + (k - 1), kExponentCap);
+            } else if ((k == 11 || k == 12) && j == letter + 1 && j + 1 < t.size()) {
+                esign = k == 11 ? -1 : 1;
+            } else {
+                return false;
+            }
+        }
+    }
+    if (msign == -1) m = -m;
+    if (esign == -1) exp = -exp;
+    if (dec > 0) exp -= dec;
+    long double v = m;
+    if (m != 0.0) {
+        if (exp > 0) v *= power10(exp);
+        if (exp < 0) v /= power10(-exp);
+    }
+    if (!std::isfinite(v) || std::fabs(v) >= kFloatOverflow) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+// The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N).
+template <class T, class Parse>
+void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view error_fr, std::string_view error_en,
+                  Parse parse) {
+    for (int32_t k = 0; k < nmax; ++k) vals[static_cast<std::size_t>(k)] = T{};
+    n = 0;
+    int32_t itype = 0, len = 0;
+    Cell cell;
+    for (int32_t k = 1; k <= nmax; ++k) {
+        getcel(itype, len, cell);
+        if (itype == kCellEof) {
+            n = -1;
+            return;
+        }
+        if (itype == kCellEnd && len == 0) return;
+        T value{};  // an empty cell (among the command-line words only) counts as 0
+        std::string_view text;
+        if (len > 0 && (!number_text(cell, len, text) || !parse(text, value))) {
+            const std::string_view kept = cell.view().substr(0, static_cast<std::size_t>(std::min(len, kCellChars)));
+            reader_detail::say(std::string(lvlctr.language == 0 ? error_fr : error_en) + std::string(kept));
+            // The rest of the line is dropped: the next cell comes from a new line.
+            buff.kpos[buff.source - 1] = buff.nchar[buff.source - 1] + 1;
+        } else {
+            vals[static_cast<std::size_t>(n)] = value;
+            ++n;
+        }
+        if (itype == kCellEnd) return;
+    }
+}
+
+}  // namespace
+
+void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals) {
+    read_numbers(nmax, n, ivals, " >>>ERREUR DE LECTURE D'ENTIER, RETAPER LA VALEUR ",
+                 " >>>ERROR READING AN INTEGER, REENTER THE VALUE ", parse_int);
+}
+
+void readr(int32_t nmax, int32_t& n, std::span<float> rvals) {
+    read_numbers(nmax, n, rvals, " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ",
+                 " >>>ERROR READING A REAL VALUE, REENTER THE VALUE ", parse_real);
+}
+
+void reada(int32_t nmax, int32_t& n, std::span<Name8> words) {
+    for (int32_t k = 0; k < nmax; ++k) words[static_cast<std::size_t>(k)] = Name8();
+    n = 0;
+    int32_t itype = 0, len = 0;
+    Cell cell;
+    for (int32_t k = 1; k <= nmax; ++k) {
+        getcel(itype, len, cell);
+        if (itype == kCellEof) {
+            n = -1;
+            return;
+        }
+        if (itype == kCellEnd && len == 0) return;
+        words[static_cast<std::size_t>(n)] = Name8(cell.view().substr(0, 8));
+        ++n;
+        if (itype == kCellEnd) return;
+    }
+}
+
+}  // namespace zeb
