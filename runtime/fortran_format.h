@@ -3,9 +3,17 @@
 // are the same everywhere. Also the free-form lines (a leading blank, then the items) and the
 // internal reads that parse names and numbers under a layout.
 //
-// Descriptors: nX, Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, kP, A, Aw, quoted literals ('..' or ".."),
-// nH literals, repeat counts on descriptors and parenthesised groups, "/" (new record), ":" (stop when
-// the list is exhausted), Tn, TLn, TRn, and format reversion when items remain at the final ")".
+// Descriptors: nX, Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, Gw.dEe, kP, A, Aw, quoted literals ('..' or
+// "..", a doubled quote stands for one), nH literals, repeat counts on descriptors, on "/" and on
+// parenthesised groups (nested), "/" (new record), ":" (stop when the list is exhausted), Tn, TLn, TRn,
+// and format reversion when items remain at the final ")". Blanks and most commas are optional, as in
+// "1PE10.3". The output follows gfortran's: a real is rounded from its exact binary value to the
+// nearest decimal, a true tie going to the even digit; a float is formatted from its exact value; a
+// value that does not fit gives w asterisks; a negative value that rounds to zero keeps its sign;
+// an exponent beyond 99 drops its letter ("0.10000-100"); NaN and infinities as "NaN", "Inf",
+// "Infinity". An item whose kind does not suit its descriptor (a real under I, a number under A) also
+// gives w asterisks. A malformed format is a programming error: its report goes to standard error and
+// the process aborts.
 #pragma once
 
 #include <complex>
@@ -100,7 +108,9 @@ void write(int lu, std::string_view fmt, const A&... a) {
 }
 
 // A free-form line: a leading blank, then each text unchanged and each integer as a blank followed
-// by its digits (reals as a blank followed by their shortest G form).
+// by its digits. A real is a blank followed by the fewest digits that read back to the same value
+// (in its own precision): fixed-point from 0.1 up to below 1E+08 ("1.5", "100.0", "-0.25"), otherwise
+// one digit, the point, the rest and an exponent ("1.0E+10", "2.5E-05"). No items: an empty line.
 std::string free_line(std::span<const Item> items);
 template <class... A>
 std::string free_form(const A&... a) {
@@ -108,10 +118,22 @@ std::string free_form(const A&... a) {
     return free_line(l.items());
 }
 
-// Internal read: parses `text` under a layout of I, F, E, A and X descriptors into the outputs in
-// order (int32_t*, float*, double*, std::string* for A). Returns 0, or a non-zero status when a
-// field is not a number of its kind.
+// Internal read: parses `text` under a layout of I, F, E, D, G, A, X, T, TL, TR and kP descriptors
+// into the targets in order: int32_t* under I (or G), float* or double* under F, E, D (or G),
+// std::string* under A (Aw gives exactly w characters; A alone the rest of the text). The text reads
+// as if padded with blanks; blanks inside a numeric field are ignored and an all-blank field is 0. A
+// real field without a decimal point has d implied decimals. Returns kReadOk, kReadBadField when a
+// field is not a number of its kind (or does not suit its target), or kReadEnd when the layout asks
+// for a record beyond the text ("/" or reversion with targets left).
+constexpr int kReadOk = 0;
+constexpr int kReadBadField = 1;
+constexpr int kReadEnd = -1;
 using Target = std::variant<int32_t*, float*, double*, std::string*>;
 int read_internal(std::string_view text, std::string_view format, std::span<const Target> targets);
+template <class... T>
+requires(sizeof...(T) > 0) int read_internal(std::string_view text, std::string_view format, T*... targets) {
+    const Target t[] = {Target(targets)...};
+    return read_internal(text, format, std::span<const Target>(t));
+}
 
 }  // namespace zeb::fmt
