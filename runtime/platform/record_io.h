@@ -47,7 +47,11 @@ int open_unit(int lu, const std::string& path, const OpenSpec& spec);
 bool is_open(int lu);
 std::string unit_path(int lu);             // the path the unit was opened on ("" when not open)
 int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails
-void close_all();                          // flush and close every unit (the shutdown)
+// Flush and close every unit (the shutdown); a unit whose output cannot be written ends the process
+// with the fatal report. Units 0, 5 and 6 are connected again at their next use.
+void close_all();
+// Sends the unit's pending output. Standard error goes out at once anyway; flush(0) also sends what
+// standard output holds, so that text written straight on standard error afterwards keeps its place.
 void flush(int lu);
 
 // Positioning of sequential units. A rewind of the terminal input clears its end condition (a
@@ -126,7 +130,8 @@ RecordIn next_record(int lu);
 
 // The layer's own ends. stop() writes "STOP ", the text and " statement executed" on standard error
 // and ends the process at once with code `code` (0 unless a caller asks otherwise), without the exit
-// routine. fatal() writes the layer's error report and aborts the process.
+// routine. fatal() writes the layer's error report ("<program>: unit <lu> (file <path>): <what>"), flushes
+// and closes every unit and ends the process with code 2.
 [[noreturn]] void stop(std::string_view text, int code = 0);
 [[noreturn]] void fatal(int lu, std::string_view what);
 

@@ -22,6 +22,7 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr int kLu = 64;
 constexpr int kLu2 = 65;
+constexpr int kLu3 = 66;
 
 const OpenSpec kText{};
 const OpenSpec kBinary{Access::Sequential, Form::Unformatted};
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         close_unit(kLu);
         close_unit(kLu2);
+        close_unit(kLu3);
     }
     zebtest::TempDir dir;
 };
@@ -271,6 +273,7 @@ TEST_F(RecordIo, OpeningFollowsTheStatus) {
     std::filesystem::create_directory("sub");
     EXPECT_EQ(open_unit(kLu, "sub", kText), EISDIR);
     EXPECT_EQ(open_unit(kLu, "missing/dir/x", kText), ENOENT);
+    EXPECT_EQ(open_unit(kLu, "no-length.dat", direct(0)), EINVAL);
     EXPECT_FALSE(is_open(kLu));
     EXPECT_EQ(unit_path(kLu), "");
 }
@@ -386,12 +389,15 @@ TEST_F(RecordIoDeath, ReadingMoreThanTheRecordHoldsIsFatal) {
 TEST_F(RecordIoDeath, MisuseOfAUnitIsFatal) {
     ASSERT_EQ(open_unit(kLu, "m.bin", kBinary), 0);
     ASSERT_EQ(open_unit(kLu2, "m.dat", direct(4)), 0);
+    ASSERT_EQ(open_unit(kLu3, "m.txt", {Access::Sequential, Form::Formatted, Status::Unknown, 0, true}), 0);
     std::vector<std::byte> rec;
     EXPECT_EXIT(next_record(kLu), ::testing::ExitedWithCode(2), "unit 64 \\(file m\\.bin\\): read beyond end of file");
     EXPECT_EXIT(write_line(77, "x"), ::testing::ExitedWithCode(2), "unit 77: unit is not open");
     EXPECT_EXIT(write_line(kLu, "x"), ::testing::ExitedWithCode(2), "formatted transfer on an unformatted unit");
     EXPECT_EXIT(read_record(kLu2, rec), ::testing::ExitedWithCode(2), "sequential transfer on a direct-access unit");
     EXPECT_EXIT(write_direct(kLu, 1, {}), ::testing::ExitedWithCode(2), "direct-access transfer on a sequential unit");
+    EXPECT_EXIT(write_line(kLu3, "x"), ::testing::ExitedWithCode(2),
+                "unit 66 \\(file m\\.txt\\): unit is not open for writing");
 }
 
 TEST_F(RecordIoDeath, DamagedRecordFramingIsFatal) {
