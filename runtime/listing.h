@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "runtime/fixed_text.h"
 
@@ -13,6 +14,10 @@ void datep(Name8& d);       // today's date MM/DD/YY
 void timep(Name8& t);       // time of day HH:MM:SS
 void getusr(Name8& user);   // USER, cut or padded to 8; blank when undefined
 float second();             // processor time of the process in seconds
+
+// The texts of a calendar time: MM/DD/YY (month first) and HH:MM:SS.
+Name8 date_text(const std::tm& tm);
+Name8 time_text(const std::tm& tm);
 
 // System wrappers the library offers.
 void idate(int32_t ia[3]);  // day, month, years since 1900

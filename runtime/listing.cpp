@@ -1,0 +1,101 @@
+// Listing pages and the library's clock: nwpage counts the lines announced by every routine that
+// prints on the listing and writes a page header when the page is full; dates, times of day and the
+// processor time of the process.
+#include "runtime/listing.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/fortran_format.h"
+#include "runtime/platform/record_io.h"
+
+namespace zeb {
+
+namespace {
+
+std::tm local_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+}  // namespace
+
+void nwpage(int32_t n) {
+    if (n != 0) {
+        ctrimp.line_count += n;
+        if (ctrimp.line_count < ctrimp.lines_per_page) return;
+    }
+    ctrimp.page += 1;
+    ctrimp.line_count = 1;
+
+    Name8 job;
+    int32_t len = 0;
+    getnam(job, len);
+    // Page numbers past 999 are printed in full rather than as asterisks.
+    std::string page_format = ctrimp.page <= 999 ? "I3" : "I" + std::to_string(std::to_string(ctrimp.page).size());
+    int32_t lu = lunit.listing;
+    rio::write_line(lu, "1");
+    rio::write_line(lu, fmt::format("(' Job:',A8,A4,A8,2X,A56,'  Page:'," + page_format + ")", job,
+                                    lvlctr.language == 0 ? " Le:" : " On:", timer1.date, ctrhdr, ctrimp.page));
+    rio::write_line(lu, "");
+}
+
+Name8 date_text(const std::tm& tm) {
+    return Name8(fmt::format("(I2.2,'/',I2.2,'/',I2.2)", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100));
+}
+
+Name8 time_text(const std::tm& tm) {
+    return Name8(fmt::format("(I2.2,':',I2.2,':',I2.2)", tm.tm_hour, tm.tm_min, tm.tm_sec));
+}
+
+void datep(Name8& d) { d = date_text(local_now()); }
+
+void timep(Name8& t) { t = time_text(local_now()); }
+
+void getusr(Name8& user) {
+    const char* u = std::getenv("USER");
+    user.assign(u ? u : "");
+}
+
+float second() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<float>(static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec));
+}
+
+void idate(int32_t ia[3]) {
+    std::tm tm = local_now();
+    ia[0] = tm.tm_mday;
+    ia[1] = tm.tm_mon + 1;
+    ia[2] = tm.tm_year;
+}
+
+void itime(int32_t ia[3]) {
+    std::tm tm = local_now();
+    ia[0] = tm.tm_hour;
+    ia[1] = tm.tm_min;
+    ia[2] = tm.tm_sec;
+}
+
+float etime(float ta[2]) {
+    static bool first = true;
+    if (first) {
+        first = false;
+        if (!std::getenv("USER")) {
+            if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) setenv("USER", pw->pw_name, 0);
+        }
+    }
+    ta[0] = second();
+    ta[1] = 0.0f;
+    return ta[0];
+}
+
+}  // namespace zeb

@@ -1,0 +1,267 @@
+// Program entry, one-time start-up, start values of the library's blocks, the exit routine, the
+// fatal end and its notice, and the call traceback printed by fatal ends.
+#include "runtime/startup.h"
+
+#include <execinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/blocks.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/reader.h"
+
+namespace zeb {
+
+namespace {
+
+// Console size recorded at entry for the exit routine: columns, window rows, buffer rows.
+struct ConsoleRecord {
+    int32_t cols = 80;
+    int32_t rows = 25;
+    int32_t bufrows = 25;
+};
+ConsoleRecord console_record;
+
+bool iniuse_pending = true;  // only the first call of iniuse does anything
+
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// Unbuffered write on standard error, after what the file layer holds for it.
+bool write_stderr(std::string_view s) {
+    rio::flush(0);
+    while (!s.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, s.data(), s.size());
+        if (n <= 0) return false;
+        s.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Reads the size of the terminal on standard error; false when it is not a terminal.
+bool read_console(int32_t& cols, int32_t& rows) {
+    if (!isatty(STDERR_FILENO)) return false;
+    winsize ws{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+}
+
+// Waits for one key press, read without echo; only when standard input is a terminal, so that runs
+// in scripts never block.
+void wait_key() {
+    if (!isatty(STDIN_FILENO)) return;
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char c;
+    [[maybe_unused]] ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+void program_entry(int argc, char** argv) {
+    rio::initialise();
+    if (program_profile.interactive_exit) {
+        int32_t cols, rows;
+        if (read_console(cols, rows)) console_record = {cols, rows, rows};
+    }
+    rio::set_args(argc, argv);
+    g_argc = argc;
+    g_argv = argv;
+}
+
+void G77_exit_0(int32_t code) {
+    if (program_profile.interactive_exit) {
+        if (!std::getenv("NO_EXIT_WAIT")) {
+            if (code != 0) {
+                write_stderr("Exit code is ");
+                itox(static_cast<uint32_t>(code), 8);
+                write_stderr(". ");
+            }
+            if (write_stderr("Press any key to exit...\n")) wait_key();
+        }
+        if (!std::getenv("NO_CONSOLE"))
+            set_console_size(console_record.cols, console_record.rows, console_record.bufrows);
+    }
+    std::exit(code);  // the file layer's shutdown flushes and closes every unit
+}
+
+void set_console_size(int32_t cols, int32_t rows, int32_t bufrows, int32_t* old_cols, int32_t* old_rows,
+                      int32_t* old_bufrows) {
+    int32_t c, r;
+    if (!read_console(c, r)) return;
+    if (old_cols) *old_cols = c;
+    if (old_rows) *old_rows = r;
+    if (old_bufrows) *old_bufrows = r;
+    // A terminal's size belongs to its emulator: nothing to restore here.
+    (void)cols;
+    (void)rows;
+    (void)bufrows;
+}
+
+void iniuse() {
+    if (!iniuse_pending) return;
+    iniuse_pending = false;
+    inilv0();
+    inichr();
+    initty(lunit.term_in, lunit.term_out);
+    datep(timer1.date);
+    timep(timer1.time);
+    timer.start = second();
+    timer.total = 0.0f;
+    reader_load_words(g_argc, g_argv);
+}
+
+void inilv0() {
+    lunit = {};
+    lunit.term_in = 5;
+    lunit.term_out = 6;
+    lunit.listing = 0;
+    lunit.read_unit = 5;
+    lunit.command = 22;
+    lunit.scratch = 24;
+    for (int i = 0; i < 6; ++i) lunit.fixed14_19[i] = 25 + i;
+    lunit.fixed20 = 34;
+    lunit.fixed21 = 35;
+
+    for (int i = 0; i < kPoolMax; ++i) {
+        ludisp[i] = i < program_profile.pool_units ? kPoolFirst + i : 0;
+        luused[i] = 0;
+    }
+
+    ctrimp = {};
+    ctrimp.print_level = 2;
+    ctrimp.lines_per_page = 55;
+    ctrimp.line_count = 0;
+    ctrimp.page = 1;
+
+    locctr.int_bytes = 4;
+    locctr.real_bytes = 4;
+    locctr.dble_bytes = 8;
+    locctr.i16_min = -32768;
+    locctr.i16_max = 32767;
+    locctr.big = std::bit_cast<double>(uint64_t{0x7E967699FE967699});
+    locctr.mask28 = 0x0FFFFFFF;
+
+    lvlctr.w1 = 3;
+    lvlctr.language = 0;
+    // Only the first character of VORNE_LANGUAGE counts, read as one digit; anything else is French.
+    const char* lang = std::getenv("VORNE_LANGUAGE");
+    if (lang && lang[0] != '\0' && lang[0] != ' ') {
+        if (lang[0] >= '0' && lang[0] <= '9') lvlctr.language = lang[0] - '0';
+    }
+
+    getusr(vaxvm1.user);
+    gksctr.dialog = 0;
+    ctrhdr = Text<56>();
+}
+
+void fin() {
+    static constexpr const char* kTexts[2] = {"UNE ERREUR EST DETECTEE, JOB TERMINE.",
+                                              "AN ERROR HAS BEEN FOUND, JOB ENDED.  "};
+    int k = (lvlctr.language == 0 || lvlctr.language == 1) ? lvlctr.language : 0;
+    std::string line = std::string(" >>>>> ") + kTexts[k];
+    for (int32_t lu : {lunit.listing, lunit.term_out}) {
+        rio::write_line(lu, "");
+        rio::write_line(lu, line);
+    }
+    errtra();
+    G77_exit_0(1);
+}
+
+void errlv0(std::string_view name) {
+    std::string text = lvlctr.language == 0 ? " >>>ERREUR DETECTEE DANS LE SOUS PROGRAMME: "
+                                            : " >>>ERROR DETECTED IN THE SUBROUTINE: ";
+    text += Name8(name).view();
+    if (gksctr.dialog > 0) {
+        gksmsg.assign(text);
+        gmsg(gksmsg.view(), gksctr.msg_kind);
+        return;
+    }
+    rio::write_line(lunit.term_out, text);
+}
+
+void errtra() {
+    rio::flush(0);
+    std::fputs("\nERRTRA called. Traceback follows:\n\n", stderr);
+    std::fflush(stderr);
+    show_frame();
+}
+
+void show_frame() {
+    constexpr int kMaxFrames = 20;
+    write_stderr("Call frame traceback EIPs:");
+    void* frames[kMaxFrames + 2];
+    int n = backtrace(frames, kMaxFrames + 2);
+    // Frame 0 is show_frame itself and frame 1 errtra: start at the routine that called errtra.
+    for (int i = 2; i < n && i < kMaxFrames + 2; ++i) {
+        auto addr = reinterpret_cast<uintptr_t>(frames[i]);
+        if (addr == 0) break;
+        write_stderr("\r\n  0x");
+        if (addr > 0xFFFFFFFFu) itox(static_cast<uint32_t>(addr >> 32), 8);
+        itox(static_cast<uint32_t>(addr), 8);
+    }
+    write_stderr("\r\n");
+}
+
+void itox(uint32_t value, int n) {
+    char buf[8];
+    for (int i = 7; i >= 8 - n && i >= 0; --i) {
+        buf[i] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    }
+    if (n > 0) write_stderr(std::string_view(buf + 8 - n, static_cast<size_t>(n)));
+}
+
+void sigraised(int32_t sig, int32_t code) {
+    std::string line;
+    bool traceback = true;
+    switch (sig) {
+        case 2:
+        case 15:
+        case 21:
+            line = fmt::free_form("^C pressed, exiting...");
+            traceback = false;
+            break;
+        case 4:
+            line = fmt::free_form("Illegal instruction exception raised. ", "Traceback follows:");
+            break;
+        case 8:
+            line = fmt::free_form("Floating point exception of type", code, ". Traceback follows:");
+            break;
+        case 11:
+            line = fmt::free_form("Segmentation violation exception. ", "Traceback follows:");
+            break;
+        default:
+            line = fmt::free_form("Signal", sig, " raised. Traceback follows:");
+    }
+    rio::write_line(0, line);
+    if (!traceback) G77_exit_0(sig == 2 ? 0 : sig);
+    rio::flush(0);
+    errtra();
+    rio::close_all();
+    std::abort();
+}
+
+void clrscr() {}
+void initty(int32_t, int32_t) {}
+
+void gmsg(std::string_view text, int32_t) { rio::write_line(lunit.term_out, text); }
+
+}  // namespace zeb

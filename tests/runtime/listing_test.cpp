@@ -1,0 +1,109 @@
+// Page headers of the listing and the texts of dates and times.
+#include "runtime/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "runtime/blocks.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "tests/support/test_support.h"
+
+using namespace zeb;
+
+namespace {
+
+constexpr int kListing = 40;
+
+class ListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rio::initialise();
+        inilv0();
+        vaxvm1.job = "PLATE";
+        timer1.date = "02/03/27";
+        ctrhdr = "Pulsating sphere";
+        ASSERT_EQ(rio::open_unit(kListing, "case.lst", {}), 0);
+        lunit.listing = kListing;
+    }
+    void TearDown() override { rio::close_unit(kListing); }
+
+    std::vector<std::string> lines() {
+        rio::flush(kListing);
+        std::vector<std::string> out;
+        std::istringstream in(zebtest::read_file("case.lst"));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    zebtest::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(ListingTest, HeaderLines) {
+    ctrimp.page = 0;
+    nwpage(0);
+    auto l = lines();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "1");
+    EXPECT_EQ(l[1], " Job:PLATE    Le:02/03/27  Pulsating sphere                                          Page:  1");
+    EXPECT_EQ(l[2], "");
+    lvlctr.language = 1;
+    nwpage(0);
+    EXPECT_EQ(lines()[4].substr(0, 22), " Job:PLATE    On:02/03");
+}
+
+TEST_F(ListingTest, NewPageWhenTheCountReaches55) {
+    nwpage(0);  // page 2, count 1
+    EXPECT_EQ(ctrimp.page, 2);
+    EXPECT_EQ(ctrimp.line_count, 1);
+    for (int i = 0; i < 53; ++i) nwpage(1);
+    EXPECT_EQ(ctrimp.line_count, 54);
+    EXPECT_EQ(ctrimp.page, 2);
+    nwpage(1);  // the 54th call reaches 55: new page, count back to 1
+    EXPECT_EQ(ctrimp.page, 3);
+    EXPECT_EQ(ctrimp.line_count, 1);
+    nwpage(60);  // however many lines were announced
+    EXPECT_EQ(ctrimp.page, 4);
+    EXPECT_EQ(ctrimp.line_count, 1);
+    nwpage(0);  // always a new page, even an empty one
+    EXPECT_EQ(ctrimp.page, 5);
+    EXPECT_EQ(lines().size(), 12u);
+}
+
+TEST_F(ListingTest, PagesPast999ArePrintedInFull) {
+    ctrimp.page = 1233;
+    nwpage(0);
+    EXPECT_TRUE(lines()[1].ends_with("  Page:1234"));
+}
+
+TEST(ClockTest, DateIsMonthFirstAndTimeHasLeadingZeros) {
+    std::tm tm{};
+    tm.tm_year = 2027 - 1900;
+    tm.tm_mon = 1;
+    tm.tm_mday = 3;
+    tm.tm_hour = 9;
+    tm.tm_min = 5;
+    tm.tm_sec = 7;
+    EXPECT_EQ(date_text(tm), "02/03/27");
+    EXPECT_EQ(time_text(tm), "09:05:07");
+    Name8 d, t;
+    datep(d);
+    timep(t);
+    EXPECT_EQ(d[2], '/');
+    EXPECT_EQ(t[5], ':');
+}
+
+TEST(ClockTest, UserNameCutOrPaddedTo8) {
+    Name8 u;
+    unsetenv("USER");
+    getusr(u);
+    EXPECT_EQ(u.view(), "        ");
+    setenv("USER", "engineer42", 1);
+    getusr(u);
+    EXPECT_EQ(u.view(), "engineer");
+    setenv("USER", "bob", 1);
+    getusr(u);
+    EXPECT_EQ(u.view(), "bob     ");
+}
