@@ -10,7 +10,7 @@ deps:
 
 build: deps
 	rm -rf $(BUILD)/release
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DZEB_TESTS=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 example: build
