@@ -1,0 +1,51 @@
+// Special functions of the null-field expansions, the oblique-incidence harmonics and the Gauss rules:
+// Legendre polynomials and associated Legendre functions, the expansion coefficients, spherical Bessel
+// functions, the Bessel function J_n, and small factorial and index helpers. Arrays are 1-based as the
+// callers index them (P(l + 1) = P_l); nothing here prints, allocates or keeps state.
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+// P(l + 1) = P_l(x) for l = 0 to n (P(1) only when n < 1).
+void dlep(double* p, double x, int32_t n);
+
+// P_n(x); for n >= 2 also sets pnm1 = P_(n-1)(x), which n <= 1 leaves unchanged.
+double pleg(int32_t n, double x, double& pnm1);
+
+// Position of P_l^m in the packed table of dleg: l*l + l + m + 1, degree l at l*l + 1 to (l + 1)**2.
+constexpr int32_t ind(int32_t l, int32_t m) { return l * l + l + m + 1; }
+
+// P(ind(l, m)) = P_l^m(cos theta) for 0 <= l <= n, -l <= m <= l (the sign (-1)**m included); P has at least
+// (n + 1)(n + 3) entries, because P_(m+1)^m is also formed for m = n. A negative order is stored as
+// (-1)**m P_l^|m|, without the factorial ratio of the textbook relation: the null-field rows use it so.
+void dleg(int32_t n, double theta, double* p);
+
+// (2m + 1) * product over i = 1..m of (m + i)/(2i), that is (2m + 1)!!/m!; 1 for m = 0.
+double fmcn(int32_t m);
+
+// Product over i = 1..m of (n - m + i)/(2i), that is n!/((n - m)! 2**m m!); 1 for m <= 0.
+double fqcn(int32_t n, int32_t m);
+
+// AJ(k + 1) = j_k(x) and AY(k + 1) = y_k(x) for k = 0 to n: power series up to x = 0.11, above it j by
+// downward recurrence scaled to sin x / x and y by upward recurrence from -cos x / x. Nothing for n < 0.
+void bessph(int32_t n, double x, double* aj, double* ay);
+
+// J_n(x) in 32-bit real by backward recurrence to the accuracy d. IER: 0 success, 1 n < 0, 2 x <= 0,
+// 3 accuracy not met (bj holds the last value), 4 n too large for x.
+void besj(float x, int32_t n, float& bj, float d, int32_t& ier);
+
+// 1 / (product of the integers l - m + 1 to l + m), 1 for m <= 0; the product is formed in 64-bit real,
+// where it cannot overflow as an integer would.
+double rfact(int32_t l, int32_t m);
+
+// (x/2)**n, formed by n multiplications; 1 for n <= 0.
+double pu1(double x, int32_t n);
+
+// (2n)!/n!, the product of n + 1 to 2n; 1 for n <= 0. Formed in 64-bit real, which holds it exactly up to
+// n = 15 (its odd part (2n - 1)!! still fits the mantissa) and to within rounding beyond; a 32-bit integer
+// overflows from n = 9 on and a 64-bit one at n = 15.
+double ifact1(int32_t n);
+
+}  // namespace zeb
