@@ -1,0 +1,8 @@
+// Definitions of the element kernels' global blocks, zero-filled at start like every block.
+#include "solver/kernels/blocks.h"
+
+namespace zeb {
+
+Gauss2 gauss2;
+
+}  // namespace zeb
