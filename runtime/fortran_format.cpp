@@ -225,6 +225,7 @@ private:
                     if (peek() == '.') {
                         get();
                         t.d = number();
+                        if (t.d > t.w) fail("Iw.m needs m no larger than w");
                     }
                     break;
                 }

@@ -1,7 +1,7 @@
 // Formatting under edit descriptors: one table of formats, items and the exact output that gfortran
 // gives for them (every descriptor, halfway rounding, three-digit exponents, scale factors, G
 // switching, asterisks, NaN and infinities, reversion, "/" and ":", repeat groups, and the layouts
-// the programs print), then the free-form lines and the internal reads.
+// the programs print); then writes on a unit, the free-form lines and the internal reads.
 #include "runtime/fortran_format.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "runtime/platform/record_io.h"
+#include "tests/support/test_support.h"
 
 namespace zeb::fmt {
 namespace {
@@ -25,6 +28,7 @@ struct Case {
 
 const std::vector<Case>& table() {
     static const std::vector<Case> cases = {
+        // Iw, Iw.m
         {"(I5)", List(int32_t{-1234}), "-1234"},
         {"(I4)", List(int32_t{-1234}), "****"},
         {"(I5.3)", List(int32_t{-7}), " -007"},
@@ -33,6 +37,7 @@ const std::vector<Case>& table() {
         {"(I20)", List(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
         {"(I12)", List(int64_t{123456789012}), "123456789012"},
         {"(2I3)", List(int32_t{1}, int32_t{2}, int32_t{3}, int32_t{4}, int32_t{5}), "  1  2\n  3  4\n  5"},
+        // Fw.d, rounding of exact binary values, ties to even
         {"(F4.1)", List(0.25e0), " 0.2"},
         {"(F4.1)", List(0.75e0), " 0.8"},
         {"(F4.1)", List(0.35e0), " 0.3"},
@@ -64,6 +69,7 @@ const std::vector<Case>& table() {
         {"(F20.15)", List(0.1f), "   0.100000001490116"},
         {"(F10.3)", List(1.2345f), "     1.235"},
         {"(F6.1)", List(-180.04f), "-180.0"},
+        // scale factor on F: the value times 10**k, rounded from the exact value
         {"(1P,F12.5)", List(123.456e0), "  1234.56000"},
         {"(-1P,F12.5)", List(123.456e0), "    12.34560"},
         {"(-1PF6.0)", List(25e0), "    2."},
@@ -76,6 +82,7 @@ const std::vector<Case>& table() {
         {"(-3P,F6.0)", List(0.4e0), "    0."},
         {"(-2P,F6.0)", List(49.5e0), "    0."},
         {"(-2P,F6.0)", List(50.5e0), "    1."},
+        // Ew.d, Ew.dEe, three-digit exponents, scale factors
         {"(E12.5)", List(1e-100), " 0.10000E-99"},
         {"(E12.5)", List(1e-101), " 0.10000-100"},
         {"(E12.5)", List(1e300), " 0.10000+301"},
@@ -112,9 +119,11 @@ const std::vector<Case>& table() {
         {"(E15.7)", List(3.4028235e38f), "  0.3402823E+39"},
         {"(1X,5E12.5)", List(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
          "  0.10000E+01 0.20000E+01 0.30000E+01 0.40000E+01 0.50000E+01\n  0.60000E+01 0.70000E+01"},
+        // Dw.d
         {"(1P,D11.4)", List(123.456e0), " 1.2346D+02"},
         {"(D11.4)", List(1e-200), " 0.1000-199"},
         {"(D11.4)", List(-2.5e0), "-0.2500D+01"},
+        // Gw.d, Gw.dEe: F or E editing by magnitude
         {"(G13.6,1P,G13.6,G10.3,G12.3E3)", List(0e0, 0e0, 0e0, 0e0),
          "  0.00000      0.00000      0.00       0.00     "},
         {"(G13.6,1P,G13.6,G10.3,G12.3E3)", List(0.09999994e0, 0.09999994e0, 0.09999994e0, 0.09999994e0),
@@ -159,6 +168,7 @@ const std::vector<Case>& table() {
         {"(1X,1P,G13.6)", List(0.1f), "  0.100000    "},
         {"(1X,1P,G13.6)", List(1.0e-7f), "  1.000000E-07"},
         {"(1X,1P,G13.6)", List(12345678.0f), "  1.234568E+07"},
+        // NaN and infinities
         {"(F8.3)", List(kInf), "Infinity"},
         {"(F8.3)", List(-kInf), "    -Inf"},
         {"(F3.3)", List(-kInf), "***"},
@@ -173,6 +183,7 @@ const std::vector<Case>& table() {
         {"(F3.3)", List(kNaN), "NaN"},
         {"(G12.3)", List(kInf), "    Infinity"},
         {"(1P,E10.3)", List(-kInf), " -Infinity"},
+        // A, Aw, literals, Hollerith
         {"(A3)", List(std::string_view("abcdef")), "abc"},
         {"(A8)", List(std::string_view("abc")), "     abc"},
         {"(A)", List(std::string_view("xyz")), "xyz"},
@@ -180,6 +191,7 @@ const std::vector<Case>& table() {
         {"(5HHello,1X,\"q\"\"t\",I2)", List(int32_t{3}), "Hello q\"t 3"},
         {"('it''s',1X,A)", List(std::string_view("x")), "it's x"},
         {"(2X, I 3 , ' a b ')", List(int32_t{4}), "    4 a b "},
+        // positioning
         {"(A,5X)", List(std::string_view("abc")), "abc"},
         {"(A,5X,A)", List(std::string_view("abc"), std::string_view("d")), "abc     d"},
         {"(A,T10,A)", List(std::string_view("abc"), std::string_view("d")), "abc      d"},
@@ -190,6 +202,7 @@ const std::vector<Case>& table() {
         {"(A,T20,A,TL15,A)", List(std::string_view("abcdef"), std::string_view("R"), std::string_view("Q")),
          "abcdeQ             R"},
         {"(T5,I2,T1,I2)", List(int32_t{1}, int32_t{2}), " 2   1"},
+        // reversion, "/", ":", repeat groups
         {"(I3,2(I2,1X),I4)",
          List(int32_t{1}, int32_t{2}, int32_t{3}, int32_t{4}, int32_t{5}, int32_t{6}, int32_t{7}, int32_t{8},
               int32_t{9}),
@@ -218,6 +231,7 @@ const std::vector<Case>& table() {
         {"(A,I3)", List(std::string_view("x")), "x"},
         {"(2(I2,:,','))", List(int32_t{1}, int32_t{2}), " 1, 2"},
         {"(2(I2,','))", List(int32_t{1}, int32_t{2}), " 1, 2,"},
+        // the layouts of the listings and files
         {"(6X,'1',2X,1P,E10.4,/,6X,I3,'  ''DECB''')", List(1.5e0, int32_t{7}),
          "      1  1.5000E+00\n        7  'DECB'"},
         {"(2X,F5.1,4X,F7.2)", List(12.34f, -179.999f), "   12.3    -180.00"},
@@ -313,7 +327,18 @@ TEST(FortranFormatDeathTest, MalformedFormatAbortsWithItsReport) {
     EXPECT_DEATH(format("(I5", 1), "bad format \"\\(I5\" at character 4: missing \\)");
     EXPECT_DEATH(format("(F5)", 1.0), "w.d");
     EXPECT_DEATH(format("(Q5)", 1), "unknown descriptor");
+    EXPECT_DEATH(format("(I3.5)", 1), "m no larger than w");
     EXPECT_DEATH(format("('x')", 1), "no data descriptor");
+}
+
+TEST(FortranFormat, WriteSendsEachRecordAsALineOfTheUnit) {
+    zebtest::TempDir dir;
+    constexpr int kLu = 31;
+    ASSERT_EQ(rio::open_unit(kLu, "listing.txt", rio::OpenSpec{}), 0);
+    write(kLu, "(/,1X,I5,1P,E10.3,:,' never')", 42, 0.5);
+    write(kLu, "('done')");
+    ASSERT_EQ(rio::close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("listing.txt"), "\n    42 5.000E-01\ndone\n");
 }
 
 TEST(FreeForm, TextsUnchangedNumbersAfterABlank) {
