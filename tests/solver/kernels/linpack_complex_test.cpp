@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <random>
 #include <vector>
 
 #include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/matrix_view.h"
+#include "tests/solver/kernels/random_matrix.h"
 
 namespace {
 
+using zebtest::random_matrix;
 using cplx = std::complex<double>;
 
 // A 3 x 3 complex matrix, stored with leading dimension 3.
@@ -22,14 +23,6 @@ cplx det3(const std::vector<cplx>& v) {
     zeb::MatrixView<const cplx> a(v.data(), 3);
     return a(1, 1) * (a(2, 2) * a(3, 3) - a(2, 3) * a(3, 2)) - a(1, 2) * (a(2, 1) * a(3, 3) - a(2, 3) * a(3, 1)) +
            a(1, 3) * (a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1));
-}
-
-std::vector<cplx> random_matrix(int rows, int cols, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<cplx> m(rows * cols);
-    for (auto& v : m) v = {u(gen), u(gen)};
-    return m;
 }
 
 TEST(BlasBinding, ComplexResultsComeBackByValue) {

@@ -4,24 +4,17 @@
 
 #include <algorithm>
 #include <complex>
-#include <random>
 #include <vector>
 
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/matrix_view.h"
+#include "tests/solver/kernels/random_matrix.h"
 
 namespace {
 
+using zebtest::random_matrix;
 using cplx = std::complex<double>;
 const cplx kMark{123, 456};  // left in arrays that must not be written
-
-std::vector<cplx> random_matrix(int rows, int cols, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<cplx> m(rows * cols);
-    for (auto& v : m) v = {u(gen), u(gen)};
-    return m;
-}
 
 TEST(Zqrsl, LeastSquaresMatchesTheNormalEquations) {
     constexpr int n = 6, p = 3, ldx = 7;
