@@ -7,22 +7,27 @@
 
 namespace zeb {
 
-void taklu(int32_t& lu);   // first free pool unit; none free ends the run (TAKLU, code 1)
-void letlu(int32_t& lu);   // a taken pool unit is freed and LU becomes 0; any other value is left
+void taklu(int32_t& lu);  // first free pool unit; none free ends the run (TAKLU, code 1)
+void letlu(int32_t& lu);  // a taken pool unit is freed and LU becomes 0; any other value is left
 
 // FORM 'F' formatted, 'U' unformatted. LU = 0 on entry takes a pool unit.
 void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu);   // sequential
 void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // direct, records of RECL
 void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu);  // input files (installation dirs)
-void clsf(int32_t& lu);    // closes the block file and the unit, frees a pool unit
+void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool unit
 
 int32_t presnt(std::string_view lname);  // 1: exists, readable and writable
 int32_t prsntr(std::string_view lname);  // 1: exists and readable (installation dirs for reserved names)
 void del(std::string_view lname);        // deletes a present file, up to 10 attempts
 
-// System wrappers on a name of LEN characters.
-int32_t filaro(std::string_view name);
-int32_t filarw(std::string_view name);
-void fildel(std::string_view name);
+// System wrappers on a name of any length (no fixed buffer: an installation directory of up to 254
+// characters and the file name together may pass 271 characters).
+int32_t filaro(std::string_view name);  // 1: the access test for reading succeeds
+int32_t filarw(std::string_view name);  // 1: the access test for reading and writing succeeds
+void fildel(std::string_view name);     // status, then removal; a failure is reported and returned from
+
+// The system error report: TEXT, a colon, a blank and the system's message for the last failed call
+// (errno), on standard error.
+void report_system_error(std::string_view text);
 
 }  // namespace zeb

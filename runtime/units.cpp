@@ -1,0 +1,207 @@
+// The unit pool and the routines that open, test, close and delete the files of logical names; the
+// input openings look for the package's message and standard files in their installation
+// directories. Apart from the presence tests, every routine succeeds or ends the run.
+#include "runtime/units.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/block_files.h"
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/fortran_format.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kStdout = 6;          // the unit of the opening diagnostics, whatever lunit says
+constexpr std::size_t kEnvChars = 254;  // characters of an installation directory that count
+constexpr int kDeleteAttempts = 10;
+
+enum class Opening { Sequential, Direct, Input };
+
+// The file name that modnam left, cut before its first blank searched from the second character.
+std::string cut_current_name() {
+    const std::string_view v = vaxvm1.current_file.view();
+    const auto p = v.find(' ', 1);
+    return std::string(v.substr(0, p == std::string_view::npos ? v.size() : p));
+}
+
+// The installation directory named by VAR, at most 254 characters, trailing blanks dropped. Unset
+// or blank ends the run through fin.
+std::string installation_dir(std::string_view var) {
+    const char* v = std::getenv(std::string(var).c_str());
+    std::string dir = v ? v : "";
+    if (dir.size() > kEnvChars) dir.resize(kEnvChars);
+    const auto last = dir.find_last_not_of(' ');
+    dir.resize(last == std::string::npos ? 0 : last + 1);
+    if (dir.empty()) {
+        rio::write_line(kStdout, fmt::free_form("The environment variable " + std::string(var) + " is empty..."));
+        fin();
+    }
+    return dir;
+}
+
+// The installation directory variable of a reserved name, or empty for any other name. PREFIX:
+// the name only needs to begin with the reserved name (the openings), else it must equal it.
+std::string_view reserved_dir_var(std::string_view name, bool prefix) {
+    auto is = [&](std::string_view reserved) {
+        return prefix ? name.substr(0, reserved.size()) == reserved : name == reserved;
+    };
+    if (is("vorne.msg") || is("vorne.std")) return "VORNE_DIR";
+    if (is("zeb.msg")) return "ZEB_DIR";
+    return {};
+}
+
+// Reserved names live in their installation directory; other names stay as built.
+std::string installed_path(const std::string& name, bool prefix) {
+    const std::string_view var = reserved_dir_var(name, prefix);
+    if (var.empty()) return name;
+    return installation_dir(var) + "/" + name;
+}
+
+// A file that exists but refuses writing is opened for reading only, so that an input of an earlier
+// stage or of the installation can be read.
+bool read_only_file(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
+}
+
+void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind) {
+    if (lu == 0) taklu(lu);
+    rio::OpenSpec spec;
+    spec.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
+    spec.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
+    spec.status = rio::Status::Unknown;
+    if (kind == Opening::Direct) spec.recl = recl;
+    modnam(lname);
+    std::string path(current_path());
+    if (kind == Opening::Input) path = installed_path(path, true);
+    spec.read_only = read_only_file(path);
+
+    const int status = rio::open_unit(lu, path, spec);
+    if (status == 0) return;
+    const int err = errno;
+    if (kind == Opening::Direct) {
+        errlv0("OPNFD   ");
+        G77_exit_0(1);
+    }
+    const bool input = kind == Opening::Input;
+    rio::write_line(kStdout, fmt::free_form("IOSTAT =", status, input ? " in OPNFSR..." : " in OPNFS..."));
+    errno = err;
+    report_system_error(input ? "OPNFSR" : "OPNFS");
+    errlv0(input ? "OPNFSR  " : "OPNFS   ");
+    G77_exit_0(1);
+}
+
+}  // namespace
+
+void taklu(int32_t& lu) {
+    for (int32_t i = 0; i < program_profile.pool_units; ++i) {
+        if (luused[i] == 0) {
+            luused[i] = ludisp[i];
+            lu = ludisp[i];
+            return;
+        }
+    }
+    errlv0("TAKLU   ");
+    G77_exit_0(1);
+}
+
+void letlu(int32_t& lu) {
+    for (int32_t i = 0; i < program_profile.pool_units; ++i) {
+        if (luused[i] == lu) {
+            luused[i] = 0;
+            lu = 0;
+            return;
+        }
+    }
+}
+
+void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu) {
+    open_file(lname, recl, form, lu, Opening::Sequential);
+}
+
+void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu) {
+    open_file(lname, recl, form, lu, Opening::Direct);
+}
+
+void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu) {
+    open_file(lname, recl, form, lu, Opening::Input);
+}
+
+void clsf(int32_t& lu) {
+    if (lu == 0) return;
+    // A pool unit may serve as the key of a block file: a read of record 0 closes it.
+    frdblk(vaxvm1.job.view(), Name8().view(), 0, nullptr, 0, lu);
+    if (rio::is_open(lu) && rio::close_unit(lu, true) != 0) {
+        errlv0("CLSF    ");
+        G77_exit_0(1);
+    }
+    letlu(lu);
+}
+
+int32_t presnt(std::string_view lname) {
+    modnam(lname);
+    return filarw(cut_current_name());
+}
+
+int32_t prsntr(std::string_view lname) {
+    modnam(lname);
+    return filaro(installed_path(cut_current_name(), false));
+}
+
+void del(std::string_view lname) {
+    if (presnt(lname) == 0) {
+        errlv0("DEL    1");
+        G77_exit_0(1);
+    }
+    modnam(lname);
+    const std::string name = cut_current_name();
+    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+        fildel(name);
+        if (presnt(lname) == 0) return;
+    }
+    const int32_t ierr = -1;
+    const std::string line = fmt::format(R"((" Can't delete file ",A,", IERR=",I8))", name, ierr);
+    if (gksctr.dialog > 0) {
+        gksmsg.assign(line);
+        gmsg(gksmsg.view(), gksctr.msg_kind);
+    } else {
+        rio::write_line(lunit.term_out, line);
+    }
+    errlv0("DEL    2");
+    G77_exit_0(1);
+}
+
+int32_t filaro(std::string_view name) { return ::access(std::string(name).c_str(), R_OK) == 0 ? 1 : 0; }
+
+int32_t filarw(std::string_view name) { return ::access(std::string(name).c_str(), R_OK | W_OK) == 0 ? 1 : 0; }
+
+void fildel(std::string_view name) {
+    const std::string path(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        report_system_error("fildel: stat");
+        return;
+    }
+    if (std::remove(path.c_str()) != 0) report_system_error("fildel: remove");
+}
+
+void report_system_error(std::string_view text) {
+    const int err = errno;
+    rio::flush(0);  // what unit 0 holds goes out first
+    const std::string line = std::string(text) + ": " + std::strerror(err) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace zeb
