@@ -22,4 +22,7 @@ void vormsg(std::string_view key, int32_t lu, int32_t num);
 // OUT(1:OLEN) is first written as one line on LU and the text continues a new line after 5 blanks.
 void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int32_t tlen);
 
+// Forgets the loaded message file, so that the next vormsg loads it again (tests of the loader).
+void vormsg_forget();
+
 }  // namespace zeb

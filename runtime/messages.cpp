@@ -1,0 +1,411 @@
+// Numbered messages: the loader of the message file zeb.msg (kept in memory for the run), the lookup
+// of a routine's message by halving the sorted routine names, and the builder of the output lines
+// from the texts, the control codes and the values that the caller left in lvlctr.
+#include "runtime/messages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+
+namespace zeb {
+namespace {
+
+constexpr int kHeaderRecords = 8;   // free header of the file
+constexpr int kMaxRecords = 99999;  // records read after the header
+constexpr int kMaxRoutines = 200;
+constexpr int kMaxLines = 6000;
+constexpr int kRecordLen = 80;
+constexpr int kLineTextLen = 70;  // columns 11 to 80: code, sub-code and text
+constexpr int kMaxLoops = 10;     // nested repeat blocks
+constexpr int kIndent = 5;        // blanks that start a continued output line
+constexpr int kArgWords = 101;    // lvlctr words 4 to 104
+
+using RoutineName = Text<6>;
+
+// The loaded message file.
+struct MsgTable {
+    int32_t nmlnes = 0;              // message lines loaded; -1 when the file is absent
+    std::vector<RoutineName> names;  // NAMES(1..NSSP) at [0..]
+    std::vector<int32_t> key;        // 100 x number + 10 x language + level, line j at [j-1]
+    std::vector<Text<kLineTextLen>> text;
+    std::vector<int32_t> first;  // FIRST(i) at [i-1], i = 1 to NSSP + 1
+    RoutineName subprc;          // routine of the previous call
+    int32_t iptprc = 0;          // its index in names (1-based), 0 for none
+};
+MsgTable table;
+
+template <class... A>
+void write_free(int32_t lu, const A&... items) {
+    rio::write_line(lu, fmt::free_form(items...));
+}
+
+// A digit or blank column read as one digit; false when it holds anything else.
+bool digit_or_blank(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
+int32_t digit_value(char c) { return c == ' ' ? 0 : c - '0'; }
+
+void load() {
+    invnam(1, "ZEB");
+    if (prsntr("MSG") == 0) {
+        write_free(lunit.term_out, "FILE <ZEB MSG> NOT FOUND.");
+        table.nmlnes = -1;
+        invnam(0, "");
+        return;
+    }
+    int32_t lu = 0;
+    opnfsr("MSG", 0, 'F', lu);
+    rio::rewind(lu);
+
+    table = MsgTable{};
+    std::string line;
+    bool header_complete = true;
+    for (int r = 0; r < kHeaderRecords; ++r) {
+        if (rio::read_line(lu, line) != 0) {
+            // A file shorter than its header holds no messages.
+            header_complete = false;
+            break;
+        }
+    }
+    RoutineName previous;
+    for (int r = 1; header_complete && r <= kMaxRecords; ++r) {
+        if (rio::read_line(lu, line) != 0) break;
+        Text<kRecordLen> rec(line);
+        RoutineName name(rec.view().substr(0, 6));
+        if (name.blank()) continue;  // comment
+        const char n1 = rec[6], n2 = rec[7], lang = rec[8], level = rec[9];
+        if (!digit_or_blank(n1) || !digit_or_blank(n2) || !digit_or_blank(lang) || !digit_or_blank(level)) {
+            write_free(lunit.listing, "RECORD", kHeaderRecords + r,
+                       " OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT.");
+            continue;
+        }
+        // Blanks in the number read as nothing: " 7", "7 " and "07" are all 7.
+        int32_t number = 0;
+        for (char c : {n1, n2})
+            if (c != ' ') number = 10 * number + digit_value(c);
+
+        table.nmlnes += 1;
+        if (table.nmlnes > kMaxLines) {
+            write_free(lunit.listing, "MAXIMUM NUMBER OF MESSAGE LINES ", "REACHED IN VORMSG.");
+            G77_exit_0(1);
+        }
+        table.key.push_back(100 * number + 10 * digit_value(lang) + digit_value(level));
+        table.text.emplace_back(rec.view().substr(10));
+        if (!(name == previous)) {
+            if (static_cast<int>(table.names.size()) + 1 > kMaxRoutines) {
+                write_free(lunit.listing, "MAXIMUM NUMBER OF MESSAGE ", "SUBROUTINES REACHED IN VORMSG.");
+                G77_exit_0(1);
+            }
+            table.names.push_back(name);
+            table.first.push_back(table.nmlnes);
+            previous = name;
+        }
+    }
+    table.first.push_back(table.nmlnes + 1);
+    clsf(lu);
+    invnam(0, "");
+    table.subprc = RoutineName();
+    table.iptprc = 0;
+}
+
+// Index (1-based) of NAME among the sorted routine names, by halving; 0 when absent.
+int32_t find_routine(const RoutineName& name) {
+    const auto& names = table.names;
+    const int32_t nssp = static_cast<int32_t>(names.size());
+    auto at = [&](int32_t i) { return names[i - 1].view(); };
+    int32_t lo = 1, hi = nssp;
+    do {
+        const int32_t mid = (lo + hi) / 2;
+        if (at(mid) == name.view()) return mid;
+        if (name.view() > at(mid))
+            lo = mid;
+        else
+            hi = mid;
+    } while (hi - lo > 1);
+    if (at(lo) == name.view()) return lo;
+    if (at(hi) == name.view()) return hi;
+    return 0;
+}
+
+// The building of one message's output lines.
+class MessageBuilder {
+public:
+    MessageBuilder(int32_t lu, int32_t num, const RoutineName& name) : lu_(lu), num_(num), name_(name) {}
+
+    // Runs the lines of the message from line J (1-based) on; returns normally, or ends the run
+    // for an "EA" line.
+    void run(int32_t j, int32_t end, int32_t want, bool printed) {
+        while (true) {
+            const auto& line = table.text[j - 1];
+            const char code = line[0];
+            const char sub = line[1];
+            if (printed) {
+                take_text(line.view().substr(2));
+                if (code == ' ' || code == 'V' || (code >= '0' && code <= '9')) {
+                    text_line(code, sub);
+                } else if (code == '+') {
+                    append(text_);
+                } else if (code == 'R') {
+                    if (repeat(j, sub)) j = start_[depth_ - 1];  // jump back; the loop goes to the next line
+                } else if (code == 'E') {
+                    end_line(sub);
+                } else {
+                    write_free(lunit.listing, "INVALID CHARACTER IN MSG", num_, "FOR ", "SUBROUTINE", name_);
+                }
+            }
+            if (code == 'E') return;
+            ++j;
+            if (j >= end || table.key[j - 1] / 10 != want) break;
+        }
+        write_free(lunit.listing, "END OF MSG", num_, "FOR SUBROUTINE ", name_, " NOT FOUND.");
+    }
+
+private:
+    // T(1:L): the text up to its last non-blank character (at least one character); a NUL or tab
+    // there becomes a blank.
+    void take_text(std::string_view t) {
+        std::size_t l = t.find_last_not_of(' ');
+        l = (l == std::string_view::npos) ? 1 : l + 1;
+        text_.assign(t.substr(0, l));
+        if (text_.back() == '\0' || text_.back() == '\t') text_.back() = ' ';
+    }
+
+    void append(std::string_view s) { addmsg(lu_, out_, olen_, s, static_cast<int32_t>(s.size())); }
+
+    void write_out() {
+        rio::write_line(lu_, olen_ == 0 ? std::string_view(" ") : out_.view().substr(0, olen_));
+        olen_ = 0;
+    }
+
+    // ARGS(i), i from 1: lvlctr word 3 + i. A value outside the message words reads as 0, once reported.
+    int32_t arg(int32_t i) {
+        if (i < 1 || i > kArgWords) {
+            if (!range_reported_) {
+                write_free(lunit.listing, "VALUE", i, " OUT OF RANGE IN MSG", num_, "FOR SUBROUTINE ", name_);
+                range_reported_ = true;
+            }
+            return 0;
+        }
+        return lvlctr.args[i - 1];
+    }
+    float arg_real(int32_t i) {
+        const int32_t w = arg(i);
+        float v;
+        static_assert(sizeof v == sizeof w);
+        std::memcpy(&v, &w, sizeof v);
+        return v;
+    }
+    int32_t next_value() { return arg(++iarg_); }
+
+    // Count of a code or repeat character: 1 to 9, 10 for "0", the next value for "V".
+    int32_t count_of(char c) {
+        if (c == 'V') return next_value();
+        if (c == '0') return 10;
+        return c - '0';
+    }
+
+    void text_line(char code, char sub) {
+        const int32_t count = code == ' ' ? 1 : count_of(code);
+        if (sub == ' ') sub = 'X';
+        append(text_);
+        switch (sub) {
+            case 'X':
+                if (count > 0) append(std::string(count, ' '));
+                break;
+            case '/':
+                for (int32_t k = 0; k < count; ++k) write_out();
+                break;
+            case 'I':
+                values(count, [&](int32_t i) {
+                    // From the blank just before the first character of the number.
+                    const std::string f = fmt::format("(1X,I10)", arg(i));
+                    return f.substr(f.find_first_not_of(' ') - 1);
+                });
+                break;
+            case 'J':
+                values(count, [&](int32_t i) { return fmt::format("(1X,I5)", arg(i)); });
+                break;
+            case 'R':
+                values(count, [&](int32_t i) { return fmt::format("(1X,1P,G13.6)", arg_real(i)); });
+                break;
+            case 'F':
+                values(count, [&](int32_t i) { return fmt::format("(1X,F10.2)", arg_real(i)); });
+                break;
+            case 'C': {
+                const int32_t p = (iarg_ + 1) / 2;
+                for (int32_t k = 1; k <= count; ++k) {
+                    const int32_t w = 2 * (p + k) - 1;  // first word of pair p + k
+                    std::array<int32_t, 2> words{arg(w), arg(w + 1)};
+                    append(std::string_view(reinterpret_cast<const char*>(words.data()), 8));
+                }
+                append(" ");
+                iarg_ = 2 * (p + count);
+                break;
+            }
+            default:
+                write_free(lunit.listing, "BAD CODE IN MSG", num_, "FOR SUBROUTINE ", name_);
+        }
+    }
+
+    // COUNT values ARGS(IARG+1..IARG+COUNT), each as FORMAT_ONE gives it, then one blank.
+    template <class F>
+    void values(int32_t count, F format_one) {
+        for (int32_t k = 1; k <= count; ++k) append(format_one(iarg_ + k));
+        append(" ");
+        iarg_ += count;
+    }
+
+    // An "R" line; true when control jumps back to the start of the innermost block.
+    bool repeat(int32_t j, char sub) {
+        static constexpr std::string_view kRepeatChars = "0123456789VE";
+        if (kRepeatChars.find(sub) == std::string_view::npos) {
+            write_free(lunit.listing, "BAD REPEAT FACTOR IN MSG", num_, "FOR SUBROUTINE ", name_, ".");
+            return false;
+        }
+        if (sub == 'E') {
+            if (depth_ == 0) {
+                write_free(lunit.listing, "NO ACTIVE LOOP IN MSG", num_, "FOR SUBROUTINE ", name_,
+                           ". END-OF-REPEAT IGNORED.");
+                return false;
+            }
+            return !count_pass();
+        }
+        if (depth_ == kMaxLoops) {
+            write_free(lunit.listing, "MAXIMUM NUMBER OF LOOPS REACHED IN MSG", num_, "FOR SUBROUTINE ", name_,
+                       ". START-OF-REPEAT IGN", "ORED");
+            return false;
+        }
+        cnt_[depth_] = count_of(sub);
+        start_[depth_] = j;
+        ++depth_;
+        return false;
+    }
+
+    // One pass of the innermost block is done; true when the block is finished and closed.
+    bool count_pass() {
+        cnt_[depth_ - 1] -= 1;
+        if (cnt_[depth_ - 1] < 1) {
+            --depth_;
+            return true;
+        }
+        return false;
+    }
+
+    void end_line(char sub) {
+        append(text_);
+        if (depth_ > 0) count_pass();
+        if (olen_ == 0 || (olen_ == 1 && out_[0] == ' '))
+            rio::write_line(lu_, " ");
+        else
+            rio::write_line(lu_, out_.view().substr(0, olen_));
+        olen_ = 0;
+        if (depth_ > 0) return;
+        if (sub == ' ' || sub == 'R') return;
+        if (sub == 'A') abort_run();
+        write_free(lunit.listing, "INVALID END CONDITION IN MSG", num_, "FOR SUBROUTINE", name_);
+    }
+
+    [[noreturn]] void abort_run() {
+        write_free(lunit.listing, "PROGRAM ABORTED BY ", name_, ".");
+        write_free(lunit.term_out, "PROGRAM ABORTED BY ", name_, ".");
+        timer.abort_time = second();
+        timer.total = timer.abort_time - timer.start;
+        Name8 now;
+        timep(now);  // the end of the job, beside the start time of the run
+        const std::string line = " DATE:" + timer1.date.str() + " AT:" + timer1.time.str() +
+                                 " END OF JOB:" + now.str() + " CPU TIME:" + fmt::format("(F10.3)", timer.total) +
+                                 " SEC.";
+        rio::write_line(lunit.term_out, line);
+        rio::write_line(lunit.listing, line);
+        G77_exit_0(1);
+    }
+
+    int32_t lu_;
+    int32_t num_;
+    RoutineName name_;
+    MsgLine out_;
+    int32_t olen_ = 0;
+    int32_t iarg_ = 0;   // values used so far
+    int32_t depth_ = 0;  // open repeat blocks
+    std::array<int32_t, kMaxLoops> cnt_{};
+    std::array<int32_t, kMaxLoops> start_{};
+    std::string text_;
+    bool range_reported_ = false;
+};
+
+}  // namespace
+
+void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int32_t tlen) {
+    tlen = std::clamp<int32_t>(tlen, 0, static_cast<int32_t>(text.size()));
+    text = text.substr(0, tlen);
+    if (olen + tlen > kMsgLineLen) {
+        rio::write_line(lu, out.view().substr(0, olen));
+        std::fill_n(out.data(), kIndent, ' ');
+        olen = kIndent;
+        // A text longer than a continued line fills whole lines first.
+        while (olen + static_cast<int32_t>(text.size()) > kMsgLineLen) {
+            const std::size_t n = kMsgLineLen - olen;
+            std::copy_n(text.data(), n, out.data() + olen);
+            rio::write_line(lu, out.view());
+            text.remove_prefix(n);
+            olen = kIndent;
+        }
+    }
+    std::copy(text.begin(), text.end(), out.data() + olen);
+    olen += static_cast<int32_t>(text.size());
+}
+
+void vormsg(std::string_view key, int32_t lu, int32_t num) {
+    if (table.nmlnes == 0) load();
+    const RoutineName name(key);
+    if (table.nmlnes < 1) {
+        write_free(lu, "MSG", num, "FOR SUBROUTINE ", name, " (NO MSG FILE FOUND)");
+        return;
+    }
+
+    int32_t i = 0;
+    if (table.iptprc != 0 && name == table.subprc) {
+        i = table.iptprc;
+    } else {
+        i = find_routine(name);
+        if (i == 0) {
+            write_free(lunit.listing, "MESSAGES FOR SUBROUTINE ", name, " NOT FOUND.");
+            return;
+        }
+        table.subprc = name;
+        table.iptprc = i;
+    }
+
+    // The first line in the current language, else the first line of the number in any language.
+    const int32_t begin = table.first[i - 1];
+    const int32_t end = table.first[i];
+    int32_t lang = lvlctr.language;
+    int32_t j = 0;
+    for (int32_t k = begin; k < end && j == 0; ++k)
+        if (table.key[k - 1] / 10 == 10 * num + lang) j = k;
+    if (j == 0) {
+        for (int32_t k = begin; k < end && j == 0; ++k)
+            if (table.key[k - 1] / 100 == num) j = k;
+        if (j == 0) {
+            write_free(lunit.listing, "MSG NO", num, "FOR SUBROUTINE ", name, " NOT FOUND.");
+            return;
+        }
+        lang = table.key[j - 1] / 10 % 10;
+    }
+
+    const int32_t level = table.key[j - 1] % 10;
+    const bool printed = level == 9 || level <= ctrimp.print_level;
+    MessageBuilder(lu, num, name).run(j, end, 10 * num + lang, printed);
+}
+
+void vormsg_forget() { table = MsgTable{}; }
+
+}  // namespace zeb
