@@ -4,5 +4,8 @@
 namespace zeb {
 
 Gauss2 gauss2;
+Gauss3 gauss3;
+Gauss4 gauss4;
+Gauss5 gauss5;
 
 }  // namespace zeb

@@ -1,0 +1,109 @@
+// The element grids of the 6-node triangle and the 8-node quadrilateral. Every grid point gets its shape
+// values, its position, its normal T1 x T2 (triangle: T1 along zeta, T2 along eta; quadrilateral: T1 along
+// v, T2 along u, so that at the first corner both point along (X2 - X1) x (X3 - X1)) and its weight.
+#include "solver/kernels/element_geometry.h"
+
+#include <cmath>
+
+#include "solver/kernels/blocks.h"
+
+namespace zeb {
+
+void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
+            const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq) {
+    double q[3] = {0.0, 0.0, 0.0}, ta[3] = {0.0, 0.0, 0.0}, tb[3] = {0.0, 0.0, 0.0};
+    for (int32_t k = 0; k < nne; ++k) {
+        const double p[3] = {x[k], y[k], z[k]};
+        for (int c = 0; c < 3; ++c) {
+            q[c] += nv[k] * p[c];
+            ta[c] += dna[k] * p[c];
+            tb[c] += dnb[k] * p[c];
+        }
+    }
+    xq = q[0];
+    yq = q[1];
+    zq = q[2];
+    nxq = ta[1] * tb[2] - ta[2] * tb[1];
+    nyq = ta[2] * tb[0] - ta[0] * tb[2];
+    nzq = ta[0] * tb[1] - ta[1] * tb[0];
+    ajq = std::sqrt(nxq * nxq + nyq * nyq + nzq * nzq);
+}
+
+namespace {
+
+enum class GridKind { Integral, Coupled };  // p6n2d, p8n2d or q6n2d, q8n2d
+
+// One point of the grid: writes what the kind asks for. NV, DNA, DNB as for icalc1.
+void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x,
+                const float* y, const float* z, int32_t j1, int32_t j2, double weight) {
+    for (int32_t k = 1; k <= nne; ++k) gauss3.n(k, j1, j2) = nv[k - 1];
+    double xq, yq, zq, aj, nx, ny, nz;
+    icalc1(nne, nv, dna, dnb, x, y, z, xq, yq, zq, aj, nx, ny, nz);
+    gauss4.x(1, j1, j2) = xq;
+    gauss4.x(2, j1, j2) = yq;
+    gauss4.x(3, j1, j2) = zq;
+    if (kind == GridKind::Integral) {
+        gauss5.n(1, j1, j2) = nx;
+        gauss5.n(2, j1, j2) = ny;
+        gauss5.n(3, j1, j2) = nz;
+        gauss5.aj(j1, j2) = aj;
+        gauss4.wj(j1, j2) = weight * aj;
+        return;
+    }
+    // Tangents (dx/dp, dx/dq, dy/dp, dy/dq, dz/dp, dz/dq): p along DNA, q along DNB.
+    const float* coord[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c) {
+        double tp = 0.0, tq = 0.0;
+        for (int32_t k = 0; k < nne; ++k) {
+            tp += dna[k] * coord[c][k];
+            tq += dnb[k] * coord[c][k];
+        }
+        gauss3.t(2 * c + 1, j1, j2) = tp;
+        gauss3.t(2 * c + 2, j1, j2) = tq;
+    }
+}
+
+void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    double nv[6], dzeta[6], deta[6];
+    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
+        const double a = gauss2.x(j2, ng2), w2 = gauss2.w(j2, ng2);
+        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
+            const double b = gauss2.x(j1, ng1), w1 = gauss2.w(j1, ng1);
+            shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
+            // (1 - a) / 2 is the Jacobian of the collapse (a, b) -> (zeta, eta).
+            grid_point(kind, 6, nv, dzeta, deta, x, y, z, j1, j2, w1 * w2 * (1.0 - a) / 2.0);
+        }
+    }
+}
+
+void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    double nv[8], du[8], dv[8];
+    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
+        const double a = gauss2.x(j2, ng2), w2 = gauss2.w(j2, ng2);
+        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
+            const double b = gauss2.x(j1, ng1), w1 = gauss2.w(j1, ng1);
+            shape8(a, b, nv, du, dv);
+            grid_point(kind, 8, nv, dv, du, x, y, z, j1, j2, w1 * w2);
+        }
+    }
+}
+
+}  // namespace
+
+void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    triangle_grid(GridKind::Integral, x, y, z, ng1, ng2);
+}
+
+void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    quad_grid(GridKind::Integral, x, y, z, ng1, ng2);
+}
+
+void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    triangle_grid(GridKind::Coupled, x, y, z, ng1, ng2);
+}
+
+void q8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    quad_grid(GridKind::Coupled, x, y, z, ng1, ng2);
+}
+
+}  // namespace zeb

@@ -1,0 +1,84 @@
+// Shape functions and geometry of the three-dimensional boundary elements: the 6-node quadratic triangle
+// and the 8-node serendipity quadrilateral, their geometry at one point, and the per-element Gauss grids
+// (gauss3 to gauss5) that the element integrals read for every collocation node.
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+// Reference coordinates of the local nodes, node k at [k-1]. Triangle (zeta, eta): corners 1, 2, 3, then
+// the mid-side nodes 4 on 1-2, 5 on 2-3, 6 on 3-1. Quadrilateral (u, v): corners 1 (-1, -1), 2 (-1, 1),
+// 3 (1, -1), 4 (1, 1), so that the corners go round as 1, 2, 4, 3; mid-side nodes 5 on 1-2, 6 on 1-3,
+// 7 on 2-4, 8 on 3-4.
+inline constexpr double kTriangleNodes[6][2] = {{-1.0, -1.0}, {1.0, -1.0}, {0.0, 1.0},
+                                                {0.0, -1.0},  {0.5, 0.0},  {-0.5, 0.0}};
+inline constexpr double kQuadNodes[8][2] = {{-1.0, -1.0}, {-1.0, 1.0}, {1.0, -1.0}, {1.0, 1.0},
+                                            {-1.0, 0.0},  {0.0, -1.0}, {0.0, 1.0},  {1.0, 0.0}};
+
+// Shape values N and derivatives along zeta and eta of the 6-node triangle at (zeta, eta).
+inline void shape6(double zeta, double eta, double n[6], double dzeta[6], double deta[6]) {
+    const double xi = 2.0 * zeta;
+    const double s = eta + xi, d = xi - eta;
+    n[0] = (s * s - 1.0) / 8.0;
+    n[1] = (d * d - 1.0) / 8.0;
+    n[2] = eta * (eta + 1.0) / 2.0;
+    n[3] = (1.0 - eta - xi) * (1.0 - eta + xi) / 4.0;
+    n[4] = (1.0 - eta + xi) * (1.0 + eta) / 2.0;
+    n[5] = (1.0 - eta - xi) * (1.0 + eta) / 2.0;
+    dzeta[0] = s / 2.0;
+    dzeta[1] = d / 2.0;
+    dzeta[2] = 0.0;
+    dzeta[3] = -xi;
+    dzeta[4] = 1.0 + eta;
+    dzeta[5] = -(1.0 + eta);
+    deta[0] = s / 4.0;
+    deta[1] = (eta - xi) / 4.0;
+    deta[2] = eta + 0.5;
+    deta[3] = (eta - 1.0) / 2.0;
+    deta[4] = xi / 2.0 - eta;
+    deta[5] = -xi / 2.0 - eta;
+}
+
+// Shape values N and derivatives along u and v of the 8-node quadrilateral at (u, v).
+inline void shape8(double u, double v, double n[8], double du[8], double dv[8]) {
+    for (int k = 0; k < 4; ++k) {
+        const double uk = kQuadNodes[k][0], vk = kQuadNodes[k][1];
+        const double a = 1.0 + u * uk, b = 1.0 + v * vk;
+        n[k] = a * b * (u * uk + v * vk - 1.0) / 4.0;
+        du[k] = uk * b * (2.0 * u * uk + v * vk) / 4.0;
+        dv[k] = vk * a * (u * uk + 2.0 * v * vk) / 4.0;
+    }
+    const double u2 = 1.0 - u * u, v2 = 1.0 - v * v;
+    n[4] = v2 * (1.0 - u) / 2.0;
+    n[5] = u2 * (1.0 - v) / 2.0;
+    n[6] = u2 * (1.0 + v) / 2.0;
+    n[7] = v2 * (1.0 + u) / 2.0;
+    du[4] = -v2 / 2.0;
+    du[5] = -u * (1.0 - v);
+    du[6] = -u * (1.0 + v);
+    du[7] = v2 / 2.0;
+    dv[4] = -v * (1.0 - u);
+    dv[5] = -u2 / 2.0;
+    dv[6] = u2 / 2.0;
+    dv[7] = -v * (1.0 + u);
+}
+
+// Geometry at one point of an element of NNE nodes X, Y, Z, from the shape values NV and their
+// derivatives DNA, DNB along two local directions: the position Q = sum NV_k X_k, the normal
+// TA x TB with TA = sum DNA_k X_k, TB = sum DNB_k X_k, and its length AJQ.
+void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
+            const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq);
+
+// The Gauss grid of a 6-node triangle or an 8-node quadrilateral of node coordinates X, Y, Z on the rules
+// of orders NG1 (first index j1) and NG2 (second index j2), 1 to 10: shape values, weights times surface
+// Jacobian, points, normals and their lengths into gauss3, gauss4 and gauss5. The triangle's grid lies on
+// the square collapsed at its third corner: eta = a, zeta = (1 - a) b / 2.
+void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+
+// The same grid for the coupled formulation: shape values, points and the tangents TG only.
+void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+void q8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+
+}  // namespace zeb

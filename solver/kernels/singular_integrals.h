@@ -1,0 +1,24 @@
+// Singular element integrals: the terms G, H and ALPHA of a 6-node triangle (i6n2d) or an 8-node
+// quadrilateral (i8n2d) seen from its own local node K. The element is cut into triangles that share node K,
+// and each is integrated on a square collapsed onto K, whose Jacobian cancels the 1/r singularity.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/kernels/element_data.h"
+
+namespace zeb {
+
+// Member K of the family with the other ten arguments; K outside 1 to 6 (1 to 8) does nothing.
+void i6n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
+           dcomplex* h, double& alpha, const double* dist);
+void i8n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
+           dcomplex* h, double& alpha, const double* dist);
+
+// The members, one per local node: P = (XP, YP, ZP) is that node; X, Y, Z the element's nodes.
+using SingularMember = void(double xp, double yp, double zp, const float* x, const float* y, const float* z,
+                            dcomplex* g, dcomplex* h, double& alpha, const double* dist);
+SingularMember i6n2d1, i6n2d2, i6n2d3, i6n2d4, i6n2d5, i6n2d6;
+SingularMember i8n2d1, i8n2d2, i8n2d3, i8n2d4, i8n2d5, i8n2d6, i8n2d7, i8n2d8;
+
+}  // namespace zeb
