@@ -63,29 +63,37 @@ void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna,
     }
 }
 
-void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    double nv[6], dzeta[6], deta[6];
+// The grid of an element of Nne nodes: point (j1, j2) takes b from the rule NG1 and a from NG2;
+// POINT(a, b, N, DNA, DNB) gives the shape values, the derivatives along T1 and T2 and the Jacobian of
+// (a, b) -> reference coordinates.
+template <int32_t Nne, class Point>
+void element_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
+                  Point point) {
+    double nv[Nne], dna[Nne], dnb[Nne];
     for (int32_t j2 = 1; j2 <= ng2; ++j2) {
         const double a = gauss2.x(j2, ng2), w2 = gauss2.w(j2, ng2);
         for (int32_t j1 = 1; j1 <= ng1; ++j1) {
             const double b = gauss2.x(j1, ng1), w1 = gauss2.w(j1, ng1);
-            shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
-            // (1 - a) / 2 is the Jacobian of the collapse (a, b) -> (zeta, eta).
-            grid_point(kind, 6, nv, dzeta, deta, x, y, z, j1, j2, w1 * w2 * (1.0 - a) / 2.0);
+            const double jacobian = point(a, b, nv, dna, dnb);
+            grid_point(kind, Nne, nv, dna, dnb, x, y, z, j1, j2, w1 * w2 * jacobian);
         }
     }
 }
 
+// Triangle: eta = a, zeta = (1 - a) b / 2 on the square collapsed at the third corner; T1 along zeta.
+void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    element_grid<6>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dzeta, double* deta) {
+        shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
+        return (1.0 - a) / 2.0;
+    });
+}
+
+// Quadrilateral: u = a, v = b; T1 along v, T2 along u.
 void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    double nv[8], du[8], dv[8];
-    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
-        const double a = gauss2.x(j2, ng2), w2 = gauss2.w(j2, ng2);
-        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            const double b = gauss2.x(j1, ng1), w1 = gauss2.w(j1, ng1);
-            shape8(a, b, nv, du, dv);
-            grid_point(kind, 8, nv, dv, du, x, y, z, j1, j2, w1 * w2);
-        }
-    }
+    element_grid<8>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dv, double* du) {
+        shape8(a, b, nv, du, dv);
+        return 1.0;
+    });
 }
 
 }  // namespace

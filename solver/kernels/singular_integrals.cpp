@@ -1,6 +1,7 @@
 // Singular schemes of the 6-node triangle and the 8-node quadrilateral. Each member integrates the triangles
 // that share its node K (two for a triangle node or a quadrilateral corner, three for a quadrilateral
 // mid-side node) with a product Gauss rule on a square collapsed onto K; the tables below are the members.
+// The Gauss point (a, b) takes a from the rule of order NG1 (outer loop) and b from NG2 (inner loop).
 #include "solver/kernels/singular_integrals.h"
 
 #include "solver/kernels/blocks.h"
@@ -11,66 +12,33 @@ namespace zeb {
 
 namespace {
 
-// ----- 6-node triangle -------------------------------------------------------------------------------
-
-// The side of a sub-triangle: from node A (a = -1) to node B (a = +1); its vertex is the member's node.
-struct TriangleSide {
-    int32_t a, b;
-};
-
-// Sub-triangles of member K at [K-1]: a corner is joined to the middle of the opposite side, a mid-side
-// node to the opposite corner.
-constexpr TriangleSide kTriangleCuts[6][2] = {
-    {{5, 3}, {2, 5}}, {{3, 6}, {6, 1}}, {{1, 4}, {4, 2}}, {{3, 1}, {2, 3}}, {{3, 1}, {1, 2}}, {{1, 2}, {2, 3}},
-};
-
-void triangle_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
-                     dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    clear_terms(term_choice(), 6, g, h, alpha);
-    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
-    const double* pk = kTriangleNodes[kn - 1];
-    for (const TriangleSide& side : kTriangleCuts[kn - 1]) {
-        const double* pa = kTriangleNodes[side.a - 1];
-        const double* pb = kTriangleNodes[side.b - 1];
-        for (int32_t i = 1; i <= ng1; ++i) {
-            const double a = gauss2.x(i, ng1), wa = gauss2.w(i, ng1);
-            for (int32_t j = 1; j <= ng2; ++j) {
-                const double b = gauss2.x(j, ng2), wb = gauss2.w(j, ng2);
-                double ref[2];
-                for (int c = 0; c < 2; ++c)
-                    ref[c] =
-                        pk[c] * (1.0 + b) / 2.0 + (1.0 - b) / 2.0 * (pa[c] * (1.0 - a) / 2.0 + pb[c] * (1.0 + a) / 2.0);
-                double nv[6], dzeta[6], deta[6];
-                shape6(ref[0], ref[1], nv, dzeta, deta);
-                double xq, yq, zq, aj, nx, ny, nz;
-                icalc1(6, nv, dzeta, deta, x, y, z, xq, yq, zq, aj, nx, ny, nz);
-                const double w = wa * wb * aj * (1.0 - b) / 4.0;
-                icalc2(6, nv, xq, yq, zq, xp, yp, zp, aj, w, nx, ny, nz, g, h, alpha, dist);
-            }
-        }
-    }
-}
-
-// ----- 8-node quadrilateral --------------------------------------------------------------------------
-
-enum class Along { A, B };  // the loop variable that runs along the side
-
-// A triangle of a member: the side from node FIRST (e = -1) to node LAST (e = +1), the variable e that
-// runs along it, the value T0 of the other variable at the member's node, and the triangle's area in the
-// square (the weight factor is rho area / 2, rho = (1 - t t0) / 2 growing from the node to the side).
-struct QuadTriangle {
+// A triangle of a member: vertex K (the member's node) and the side from node FIRST (e = -1) to node LAST
+// (e = +1); ALONG names the loop variable e that runs along the side, the other one, t, runs from the node
+// (t = T0) to the side (t = -T0). With rho = (1 - t t0) / 2 the point is P_K + rho (E(e) - P_K) and the
+// Jacobian of (a, b) -> reference coordinates is rho AREA / 2, AREA being the triangle's reference area.
+enum class Along { A, B };
+struct CutTriangle {
     int32_t first, last;
     Along along;
     double t0;
     double area;
 };
-constexpr QuadTriangle kNone = {0, 0, Along::A, 0.0, 0.0};
-constexpr QuadTriangle kSide3_4a = {3, 4, Along::A, -1.0, 2.0}, kSide2_4b = {2, 4, Along::B, -1.0, 2.0};
-constexpr QuadTriangle kSide1_3b = {1, 3, Along::B, 1.0, 2.0}, kSide1_2a = {1, 2, Along::A, 1.0, 2.0};
-constexpr QuadTriangle half(QuadTriangle t) { return {t.first, t.last, t.along, t.t0, 1.0}; }
+constexpr CutTriangle kNone = {0, 0, Along::A, 0.0, 0.0};
 
-// Triangles of member K at [K-1], in their order; a corner's third entry is empty.
-constexpr QuadTriangle kQuadCuts[8][3] = {
+// 6-node triangle: the side from A to B runs along a, b = +1 is the node; each half has area 1. A corner is
+// joined to the middle of the opposite side, a mid-side node to the opposite corner.
+constexpr CutTriangle side(int32_t a, int32_t b) { return {a, b, Along::A, 1.0, 1.0}; }
+constexpr CutTriangle kTriangleCuts[6][3] = {
+    {side(5, 3), side(2, 5), kNone}, {side(3, 6), side(6, 1), kNone}, {side(1, 4), side(4, 2), kNone},
+    {side(3, 1), side(2, 3), kNone}, {side(3, 1), side(1, 2), kNone}, {side(1, 2), side(2, 3), kNone},
+};
+
+// 8-node quadrilateral: one triangle per side of the square without the node, in the member's order; the
+// triangles of a mid-side node next to its own side have area 1, the others 2.
+constexpr CutTriangle kSide3_4a = {3, 4, Along::A, -1.0, 2.0}, kSide2_4b = {2, 4, Along::B, -1.0, 2.0};
+constexpr CutTriangle kSide1_3b = {1, 3, Along::B, 1.0, 2.0}, kSide1_2a = {1, 2, Along::A, 1.0, 2.0};
+constexpr CutTriangle half(CutTriangle t) { return {t.first, t.last, t.along, t.t0, 1.0}; }
+constexpr CutTriangle kQuadCuts[8][3] = {
     {kSide3_4a, kSide2_4b, kNone},
     {kSide1_3b, kSide3_4a, kNone},
     {kSide1_2a, kSide2_4b, kNone},
@@ -81,15 +49,19 @@ constexpr QuadTriangle kQuadCuts[8][3] = {
     {half(kSide1_3b), kSide1_2a, half(kSide2_4b)},
 };
 
-void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
-                 dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    clear_terms(term_choice(), 8, g, h, alpha);
+// Member KN of an element of Nne nodes at reference coordinates REF, cut as CUTS; SHAPE(p, q, N, DNA, DNB)
+// gives the shape values and the derivatives along the directions of the grid's T1 and T2.
+template <int32_t Nne, class Shape>
+void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cuts)[3], Shape shape, double xp,
+                      double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+                      double& alpha, const double* dist) {
+    clear_terms(term_choice(), Nne, g, h, alpha);
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
-    const double* pk = kQuadNodes[kn - 1];
-    for (const QuadTriangle& tri : kQuadCuts[kn - 1]) {
+    const double* pk = ref[kn - 1];
+    for (const CutTriangle& tri : cuts) {
         if (tri.first == 0) break;
-        const double* pf = kQuadNodes[tri.first - 1];
-        const double* pl = kQuadNodes[tri.last - 1];
+        const double* pf = ref[tri.first - 1];
+        const double* pl = ref[tri.last - 1];
         for (int32_t i = 1; i <= ng1; ++i) {
             const double a = gauss2.x(i, ng1), wa = gauss2.w(i, ng1);
             for (int32_t j = 1; j <= ng2; ++j) {
@@ -97,20 +69,34 @@ void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, co
                 const double e = tri.along == Along::A ? a : b;
                 const double t = tri.along == Along::A ? b : a;
                 const double rho = (1.0 - t * tri.t0) / 2.0;
-                double ref[2];
+                double p[2];
                 for (int c = 0; c < 2; ++c) {
-                    const double side = pf[c] * (1.0 - e) / 2.0 + pl[c] * (1.0 + e) / 2.0;
-                    ref[c] = pk[c] + rho * (side - pk[c]);
+                    const double on_side = pf[c] * (1.0 - e) / 2.0 + pl[c] * (1.0 + e) / 2.0;
+                    p[c] = pk[c] + rho * (on_side - pk[c]);
                 }
-                double nv[8], du[8], dv[8];
-                shape8(ref[0], ref[1], nv, du, dv);
+                double nv[Nne], dna[Nne], dnb[Nne];
+                shape(p[0], p[1], nv, dna, dnb);
                 double xq, yq, zq, aj, nx, ny, nz;
-                icalc1(8, nv, dv, du, x, y, z, xq, yq, zq, aj, nx, ny, nz);
+                icalc1(Nne, nv, dna, dnb, x, y, z, xq, yq, zq, aj, nx, ny, nz);
                 const double w = wa * wb * aj * (rho * tri.area / 2.0);
-                icalc2(8, nv, xq, yq, zq, xp, yp, zp, aj, w, nx, ny, nz, g, h, alpha, dist);
+                icalc2(Nne, nv, xq, yq, zq, xp, yp, zp, aj, w, nx, ny, nz, g, h, alpha, dist);
             }
         }
     }
+}
+
+void triangle_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
+                     dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    auto shape = [](double zeta, double eta, double* nv, double* dzeta, double* deta) {
+        shape6(zeta, eta, nv, dzeta, deta);
+    };
+    collapsed_member<6>(kn, kTriangleNodes, kTriangleCuts[kn - 1], shape, xp, yp, zp, x, y, z, g, h, alpha, dist);
+}
+
+void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
+                 dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    auto shape = [](double u, double v, double* nv, double* dv, double* du) { shape8(u, v, nv, du, dv); };
+    collapsed_member<8>(kn, kQuadNodes, kQuadCuts[kn - 1], shape, xp, yp, zp, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace

@@ -48,23 +48,25 @@ TEST(ShapeFunctions, InterpolateAtTheNodesAndSumToOne) {
 
 // The derivatives are those of the shape polynomials: central differences agree.
 TEST(ShapeFunctions, DerivativesMatchDifferences) {
-    const double h = 1e-6;
-    const double u = 0.31, v = -0.57;
-    double n[8], du[8], dv[8], np[8], nm[8], t1[8], t2[8];
-    zeb::shape8(u, v, n, du, dv);
-    zeb::shape8(u + h, v, np, t1, t2);
-    zeb::shape8(u - h, v, nm, t1, t2);
-    for (int k = 0; k < 8; ++k) EXPECT_NEAR(du[k], (np[k] - nm[k]) / (2 * h), 1e-9) << "dN/du node " << k + 1;
-    zeb::shape8(u, v + h, np, t1, t2);
-    zeb::shape8(u, v - h, nm, t1, t2);
-    for (int k = 0; k < 8; ++k) EXPECT_NEAR(dv[k], (np[k] - nm[k]) / (2 * h), 1e-9) << "dN/dv node " << k + 1;
-    zeb::shape6(u, v, n, du, dv);
-    zeb::shape6(u + h, v, np, t1, t2);
-    zeb::shape6(u - h, v, nm, t1, t2);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(du[k], (np[k] - nm[k]) / (2 * h), 1e-9) << "dN/dzeta node " << k + 1;
-    zeb::shape6(u, v + h, np, t1, t2);
-    zeb::shape6(u, v - h, nm, t1, t2);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(dv[k], (np[k] - nm[k]) / (2 * h), 1e-9) << "dN/deta node " << k + 1;
+    struct Case {
+        const char* name;
+        int nne;
+        void (*shape)(double, double, double*, double*, double*);
+    };
+    const Case cases[] = {{"triangle", 6, zeb::shape6}, {"quadrilateral", 8, zeb::shape8}};
+    const double h = 1e-6, p = 0.31, q = -0.57;
+    for (const Case& c : cases) {
+        double n[8], dp[8], dq[8], plus[8], minus[8], unused1[8], unused2[8];
+        c.shape(p, q, n, dp, dq);
+        c.shape(p + h, q, plus, unused1, unused2);
+        c.shape(p - h, q, minus, unused1, unused2);
+        for (int k = 0; k < c.nne; ++k)
+            EXPECT_NEAR(dp[k], (plus[k] - minus[k]) / (2 * h), 1e-9) << c.name << " first derivative, node " << k + 1;
+        c.shape(p, q + h, plus, unused1, unused2);
+        c.shape(p, q - h, minus, unused1, unused2);
+        for (int k = 0; k < c.nne; ++k)
+            EXPECT_NEAR(dq[k], (plus[k] - minus[k]) / (2 * h), 1e-9) << c.name << " second derivative, node " << k + 1;
+    }
 }
 
 TEST(P8n2d, FlatQuadrilateralAtItsReferenceCoordinates) {

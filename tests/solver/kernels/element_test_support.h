@@ -51,28 +51,21 @@ struct Element {
     float x[8] = {}, y[8] = {}, z[8] = {};
 };
 
-// The quadrilateral x = u, y = v, z = 0 (a square of side 2, normal -z) and the triangle x = zeta,
-// y = eta, z = 0 (area 2, normal +z).
-inline Element reference_quad() {
+// The element of NNE nodes placed at its reference coordinates REF in the plane z = 0, nodes numbered 1 to NNE.
+inline Element reference_element(int nne, const double (*ref)[2]) {
     Element e;
-    e.nne = 8;
-    for (int k = 0; k < 8; ++k) {
+    e.nne = nne;
+    for (int k = 0; k < nne; ++k) {
         e.nodes[k] = k + 1;
-        e.x[k] = static_cast<float>(zeb::kQuadNodes[k][0]);
-        e.y[k] = static_cast<float>(zeb::kQuadNodes[k][1]);
+        e.x[k] = static_cast<float>(ref[k][0]);
+        e.y[k] = static_cast<float>(ref[k][1]);
     }
     return e;
 }
-inline Element reference_triangle() {
-    Element e;
-    e.nne = 6;
-    for (int k = 0; k < 6; ++k) {
-        e.nodes[k] = k + 1;
-        e.x[k] = static_cast<float>(zeb::kTriangleNodes[k][0]);
-        e.y[k] = static_cast<float>(zeb::kTriangleNodes[k][1]);
-    }
-    return e;
-}
+// The quadrilateral x = u, y = v (a square of side 2, normal -z) and the triangle x = zeta, y = eta (area 2,
+// normal +z).
+inline Element reference_quad() { return reference_element(8, zeb::kQuadNodes); }
+inline Element reference_triangle() { return reference_element(6, zeb::kTriangleNodes); }
 
 // A closed mesh: node coordinates (node i at [i-1]) and elements of global node numbers.
 struct Mesh {
