@@ -8,10 +8,30 @@
 
 namespace zeb {
 
+constexpr int32_t kBlockKeys = 100;        // keys LU 1 to 100
+constexpr int32_t kInMemoryFiles = 10;     // block files held in memory at a time
+constexpr int32_t kInMemoryRecords = 800;  // records 1 to 800 of a file held in memory
+
 // Record IREC of NBYTES bytes at byte (IREC - 1) * NBYTES. The file of LNAME is opened on first use
-// under key LU. Result 0, or -1 when positioning fails. IREC < 1 closes the block file of LU.
-int32_t fwrblk(std::string_view job, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes,
-               int32_t lu);
+// under key LU (JOB is not used). IREC < 1 closes the block file of LU. The result is 0: a record that
+// cannot be positioned or written ends the run with code 1; a short read (past the end of the file)
+// reports one line and leaves BUF as read.
+//
+// A file held in memory (INCORE_<LNAME> set and not blank when the file is opened, at most 10 such
+// files, the rest go to disk) keeps records 1 to 800 of the record size of its first access, and
+// leaves on disk a 15-byte marker file, "INCORE_" and the 8 characters of LNAME. There, reading an
+// unwritten record, a record number above 800, an access larger than the record size and exhausted
+// memory stop the run with code 1.
+int32_t fwrblk(std::string_view job, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes, int32_t lu);
 int32_t frdblk(std::string_view job, std::string_view lname, int32_t irec, void* buf, int32_t nbytes, int32_t lu);
+
+// Memory-mapped views of a block file (NELEM elements of ELSIZE bytes from element IOFF, placed for
+// the anchor at REF), which this system does not provide: invalid arguments (ELSIZE not 1, 2, 4, 8
+// or 16, REF not on an element boundary) set IPTR to -1 (fmap) and return after their line; valid
+// ones end the process with code 1. fmap opens the disk file of LNAME first when LU has none.
+void fmap(std::string_view job, std::string_view lname, int64_t ioff, const void* ref, int32_t elsize, int32_t nelem,
+          int32_t lu, int64_t& iptr);
+void funmap(std::string_view job, std::string_view lname, int64_t ioff, const void* ref, int32_t elsize, int32_t nelem,
+            int32_t lu, int64_t& iptr);
 
 }  // namespace zeb

@@ -1,0 +1,289 @@
+// Block files: records of a fixed length moved with one positioned system transfer each (pread,
+// pwrite, 64-bit offsets, no record layer), or kept in memory as named arrays when INCORE_<name> is
+// set; also the mapping entries, which this system refuses.
+#include "runtime/block_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/file_names.h"
+#include "runtime/fixed_text.h"
+#include "runtime/fortran_format.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kNoFile = -1;  // fdlist: nothing open under the key
+constexpr int kFileFlags = O_CREAT | O_RDWR | O_CLOEXEC;
+constexpr mode_t kFileMode = 0640;  // owner read and write, group read
+constexpr std::string_view kMarkerPrefix = "INCORE_";
+
+// One file held in memory: the record size of its first access, in 4-byte words, and one named array
+// per written record.
+struct InMemoryFile {
+    bool in_use = false;
+    int32_t record_words = 0;
+    std::array<Anchor<int32_t>, kInMemoryRecords> records;
+};
+
+// The in-memory files.
+struct Blkadr {
+    std::array<InMemoryFile, kInMemoryFiles> slot;
+};
+Blkadr blkadr;
+
+// Per key LU: kNoFile, a disk descriptor (0 or more), or -(k + 2) for in-memory slot k (0-based).
+std::array<int32_t, kBlockKeys> fdlist;
+bool ifirst = true;
+int32_t nclbk = 0;  // in-memory files open
+
+int32_t slot_code(int32_t k) { return -(k + 2); }
+int32_t slot_of(int32_t code) { return -code - 2; }
+
+void first_call() {
+    if (!ifirst) return;
+    ifirst = false;
+    fdlist.fill(kNoFile);
+}
+
+// "TEXT: <the system's message for the last error>" on standard error.
+void system_error(const char* text) {
+    rio::flush(0);
+    std::perror(text);
+}
+
+template <class... A>
+void terminal_line(const A&... items) {
+    rio::write_line(6, fmt::free_form(items...));
+}
+
+[[noreturn]] void abort_run() {
+    errtra();
+    G77_exit_0(1);
+}
+
+void check_key(int32_t lu) {
+    if (lu >= 1 && lu <= kBlockKeys) return;
+    terminal_line("Invalid value:", lu, " for LU in FRDWRBLK...");
+    abort_run();
+}
+
+int open_disk(const std::string& path) { return ::open(path.c_str(), kFileFlags, kFileMode); }
+
+// The disk file of LNAME opened under LU; a failure ends the run after the report of CALLER.
+void open_on_disk(const std::string& path, int32_t lu, const char* caller) {
+    int fd = open_disk(path);
+    if (fd < 0) {
+        system_error(caller);
+        terminal_line("Error opening the file ", path);
+        abort_run();
+    }
+    fdlist[lu - 1] = fd;
+}
+
+// Opens the block file of LNAME under LU: in memory when INCORE_<name> asks for it and a slot is
+// free, on disk otherwise.
+void open_block(std::string_view lname, int32_t nbytes, int32_t lu) {
+    modnam(lname);
+    const std::string path(current_path());
+    const Name8 name(lname);
+    const std::string_view cut = name.view().substr(0, name.view().find(' '));
+    const std::string variable = std::string(kMarkerPrefix) + std::string(cut);
+    const char* value = std::getenv(variable.c_str());
+    if (value != nullptr && !Name8(value).blank() && nclbk < kInMemoryFiles) {
+        int32_t k = 0;
+        while (blkadr.slot[k].in_use) ++k;
+        ++nclbk;
+        fdlist[lu - 1] = slot_code(k);
+        blkadr.slot[k].in_use = true;
+        blkadr.slot[k].record_words = nbytes / 4;
+        // The marker on disk; its results are not looked at.
+        const std::string marker = std::string(kMarkerPrefix) + name.str();
+        int fd = open_disk(path);
+        if (fd >= 0) {
+            [[maybe_unused]] ssize_t n = ::write(fd, marker.data(), marker.size());
+            ::close(fd);
+        }
+        return;
+    }
+    open_on_disk(path, lu, "FRDWRBLK");
+}
+
+void close_block(int32_t lu) {
+    const int32_t code = fdlist[lu - 1];
+    if (code == kNoFile) return;
+    if (code >= 0) {
+        ::close(code);
+    } else {
+        InMemoryFile& f = blkadr.slot[slot_of(code)];
+        for (int32_t irec = kInMemoryRecords; irec >= 1; --irec) {
+            Anchor<int32_t>& rec = f.records[irec - 1];
+            if (rec.allocated()) freevs(rec, f.record_words, 4);
+        }
+        --nclbk;
+        f.in_use = false;
+        f.record_words = 0;
+    }
+    fdlist[lu - 1] = kNoFile;
+}
+
+// A positioning the system refuses: not a file that can be positioned, or an offset it cannot take.
+bool positioning_error(int e) { return e == ESPIPE || e == EINVAL || e == EOVERFLOW || e == ENXIO; }
+
+// NBYTES between BUF and the file at OFFSET: the count moved, -1 on failure (errno set). A transfer
+// the system splits goes on until it is complete, at the end of the file, or at an error.
+int64_t positioned_transfer(int fd, bool write, std::byte* buf, int32_t nbytes, int64_t offset) {
+    int64_t done = 0;
+    while (done < nbytes) {
+        const auto left = static_cast<std::size_t>(nbytes - done);
+        ssize_t k =
+            write ? ::pwrite(fd, buf + done, left, offset + done) : ::pread(fd, buf + done, left, offset + done);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : done;
+        }
+        if (k == 0) break;
+        done += k;
+    }
+    return done;
+}
+
+void disk_transfer(int fd, bool write, int32_t irec, std::byte* buf, int32_t nbytes) {
+    const int32_t iwr = write ? 1 : 0;
+    const int64_t offset = static_cast<int64_t>(irec - 1) * nbytes;
+    int64_t count = -1;
+    if (nbytes < 0)
+        errno = EINVAL;  // no offset can be formed from a negative record length
+    else
+        count = positioned_transfer(fd, write, buf, nbytes, offset);
+    if (count < 0 && (nbytes < 0 || positioning_error(errno))) {
+        // A record that cannot be positioned is never transferred: the run cannot go on.
+        system_error("FRDWRBLK (seek)");
+        terminal_line("FD,ISIZE,IWR,IREC = ", fd, nbytes, iwr, irec, " in FRDWRBLK...");
+        abort_run();
+    }
+    if (count == nbytes) return;
+    if (count == -1) system_error("FRDWRBLK");
+    terminal_line("FD,I,IWR,IREC = ", fd, count, iwr, irec, " in FRDWRBLK...");
+    if (write) {
+        terminal_line("FRDWRBLK failed : disk is full, job aborted.");
+        abort_run();
+    }
+}
+
+// The file layer's stop for a file held in memory.
+[[noreturn]] void memory_stop(std::string_view text) { rio::stop(text, 1); }
+
+void memory_transfer(int32_t k, bool write, int32_t irec, std::byte* buf, int32_t nbytes) {
+    InMemoryFile& f = blkadr.slot[k];
+    if (irec > kInMemoryRecords) memory_stop("Record number above 800 in FRDWRBLK...");
+    Anchor<int32_t>& rec = f.records[irec - 1];
+    const int32_t words = nbytes / 4;
+    if (!write && !rec.allocated()) memory_stop("Unwritten record in FRDBLK.");
+    if (nbytes < 0 || words > f.record_words) memory_stop("Record size incorrect in FRDWRBLK...");
+    const auto bytes = static_cast<std::size_t>(words) * 4;
+    if (!write) {
+        std::memcpy(buf, rec.ptr, bytes);
+        return;
+    }
+    if (!rec.allocated()) {
+        getsvm(rec, f.record_words, 4);
+        if (!rec.allocated()) memory_stop("No more memory available for FWRBLK.");
+    }
+    std::memcpy(rec.ptr, buf, bytes);
+}
+
+int32_t frdwrblk(std::string_view lname, int32_t irec, std::byte* buf, int32_t nbytes, int32_t lu, bool write) {
+    check_key(lu);
+    first_call();
+    if (irec < 1) {
+        close_block(lu);
+        return 0;
+    }
+    if (fdlist[lu - 1] == kNoFile) open_block(lname, nbytes, lu);
+    const int32_t code = fdlist[lu - 1];
+    if (code >= 0)
+        disk_transfer(code, write, irec, buf, nbytes);
+    else
+        memory_transfer(slot_of(code), write, irec, buf, nbytes);
+    return 0;
+}
+
+// Lower-case hexadecimal digits of an address, at least 8.
+std::string hex_address(const void* p) {
+    auto v = reinterpret_cast<uintptr_t>(p);
+    std::string s;
+    do {
+        s.insert(s.begin(), "0123456789abcdef"[v % 16]);
+        v /= 16;
+    } while (v != 0 || s.size() < 8);
+    return s;
+}
+
+// The mapping entries' argument checks: false after the line of an invalid size or reference.
+bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize) {
+    std::string line;
+    if (elsize != 1 && elsize != 2 && elsize != 4 && elsize != 8 && elsize != 16) {
+        line = std::string(entry) + ": Invalid size of array element: " + std::to_string(elsize) + "\n";
+    } else if (reinterpret_cast<uintptr_t>(ref) % static_cast<uintptr_t>(elsize) != 0) {
+        line = std::string(entry) + ": Invalid reference address " + hex_address(ref) +
+               ", not on array element boundary\n";
+    } else {
+        return true;
+    }
+    rio::flush(0);
+    std::fputs(line.c_str(), stderr);
+    return false;
+}
+
+[[noreturn]] void mapping_refused(const char* entry) {
+    rio::flush(0);
+    std::fputs((std::string(entry) + " not implemented on this system...\n").c_str(), stderr);
+    std::exit(1);
+}
+
+}  // namespace
+
+int32_t fwrblk(std::string_view /*job*/, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes,
+               int32_t lu) {
+    // Only read from on a write.
+    return frdwrblk(lname, irec, static_cast<std::byte*>(const_cast<void*>(buf)), nbytes, lu, true);
+}
+
+int32_t frdblk(std::string_view /*job*/, std::string_view lname, int32_t irec, void* buf, int32_t nbytes, int32_t lu) {
+    return frdwrblk(lname, irec, static_cast<std::byte*>(buf), nbytes, lu, false);
+}
+
+void fmap(std::string_view /*job*/, std::string_view lname, int64_t /*ioff*/, const void* ref, int32_t elsize,
+          int32_t /*nelem*/, int32_t lu, int64_t& iptr) {
+    check_key(lu);
+    first_call();
+    if (fdlist[lu - 1] == kNoFile) {
+        modnam(lname);
+        open_on_disk(std::string(current_path()), lu, "FMAP");
+    }
+    iptr = -1;
+    if (mapping_arguments_valid("F_MMAP", ref, elsize)) mapping_refused("F_MMAP");
+}
+
+void funmap(std::string_view /*job*/, std::string_view /*lname*/, int64_t /*ioff*/, const void* ref, int32_t elsize,
+            int32_t /*nelem*/, int32_t lu, int64_t& /*iptr*/) {
+    check_key(lu);
+    first_call();
+    if (fdlist[lu - 1] == kNoFile) return;
+    if (mapping_arguments_valid("F_MUNMAP", ref, elsize)) mapping_refused("F_MUNMAP");
+}
+
+}  // namespace zeb
