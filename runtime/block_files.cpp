@@ -142,14 +142,22 @@ void close_block(int32_t lu) {
 // A positioning the system refuses: not a file that can be positioned, or an offset it cannot take.
 bool positioning_error(int e) { return e == ESPIPE || e == EINVAL || e == EOVERFLOW || e == ENXIO; }
 
-// NBYTES between BUF and the file at OFFSET: the count moved, -1 on failure (errno set). A transfer
-// the system splits goes on until it is complete, at the end of the file, or at an error.
-int64_t positioned_transfer(int fd, bool write, std::byte* buf, int32_t nbytes, int64_t offset) {
+// The caller's buffer: read into for a read, written from for a write.
+struct Transfer {
+    bool write;
+    std::byte* into;        // a read
+    const std::byte* from;  // a write
+    int32_t iwr() const { return write ? 1 : 0; }
+};
+
+// NBYTES between the buffer and the file at OFFSET: the count moved, -1 on failure (errno set). A
+// transfer the system splits goes on until it is complete, at the end of the file, or at an error.
+int64_t positioned_transfer(int fd, const Transfer& t, int32_t nbytes, int64_t offset) {
     int64_t done = 0;
     while (done < nbytes) {
         const auto left = static_cast<std::size_t>(nbytes - done);
-        ssize_t k =
-            write ? ::pwrite(fd, buf + done, left, offset + done) : ::pread(fd, buf + done, left, offset + done);
+        ssize_t k = t.write ? ::pwrite(fd, t.from + done, left, offset + done)
+                            : ::pread(fd, t.into + done, left, offset + done);
         if (k < 0) {
             if (errno == EINTR) continue;
             return done == 0 ? -1 : done;
@@ -160,24 +168,23 @@ int64_t positioned_transfer(int fd, bool write, std::byte* buf, int32_t nbytes, 
     return done;
 }
 
-void disk_transfer(int fd, bool write, int32_t irec, std::byte* buf, int32_t nbytes) {
-    const int32_t iwr = write ? 1 : 0;
+void disk_transfer(int fd, const Transfer& t, int32_t irec, int32_t nbytes) {
     const int64_t offset = static_cast<int64_t>(irec - 1) * nbytes;
     int64_t count = -1;
     if (nbytes < 0)
         errno = EINVAL;  // no offset can be formed from a negative record length
     else
-        count = positioned_transfer(fd, write, buf, nbytes, offset);
+        count = positioned_transfer(fd, t, nbytes, offset);
     if (count < 0 && (nbytes < 0 || positioning_error(errno))) {
         // A record that cannot be positioned is never transferred: the run cannot go on.
         system_error("FRDWRBLK (seek)");
-        terminal_line("FD,ISIZE,IWR,IREC = ", fd, nbytes, iwr, irec, " in FRDWRBLK...");
+        terminal_line("FD,ISIZE,IWR,IREC = ", fd, nbytes, t.iwr(), irec, " in FRDWRBLK...");
         abort_run();
     }
     if (count == nbytes) return;
     if (count == -1) system_error("FRDWRBLK");
-    terminal_line("FD,I,IWR,IREC = ", fd, count, iwr, irec, " in FRDWRBLK...");
-    if (write) {
+    terminal_line("FD,I,IWR,IREC = ", fd, count, t.iwr(), irec, " in FRDWRBLK...");
+    if (t.write) {
         terminal_line("FRDWRBLK failed : disk is full, job aborted.");
         abort_run();
     }
@@ -186,26 +193,26 @@ void disk_transfer(int fd, bool write, int32_t irec, std::byte* buf, int32_t nby
 // The file layer's stop for a file held in memory.
 [[noreturn]] void memory_stop(std::string_view text) { rio::stop(text, 1); }
 
-void memory_transfer(int32_t k, bool write, int32_t irec, std::byte* buf, int32_t nbytes) {
+void memory_transfer(int32_t k, const Transfer& t, int32_t irec, int32_t nbytes) {
     InMemoryFile& f = blkadr.slot[k];
     if (irec > kInMemoryRecords) memory_stop("Record number above 800 in FRDWRBLK...");
     Anchor<int32_t>& rec = f.records[irec - 1];
     const int32_t words = nbytes / 4;
-    if (!write && !rec.allocated()) memory_stop("Unwritten record in FRDBLK.");
+    if (!t.write && !rec.allocated()) memory_stop("Unwritten record in FRDBLK.");
     if (nbytes < 0 || words > f.record_words) memory_stop("Record size incorrect in FRDWRBLK...");
     const auto bytes = static_cast<std::size_t>(words) * 4;
-    if (!write) {
-        std::memcpy(buf, rec.ptr, bytes);
+    if (!t.write) {
+        std::memcpy(t.into, rec.ptr, bytes);
         return;
     }
     if (!rec.allocated()) {
         getsvm(rec, f.record_words, 4);
         if (!rec.allocated()) memory_stop("No more memory available for FWRBLK.");
     }
-    std::memcpy(rec.ptr, buf, bytes);
+    std::memcpy(rec.ptr, t.from, bytes);
 }
 
-int32_t frdwrblk(std::string_view lname, int32_t irec, std::byte* buf, int32_t nbytes, int32_t lu, bool write) {
+int32_t frdwrblk(std::string_view lname, int32_t irec, const Transfer& t, int32_t nbytes, int32_t lu) {
     check_key(lu);
     first_call();
     if (irec < 1) {
@@ -215,9 +222,9 @@ int32_t frdwrblk(std::string_view lname, int32_t irec, std::byte* buf, int32_t n
     if (fdlist[lu - 1] == kNoFile) open_block(lname, nbytes, lu);
     const int32_t code = fdlist[lu - 1];
     if (code >= 0)
-        disk_transfer(code, write, irec, buf, nbytes);
+        disk_transfer(code, t, irec, nbytes);
     else
-        memory_transfer(slot_of(code), write, irec, buf, nbytes);
+        memory_transfer(slot_of(code), t, irec, nbytes);
     return 0;
 }
 
@@ -258,12 +265,11 @@ bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize)
 
 int32_t fwrblk(std::string_view /*job*/, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes,
                int32_t lu) {
-    // Only read from on a write.
-    return frdwrblk(lname, irec, static_cast<std::byte*>(const_cast<void*>(buf)), nbytes, lu, true);
+    return frdwrblk(lname, irec, Transfer{true, nullptr, static_cast<const std::byte*>(buf)}, nbytes, lu);
 }
 
 int32_t frdblk(std::string_view /*job*/, std::string_view lname, int32_t irec, void* buf, int32_t nbytes, int32_t lu) {
-    return frdwrblk(lname, irec, static_cast<std::byte*>(buf), nbytes, lu, false);
+    return frdwrblk(lname, irec, Transfer{false, static_cast<std::byte*>(buf), nullptr}, nbytes, lu);
 }
 
 void fmap(std::string_view /*job*/, std::string_view lname, int64_t /*ioff*/, const void* ref, int32_t elsize,

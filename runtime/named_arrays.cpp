@@ -13,6 +13,7 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
 
 namespace zeb {
 
@@ -46,8 +47,10 @@ std::string dec(uintptr_t v) { return dec(static_cast<Wide>(v)); }
 std::string dec(int64_t v) { return std::to_string(v); }
 std::string dec(int32_t v) { return std::to_string(v); }
 
-// The allocator's lines go to standard output, in the order the file layer's terminal output meets them.
+// The allocator's lines go to standard output, after what the file layer's terminal unit holds (the
+// line of exhausted memory has no line end, so the caller's message follows it on the same line).
 void put(const std::string& s) {
+    rio::flush(6);
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
 }

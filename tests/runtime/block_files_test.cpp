@@ -300,7 +300,7 @@ TEST_F(BlockFiles, KeyOutsideTheTableEndsTheRun) {
     Record r{};
     for (int32_t lu : {0, 101, -5}) {
         EXPECT_EXIT(merged([&] { write("BLK", 1, r.data(), 16, lu); }), ExitedWithCode(1),
-                    AllOf(HasSubstr(" Invalid value: " + std::to_string(lu) + "  for LU in FRDWRBLK..."),
+                    AllOf(HasSubstr(" Invalid value: " + std::to_string(lu) + " for LU in FRDWRBLK..."),
                           HasSubstr("ERRTRA called")))
             << lu;
     }

@@ -260,7 +260,7 @@ protected:
     void SetUp() override {
         zeb::rio::initialise();
         zeb::lvlctr.language = 1;
-        zeb::ctrimp.print_level = 0;
+        zeb::ctrimp.print_level = 4;
         zeb::ctrimp.lines_per_page = 10000;
         zeb::ctrimp.line_count = 0;
         ASSERT_EQ(zeb::rio::open_unit(kListing, "run.lst", {}), 0);
@@ -290,20 +290,24 @@ TEST_F(MemoryReports, ArrayReportsSwitchToMegabytesAtOneThousandKilobytes) {
         std::string line;
     };
     const Case cases[] = {
-        {1024000 - 1, 1, 999.9990234375f, " Dynamic array XMATJ  allocated:     1000.00 KB"},
-        {1024000, 1, 0.9765625f, " Dynamic array XMATJ  allocated:        0.98 MB"},
-        {1024000 - 1, 2, 999.9990234375f, " Dynamic array XMATJ  released:     1000.00 KB"},
-        {1024000, 2, 0.9765625f, " Dynamic array XMATJ  released:        0.98 MB"},
-        {0, 1, 0.0f, " Dynamic array XMATJ  allocated:        0.00 KB"},
+        {1024000 - 1, 1, 999.9990234375f, " Dynamic array XMATJ    allocated:    1000.00 KB"},
+        {1024000, 1, 0.9765625f, " Dynamic array XMATJ    allocated:       0.98 MB"},
+        {1024000 - 1, 2, 999.9990234375f, " Dynamic array XMATJ    released:    1000.00 KB"},
+        {1024000, 2, 0.9765625f, " Dynamic array XMATJ    released:       0.98 MB"},
+        {0, 1, 0.0f, " Dynamic array XMATJ    allocated:       0.00 KB"},
     };
     for (const auto& c : cases) {
         zeb::tabdyn("XMATJ ", c.bytes, c.mode);
         EXPECT_EQ(zeb::lvlctr.get_text(4), zeb::Name8("XMATJ"));
         EXPECT_EQ(zeb::lvlctr.get_real(6), c.value) << c.bytes;
     }
+    // Each report is an empty line and the line of the array.
     auto lines = listing();
-    ASSERT_EQ(lines.size(), std::size(cases));
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
+    ASSERT_EQ(lines.size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines[2 * i], " ");
+        EXPECT_EQ(lines[2 * i + 1], cases[i].line);
+    }
     EXPECT_EQ(zeb::ctrimp.line_count, 2 * static_cast<int32_t>(std::size(cases)));
 }
 
@@ -321,9 +325,9 @@ TEST_F(MemoryReports, RunningTotalComesBackToItsStart) {
     EXPECT_EQ(word40_, -4096);
     auto lines = listing();
     std::vector<std::string> expected = {
-        " Dynamic memory in use:        6.00 KB", " Dynamic memory in use:     5120.01 MB",
-        " Dynamic memory in use:        6.00 KB", " Dynamic memory in use:        4.00 KB",
-        " Dynamic memory in use:       -4.00 KB",
+        " Total dynamic memory in use:       6.00 KB", " Total dynamic memory in use:    5120.01 MB",
+        " Total dynamic memory in use:       6.00 KB", " Total dynamic memory in use:       4.00 KB",
+        " Total dynamic memory in use:      -4.00 KB",
     };
     EXPECT_EQ(lines, expected);
 }
