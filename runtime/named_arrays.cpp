@@ -32,7 +32,7 @@ using Wide = unsigned __int128;
 
 // The block size for N elements of ELSIZE bytes, formed wide so that no request wraps.
 Wide block_size(int64_t n, int32_t elsize) {
-    return static_cast<Wide>(static_cast<uint32_t>(elsize)) * static_cast<Wide>(n + 2) + kSizeExtra;
+    return static_cast<Wide>(static_cast<uint32_t>(elsize)) * (static_cast<Wide>(n) + 2) + kSizeExtra;
 }
 
 std::string dec(Wide v) {

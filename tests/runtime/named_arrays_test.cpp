@@ -135,14 +135,20 @@ TEST_F(NamedArrays, ArgumentErrorsEndTheProcessWithCodeOne) {
 }
 
 TEST_F(NamedArrays, SizeThatDoesNotFitIsExhaustedMemory) {
-    // 16 * (2^62 + 2) + 24 bytes: refused as it stands, never wrapped to a small block.
-    zeb::Anchor<std::complex<double>> a;
-    std::string out = standard_output([&] { zeb::getsvm(a, int64_t{1} << 62, 16); });
-    EXPECT_EQ(out, "GETSVM : Impossible to get 73786976294838206520 bytes of dynamic memory.");
-    EXPECT_TRUE(a.exhausted());
-    EXPECT_FALSE(a.allocated());
-    zeb::freevs(a, int64_t{1} << 62, 16);  // nothing to release
-    EXPECT_TRUE(a.exhausted());
+    // 16 * (N + 2) + 24 bytes, refused as they stand, never wrapped to a small block.
+    const std::pair<int64_t, const char*> cases[] = {
+        {int64_t{1} << 62, "73786976294838206520"},
+        {INT64_MAX, "147573952589676412968"},
+    };
+    for (const auto& [n, bytes] : cases) {
+        zeb::Anchor<std::complex<double>> a;
+        std::string out = standard_output([&] { zeb::getsvm(a, n, 16); });
+        EXPECT_EQ(out, std::string("GETSVM : Impossible to get ") + bytes + " bytes of dynamic memory.");
+        EXPECT_TRUE(a.exhausted());
+        EXPECT_FALSE(a.allocated());
+        zeb::freevs(a, n, 16);  // nothing to release
+        EXPECT_TRUE(a.exhausted());
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
