@@ -345,4 +345,25 @@ TEST_F(MemoryReports, TotalWordSetFromOutsideIsTakenAsItStands) {
     EXPECT_EQ(word40_, 1024);
 }
 
+TEST_F(MemoryReports, AllocationAndReleaseTriplesReportOnTheListing) {
+    // The system matrix of 500 nodes: 250000 double complex values, 4000000 bytes.
+    zeb::Anchor<std::complex<double>> a;
+    const int64_t n = 250000, bytes = n * 16;
+    zeb::tabdyn("A", bytes, 1);
+    zeb::getsvm(a, n, 16);
+    ASSERT_FALSE(a.exhausted());
+    zeb::impdyn(bytes, 1);
+    EXPECT_EQ(word40_, 4000000);
+    a(n) = {1.0, -1.0};
+    zeb::tabdyn("A", bytes, 2);
+    zeb::freevs(a, n, 16);
+    zeb::impdyn(bytes, 2);
+    EXPECT_EQ(word40_, 0);
+    std::vector<std::string> expected = {
+        " ", " Dynamic array A        allocated:       3.81 MB", " Total dynamic memory in use:       3.81 MB",
+        " ", " Dynamic array A        released:       3.81 MB",  " Total dynamic memory in use:       0.00 KB",
+    };
+    EXPECT_EQ(listing(), expected);
+}
+
 }  // namespace
