@@ -20,6 +20,7 @@
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
+#include "runtime/units.h"
 
 namespace zeb {
 
@@ -58,12 +59,6 @@ void first_call() {
     fdlist.fill(kNoFile);
 }
 
-// "TEXT: <the system's message for the last error>" on standard error.
-void system_error(const char* text) {
-    rio::flush(0);
-    std::perror(text);
-}
-
 template <class... A>
 void terminal_line(const A&... items) {
     rio::write_line(6, fmt::free_form(items...));
@@ -86,7 +81,7 @@ int open_disk(const std::string& path) { return ::open(path.c_str(), kFileFlags,
 void open_on_disk(const std::string& path, int32_t lu, const char* caller) {
     int fd = open_disk(path);
     if (fd < 0) {
-        system_error(caller);
+        report_system_error(caller);
         terminal_line("Error opening the file ", path);
         abort_run();
     }
@@ -177,12 +172,12 @@ void disk_transfer(int fd, const Transfer& t, int32_t irec, int32_t nbytes) {
         count = positioned_transfer(fd, t, nbytes, offset);
     if (count < 0 && (nbytes < 0 || positioning_error(errno))) {
         // A record that cannot be positioned is never transferred: the run cannot go on.
-        system_error("FRDWRBLK (seek)");
+        report_system_error("FRDWRBLK (seek)");
         terminal_line("FD,ISIZE,IWR,IREC = ", fd, nbytes, t.iwr(), irec, " in FRDWRBLK...");
         abort_run();
     }
     if (count == nbytes) return;
-    if (count == -1) system_error("FRDWRBLK");
+    if (count == -1) report_system_error("FRDWRBLK");
     terminal_line("FD,I,IWR,IREC = ", fd, count, t.iwr(), irec, " in FRDWRBLK...");
     if (t.write) {
         terminal_line("FRDWRBLK failed : disk is full, job aborted.");
