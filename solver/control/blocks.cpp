@@ -11,7 +11,7 @@ Zebct4 zebct4;
 
 Zebtrn1 zebtrn1;
 Zebtrn8 zebtrn8;
-RealAnchor zebtrn2, zebtrn3, zebtrn4, zebtrn5, zebtrn6, zebtr10;
+Anchor<double> zebtrn2, zebtrn3, zebtrn4, zebtrn5, zebtrn6, zebtr10;
 double zebtrn7[6144];
 Zebtrn9 zebtrn9;
 
@@ -34,9 +34,9 @@ Cnuct2 cnuct2;
 Cnuct3 cnuct3;
 Gauss1 gauss1;
 
-ComplexAnchor matri1, matri2, matri3, matri4, matri5, matri6, matri7, matri8;
-RhsAnchor matri9;
-ComplexAnchor matr10, matr11;
+Anchor<dcomplex> matri1, matri2, matri3, matri4, matri5, matri6, matri7, matri8;
+Matri9 matri9;
+Anchor<dcomplex> matr10, matr11;
 dcomplex matri0[kMaxSelected][8];
 double matr13[kMaxNodes];
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/fixed_text.h"
+#include "runtime/named_arrays.h"
 
 namespace zeb {
 
@@ -162,18 +163,13 @@ struct Zebtrn8 {
 };
 extern Zebtrn8 zebtrn8;
 
-// Anchor of a named array of 64-bit reals: the array itself and its index word (-1 or 0: nothing
-// allocated).
-struct RealAnchor {
-    double* ref;   // 1-2 reference element: the array, element i at ref[i-1]
-    int32_t iptr;  // 3 index word
-};
-extern RealAnchor zebtrn2;  // "H" time-domain matrix
-extern RealAnchor zebtrn3;  // "R"
-extern RealAnchor zebtrn4;  // "PINCTR" incident pressure of the time step
-extern RealAnchor zebtrn5;  // "G"
-extern RealAnchor zebtrn6;  // "PTR" pressure history
-extern RealAnchor zebtr10;  // "PF" field-point pressures
+// Anchors of the time-domain named arrays (64-bit real reference element in words 1-2, index word 3).
+extern Anchor<double> zebtrn2;  // "H" time-domain matrix
+extern Anchor<double> zebtrn3;  // "R"
+extern Anchor<double> zebtrn4;  // "PINCTR" incident pressure of the time step
+extern Anchor<double> zebtrn5;  // "G"
+extern Anchor<double> zebtrn6;  // "PTR" pressure history
+extern Anchor<double> zebtr10;  // "PF" field-point pressures
 
 extern double zebtrn7[6144];  // time-domain work array
 
@@ -245,11 +241,10 @@ extern Ondpl1 ondpl1;
 // NPW(L): plane waves of scattering case L (1-64), -p for the user incident pressure of parameter p, else 0.
 extern int32_t ondpl2[kMaxLoadCases];
 
-// Anchor of the displacement arrays of one component: one array of n values per load case.
+// Anchor block of the displacement arrays of one component: one array of n values per load case
+// (double complex reference element in words 1-4, the index word of case L in word 4 + L).
 struct DisplacementAnchor {
-    dcomplex ref;                   // 1-4 reference element (not used for addressing)
-    dcomplex* data[kMaxLoadCases];  // the array of case L at [L-1]
-    int32_t iptr[kMaxLoadCases];    // 5-14 index word of case L at [L-1]
+    Anchor<dcomplex> data[kMaxLoadCases];  // the array of load case L at [L-1]
 };
 extern DisplacementAnchor depla1;  // "DEPLAX"
 extern DisplacementAnchor depla2;  // "DEPLAY"
@@ -324,28 +319,24 @@ struct Gauss1 {
 extern Gauss1 gauss1;
 
 // ---------------------------------------------------------------------------------------------------
-// Anchors of the named arrays of the system (double complex reference element, index in word 5).
+// Anchors of the named arrays of the system (double complex reference element in words 1-4, index
+// word 5).
 
-struct ComplexAnchor {
-    dcomplex* ref;  // 1-4 reference element: the array, element i at ref[i-1]
-    int32_t iptr;   // 5 index word: -1 or 0 nothing allocated
+struct Matri9 {
+    Anchor<dcomplex> b;  // 1-5 "B": reference element and index word
+    int32_t ld;          // 6 leading dimension of B (the number of rows)
 };
-struct RhsAnchor {
-    dcomplex* ref;  // 1-4 reference element
-    int32_t iptr;   // 5 index word
-    int32_t ld;     // 6 leading dimension of B (the number of rows)
-};
-extern ComplexAnchor matri1;  // "A" system matrix
-extern ComplexAnchor matri2;  // "BLC" block buffer of DISKSTOR
-extern ComplexAnchor matri3;  // "CDA" page buffer of MATACOL
-extern ComplexAnchor matri4;  // "CDA2" page buffer of MATABLC
-extern ComplexAnchor matri5;  // "CDB"
-extern ComplexAnchor matri6;  // "CDB2"
-extern ComplexAnchor matri7;  // "ZWRK" null-field work
-extern ComplexAnchor matri8;  // "ACOL8" element column buffer
-extern RhsAnchor matri9;      // "B" right-hand sides
-extern ComplexAnchor matr10;  // "BVOR" right-hand sides of post-generation
-extern ComplexAnchor matr11;  // "PRSINC" incident pressures
+extern Anchor<dcomplex> matri1;  // "A" system matrix
+extern Anchor<dcomplex> matri2;  // "BLC" block buffer of DISKSTOR
+extern Anchor<dcomplex> matri3;  // "CDA" page buffer of MATACOL
+extern Anchor<dcomplex> matri4;  // "CDA2" page buffer of MATABLC
+extern Anchor<dcomplex> matri5;  // "CDB"
+extern Anchor<dcomplex> matri6;  // "CDB2"
+extern Anchor<dcomplex> matri7;  // "ZWRK" null-field work
+extern Anchor<dcomplex> matri8;  // "ACOL8" element column buffer
+extern Matri9 matri9;            // "B" right-hand sides
+extern Anchor<dcomplex> matr10;  // "BVOR" right-hand sides of post-generation
+extern Anchor<dcomplex> matr11;  // "PRSINC" incident pressures
 
 extern dcomplex matri0[kMaxSelected][8];  // W(node, term) at [term-1][node-1]: null-field value terms
 extern double matr13[kMaxNodes];          // ALPHAS(i): free term of node i

@@ -41,8 +41,8 @@ void node_loads(int32_t mode, int32_t kn, int32_t node, const double* p, const d
             if (zebct2.time_sign == 1.0f) v = std::conj(v);
             dep(kn, l) = v;
         } else if (kind == 2 || zebct3.generation == 2) {
-            const dcomplex un = n[0] * depla1.data[l - 1][node - 1] + n[1] * depla2.data[l - 1][node - 1] +
-                                n[2] * depla3.data[l - 1][node - 1];
+            const dcomplex un =
+                n[0] * depla1.data[l - 1](node) + n[1] * depla2.data[l - 1](node) + n[2] * depla3.data[l - 1](node);
             if (mode == 1) {
                 dep(kn, l) = rho * omega * omega * un;
             } else {

@@ -64,9 +64,9 @@ protected:
             disp_[2][i] = {-1.0 + 0.1 * i, 0.4};
         }
         for (int l = 1; l <= 3; ++l) {
-            zeb::depla1.data[l - 1] = disp_[0].data();
-            zeb::depla2.data[l - 1] = disp_[1].data();
-            zeb::depla3.data[l - 1] = disp_[2].data();
+            zeb::depla1.data[l - 1].ptr = disp_[0].data();
+            zeb::depla2.data[l - 1].ptr = disp_[1].data();
+            zeb::depla3.data[l - 1].ptr = disp_[2].data();
         }
         zeb::zebct1.vref[0] = {0.5, -2.0};
         zeb::zebct1.vref[1] = {1.5, 0.25};
@@ -76,7 +76,7 @@ protected:
     void TearDown() override {
         zeb::zebct3.load_cases = 0;
         for (int l = 1; l <= 3; ++l)
-            zeb::depla1.data[l - 1] = zeb::depla2.data[l - 1] = zeb::depla3.data[l - 1] = nullptr;
+            zeb::depla1.data[l - 1].ptr = zeb::depla2.data[l - 1].ptr = zeb::depla3.data[l - 1].ptr = nullptr;
     }
     void run(int mode, const Element& e) {
         if (e.nne == 8) {
