@@ -1,0 +1,8 @@
+// Harmonic driver: one pass per symmetry-decomposition case.
+#pragma once
+
+namespace zeb {
+
+void zebhr();
+
+}  // namespace zeb

@@ -1,0 +1,8 @@
+// Mesh check: node numbers, element orientation and free edges.
+#pragma once
+
+namespace zeb {
+
+void chkele();
+
+}  // namespace zeb

@@ -1,0 +1,8 @@
+// Check of the combinations of the options read.
+#pragma once
+
+namespace zeb {
+
+void veroc();
+
+}  // namespace zeb

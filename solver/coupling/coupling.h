@@ -1,0 +1,12 @@
+// The solver's side of the finite-element coupling as the other stages call it.
+#pragma once
+
+namespace zeb {
+
+void pstifr();  // interpolated system of the interpolation phase, three dimensions
+void pstifx();  // interpolated system of the interpolation phase, axisymmetric
+void somprs();  // pressures summed from the structural displacements
+void preef1();  // exchange files of the pre-generation mode
+void preef2();  // finite-element results of the post-generation and test modes
+
+}  // namespace zeb

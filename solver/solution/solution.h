@@ -1,0 +1,26 @@
+// The linear solution, the out-of-core stores, the frequency interpolation and the time domain as the
+// other stages call them.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+
+namespace zeb {
+
+void zebtr();   // time-domain driver
+void resol();   // solution of the current case
+void prefei();  // inversion of the pre-generation step
+void preifr();  // storage of the matrices of the interpolation storage phase, three dimensions
+void prepfc();  // files of the solution step
+void prepif();  // files of the interpolation phases
+void prepbl();  // set-up of the BLOCKS storage with priority SWAPPING
+// Page IPAGE of a SKYLINE page file: MODE 1 reads, 2 writes the page and its descriptor.
+void ewrtap(int32_t iunit, int32_t ipage, std::span<std::complex<double>> buf, std::span<int32_t, 4> idesc,
+            int32_t mode);
+// Block (NL, NC) of the DISKSTOR block store: MODE 1 reads, 2 writes.
+void ioblc(int32_t nl, int32_t nc, std::span<std::complex<double>> buf, int32_t mode, int32_t kind);
+void cldsk1(int32_t nne, std::span<const int32_t> nodes);  // element columns into the BLOCKS store
+void cldsk2(int32_t nne, std::span<const int32_t> nodes);  // element columns into the SKYLINE store
+
+}  // namespace zeb
