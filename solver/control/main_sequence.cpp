@@ -1,13 +1,132 @@
-// The solver's main sequence: start-up, then the stages in order, then the exit routine.
+// The solver's main sequence: start-up, command loop, checks, the harmonic or time-domain driver,
+// the end of run and the exit routine; and inizeb, which starts a run.
 #include "solver/control/main_sequence.h"
 
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/reader.h"
 #include "runtime/startup.h"
+#include "runtime/units.h"
+#include "solver/control/blocks.h"
+#include "solver/control/command_loop.h"
+#include "solver/control/end_of_run.h"
+#include "solver/control/harmonic_driver.h"
+#include "solver/control/mesh_check.h"
+#include "solver/control/option_check.h"
+#include "solver/solution/solution.h"
 
 namespace zeb {
 
 void MAIN__() {
-    iniuse();
+    matr11.iptr = -1;  // PRSINC counts as never allocated, so that its release does nothing
+    inizeb();
+    leczeb();
+    veroc();
+    chkele();
+    if (zebtrn1.analysis == 1)
+        zebhr();
+    else
+        zebtr();
+    endzeb();
     G77_exit_0(0);
+}
+
+namespace {
+
+constexpr std::string_view kKey = "INIZEB";
+
+// The dialogue: the job name, then the logical name of the data file, until that file can be read.
+// Returns the logical name of the data file.
+Name8 ask_job_and_data_file() {
+    for (;;) {
+        vormsg(kKey, lunit.term_out, 1);
+        jobnam();
+        Name8 data;
+        for (;;) {
+            vormsg(kKey, lunit.term_out, 2);
+            int32_t n = 0;
+            reada(1, n, std::span<Name8>(&data, 1));
+            if (n >= 1) break;
+            // The terminal input ended: the prompt could never be answered. The run ends as the
+            // job-name prompt ends it in the same case.
+            if (n < 0) {
+                vormsg(kKey, lunit.term_out, 6);
+                G77_exit_0(1);
+            }
+        }
+        if (prsntr(data.view()) == 1) return data;
+        lvlctr.set_text(4, data.view());
+        vormsg(kKey, lunit.term_out, 3);
+    }
+}
+
+}  // namespace
+
+void inizeb() {
+    clrscr();
+    iniuse();
+    const Name8 data = ask_job_and_data_file();
+
+    if (presnt("LST") == 1) del("LST");
+    lunit.listing = 0;
+    opnfs("LST", 121, 'F', lunit.listing);
+    lunit.command = 0;
+    opnfsr(data.view(), 80, 'F', lunit.command);
+
+    int32_t len = 0;
+    getjob(zebct0, len);
+
+    datep(timer1.date);
+    timep(timer1.time);
+    timer.start = second();
+    ctrimp.page = 0;
+    nwpage(2);
+
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, zebct0.view());
+    vormsg(kKey, lunit.listing, 4);
+    vormsg(kKey, lunit.term_out, 5);
+
+    store_start_values();
+}
+
+void store_start_values() {
+    ctrimp.print_level = 0;
+    zebct3.ne = 0;
+    zebct3.n = 0;
+    zebct3.load_cases = 0;
+    zebct3.fourier_terms = 0;
+    zebct3.load_kinds = 0;
+    zebct3.generation = 0;
+    zebct3.impedance = 0;
+    zebct3.interpolation = 0;
+    zebct3.bound_files = 0;
+    zebct3.pressure_form = 0;
+    zebct3.self_pairs = 0;
+    zebct3.baffle_plane = 0;
+    zebct3.memory_in_use = 0;
+    dynamic_total_word = &zebct3.memory_in_use;
+    zebct3.result_form = 2;
+    zebct3.geometry = kGeometry3D;
+    zebct3.axi_integration = 1;
+    zebct3.harmonic = 0;
+    zebct3.close_nodes = 0;
+    zebct1.pi = 3.141592653589793;
+    zebct4.fluid_side = 1;
+    zebtrn1.analysis = 1;
+    zebtrn1.steps = 1;
+    zebtrn8.dt = 0.0f;
+    cnuct2.cnorm = 1.0;
+    cnuct3.nterms = 0;
+    cnuct3.norigins = 1;
+    sympb2.free_images = 0;
+    sympb2.cases = 1;
+    sympb2.decomposed = 0;
+    sympb2.current_case = 1;
 }
 
 }  // namespace zeb

@@ -1,0 +1,175 @@
+// The command loop and the command table: each record's first word selects a command in the row of
+// the current language and its reader takes the data that follow.
+#include "solver/control/command_loop.h"
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/reader.h"
+#include "solver/control/command_readers.h"
+#include "solver/control/command_support.h"
+
+namespace zeb {
+
+const std::array<Name8, kCommands> kCommandsFrench{
+    "POINTS",   "ELEMENTS", "IMPRESSI", "MATERIAU", "FREQUENC", "SYMETRIE", "INTEGRAT", "CHAMPLOI", "DEGREMAX",
+    "RESOLUTI", "HARMONIQ", "PHASEDEP", "SELECT",   "POINTEXT", "FOURIER",  "ALGORITH", "GENERATI", "PROPAGAT",
+    "IMPEDANC", "CHAMPPRO", "INTERPOL", "PRESSION", "ORIGINES", "AUTODIFF", "RESULTAT", "PROBLEME", "NORMALCN",
+    "INTEGAXI", "ANALYSE",  "TEMPS",    "INFONOEU", "FLUIDE",   "LANGUE",   "LANGUAGE", "FIN"};
+const std::array<Name8, kCommands> kCommandsEnglish{
+    "NODES",    "ELEMENTS", "PRINTING", "MATERIAL", "FREQUENC", "SYMMETRY", "INTEGRAT", "FARFIELD", "MAXDEGRE",
+    "SOLVING",  "HARMONIC", "TIMEDEP",  "SELECT",   "EXTERNAL", "FOURIER",  "ALGORITH", "GENERATI", "PROPAGAT",
+    "IMPEDANC", "NEARFIEL", "INTERPOL", "PRESSURE", "ORIGINS",  "SELFDIFF", "RESULTS",  "PROBLEM",  "NORMALNF",
+    "INTEGAXI", "ANALYSIS", "TIME",     "NODEINFO", "FLUID",    "LANGUE",   "LANGUAGE", "END"};
+
+namespace {
+
+constexpr int32_t kEndCommand = 35;
+
+// Calls the reader of command INDEX (1 to 34) with the words of the command's record it takes.
+void dispatch(int32_t index, const Name8 (&w)[3]) {
+    switch (index) {
+        case 1:
+            zebl1();
+            break;
+        case 2:
+            zebl2();
+            break;
+        case 3:
+            zebl0();
+            break;
+        case 4:
+            zebl3();
+            break;
+        case 5:
+            zebl4();
+            break;
+        case 6:
+            zebl5();
+            break;
+        case 7:
+            zebl6();
+            break;
+        case 8:
+            zebl7();
+            break;
+        case 9:
+            zebl8();
+            break;
+        case 10:
+            zebl9(w[1]);
+            break;
+        case 11:
+            zebl12();
+            break;
+        case 12:
+            zebl13();
+            break;
+        case 13:
+            zebl17();
+            break;
+        case 14:
+            zebl15();
+            break;
+        case 15:
+            zebl16();
+            break;
+        case 16:
+            zebl14(w[1]);
+            break;
+        case 17:
+            zebl18(w[1], w[2]);
+            break;
+        case 18:
+            zebl19(w[1]);
+            break;
+        case 19:
+            zebl20(w[1]);
+            break;
+        case 20:
+            zebl21();
+            break;
+        case 21:
+            zebl23(w[1]);
+            break;
+        case 22:
+            zebl24();
+            break;
+        case 23:
+            zebl25();
+            break;
+        case 24:
+            zebl26();
+            break;
+        case 25:
+            zebl27();
+            break;
+        case 26:
+            zebl28();
+            break;
+        case 27:
+            zebl29();
+            break;
+        case 28:
+            zebl30();
+            break;
+        case 29:
+            zebl31(w[1]);
+            break;
+        case 30:
+            zebl32();
+            break;
+        case 31:
+            zebl33();
+            break;
+        case 32:
+            zebl34();
+            break;
+        case 33:
+        case 34:
+            zebl35(w[1]);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void zebhdr() {
+    nwpage(13);
+    vormsg("ZEBHDR", lunit.listing, 1);
+    gethdr();
+}
+
+void leczeb() {
+    lunit.read_unit = lunit.command;
+    zebhdr();
+    nwpage(0);
+    timep(timer1.time);
+    nwpage(2);
+    listing_blank_line();
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg("LECZEB", lunit.term_out, 1);
+    vormsg("LECZEB", lunit.listing, 1);
+    for (;;) {
+        const std::span<const Name8> row =
+            language_is_english() ? std::span<const Name8>(kCommandsEnglish) : std::span<const Name8>(kCommandsFrench);
+        Name8 w[3];
+        int32_t n = 0;
+        reada(3, n, w);
+        // The command file ended without FIN or END: every further read would find the end again.
+        if (n < 0) {
+            nwpage(2);
+            vormsg("LECZEB", lunit.term_out, 2);
+            vormsg("LECZEB", lunit.listing, 2);
+            end_input_error();
+        }
+        const int32_t index = match_row(row, w[0]);
+        if (index == kEndCommand) break;
+        dispatch(index, w);
+    }
+    lunit.read_unit = lunit.term_in;
+}
+
+}  // namespace zeb

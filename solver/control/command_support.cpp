@@ -1,0 +1,42 @@
+// Helpers shared by the command readers: keyword rows, single reads and the end of an input error.
+#include "solver/control/command_support.h"
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/reader.h"
+#include "runtime/startup.h"
+
+namespace zeb {
+
+bool language_is_english() { return lvlctr.language == 1; }
+
+int32_t match_row(std::span<const Name8> row, const Name8& word) {
+    int32_t index = 0;
+    getcmd(row, static_cast<int32_t>(row.size()), word.view(), index);
+    return index;
+}
+
+int32_t read_word(Name8& word) {
+    int32_t n = 0;
+    reada(1, n, std::span<Name8>(&word, 1));
+    return n;
+}
+
+int32_t read_int(int32_t& value) {
+    int32_t n = 0;
+    readi(1, n, std::span<int32_t>(&value, 1));
+    return n;
+}
+
+int32_t read_real(float& value) {
+    int32_t n = 0;
+    readr(1, n, std::span<float>(&value, 1));
+    return n;
+}
+
+void end_input_error() { G77_exit_0(kInputErrorExit); }
+
+void listing_blank_line() { rio::write_line(lunit.listing, ""); }
+
+}  // namespace zeb

@@ -1,0 +1,52 @@
+// Helpers shared by the command readers: keyword matching in the row of the current language, the
+// reads of a single word or value, and the end of the run (exit code 3) that every fatal input error
+// takes after its numbered message.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "runtime/fixed_text.h"
+
+namespace zeb {
+
+// Exit code of every fatal error of the command input.
+constexpr int32_t kInputErrorExit = 3;
+
+// A keyword table of N entries in a French and an English row. A table that is the same in both
+// languages is a plain std::array matched with match_row.
+template <std::size_t N>
+struct Keywords {
+    std::array<Name8, N> french;
+    std::array<Name8, N> english;
+};
+
+// The row of the current language: lvlctr word 3 = 1 selects English, any other value French.
+bool language_is_english();
+template <std::size_t N>
+std::span<const Name8> current_row(const Keywords<N>& k) {
+    return language_is_english() ? std::span<const Name8>(k.english) : std::span<const Name8>(k.french);
+}
+
+// The position (1-based) of the one entry of ROW (or of the current row) that WORD abbreviates, else
+// 0 after the unknown or ambiguous line of getcmd (none for a blank word).
+int32_t match_row(std::span<const Name8> row, const Name8& word);
+template <std::size_t N>
+int32_t match(const Keywords<N>& k, const Name8& word) {
+    return match_row(current_row(k), word);
+}
+
+// Single reads of the current record; each returns the count of the typed read (1, 0, or -1 at the
+// end of the input) and leaves the value 0 (blank) when none was read.
+int32_t read_word(Name8& word);
+int32_t read_int(int32_t& value);
+int32_t read_real(float& value);
+
+// Ends the run after the numbered message of a fatal input error (exit code 3).
+[[noreturn]] void end_input_error();
+
+// One empty line on the listing.
+void listing_blank_line();
+
+}  // namespace zeb
