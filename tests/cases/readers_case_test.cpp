@@ -7,33 +7,18 @@
 #include <fstream>
 #include <string>
 
+#include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using zebtest::message_text;
 
 namespace {
 
 const std::string kSolver = "solver/zebsolve";
 // The dialogue and the first records in French whatever the developer's environment says.
 const std::vector<std::string> kEnv = {"VORNE_LANGUAGE"};
-
-// The first text record of message NUM of KEY in LANGUAGE, as the message file holds it.
-std::string message_text(const std::string& key, int num, int language) {
-    std::ifstream in(zebtest::source("messages/zeb.msg"));
-    std::string line, name = key;
-    name.resize(6, ' ');
-    char head[5];
-    std::snprintf(head, sizeof head, "%2d%d", num, language);
-    for (int i = 0; std::getline(in, line); ++i) {
-        if (i < 8 || line.size() < 12 || line.compare(0, 6, name) != 0 || line.compare(6, 3, head) != 0) continue;
-        std::string text = line.substr(12);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-        return text;
-    }
-    ADD_FAILURE() << "no message " << key << " " << num;
-    return "\x01";
-}
 
 const char* kWholeCase = R"(* Rigid sphere in water, every reader of the options
 LANGUAGE ENGLISH

@@ -1,7 +1,6 @@
 // Runs the solver's command loop in the test process on a small command file written in a scratch
 // directory: the library started, the run-control blocks at their start values, the listing and the
-// terminal output written to files of the job "CASE" that the test reads back. Also the texts of the
-// numbered messages as the message file holds them, so that a test can tell which message was printed.
+// terminal output written to files of the job "CASE" that the test reads back.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -22,6 +21,7 @@
 #include "solver/control/blocks.h"
 #include "solver/control/command_loop.h"
 #include "solver/control/main_sequence.h"
+#include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 
 namespace zebtest {
@@ -87,27 +87,6 @@ private:
     }
     TempDir dir_;
 };
-
-// The first text record of message NUM of routine KEY in LANGUAGE from the shipped message file,
-// without its trailing blanks or the tab that stands for a blank before a value.
-inline std::string message_text(const std::string& key, int num, int language = 0) {
-    std::ifstream in(source("messages/zeb.msg"));
-    std::string line;
-    for (int i = 0; i < 8 && std::getline(in, line); ++i) {
-    }
-    std::string name = key;
-    name.resize(6, ' ');
-    char head[5];
-    std::snprintf(head, sizeof head, "%2d%d", num, language);
-    while (std::getline(in, line)) {
-        if (line.size() < 12 || line.compare(0, 6, name) != 0 || line.compare(6, 3, head) != 0) continue;
-        std::string text = line.substr(12);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-        return text;
-    }
-    ADD_FAILURE() << "no message " << key << " " << num << " in language " << language;
-    return "\x01 missing message";
-}
 
 // One case of a reader's table: a command file, how the command loop ends, the message it must
 // print and what it must leave in the blocks and on the listing.
