@@ -206,7 +206,7 @@ void tabdyn(std::string_view name, int64_t nbytes, int32_t mode) {
     const bool mb = !(kb < 1000.0);
     lvlctr.set_real(6, static_cast<float>(mb ? kb / 1024.0 : kb));
     const int32_t num = (mb ? 2 : 0) + (mode == 1 ? 1 : 2);
-    vormsg("TABDYN  ", lunit.listing, num);
+    vormsg("TABDYN  ", lunit.listing, num);  // messages: TABDYN 1 2 3 4
 }
 
 void impdyn(int64_t nbytes, int32_t mode) {
@@ -220,7 +220,7 @@ void impdyn(int64_t nbytes, int32_t mode) {
     nwpage(1);
     const bool mb = !(kb < 1000.0);
     lvlctr.set_real(4, static_cast<float>(mb ? kb / 1024.0 : kb));
-    vormsg("IMPDYN  ", lunit.listing, mb ? 2 : 1);
+    vormsg("IMPDYN  ", lunit.listing, mb ? 2 : 1);  // messages: IMPDYN 1 2
 }
 
 }  // namespace zeb
