@@ -105,7 +105,8 @@ void reader_load_words(int argc, char** argv) {
     const int count = argv ? argc : rio::arg_count();
     const auto room = static_cast<int32_t>(buff1.buf[0].size());
     for (int i = 1; i < count; ++i) {
-        Text<kLineChars> word(argv ? std::string_view(argv[i]) : std::string_view(rio::arg(i)));
+        const std::string arg = argv ? std::string(argv[i]) : rio::arg(i);
+        const Text<kLineChars> word(arg);
         for (char c : word.view()) {
             if (buff.nchar[0] == room) {
                 // More words than the buffer holds: keep what fits, as an over-long record is refused.

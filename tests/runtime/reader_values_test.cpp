@@ -1,0 +1,158 @@
+// Typed reads: counts and values of readi, readr and reada on records, their error lines in both
+// languages, what follows a rejected cell, and numbers beyond the 32-bit range.
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/reader_test_fixture.h"
+
+namespace zebtest {
+namespace {
+
+constexpr const char* kIntErrFr = " >>>ERREUR DE LECTURE D'ENTIER, RETAPER LA VALEUR ";
+constexpr const char* kIntErrEn = " >>>ERROR READING AN INTEGER, REENTER THE VALUE ";
+constexpr const char* kRealErrFr = " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ";
+constexpr const char* kRealErrEn = " >>>ERROR READING A REAL VALUE, REENTER THE VALUE ";
+
+class ReadValues : public ReaderTest {
+protected:
+    std::vector<int32_t> ints(int32_t nmax, int32_t& n) {
+        std::vector<int32_t> v(static_cast<std::size_t>(nmax), -99);
+        zeb::readi(nmax, n, v);
+        return v;
+    }
+    std::vector<float> reals(int32_t nmax, int32_t& n) {
+        std::vector<float> v(static_cast<std::size_t>(nmax), -99.0f);
+        zeb::readr(nmax, n, v);
+        return v;
+    }
+    std::vector<std::string> words(int32_t nmax, int32_t& n) {
+        std::vector<zeb::Name8> v(static_cast<std::size_t>(nmax), zeb::Name8("JUNK"));
+        zeb::reada(nmax, n, v);
+        std::vector<std::string> out;
+        for (const auto& w : v) out.push_back(w.str());
+        return out;
+    }
+};
+
+TEST_F(ReadValues, IntegersOfOneRecord) {
+    input({"1,2", "1 2 3", "", "-12 +5 2147483647 -2147483648"});
+    int32_t n = 0;
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ints(2, n), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{3, 0, 0}));  // the rest of the record
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{0, 0, 0}));  // an empty record
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(ints(4, n), (std::vector<int32_t>{-12, 5, INT32_MAX, INT32_MIN}));
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(terminal(), "");
+}
+
+class BadInteger : public ReadValues, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BadInteger, IsReportedAndRetyped) {
+    // The rest of the bad line is dropped; the retyped value on the next line is taken.
+    input({GetParam() + " 8", "7"});
+    int32_t n = 0;
+    EXPECT_EQ(ints(2, n), (std::vector<int32_t>{7, 0}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(terminal(), std::string(kIntErrFr) + GetParam().substr(0, 24) + "\n");  // the cell's kept text
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, BadInteger,
+                         ::testing::Values("1-2", "-", "+", "1.5", "A1", "2147483648", "-2147483649",
+                                           "99999999999999999999", "1234567890123456789012345"));
+
+TEST_F(ReadValues, ValuesAfterARejectedCellAreStoredFromTheNextFreePosition) {
+    input({"1 X 3", "4 5"});
+    int32_t n = 0;
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 4, 0}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{5, 0, 0}));  // the read counts cells: 5 is left
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(ReadValues, BadValueEndingTheRecordEndsTheRead) {
+    input({"1 X", "4"});
+    int32_t n = 0;
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{4, 0, 0}));
+}
+
+TEST_F(ReadValues, ErrorLinesFollowTheLanguage) {
+    for (int32_t language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        zeb::lvlctr.language = language;
+        input({"1-2", "x.y"});
+        int32_t n = 0;
+        ints(1, n);
+        reals(1, n);
+    }
+    EXPECT_EQ(terminal(), std::string(kIntErrFr) + "1-2\n" + kRealErrFr + "X.Y\n" + kIntErrEn + "1-2\n" + kRealErrEn +
+                              "X.Y\n" + kIntErrEn + "1-2\n" + kRealErrEn + "X.Y\n");
+}
+
+TEST_F(ReadValues, Reals) {
+    input({"1.5E3, -.5, 1D-3, 7, .", "1e5 1E +2.25 -3D+2 0.000001", "3.4028235E38 -1E-50 0E99999999999"});
+    int32_t n = 0;
+    EXPECT_EQ(reals(5, n), (std::vector<float>{1500.0f, -0.5f, 0.001f, 7.0f, 0.0f}));
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(reals(6, n), (std::vector<float>{1.0e5f, 1.0f, 2.25f, -300.0f, 1.0e-6f, 0.0f}));
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(reals(3, n), (std::vector<float>{FLT_MAX, -0.0f, 0.0f}));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(reals(1, n), (std::vector<float>{0.0f}));
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(terminal(), "");
+}
+
+class BadReal : public ReadValues, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BadReal, IsReportedAndRetyped) {
+    input({GetParam() + " 8", "2.5"});
+    int32_t n = 0;
+    EXPECT_EQ(reals(2, n), (std::vector<float>{2.5f, 0.0f}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(terminal(), std::string(kRealErrFr) + GetParam().substr(0, 24) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, BadReal,
+                         ::testing::Values("1.2.3", "1E+", "1E-", "-", "1-2", "1E2.5", "1E2E3", "1E+-2", "ABC", "1E39",
+                                           "-3.5E38", "1E99999999999", "1.00000000000000000000001"));
+
+TEST_F(ReadValues, Words) {
+    input({"frequency", "a b c", "", "x"});
+    int32_t n = 0;
+    EXPECT_EQ(words(2, n), (std::vector<std::string>{"FREQUENC", "        "}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(words(2, n), (std::vector<std::string>{"A       ", "B       "}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(words(2, n), (std::vector<std::string>{"C       ", "        "}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(words(1, n), (std::vector<std::string>{"        "}));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(words(3, n), (std::vector<std::string>{"X       ", "        ", "        "}));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(words(1, n), (std::vector<std::string>{"        "}));
+    EXPECT_EQ(n, -1);
+}
+
+TEST_F(ReadValues, EmptyCommandLineCellIsAZero) {
+    input({"6"});
+    std::vector<std::string> args = {"zebsolve", "5,"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    int32_t n = 0;
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{5, 0, 6}));
+    EXPECT_EQ(n, 3);
+}
+
+}  // namespace
+}  // namespace zebtest
