@@ -9,10 +9,7 @@ namespace zebtest {
 namespace {
 
 using zeb::kCellEnd;
-using zeb::kCellEof;
 using zeb::kCellSep;
-
-const CellOut kEof{kCellEof, -1, ""};
 
 struct LineCase {
     const char* name;
@@ -30,39 +27,41 @@ TEST_P(ReaderLines, GivesTheCellsOfTheLines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderLines,
     ::testing::Values(
-        LineCase{"CommentBetweenStars", {"NODES *the mesh*"}, {{kCellEnd, 5, "NODES"}, kEof}},
+        LineCase{"CommentBetweenStars", {"NODES *the mesh*"}, {{kCellEnd, 5, "NODES"}, kEofCell}},
         LineCase{"SeparatorRuns",
                  {"1, 2 ,,3   4"},
-                 {{kCellSep, 1, "1"}, {kCellSep, 1, "2"}, {kCellSep, 1, "3"}, {kCellEnd, 1, "4"}, kEof}},
-        LineCase{"EqualsEndsARecord", {"A = B"}, {{kCellEnd, 1, "A"}, {kCellEnd, 1, "B"}, kEof}},
-        LineCase{"SlashEndsARecord", {"1 2 / 3"}, {{kCellSep, 1, "1"}, {kCellEnd, 1, "2"}, {kCellEnd, 1, "3"}, kEof}},
-        LineCase{"Continuation", {"a, b &", "c"}, {{kCellSep, 1, "A"}, {kCellSep, 1, "B"}, {kCellEnd, 1, "C"}, kEof}},
+                 {{kCellSep, 1, "1"}, {kCellSep, 1, "2"}, {kCellSep, 1, "3"}, {kCellEnd, 1, "4"}, kEofCell}},
+        LineCase{"EqualsEndsARecord", {"A = B"}, {{kCellEnd, 1, "A"}, {kCellEnd, 1, "B"}, kEofCell}},
+        LineCase{
+            "SlashEndsARecord", {"1 2 / 3"}, {{kCellSep, 1, "1"}, {kCellEnd, 1, "2"}, {kCellEnd, 1, "3"}, kEofCell}},
+        LineCase{
+            "Continuation", {"a, b &", "c"}, {{kCellSep, 1, "A"}, {kCellSep, 1, "B"}, {kCellEnd, 1, "C"}, kEofCell}},
         LineCase{"ContinuationRightAfterAWord",
                  {"1 2&", "3"},
-                 {{kCellSep, 1, "1"}, {kCellSep, 1, "2"}, {kCellEnd, 1, "3"}, kEof}},
-        LineCase{"PromptAndAnswer", {"Job name ? case1"}, {{kCellEnd, 5, "CASE1"}, kEof}},
-        LineCase{"OnlyAfterTheLastQuestionMark", {"a ? b ? c"}, {{kCellEnd, 1, "C"}, kEof}},
-        LineCase{"PromptAloneIsEmpty", {"Job name ?"}, {{kCellEnd, 0, ""}, kEof}},
-        LineCase{"OpenStarInColumnOneSkipsTheLine", {"* a note", "X"}, {{kCellEnd, 1, "X"}, kEof}},
-        LineCase{"ClosedCommentLineIsEmpty", {"*only a comment*"}, {{kCellEnd, 0, ""}, kEof}},
-        LineCase{"OpenStarEndsTheLine", {"1 2 * rest 3"}, {{kCellSep, 1, "1"}, {kCellEnd, 1, "2"}, kEof}},
-        LineCase{"CommentDoesNotContinue", {"1 *open", "2* 3"}, {{kCellEnd, 1, "1"}, {kCellEnd, 1, "2"}, kEof}},
-        LineCase{"BlankLineIsEmpty", {"", "A"}, {{kCellEnd, 0, ""}, {kCellEnd, 1, "A"}, kEof}},
+                 {{kCellSep, 1, "1"}, {kCellSep, 1, "2"}, {kCellEnd, 1, "3"}, kEofCell}},
+        LineCase{"PromptAndAnswer", {"Job name ? case1"}, {{kCellEnd, 5, "CASE1"}, kEofCell}},
+        LineCase{"OnlyAfterTheLastQuestionMark", {"a ? b ? c"}, {{kCellEnd, 1, "C"}, kEofCell}},
+        LineCase{"PromptAloneIsEmpty", {"Job name ?"}, {{kCellEnd, 0, ""}, kEofCell}},
+        LineCase{"OpenStarInColumnOneSkipsTheLine", {"* a note", "X"}, {{kCellEnd, 1, "X"}, kEofCell}},
+        LineCase{"ClosedCommentLineIsEmpty", {"*only a comment*"}, {{kCellEnd, 0, ""}, kEofCell}},
+        LineCase{"OpenStarEndsTheLine", {"1 2 * rest 3"}, {{kCellSep, 1, "1"}, {kCellEnd, 1, "2"}, kEofCell}},
+        LineCase{"CommentDoesNotContinue", {"1 *open", "2* 3"}, {{kCellEnd, 1, "1"}, {kCellEnd, 1, "2"}, kEofCell}},
+        LineCase{"BlankLineIsEmpty", {"", "A"}, {{kCellEnd, 0, ""}, {kCellEnd, 1, "A"}, kEofCell}},
         LineCase{"FoldsLetters",
                  {"freq 1e3 xYz"},
-                 {{kCellSep, 4, "FREQ"}, {kCellSep, 3, "1E3"}, {kCellEnd, 3, "XYZ"}, kEof}},
-        LineCase{"LineCutAtEighty", {std::string(78, ' ') + "ABC"}, {{kCellEnd, 2, "AB"}, kEof}},
+                 {{kCellSep, 4, "FREQ"}, {kCellSep, 3, "1E3"}, {kCellEnd, 3, "XYZ"}, kEofCell}},
+        LineCase{"LineCutAtEighty", {std::string(78, ' ') + "ABC"}, {{kCellEnd, 2, "AB"}, kEofCell}},
         LineCase{"LongCellKeepsTwentyFourCharacters",
                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZ12 NEXT"},
-                 {{kCellSep, 28, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {kCellEnd, 4, "NEXT"}, kEof}},
-        LineCase{"ContinuationAtTheEndIsDropped", {"A B &"}, {kEof}}, LineCase{"EmptyFile", {}, {kEof}}),
+                 {{kCellSep, 28, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {kCellEnd, 4, "NEXT"}, kEofCell}},
+        LineCase{"ContinuationAtTheEndIsDropped", {"A B &"}, {kEofCell}}, LineCase{"EmptyFile", {}, {kEofCell}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, EndOfInputStaysTheEnd) {
     input({"A"});
     EXPECT_EQ(cell(), (CellOut{kCellEnd, 1, "A"}));
-    EXPECT_EQ(cell(), kEof);
-    EXPECT_EQ(cell(), kEof);
+    EXPECT_EQ(cell(), kEofCell);
+    EXPECT_EQ(cell(), kEofCell);
     EXPECT_EQ(terminal(), "");
 }
 
@@ -72,7 +71,7 @@ TEST_F(ReaderTest, EndOfTheTerminalGivesControlBack) {
     input({"A"});
     zeb::lunit.term_in = kCommand;
     EXPECT_EQ(cell(), (CellOut{kCellEnd, 1, "A"}));
-    EXPECT_EQ(cell(), kEof);
+    EXPECT_EQ(cell(), kEofCell);
     EXPECT_EQ(terminal(), " >>>CONTROLE TERMINAL\n");
     EXPECT_EQ(cell(), (CellOut{kCellEnd, 1, "A"}));
 }
@@ -85,7 +84,7 @@ TEST_F(ReaderTest, RecordTooLongForTheBufferIsDropped) {
     std::vector<CellOut> cells = all_cells();
     zeb::program_profile.buffer_chars = saved;
     zeb::inichr();
-    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellEnd, 0, ""}, {kCellEnd, 0, ""}, {kCellEnd, 1, "Z"}, kEof}));
+    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellEnd, 0, ""}, {kCellEnd, 0, ""}, {kCellEnd, 1, "Z"}, kEofCell}));
     EXPECT_EQ(terminal(), " DEPASSEMENT DE CAPACITE DU BUFFER DE LECTURE...\n");
 }
 
@@ -97,7 +96,7 @@ TEST_F(ReaderTest, RecordThatJustFitsIsKept) {
     std::vector<CellOut> cells = all_cells();
     zeb::program_profile.buffer_chars = saved;
     zeb::inichr();
-    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellEnd, 19, std::string(19, 'A')}, kEof}));
+    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellEnd, 19, std::string(19, 'A')}, kEofCell}));
     EXPECT_EQ(terminal(), "");
 }
 
@@ -122,45 +121,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Pakbuf,
 
 TEST_F(ReaderTest, CommandLineWordsComeFirst) {
     input({"next"});
-    std::vector<std::string> words = {"zebsolve", "case", "zeb"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", "case", "zeb"});
     EXPECT_EQ(zeb::buff.source, 1);
     EXPECT_EQ(zeb::buff.mstate, zeb::kMacroNone);
     EXPECT_EQ(all_cells(),
-              (std::vector<CellOut>{{kCellSep, 4, "CASE"}, {kCellSep, 3, "ZEB"}, {kCellEnd, 4, "NEXT"}, kEof}));
+              (std::vector<CellOut>{{kCellSep, 4, "CASE"}, {kCellSep, 3, "ZEB"}, {kCellEnd, 4, "NEXT"}, kEofCell}));
 }
 
 TEST_F(ReaderTest, NoCommandLineWordsLeaveTheBufferEmpty) {
     input({"first"});
-    std::vector<std::string> words = {"zebsolve"};
-    char* argv[] = {words[0].data()};
-    zeb::reader_load_words(1, argv);
+    load_words({"zebsolve"});
     EXPECT_EQ(zeb::buff.nchar[0], 0);
     EXPECT_EQ(cell(), (CellOut{kCellEnd, 5, "FIRST"}));
 }
 
 TEST_F(ReaderTest, LongCommandLineWordRunsIntoTheNext) {
     input({});
-    std::vector<std::string> words = {"zebsolve", std::string(85, 'a'), "b"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", std::string(85, 'a'), "b"});
     // 80 characters of the long word and no blank: one cell of 81 characters, 24 of them kept.
     EXPECT_EQ(cell(), (CellOut{kCellSep, 81, std::string(24, 'A')}));
-    EXPECT_EQ(cell(), kEof);
+    EXPECT_EQ(cell(), kEofCell);
 }
 
 TEST_F(ReaderTest, CommandLineCommaGivesAnEmptyCell) {
     input({});
-    std::vector<std::string> words = {"zebsolve", "a,"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", "a,"});
     EXPECT_EQ(cell(), (CellOut{kCellSep, 1, "A"}));
     EXPECT_EQ(cell(), (CellOut{kCellSep, 0, ""}));
-    EXPECT_EQ(cell(), kEof);
+    EXPECT_EQ(cell(), kEofCell);
 }
 
 TEST_F(ReaderTest, CommandLineWordsBeyondTheBufferAreRefused) {
@@ -168,14 +156,11 @@ TEST_F(ReaderTest, CommandLineWordsBeyondTheBufferAreRefused) {
     zeb::program_profile.buffer_chars = 10;
     zeb::inichr();
     input({});
-    std::vector<std::string> words = {"zebsolve", "abcd", "efgh", "ijkl"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", "abcd", "efgh", "ijkl"});
     std::vector<CellOut> cells = all_cells();
     zeb::program_profile.buffer_chars = saved;
     zeb::inichr();
-    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellSep, 4, "ABCD"}, {kCellSep, 4, "EFGH"}, kEof}));
+    EXPECT_EQ(cells, (std::vector<CellOut>{{kCellSep, 4, "ABCD"}, {kCellSep, 4, "EFGH"}, kEofCell}));
     EXPECT_EQ(terminal(), " DEPASSEMENT DE CAPACITE DU BUFFER DE LECTURE...\n");
 }
 

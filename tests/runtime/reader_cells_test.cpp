@@ -10,10 +10,7 @@ namespace zebtest {
 namespace {
 
 using zeb::kCellEnd;
-using zeb::kCellEof;
 using zeb::kCellSep;
-
-const CellOut kEof{kCellEof, -1, ""};
 
 TEST_F(ReaderTest, MacroWithParameters) {
     // X1 takes the first free cell of the main input, X2 the next, X1 again reuses its value; X0 is
@@ -25,7 +22,7 @@ TEST_F(ReaderTest, MacroWithParameters) {
                                                  {kCellEnd, 1, "7"},
                                                  {kCellSep, 1, "5"},
                                                  {kCellEnd, 3, "END"},
-                                                 kEof}));
+                                                 kEofCell}));
     EXPECT_EQ(terminal(), " NOM DE LA MACRO ? \n");
     EXPECT_EQ(zeb::lunit.read_unit, kCommand);  // the main input is the read unit again
     EXPECT_EQ(zeb::buff.mstate, zeb::kMacroNone);
@@ -42,36 +39,36 @@ TEST_F(ReaderTest, MacroOnItsOwnLineAndTwice) {
                                      {kCellSep, 1, "1"},
                                      {kCellSep, 1, "3"},
                                      {kCellEnd, 1, "4"},
-                                     kEof};
+                                     kEofCell};
     EXPECT_EQ(all_cells(), expected);
 }
 
 TEST_F(ReaderTest, MissingMacroIsReportedAndSkipped) {
     input({"MACRO nomac", "A"});
-    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellEnd, 1, "A"}, kEof}));
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellEnd, 1, "A"}, kEofCell}));
     EXPECT_EQ(terminal(), " NOM DE LA MACRO ? \n MACRO NOMAC    MAC NON PRESENTE.\n");
 }
 
 TEST_F(ReaderTest, MacroInsideAMacroIsAWord) {
     write_file("outer.mac", "MACRO outer\n");
     input({"MACRO outer"});
-    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellSep, 5, "MACRO"}, {kCellEnd, 5, "OUTER"}, kEof}));
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellSep, 5, "MACRO"}, {kCellEnd, 5, "OUTER"}, kEofCell}));
 }
 
 TEST_F(ReaderTest, EmptyValueLeavesTheParameterUndefined) {
     write_file("m.mac", "X1\nX1\n");
     input({"MACRO m", "", "9"});
-    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellEnd, 0, ""}, {kCellEnd, 1, "9"}, kEof}));
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellEnd, 0, ""}, {kCellEnd, 1, "9"}, kEofCell}));
 }
 
 TEST_F(ReaderTest, MainInputEndingWhileAValueIsAwaited) {
     write_file("m.mac", "X3 B\nX3\n");
     input({"MACRO m"});
     // The end of the input reaches the caller; the parameter stays undefined and asks again.
-    EXPECT_EQ(all_cells(), (std::vector<CellOut>{kEof}));
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{kEofCell}));
     EXPECT_EQ(cell(), (CellOut{kCellEnd, 1, "B"}));
-    EXPECT_EQ(cell(), kEof);
-    EXPECT_EQ(cell(), kEof);
+    EXPECT_EQ(cell(), kEofCell);
+    EXPECT_EQ(cell(), kEofCell);
     EXPECT_EQ(zeb::buff.mstate, zeb::kMacroNone);
     EXPECT_EQ(zeb::lunit.read_unit, kCommand);
 }
@@ -95,7 +92,7 @@ class PauseWord : public ReaderTest, public ::testing::WithParamInterface<PauseC
 TEST_P(PauseWord, WithoutAPauseIsAnOrdinaryWord) {
     if (GetParam().value) setenv("VORNE_PAUSE", GetParam().value, 1);
     input({"vorpause A"});
-    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellSep, 8, "VORPAUSE"}, {kCellEnd, 1, "A"}, kEof}));
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellSep, 8, "VORPAUSE"}, {kCellEnd, 1, "A"}, kEofCell}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PauseWord,
@@ -106,7 +103,7 @@ TEST_F(ReaderTest, PauseWordIsSkippedAfterItsWait) {
     setenv("VORNE_PAUSE", "1", 1);
     input({"A VORPAUSE VORPAUSES B"});
     EXPECT_EQ(all_cells(),
-              (std::vector<CellOut>{{kCellSep, 1, "A"}, {kCellSep, 9, "VORPAUSES"}, {kCellEnd, 1, "B"}, kEof}));
+              (std::vector<CellOut>{{kCellSep, 1, "A"}, {kCellSep, 9, "VORPAUSES"}, {kCellEnd, 1, "B"}, kEofCell}));
 }
 
 }  // namespace

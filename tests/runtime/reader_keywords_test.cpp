@@ -57,10 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Getcmd,
 
 TEST_F(ReaderTest, JobNameFromTheCommandLine) {
     input({});
-    std::vector<std::string> args = {"zebsolve", "case", "zeb"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", "case", "zeb"});
     zeb::jobnam();
     EXPECT_EQ(zeb::vaxvm1.job, "CASE");
     EXPECT_EQ(terminal(), " Nom du job ? \n");  // the prompt is written all the same

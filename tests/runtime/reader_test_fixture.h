@@ -25,6 +25,8 @@ inline std::ostream& operator<<(std::ostream& os, const CellOut& c) {
     return os << "{" << c.type << "," << c.len << ",\"" << c.text << "\"}";
 }
 
+inline const CellOut kEofCell{zeb::kCellEof, -1, ""};
+
 class ReaderTest : public ::testing::Test {
 protected:
     static constexpr int kTermOut = 40;  // the terminal output, caught in term.txt
@@ -63,6 +65,13 @@ protected:
         spec.read_only = true;
         ASSERT_EQ(zeb::rio::open_unit(kCommand, name, spec), 0);
         zeb::lunit.read_unit = kCommand;
+    }
+
+    // Start-up with these command-line words (word 0 the program's name).
+    static void load_words(std::vector<std::string> words) {
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
     }
 
     CellOut cell() {

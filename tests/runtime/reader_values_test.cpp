@@ -145,10 +145,7 @@ TEST_F(ReadValues, Words) {
 
 TEST_F(ReadValues, EmptyCommandLineCellIsAZero) {
     input({"6"});
-    std::vector<std::string> args = {"zebsolve", "5,"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    zeb::reader_load_words(static_cast<int>(argv.size()), argv.data());
+    load_words({"zebsolve", "5,"});
     int32_t n = 0;
     EXPECT_EQ(ints(3, n), (std::vector<int32_t>{5, 0, 6}));
     EXPECT_EQ(n, 3);
