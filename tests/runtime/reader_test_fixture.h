@@ -61,9 +61,9 @@ protected:
         for (const auto& l : lines) text += l + "\n";
         write_file(name, text);
         if (zeb::rio::is_open(kCommand)) zeb::rio::close_unit(kCommand);
-        zeb::rio::OpenSpec spec;
-        spec.read_only = true;
-        ASSERT_EQ(zeb::rio::open_unit(kCommand, name, spec), 0);
+        zeb::rio::OpenSpec for_reading;
+        for_reading.read_only = true;
+        ASSERT_EQ(zeb::rio::open_unit(kCommand, name, for_reading), 0);
         zeb::lunit.read_unit = kCommand;
     }
 
