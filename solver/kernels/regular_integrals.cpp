@@ -31,28 +31,30 @@ void clear_terms(const TermChoice& choice, int32_t nne, dcomplex* g, dcomplex* h
 
 namespace {
 
-// One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight.
-inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const double* d, const double* nrm, double aj,
-                      double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+// One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
+// point; everything else is products (this is the innermost loop of the assembly).
+inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const double* d, const double* nrm,
+                      double aj, double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double inv_r = 1.0 / r;
     const double dn = (d[0] * nrm[0] + d[1] * nrm[1] + d[2] * nrm[2]) / aj;  // component along the unit normal
-    if (c.h) alpha = alpha - dn / (4.0 * c.pi * r * r * r) * w;
+    const double scale = w * inv_r / (4.0 * c.pi);                          // w / (4 pi r)
+    const double dn_r = dn * inv_r;
+    if (c.h) alpha = alpha - scale * dn_r * inv_r;  // w dn / (4 pi r^3)
     if (c.phase == 0) {
-        const double scale = w / (4.0 * c.pi * r);
         const double gr = scale * std::cos(c.k * r), gi = scale * std::sin(c.k * r);
         if (c.g)
             for (int32_t k = 0; k < nne; ++k) g[k] += dcomplex(nv[k] * gr, nv[k] * gi);
         if (c.h) {
             // (ik - 1/r) gw (dn / r)
-            const double hr = (-c.k * gi - gr / r) * dn / r, hi = (c.k * gr - gi / r) * dn / r;
+            const double hr = (-c.k * gi - gr * inv_r) * dn_r, hi = (c.k * gr - gi * inv_r) * dn_r;
             for (int32_t k = 0; k < nne; ++k) h[k] += dcomplex(nv[k] * hr, nv[k] * hi);
         }
     } else if (c.phase == 1) {
-        const double scale = w / (4.0 * c.pi * r);
         for (int32_t k = 0; k < nne; ++k) {
             const double phi = c.k * (r - dist[k]);
             const double gr = scale * std::cos(phi), gi = scale * std::sin(phi);
-            const double hr = (-c.k * gi - gr / r) * dn / r, hi = (c.k * gr - gi / r) * dn / r;
+            const double hr = (-c.k * gi - gr * inv_r) * dn_r, hi = (c.k * gr - gi * inv_r) * dn_r;
             g[k] += dcomplex(nv[k] * gr, nv[k] * gi);
             h[k] += dcomplex(nv[k] * hr, nv[k] * hi);
         }

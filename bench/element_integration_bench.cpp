@@ -1,0 +1,59 @@
+// The hot path of the assembly: one element integrated against every collocation node of a mesh of a few
+// thousand nodes (eiw3d), 8-node quadrilaterals and 6-node triangles on a sphere, Gauss orders 3 and 4,
+// without and with a symmetric load plane. The rows go to the element's column buffer (BLOCKS storage), so
+// that the figure is the integration's, not the memory traffic of a large matrix.
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <vector>
+
+#include "solver/kernels/element_driver.h"
+#include "solver/kernels/node_loads.h"
+#include "tests/solver/kernels/element_test_support.h"
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// Args: element kind (8 or 6), Gauss order, load planes (0 or 1).
+void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
+    const int nne = int(state.range(0)), ng = int(state.range(1)), planes = int(state.range(2));
+    const zebtest::Mesh mesh = nne == 8 ? zebtest::quad_sphere(16) : zebtest::triangle_sphere(20);
+    zebtest::kernel_run(2.0, ng, ng);
+    zeb::zebct3.storage = zeb::kBlocks;
+    zeb::zebct3.load_kinds = 2;  // no right-hand sides: the matrix rows only
+    mesh.install();
+    std::vector<cplx> acol(size_t(mesh.nodes.size()) * 8);
+    zeb::matri8.ref = acol.data();
+    for (auto& column : zeb::sympb1.sgnb)
+        for (float& v : column) v = 1.0f;
+    zeb::sympb1.sgnb[2][0] = -1.0f;
+    zeb::sympb2.nload = planes;
+    zeb::sympb2.load_images = planes;
+    zeb::sympb2.ns = planes;
+    const zeb::ElementLoads dep{};
+    const int32_t imgnod[7][8] = {};
+    size_t e = 0;
+    for (auto _ : state) {
+        const zebtest::Element& el = mesh.elements[e++ % mesh.elements.size()];
+        zeb::eiw3d(el.nne, el.nodes, imgnod, el.x, el.y, el.z, dep, nullptr, 1);
+        benchmark::DoNotOptimize(acol.data());
+    }
+    state.counters["nodes"] = double(mesh.nodes.size());
+    state.counters["pair"] =
+        benchmark::Counter(double(state.iterations()) * double(mesh.nodes.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri8.ref = nullptr;
+    zeb::sympb2.nload = 0;
+}
+BENCHMARK(BM_Eiw3dElementAgainstAllNodes)
+    ->ArgNames({"nne", "ng", "planes"})
+    ->Args({8, 3, 0})
+    ->Args({8, 4, 0})
+    ->Args({6, 4, 0})
+    ->Args({8, 4, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+// The matrix entry of the element rows. In MEMORY storage the terms go straight into "A"; in the buffered
+// storages a row is only stored into the element's column buffer, which the storage routines add into the
+// store once per element. The free term counts each element once: only on the last page of a paged store.
+#include "solver/assembly/matrix_entry.h"
+
+#include "solver/control/blocks.h"
+
+namespace zeb {
+
+std::complex<double>& system_matrix(int32_t i, int32_t j) {
+    return matri1.ref[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows];
+}
+
+std::complex<double>& acol8(int32_t i, int32_t k) {
+    return matri8.ref[(i - 1) + static_cast<int64_t>(k - 1) * zebct3.n];
+}
+
+void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
+            int32_t ih) {
+    if (zebct4.fluid_side == 2)
+        for (int32_t k = 0; k < n; ++k) val[k] = -val[k];
+    if (zebct3.storage == kMemory) {
+        for (int32_t k = 0; k < n; ++k) system_matrix(i, jcol[k]) += val[k];
+    } else {
+        for (int32_t k = 0; k < n; ++k) acol8(i, k + 1) = val[k];
+    }
+    if (zebct3.current_page != zebct3.pages) return;
+    const bool axisymmetric_storage_pass = zebct3.interpolation == 1 && zebct3.geometry == kGeometryAxi;
+    if (zebct3.interpolation == 0 || zebct3.geometry == kGeometry3D ||
+        (axisymmetric_storage_pass && zebct2.f == zebct2.f2 && ih == 1))
+        matr13[i - 1] = matr13[i - 1] + alpha;
+}
+
+}  // namespace zeb

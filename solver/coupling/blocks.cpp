@@ -1,0 +1,8 @@
+// Definitions of the coupling blocks, zero-filled at start like every block.
+#include "solver/coupling/blocks.h"
+
+namespace zeb {
+
+Luunit luunit;
+
+}  // namespace zeb

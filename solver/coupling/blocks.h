@@ -1,0 +1,28 @@
+// The blocks of the solver's side of the finite-element coupling: the units of the exchange and
+// interpolation files, 0 while a file is not open.
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+struct Luunit {
+    int32_t matb;     //  1 MATB, element exchange file
+    int32_t mata;     //  2 MATA, inverted matrix
+    int32_t vecs;     //  3 VECS
+    int32_t presb;    //  4 PRESB, incident pressures
+    int32_t presm;    //  5 PRESM, monostatic right-hand sides
+    int32_t vecalp;   //  6 VECALP, free terms of the upper bound frequency
+    int32_t mataf1;   //  7 MATAF1
+    int32_t mataf2;   //  8 MATAF2
+    int32_t matbxf1;  //  9 MATBXF1
+    int32_t matbxf2;  // 10 MATBXF2
+    int32_t matbyf1;  // 11 MATBYF1
+    int32_t matbyf2;  // 12 MATBYF2
+    int32_t matbzf1;  // 13 MATBZF1
+    int32_t matbzf2;  // 14 MATBZF2
+};
+static_assert(sizeof(Luunit) == 14 * 4);
+extern Luunit luunit;
+
+}  // namespace zeb

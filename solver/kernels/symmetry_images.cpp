@@ -1,0 +1,183 @@
+// Collocation points on the load-symmetry planes and the contributions of the element's images. Image k is
+// the reflection through a fixed set of planes (one plane: 1; two: 1, 2, 1+2; three: 1, 2, 3, 1+2, 1+3,
+// 2+3, 1+2+3); its load sign is the product of the signs of its planes. The family rule: images whose
+// planes all miss the point are integrated and summed with their sign; when the point lies on the planes L,
+// the images through planes of L coincide with the point and the factor 2^|L| replaces them; when L holds
+// an antisymmetric plane the element adds nothing to the point's row but its solid angle.
+#include "solver/kernels/symmetry_images.h"
+
+#include <cmath>
+
+#include "solver/kernels/blocks.h"
+#include "solver/kernels/regular_integrals.h"
+
+namespace zeb {
+
+namespace {
+
+// Planes of image k (bit i - 1 for plane i) by the number of planes, image k at [k-1].
+constexpr uint32_t kImagePlanes[3][7] = {
+    {0b001},
+    {0b001, 0b010, 0b011},
+    {0b001, 0b010, 0b100, 0b011, 0b101, 0b110, 0b111},
+};
+
+// Planes that hold the point, by the number of planes and the case number (case c at [c-1]).
+constexpr uint32_t kCasePlanes[3][8] = {
+    {0b001, 0b000},
+    {0b011, 0b001, 0b010, 0b000},
+    {0b011, 0b101, 0b110, 0b001, 0b010, 0b100, 0b000, 0b111},
+};
+constexpr int32_t kCases[3] = {2, 4, kIcaseAllPlanes};
+
+// Whether image k of sympb1's SGNB holds the point: every coordinate it negates is zero, compared exactly.
+bool image_holds(int32_t k, double xp, double yp, double zp) {
+    return xp * sympb1.sgnb[0][k - 1] == xp && yp * sympb1.sgnb[1][k - 1] == yp && zp * sympb1.sgnb[2][k - 1] == zp;
+}
+
+// The largest image of sympb2 word 7 that holds the point, 0 when none does.
+int32_t largest_holding_image(double xp, double yp, double zp) {
+    int32_t b = 0;
+    const int32_t images = sympb2.load_images < kMaxImages ? sympb2.load_images : kMaxImages;
+    for (int32_t k = 1; k <= images; ++k)
+        if (image_holds(k, xp, yp, zp)) b = k;
+    return b;
+}
+
+int32_t popcount(uint32_t bits) { return __builtin_popcount(bits); }
+
+// The family rule for S symmetric and A antisymmetric planes.
+void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g,
+                dcomplex* h, double& alpha, const double (*dist)[8]) {
+    const int32_t n = s + a;
+    if (icase < 1 || icase > kCases[n - 1]) return;
+    const uint32_t on = kCasePlanes[n - 1][icase - 1];
+    const uint32_t anti = ((1u << n) - 1) & ~((1u << s) - 1);
+    const double factor = static_cast<double>(1 << popcount(on));
+    const TermChoice c = term_choice();
+    const int32_t images = (1 << n) - 1;
+    if (on & anti) {
+        // Rule A: the point lies on an antisymmetric plane.
+        if (c.g)
+            for (int32_t j = 0; j < nne; ++j) g[j] = 0.0;
+        if (!c.h) return;
+        for (int32_t j = 0; j < nne; ++j) h[j] = 0.0;
+        for (int32_t k = 1; k <= images; ++k) {
+            if (kImagePlanes[n - 1][k - 1] & on) continue;
+            double part;
+            angsym(xp * sympb1.sgnb[0][k - 1], yp * sympb1.sgnb[1][k - 1], zp * sympb1.sgnb[2][k - 1], part);
+            alpha = alpha + part;
+        }
+        alpha = factor * alpha;
+        return;
+    }
+    // Rule B: the images that miss the point, with their load signs.
+    for (int32_t k = 1; k <= images; ++k) {
+        const uint32_t planes = kImagePlanes[n - 1][k - 1];
+        if (planes & on) continue;
+        const bool minus = popcount(planes & anti) % 2 == 1;
+        dcomplex gi[kMaxElementNodes] = {}, hi[kMaxElementNodes] = {};
+        double ai = 0.0;
+        inthel(nne, xp * sympb1.sgnb[0][k - 1], yp * sympb1.sgnb[1][k - 1], zp * sympb1.sgnb[2][k - 1], gi, hi, ai,
+               dist[k]);
+        if (c.g)
+            for (int32_t j = 0; j < nne; ++j) g[j] = minus ? g[j] - gi[j] : g[j] + gi[j];
+        if (c.h) {
+            for (int32_t j = 0; j < nne; ++j) h[j] = minus ? h[j] - hi[j] : h[j] + hi[j];
+            alpha = alpha + ai;  // the solid angle is geometric: it never takes the load sign
+        }
+    }
+    if (on == 0) return;
+    if (c.g)
+        for (int32_t j = 0; j < nne; ++j) g[j] *= factor;
+    if (c.h) {
+        for (int32_t j = 0; j < nne; ++j) h[j] *= factor;
+        alpha = factor * alpha;
+    }
+}
+
+}  // namespace
+
+void ansas1(double xp, double yp, double zp, int32_t& icase) { icase = image_holds(1, xp, yp, zp) ? 1 : 2; }
+
+void ansas2(double xp, double yp, double zp, int32_t& icase) {
+    constexpr int32_t kByImage[4] = {4, 2, 3, 1};  // ICASE by the largest holding image 0 to 3
+    const int32_t b = largest_holding_image(xp, yp, zp);
+    if (b <= 3) icase = kByImage[b];
+}
+
+void ansas3(double xp, double yp, double zp, int32_t& icase) {
+    constexpr int32_t kByImage[8] = {7, 4, 5, 6, 1, 2, 3, kIcaseAllPlanes};  // by the largest holding image 0 to 7
+    icase = kByImage[largest_holding_image(xp, yp, zp)];
+}
+
+void pcs1a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(1, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs0a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(0, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs2a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(2, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs1a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(1, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs0a2(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(0, 2, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs3a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(3, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs2a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(2, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs1a2(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(1, 2, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+void pcs0a3(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+            const double (*dist)[8]) {
+    image_rule(0, 3, icase, nne, xp, yp, zp, g, h, alpha, dist);
+}
+
+ImageMember* image_member(int32_t p, int32_t s) {
+    switch (p) {
+        case 1:
+            return s == 1 ? pcs1a0 : pcs0a1;
+        case 2: {
+            ImageMember* const members[3] = {pcs0a2, pcs1a1, pcs2a0};
+            return s >= 0 && s <= 2 ? members[s] : nullptr;
+        }
+        case 3: {
+            ImageMember* const members[4] = {pcs0a3, pcs1a2, pcs2a1, pcs3a0};
+            return s >= 0 && s <= 3 ? members[s] : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+void angsym(double xp, double yp, double zp, double& alpha) {
+    const double pi = zebct1.pi;
+    alpha = 0.0;
+    for (int32_t j2 = 1; j2 <= gauss1.ng2; ++j2) {
+        for (int32_t j1 = 1; j1 <= gauss1.ng1; ++j1) {
+            const double* q = gauss4.point(j1, j2);
+            const double* n = gauss5.normal(j1, j2);
+            const double d[3] = {q[0] - xp, q[1] - yp, q[2] - zp};
+            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            const double dn = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+            alpha = alpha - (dn / gauss5.aj(j1, j2) * 0.25 / (r * r * (pi * r))) * gauss4.wj(j1, j2);
+        }
+    }
+}
+
+}  // namespace zeb
