@@ -24,7 +24,7 @@ void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
     zeb::zebct3.load_kinds = 2;  // no right-hand sides: the matrix rows only
     mesh.install();
     std::vector<cplx> acol(size_t(mesh.nodes.size()) * 8);
-    zeb::matri8.ref = acol.data();
+    zeb::matri8.ptr = acol.data();
     for (auto& column : zeb::sympb1.sgnb)
         for (float& v : column) v = 1.0f;
     zeb::sympb1.sgnb[2][0] = -1.0f;
@@ -40,10 +40,9 @@ void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
         benchmark::DoNotOptimize(acol.data());
     }
     state.counters["nodes"] = double(mesh.nodes.size());
-    state.counters["pair"] =
-        benchmark::Counter(double(state.iterations()) * double(mesh.nodes.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    zeb::matri8.ref = nullptr;
+    state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(mesh.nodes.size()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri8.ptr = nullptr;
     zeb::sympb2.nload = 0;
 }
 BENCHMARK(BM_Eiw3dElementAgainstAllNodes)

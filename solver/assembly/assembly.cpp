@@ -10,7 +10,6 @@ void assend() {}
 void asintx() { G77_exit_0(0); }
 void cnxsmi() {}
 void eicnel(int32_t, int32_t) {}
-void matzeb(int32_t, int32_t, std::span<const int32_t>, std::span<std::complex<double>>, double, int32_t) {}
 void cgauss(int32_t) {}
 void cncpl(int32_t, int32_t) {}
 void prelm1(int32_t) {}

@@ -8,11 +8,11 @@
 namespace zeb {
 
 std::complex<double>& system_matrix(int32_t i, int32_t j) {
-    return matri1.ref[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows];
+    return matri1.ptr[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows];
 }
 
 std::complex<double>& acol8(int32_t i, int32_t k) {
-    return matri8.ref[(i - 1) + static_cast<int64_t>(k - 1) * zebct3.n];
+    return matri8.ptr[(i - 1) + static_cast<int64_t>(k - 1) * zebct3.n];
 }
 
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,

@@ -1,20 +1,17 @@
-// Entry of element terms into the system matrix: matzeb adds one row of an element's terms to the matrix
-// "A" (MEMORY storage) or parks it in the element column buffer "ACOL8" (BLOCKS and SKYLINE storages), and
-// the element's solid-angle term to the free term of the row's node. The accessors address the two arrays.
+// Entry of element terms into the system matrix: matzeb (declared with the assembly's entries) adds one
+// row of an element's terms to the matrix "A" (MEMORY storage) or parks it in the element column buffer
+// "ACOL8" (BLOCKS and SKYLINE storages), and the element's solid-angle term to the free term of the row's
+// node. Row I, N terms VAL at the columns JCOL (the element's global nodes); VAL is negated in place for an
+// interior fluid. IH is 0 from the element drivers; the axisymmetric storage pass passes its pass index,
+// and only pass 1 at the upper bound frequency counts ALPHA there. The accessors address the two arrays.
 #pragma once
 
 #include <complex>
 #include <cstdint>
-#include <span>
+
+#include "solver/assembly/assembly.h"
 
 namespace zeb {
-
-// Adds one row of element terms: row I, N terms VAL at the columns JCOL (the element's global nodes), and
-// the solid-angle term ALPHA. VAL is negated in place for an interior fluid. IH is 0 from the element
-// drivers; the axisymmetric storage pass passes its pass index, and only pass 1 at the upper bound
-// frequency counts ALPHA there.
-void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
-            int32_t ih);
 
 // A(I, J) of the MEMORY storage (leading dimension zebct3 word 5) and ACOL8(I, K), row I of the element's
 // local column K in the buffered storages (leading dimension zebct3 word 2).

@@ -48,8 +48,8 @@ void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
     }
 }
 
-void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
-           const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t) {
+void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
+           const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t) {
     if (nne == 8) {
         p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
     } else if (nne == 6) {

@@ -14,7 +14,7 @@ namespace zeb {
 // three-dimensional element to eiw3d and a meridian element to eiwaxi.
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
-void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
-           const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
+void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
+           const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
 
 }  // namespace zeb

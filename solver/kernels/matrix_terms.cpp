@@ -20,7 +20,7 @@ void mhtzeb(int32_t i, int32_t nne, const int32_t* nodes, const double* d1, cons
         const double c = zebct2.c, dt = zebtrn8.dt;
         for (int32_t k = 0; k < nne; ++k) {
             if (f1[k] != 1) continue;
-            double& h = zebtrn2.ref[(i - 1) + static_cast<int64_t>(nodes[k] - 1) * zebtrn1.td_rows];
+            double& h = zebtrn2.ptr[(i - 1) + static_cast<int64_t>(nodes[k] - 1) * zebtrn1.td_rows];
             h = f2[k] == 1 ? h - d2[k] - d1[k] / c / dt : h - d2[k];
         }
     }

@@ -33,12 +33,12 @@ namespace {
 
 // One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
 // point; everything else is products (this is the innermost loop of the assembly).
-inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const double* d, const double* nrm,
-                      double aj, double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const double* d, const double* nrm, double aj,
+                      double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const double inv_r = 1.0 / r;
     const double dn = (d[0] * nrm[0] + d[1] * nrm[1] + d[2] * nrm[2]) / aj;  // component along the unit normal
-    const double scale = w * inv_r / (4.0 * c.pi);                          // w / (4 pi r)
+    const double scale = w * inv_r / (4.0 * c.pi);                           // w / (4 pi r)
     const double dn_r = dn * inv_r;
     if (c.h) alpha = alpha - scale * dn_r * inv_r;  // w dn / (4 pi r^3)
     if (c.phase == 0) {

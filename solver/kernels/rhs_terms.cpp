@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kImgposExit = 3;  // exit code of an image element that does not match the planes
 
 // B(I, L) of the right-hand sides.
-dcomplex& rhs(int32_t i, int32_t l) { return matri9.ref[(i - 1) + static_cast<int64_t>(l - 1) * matri9.ld]; }
+dcomplex& rhs(int32_t i, int32_t l) { return matri9.b.ptr[(i - 1) + static_cast<int64_t>(l - 1) * matri9.ld]; }
 
 // a b by its four real products, without the library's checks for infinite parts (on the hot path).
 inline dcomplex mul(dcomplex a, dcomplex b) {

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         a_.assign(kN * kN, 0.0);
         acol_.assign(kN * 8, cplx(9.0, 9.0));
-        zeb::matri1.ref = a_.data();
-        zeb::matri8.ref = acol_.data();
+        zeb::matri1.ptr = a_.data();
+        zeb::matri8.ptr = acol_.data();
         zeb::zebct3.rows = zeb::zebct3.n = kN;
         zeb::zebct3.storage = zeb::kMemory;
         zeb::zebct3.pages = zeb::zebct3.current_page = 1;
@@ -28,7 +28,7 @@ protected:
         zeb::zebct4.fluid_side = 1;
         for (int i = 0; i < kN; ++i) zeb::matr13[i] = 1.0;
     }
-    void TearDown() override { zeb::matri1.ref = zeb::matri8.ref = nullptr; }
+    void TearDown() override { zeb::matri1.ptr = zeb::matri8.ptr = nullptr; }
     cplx a(int i, int j) const { return a_[size_t(j - 1) * kN + (i - 1)]; }
 
     static constexpr int kN = 4;
@@ -67,9 +67,8 @@ TEST_F(Matzeb, FreeTermByInterpolationPhaseAndGeometry) {
         bool counted;
     };
     const Case cases[] = {
-        {0, 2, 100, 200, 0, true},  {2, 1, 100, 200, 0, true},  {1, 2, 100, 200, 1, false},
-        {1, 2, 200, 200, 1, true},  {1, 2, 200, 200, 0, false}, {1, 3, 200, 200, 1, false},
-        {2, 2, 200, 200, 1, false},
+        {0, 2, 100, 200, 0, true},  {2, 1, 100, 200, 0, true},  {1, 2, 100, 200, 1, false}, {1, 2, 200, 200, 1, true},
+        {1, 2, 200, 200, 0, false}, {1, 3, 200, 200, 1, false}, {2, 2, 200, 200, 1, false},
     };
     for (const Case& c : cases) {
         zeb::matr13[0] = 1.0;

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <complex>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <complex>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -43,21 +43,21 @@ struct Assembly {
         a.assign(size_t(n) * n, 0.0);
         b.assign(n, 0.0);
         acol.assign(size_t(n) * 8, 0.0);
-        zeb::matri1.ref = a.data();
-        zeb::matri8.ref = acol.data();
-        zeb::matri9.ref = b.data();
+        zeb::matri1.ptr = a.data();
+        zeb::matri8.ptr = acol.data();
+        zeb::matri9.b.ptr = b.data();
         zeb::matri9.ld = n;
         for (int i = 0; i < n; ++i) zeb::matr13[i] = 1.0;
         ux.assign(n, 0.0);
         uy.assign(n, 0.0);
         uz.assign(n, 0.0);
-        zeb::depla1.data[0] = ux.data();
-        zeb::depla2.data[0] = uy.data();
-        zeb::depla3.data[0] = uz.data();
+        zeb::depla1.data[0].ptr = ux.data();
+        zeb::depla2.data[0].ptr = uy.data();
+        zeb::depla3.data[0].ptr = uz.data();
     }
     ~Assembly() {
-        zeb::matri1.ref = zeb::matri8.ref = zeb::matri9.ref = nullptr;
-        zeb::depla1.data[0] = zeb::depla2.data[0] = zeb::depla3.data[0] = nullptr;
+        zeb::matri1.ptr = zeb::matri8.ptr = zeb::matri9.b.ptr = nullptr;
+        zeb::depla1.data[0].ptr = zeb::depla2.data[0].ptr = zeb::depla3.data[0].ptr = nullptr;
     }
     cplx& at(int i, int j) { return a[size_t(j - 1) * n + (i - 1)]; }
 
@@ -217,7 +217,8 @@ TEST(Eiw3d, BufferedStoragesAndPages) {
     blocks.run(mesh, {2});
     for (int i = 1; i <= blocks.n; ++i) {
         for (int k = 1; k <= 8; ++k)
-            EXPECT_EQ(blocks.acol[size_t(k - 1) * blocks.n + (i - 1)], a[size_t(e.nodes[k - 1] - 1) * blocks.n + (i - 1)]);
+            EXPECT_EQ(blocks.acol[size_t(k - 1) * blocks.n + (i - 1)],
+                      a[size_t(e.nodes[k - 1] - 1) * blocks.n + (i - 1)]);
         EXPECT_EQ(blocks.b[i - 1], b[i - 1]);
         EXPECT_EQ(zeb::matr13[i - 1], alpha[i - 1]);
     }
@@ -316,15 +317,15 @@ TEST(Eiw3d, HalfModelsGiveTheRowsOfTheFullModel) {
 // The free plane XOY without decomposition: the image-node table of the full mesh, and for each element of
 // the upper half its image element (its nodes in the image's own order).
 struct FreePlane {
-    std::vector<int> generating;                                // elements integrated
-    std::map<int, std::vector<std::array<int, 8>>> images;      // IMGNOD of each
+    std::vector<int> generating;                            // elements integrated
+    std::map<int, std::vector<std::array<int, 8>>> images;  // IMGNOD of each
 };
 FreePlane free_plane_xoy(const Mesh& full) {
     FreePlane fp;
     std::map<std::array<long, 3>, int> at;
     for (size_t i = 0; i < full.nodes.size(); ++i)
-        at[{std::lround(full.nodes[i][0] * 1e6), std::lround(full.nodes[i][1] * 1e6), std::lround(full.nodes[i][2] * 1e6)}] =
-            int(i) + 1;
+        at[{std::lround(full.nodes[i][0] * 1e6), std::lround(full.nodes[i][1] * 1e6),
+            std::lround(full.nodes[i][2] * 1e6)}] = int(i) + 1;
     for (size_t i = 0; i < full.nodes.size(); ++i) {
         const auto& p = full.nodes[i];
         zeb::sympb2.inod[0][i] = at.at({std::lround(p[0] * 1e6), std::lround(p[1] * 1e6), std::lround(-p[2] * 1e6)});
@@ -437,9 +438,10 @@ TEST(Eiw3d, MatbRecordsOfThePreGenerationMode) {
             }
             for (int j = 0; j < 8; ++j) expected[i - 1][j] = std::conj(g[j]);
         }
-        ASSERT_EQ(zeb::rio::open_unit(kUnit, "matb", {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted,
-                                                    zeb::rio::Status::Replace}),
-                  0);
+        ASSERT_EQ(
+            zeb::rio::open_unit(kUnit, "matb",
+                                {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted, zeb::rio::Status::Replace}),
+            0);
         zeb::luunit.matb = kUnit;
         s.run(mesh, {element});
         zeb::rio::rewind(kUnit);

@@ -16,8 +16,8 @@ using cplx = std::complex<double>;
 TEST(Matbfd, AccumulatesInMemoryAndReplacesInTheBuffer) {
     constexpr int n = 5;
     std::vector<cplx> a(n * n, cplx(1.0, 1.0)), acol(n * 8, cplx(5.0, 5.0));
-    zeb::matri1.ref = a.data();
-    zeb::matri8.ref = acol.data();
+    zeb::matri1.ptr = a.data();
+    zeb::matri8.ptr = acol.data();
     zeb::zebct3.rows = zeb::zebct3.n = n;
     zeb::zebct4.fluid_side = 2;  // no sign for the rigid baffle
     const int32_t nodes[3] = {4, 2, 4};
@@ -31,14 +31,14 @@ TEST(Matbfd, AccumulatesInMemoryAndReplacesInTheBuffer) {
     zeb::matbfd(3, 3, nodes, g);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(acol[(k - 1) * n + 2], g[k - 1]);
     EXPECT_EQ(acol[3 * n + 2], cplx(5.0, 5.0));
-    zeb::matri1.ref = zeb::matri8.ref = nullptr;
+    zeb::matri1.ptr = zeb::matri8.ptr = nullptr;
     zeb::zebct4.fluid_side = 1;
 }
 
 TEST(Mhtzeb, SubtractsByFlagsAndAddsTheFreeTermOnTheLastPage) {
     constexpr int n = 4;
     std::vector<double> h(n * n, 10.0);
-    zeb::zebtrn2.ref = h.data();
+    zeb::zebtrn2.ptr = h.data();
     zeb::zebtrn1.td_rows = n;
     zeb::zebct2.c = 2.0;
     zeb::zebtrn8.dt = 0.5f;
@@ -48,9 +48,9 @@ TEST(Mhtzeb, SubtractsByFlagsAndAddsTheFreeTermOnTheLastPage) {
     const int32_t f1[3] = {1, 1, 0}, f2[3] = {0, 1, 1};
     zeb::zebct3.pages = zeb::zebct3.current_page = 1;
     zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 2, f2);
-    EXPECT_EQ(h[0 * n + 1], 9.0);                    // F1 only: minus D2
+    EXPECT_EQ(h[0 * n + 1], 9.0);                           // F1 only: minus D2
     EXPECT_EQ(h[1 * n + 1], 10.0 - 2.0 - 8.0 / 2.0 / 0.5);  // F1 and F2: minus D2 and D1 / c / dt
-    EXPECT_EQ(h[2 * n + 1], 10.0);                   // F2 without F1: nothing
+    EXPECT_EQ(h[2 * n + 1], 10.0);                          // F2 without F1: nothing
     EXPECT_EQ(zeb::matr13[1], 1.25);
 
     zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 0, f2);  // ACTIVE 0: the free term only
@@ -60,7 +60,7 @@ TEST(Mhtzeb, SubtractsByFlagsAndAddsTheFreeTermOnTheLastPage) {
     zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 2, f2);  // not the last page
     EXPECT_EQ(h[0 * n + 1], 8.0);
     EXPECT_EQ(zeb::matr13[1], 1.5);
-    zeb::zebtrn2.ref = nullptr;
+    zeb::zebtrn2.ptr = nullptr;
     zeb::zebct3.pages = 1;
 }
 

@@ -23,13 +23,13 @@ protected:
         zeb::zebct3.load_kind[1] = 3;
         zeb::zebct3.load_kind[2] = 1;
         b_.assign(kRows * 3, 0.0);
-        zeb::matri9.ref = b_.data();
+        zeb::matri9.b.ptr = b_.data();
         zeb::matri9.ld = kRows;
         for (int l = 1; l <= 10; ++l)
             for (int k = 1; k <= 8; ++k) dep_(k, l) = {double(k), 0.5 * l};
     }
     void TearDown() override {
-        zeb::matri9.ref = nullptr;
+        zeb::matri9.b.ptr = nullptr;
         zeb::zebct3.load_cases = 0;
     }
     cplx b(int i, int l) const { return b_[size_t(l - 1) * kRows + (i - 1)]; }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +48,7 @@ TEST(Ansas, CaseNumbersOfPointsOnAndOffThePlanes) {
     };
     const Case cases[] = {
         {{1}, {3, 4, 0}, 1},
-        {{1}, {3, 4, -0.0}, 1},  // -0.0 lies on the plane
+        {{1}, {3, 4, -0.0}, 1},   // -0.0 lies on the plane
         {{1}, {3, 4, 1e-30}, 2},  // the comparison is exact
         {{3}, {0, 4, 5}, 1},
         {{3}, {1, 0, 0}, 2},
