@@ -101,68 +101,42 @@ void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, co
 
 }  // namespace
 
-void i6n2d1(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(1, xp, yp, zp, x, y, z, g, h, alpha, dist);
+namespace {
+
+template <int32_t K>
+void triangle_node(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
+                   dcomplex* h, double& alpha, const double* dist) {
+    triangle_member(K, xp, yp, zp, x, y, z, g, h, alpha, dist);
 }
-void i6n2d2(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(2, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i6n2d3(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(3, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i6n2d4(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(4, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i6n2d5(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(5, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i6n2d6(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    triangle_member(6, xp, yp, zp, x, y, z, g, h, alpha, dist);
+template <int32_t K>
+void quad_node(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
+               dcomplex* h, double& alpha, const double* dist) {
+    quad_member(K, xp, yp, zp, x, y, z, g, h, alpha, dist);
 }
 
-void i8n2d1(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(1, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d2(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(2, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d3(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(3, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d4(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(4, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d5(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(5, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d6(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(6, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d7(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(7, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
-void i8n2d8(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-            double& alpha, const double* dist) {
-    quad_member(8, xp, yp, zp, x, y, z, g, h, alpha, dist);
-}
+}  // namespace
+
+SingularMember& i6n2d1 = triangle_node<1>;
+SingularMember& i6n2d2 = triangle_node<2>;
+SingularMember& i6n2d3 = triangle_node<3>;
+SingularMember& i6n2d4 = triangle_node<4>;
+SingularMember& i6n2d5 = triangle_node<5>;
+SingularMember& i6n2d6 = triangle_node<6>;
+SingularMember& i8n2d1 = quad_node<1>;
+SingularMember& i8n2d2 = quad_node<2>;
+SingularMember& i8n2d3 = quad_node<3>;
+SingularMember& i8n2d4 = quad_node<4>;
+SingularMember& i8n2d5 = quad_node<5>;
+SingularMember& i8n2d6 = quad_node<6>;
+SingularMember& i8n2d7 = quad_node<7>;
+SingularMember& i8n2d8 = quad_node<8>;
 
 namespace {
 
-constexpr SingularMember* kTriangleMembers[6] = {i6n2d1, i6n2d2, i6n2d3, i6n2d4, i6n2d5, i6n2d6};
-constexpr SingularMember* kQuadMembers[8] = {i8n2d1, i8n2d2, i8n2d3, i8n2d4, i8n2d5, i8n2d6, i8n2d7, i8n2d8};
+constexpr SingularMember* kTriangleMembers[6] = {triangle_node<1>, triangle_node<2>, triangle_node<3>,
+                                                 triangle_node<4>, triangle_node<5>, triangle_node<6>};
+constexpr SingularMember* kQuadMembers[8] = {quad_node<1>, quad_node<2>, quad_node<3>, quad_node<4>,
+                                             quad_node<5>, quad_node<6>, quad_node<7>, quad_node<8>};
 
 }  // namespace
 

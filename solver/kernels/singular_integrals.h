@@ -18,7 +18,7 @@ void i8n2d(int32_t k, double xp, double yp, double zp, const float* x, const flo
 // The members, one per local node: P = (XP, YP, ZP) is that node; X, Y, Z the element's nodes.
 using SingularMember = void(double xp, double yp, double zp, const float* x, const float* y, const float* z,
                             dcomplex* g, dcomplex* h, double& alpha, const double* dist);
-SingularMember i6n2d1, i6n2d2, i6n2d3, i6n2d4, i6n2d5, i6n2d6;
-SingularMember i8n2d1, i8n2d2, i8n2d3, i8n2d4, i8n2d5, i8n2d6, i8n2d7, i8n2d8;
+extern SingularMember &i6n2d1, &i6n2d2, &i6n2d3, &i6n2d4, &i6n2d5, &i6n2d6;
+extern SingularMember &i8n2d1, &i8n2d2, &i8n2d3, &i8n2d4, &i8n2d5, &i8n2d6, &i8n2d7, &i8n2d8;
 
 }  // namespace zeb

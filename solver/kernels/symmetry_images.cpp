@@ -111,42 +111,25 @@ void ansas3(double xp, double yp, double zp, int32_t& icase) {
     icase = kByImage[largest_holding_image(xp, yp, zp)];
 }
 
-void pcs1a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(1, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
+namespace {
+
+template <int32_t S, int32_t A>
+void pcs(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
+         const double (*dist)[8]) {
+    image_rule(S, A, icase, nne, xp, yp, zp, g, h, alpha, dist);
 }
-void pcs0a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(0, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs2a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(2, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs1a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(1, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs0a2(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(0, 2, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs3a0(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(3, 0, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs2a1(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(2, 1, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs1a2(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(1, 2, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
-void pcs0a3(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-            const double (*dist)[8]) {
-    image_rule(0, 3, icase, nne, xp, yp, zp, g, h, alpha, dist);
-}
+
+}  // namespace
+
+ImageMember& pcs1a0 = pcs<1, 0>;
+ImageMember& pcs0a1 = pcs<0, 1>;
+ImageMember& pcs2a0 = pcs<2, 0>;
+ImageMember& pcs1a1 = pcs<1, 1>;
+ImageMember& pcs0a2 = pcs<0, 2>;
+ImageMember& pcs3a0 = pcs<3, 0>;
+ImageMember& pcs2a1 = pcs<2, 1>;
+ImageMember& pcs1a2 = pcs<1, 2>;
+ImageMember& pcs0a3 = pcs<0, 3>;
 
 ImageMember* image_member(int32_t p, int32_t s) {
     switch (p) {

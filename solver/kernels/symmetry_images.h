@@ -30,7 +30,7 @@ void ansas3(double xp, double yp, double zp, int32_t& icase);
 // image k) and replaces those that do by a factor. DIST(j, k) at dist[k][j-1], k = 0 to 7.
 using ImageMember = void(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h,
                          double& alpha, const double (*dist)[8]);
-ImageMember pcs1a0, pcs0a1, pcs2a0, pcs1a1, pcs0a2, pcs3a0, pcs2a1, pcs1a2, pcs0a3;
+extern ImageMember &pcs1a0, &pcs0a1, &pcs2a0, &pcs1a1, &pcs0a2, &pcs3a0, &pcs2a1, &pcs1a2, &pcs0a3;
 
 // The member for P load planes of which S are symmetric (sympb2 words 5 and 2); nullptr when P is 0 or S
 // does not fit. One plane: S = 1 symmetric, any other S antisymmetric.
