@@ -398,32 +398,50 @@ TEST(Eiw3dDeathTest, InconsistentImageElementStops) {
     zeb::sympb2.nf = zeb::sympb2.free_images = 0;
 }
 
-// In pre-generation mode the element writes one MATB record per mesh node: its NNE single-layer terms after
-// the images and the conjugation; the rigid baffle writes none and puts G into the matrix instead.
-TEST(Eiw3d, MatbRecordsOfThePreGenerationMode) {
+// In pre-generation mode and in the interpolation storage phase the element writes one MATB record per
+// mesh node: its NNE single-layer terms after the images and the conjugation ("+IWT", which pre-generation
+// requires), in the storage phase with each node's phase taken relative to its distance from the point (and
+// from the image point for the image). The rigid baffle writes none and puts G into the matrix instead.
+TEST(Eiw3d, MatbRecordsOfTheExchangeAndStorageWorkFlows) {
     zebtest::TempDir dir;
     const Half half = upper_half(zebtest::quad_sphere(2));
     const Mesh& mesh = half.mesh;
     const int element = 3;
     const Element& e = mesh.elements[element - 1];
     constexpr int kUnit = 31;
-    for (int formulation : {zeb::kHelmholtz, zeb::kRigidBaffle}) {
-        SCOPED_TRACE(formulation == zeb::kHelmholtz ? "Helmholtz" : "rigid baffle");
+    struct Case {
+        const char* name;
+        int formulation, generation, phase;
+        float time_sign;
+    };
+    const Case cases[] = {{"pre-generation, Helmholtz", zeb::kHelmholtz, 1, 0, 1.0f},
+                          {"pre-generation, rigid baffle", zeb::kRigidBaffle, 1, 0, 1.0f},
+                          {"storage phase, Helmholtz", zeb::kHelmholtz, 0, 1, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         radiation_run(0.9, 4);
-        zeb::zebct3.formulation = formulation;
-        zeb::zebct3.generation = 1;
-        zeb::zebct2.time_sign = 1.0f;
+        zeb::zebct3.formulation = c.formulation;
+        zeb::zebct3.generation = c.generation;
+        zeb::zebct3.interpolation = c.phase;
+        zeb::zebct2.time_sign = c.time_sign;
         plane_xoy(true);
         Assembly s(mesh);
         // The expected records: the terms from each node, with the image and the conjugation.
         std::vector<std::array<cplx, 8>> expected(s.n);
         zeb::p8n2d(e.x, e.y, e.z, 4, 4);
+        auto distances = [&](double xp, double yp, double zp, double* dist) {
+            for (int j = 0; j < 8; ++j) dist[j] = std::hypot(e.x[j] - xp, e.y[j] - yp, e.z[j] - zp);
+        };
         for (int i = 1; i <= s.n; ++i) {
             const auto& p = mesh.nodes[i - 1];
             const double xp = float(p[0]), yp = float(p[1]), zp = float(p[2]);
             cplx g[8] = {}, h[8] = {}, gi[8] = {}, hi[8] = {};
             double alpha = 0, ai = 0;
-            const double dist[8] = {};
+            double dist[8] = {}, dist_image[8] = {};
+            if (c.phase == 1) {
+                distances(xp, yp, zp, dist);
+                distances(xp, yp, -zp, dist_image);
+            }
             const int k = int(std::find(e.nodes, e.nodes + 8, i) - e.nodes) + 1;
             if (k <= 8) {
                 zeb::i8n2d(k, xp, yp, zp, e.x, e.y, e.z, g, h, alpha, dist);
@@ -433,10 +451,10 @@ TEST(Eiw3d, MatbRecordsOfThePreGenerationMode) {
             if (zp == 0.0) {
                 for (auto& v : g) v *= 2.0;
             } else {
-                zeb::inthel(8, xp, yp, -zp, gi, hi, ai, dist);
+                zeb::inthel(8, xp, yp, -zp, gi, hi, ai, dist_image);
                 for (int j = 0; j < 8; ++j) g[j] += gi[j];
             }
-            for (int j = 0; j < 8; ++j) expected[i - 1][j] = std::conj(g[j]);
+            for (int j = 0; j < 8; ++j) expected[i - 1][j] = c.time_sign == 1.0f ? std::conj(g[j]) : g[j];
         }
         ASSERT_EQ(
             zeb::rio::open_unit(kUnit, "matb",
@@ -457,7 +475,7 @@ TEST(Eiw3d, MatbRecordsOfThePreGenerationMode) {
         zeb::rio::close_unit(kUnit, false);
         zeb::luunit.matb = 0;
         zeb::sympb2.nload = 0;
-        if (formulation == zeb::kHelmholtz) {
+        if (c.formulation == zeb::kHelmholtz) {
             EXPECT_EQ(count, s.n);
         } else {
             EXPECT_EQ(count, 0);
