@@ -77,17 +77,17 @@ bool read_only_file(const std::string& path) {
 
 void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind) {
     if (lu == 0) taklu(lu);
-    rio::OpenSpec spec;
-    spec.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
-    spec.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
-    spec.status = rio::Status::Unknown;
-    if (kind == Opening::Direct) spec.recl = recl;
+    rio::OpenSpec opts;
+    opts.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
+    opts.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
+    opts.status = rio::Status::Unknown;
+    if (kind == Opening::Direct) opts.recl = recl;
     modnam(lname);
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
-    spec.read_only = read_only_file(path);
+    opts.read_only = read_only_file(path);
 
-    const int status = rio::open_unit(lu, path, spec);
+    const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     const int err = errno;
     if (kind == Opening::Direct) {

@@ -347,15 +347,15 @@ std::string arg(int i) {
     return i >= 0 && i < static_cast<int>(words.size()) ? words[i] : std::string();
 }
 
-int open_unit(int lu, const std::string& path, const OpenSpec& spec) {
+int open_unit(int lu, const std::string& path, const OpenSpec& opts) {
     initialise();
     close_unit(lu);
     int status = 0;
-    if (lu < 0 || path.empty() || (spec.access == Access::Direct && spec.recl <= 0)) status = EINVAL;
+    if (lu < 0 || path.empty() || (opts.access == Access::Direct && opts.recl <= 0)) status = EINVAL;
     int fd = -1;
     if (status == 0) {
         int create = 0;
-        switch (spec.status) {
+        switch (opts.status) {
             case Status::Unknown:
                 create = O_CREAT;
                 break;
@@ -369,11 +369,11 @@ int open_unit(int lu, const std::string& path, const OpenSpec& spec) {
                 create = O_CREAT | O_TRUNC;
                 break;
         }
-        int access = spec.read_only ? O_RDONLY : O_RDWR;
+        int access = opts.read_only ? O_RDONLY : O_RDWR;
         fd = ::open(path.c_str(), access | create | O_CLOEXEC, 0666);
         // A file the user may only read still opens, for reading, as an input file would.
-        if (fd < 0 && !spec.read_only && (errno == EACCES || errno == EROFS || errno == EPERM) &&
-            (spec.status == Status::Unknown || spec.status == Status::Old)) {
+        if (fd < 0 && !opts.read_only && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+            (opts.status == Status::Unknown || opts.status == Status::Old)) {
             fd = ::open(path.c_str(), O_RDONLY | create | O_CLOEXEC, 0666);
             if (fd >= 0) access = O_RDONLY;
         }
@@ -388,9 +388,9 @@ int open_unit(int lu, const std::string& path, const OpenSpec& spec) {
             u->lu = lu;
             u->fd = fd;
             u->path = path;
-            u->access = spec.access;
-            u->form = spec.form;
-            u->recl = spec.recl;
+            u->access = opts.access;
+            u->form = opts.form;
+            u->recl = opts.recl;
             u->can_write = access == O_RDWR;
             u->regular = S_ISREG(st.st_mode);
             u->prompt = ::isatty(fd) == 1;

@@ -43,7 +43,7 @@ std::string arg(int i);
 
 // Opening and closing. open_unit returns 0 on success or a non-zero status (an errno value) on
 // failure, leaving errno set for a system error report; the unit is then not open.
-int open_unit(int lu, const std::string& path, const OpenSpec& spec);
+int open_unit(int lu, const std::string& path, const OpenSpec& opts);
 bool is_open(int lu);
 std::string unit_path(int lu);             // the path the unit was opened on ("" when not open)
 int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails

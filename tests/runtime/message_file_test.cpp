@@ -435,10 +435,10 @@ TEST(MessageFile, EveryMessagePrintsCleanly) {
     zeb::vormsg_forget();
     zeb::ctrimp.print_level = 4;
     constexpr int kOut = 30, kListing = 31;
-    zeb::rio::OpenSpec spec;
-    spec.status = zeb::rio::Status::Replace;
-    ASSERT_EQ(zeb::rio::open_unit(kOut, (dir.path() / "out.txt").string(), spec), 0);
-    ASSERT_EQ(zeb::rio::open_unit(kListing, (dir.path() / "lst.txt").string(), spec), 0);
+    zeb::rio::OpenSpec opts;
+    opts.status = zeb::rio::Status::Replace;
+    ASSERT_EQ(zeb::rio::open_unit(kOut, (dir.path() / "out.txt").string(), opts), 0);
+    ASSERT_EQ(zeb::rio::open_unit(kListing, (dir.path() / "lst.txt").string(), opts), 0);
     zeb::lunit.listing = kListing;
     for (int lang : {0, 1}) {
         zeb::lvlctr.language = lang;
