@@ -174,11 +174,11 @@ protected:
     void write_msg(const std::string& text) { zebtest::write_file(dir_.path() / "zeb.msg", text); }
 
     void open_units() {
-        zeb::rio::OpenSpec spec;
-        spec.status = zeb::rio::Status::Replace;
-        ASSERT_EQ(zeb::rio::open_unit(kOut, (dir_.path() / "out.txt").string(), spec), 0);
-        ASSERT_EQ(zeb::rio::open_unit(kListing, (dir_.path() / "lst.txt").string(), spec), 0);
-        ASSERT_EQ(zeb::rio::open_unit(kTerm, (dir_.path() / "term.txt").string(), spec), 0);
+        zeb::rio::OpenSpec opts;
+        opts.status = zeb::rio::Status::Replace;
+        ASSERT_EQ(zeb::rio::open_unit(kOut, (dir_.path() / "out.txt").string(), opts), 0);
+        ASSERT_EQ(zeb::rio::open_unit(kListing, (dir_.path() / "lst.txt").string(), opts), 0);
+        ASSERT_EQ(zeb::rio::open_unit(kTerm, (dir_.path() / "term.txt").string(), opts), 0);
         zeb::lunit.listing = kListing;
         zeb::lunit.term_out = kTerm;
     }
