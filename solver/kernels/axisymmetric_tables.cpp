@@ -1,0 +1,47 @@
+// The anchors of the axisymmetric tables, their view for the kernels, and their release at the end of a
+// stage (the Gauss set-up of each stage allocates them).
+#include "solver/kernels/axisymmetric_tables.h"
+
+#include "solver/control/blocks.h"
+
+namespace zeb {
+
+Anchor<double> gauss6;
+Anchor<double> gauss7;
+RingAnchors gauss8;
+RingAnchors gauss9;
+
+AxiTables AxiTables::current() {
+    return AxiTables{gauss1.nmax,
+                     gauss6.ptr,
+                     gauss7.ptr,
+                     {gauss8.a[0].ptr, gauss8.a[1].ptr, gauss8.a[2].ptr},
+                     {gauss9.a[0].ptr, gauss9.a[1].ptr, gauss9.a[2].ptr}};
+}
+
+namespace {
+
+// The release triple of one array of COUNT 64-bit reals.
+void release(const char* name, Anchor<double>& anchor, int64_t count) {
+    const int64_t bytes = 8 * count;
+    tabdyn(name, bytes, 2);
+    freevs(anchor, count, 8);
+    impdyn(bytes, 2);
+}
+
+}  // namespace
+
+void libaxi() {
+    const int64_t nmax = gauss1.nmax;
+    const int64_t square = nmax * nmax;
+    release("PGAXI ", gauss7, square);
+    release("XGAXI ", gauss6, square);
+    release("CNOAXI", gauss9.a[0], square);
+    release("CNOAXI", gauss9.a[1], square);
+    release("CNOAXI", gauss9.a[2], nmax);
+    release("CPIAXI", gauss8.a[0], square);
+    release("CPIAXI", gauss8.a[1], square);
+    release("CPIAXI", gauss8.a[2], nmax);
+}
+
+}  // namespace zeb

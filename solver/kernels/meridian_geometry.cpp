@@ -1,0 +1,157 @@
+// The generating-line geometry: one routine fills the meridian and ring tables from the shape values at
+// the line's Gauss points, for the whole element and for its two halves; the node routine forms the
+// normals and load values at the three nodes.
+#include "solver/kernels/meridian_geometry.h"
+
+#include <cmath>
+
+#include "solver/control/blocks.h"
+
+namespace zeb {
+
+namespace {
+
+// WORK and the ring tables for N1 line points and N2 ring points; SHAPE(e, n, dn) gives the shape values
+// and their derivatives along the element's s at abscissa e of the N1-point rule.
+template <class Shape>
+void fill_meridian(const float* r, const float* z, MeridianWork& work, int32_t n1, int32_t n2, Shape shape) {
+    const AxiTables t = AxiTables::current();
+    const double half_pi = zebct1.pi / 2.0;
+    double cphi[kAxiMaxPoints], sphi[kAxiMaxPoints];
+    for (int32_t m = 1; m <= n2; ++m) {
+        const double phi = (t.x(m, n2) + 1.0) * half_pi;
+        cphi[m - 1] = std::cos(phi);
+        sphi[m - 1] = std::sin(phi);
+    }
+    for (int32_t i = 1; i <= n1; ++i) {
+        double n[3], dn[3];
+        shape(t.x(i, n1), n, dn);
+        double ri = 0.0, zi = 0.0, dr = 0.0, dz = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            ri += n[a] * r[a];
+            zi += n[a] * z[a];
+            dr += dn[a] * r[a];
+            dz += dn[a] * z[a];
+        }
+        const double jac = std::sqrt(dr * dr + dz * dz);
+        const double tr = dr / jac, tz = dz / jac;
+        t.pz(i) = zi;
+        work(i, 4) = tr;
+        work(i, 5) = tz;
+        work(i, 6) = ri;
+        work(i, 7) = jac;
+        for (int32_t m = 1; m <= n2; ++m) {
+            t.px(i, m) = ri * cphi[m - 1];
+            t.py(i, m) = ri * sphi[m - 1];
+            t.nx(i, m) = -tz * cphi[m - 1];
+            t.ny(i, m) = -tz * sphi[m - 1];
+        }
+        t.nz(i) = tr;
+        for (int32_t a = 1; a <= 3; ++a) work(i, a) = ri * jac * n[a - 1];
+    }
+}
+
+// Sum over the point sources of case L, on the axis at z = ZS, of Q_s dn[e^{ikr}/r] at the node of radius
+// RK and axial coordinate ZK with meridian normal (NR, NZ).
+dcomplex axis_source_gradient(int32_t l, double rk, double zk, double nr, double nz) {
+    const double k = zebct2.k;
+    double re = 0.0, im = 0.0;
+    for (int32_t s = 0; s < sourc2[l - 1]; ++s) {
+        const double dz = zk - sourc1.zs[l - 1][s];
+        const double r2 = dz * dz + rk * rk, d = std::sqrt(r2);
+        const double c = std::cos(k * d), sn = std::sin(k * d);
+        const double f = sourc1.qs[l - 1][s] * (dz * nz + rk * nr) / r2;
+        re += f * (-c / d - k * sn);
+        im += f * (k * c - sn / d);
+    }
+    return {re, im};
+}
+
+}  // namespace
+
+void p3n2d(const float* r, const float* z, MeridianWork& work, int32_t n1, int32_t n2) {
+    fill_meridian(r, z, work, n1, n2, [](double s, double* n, double* dn) { shape3(s, n, dn); });
+}
+
+void nmrsa1(const float* xe, const float* ze, MeridianWork& work) {
+    fill_meridian(xe, ze, work, gauss1.ng1, gauss1.ng2, [](double e, double* n, double* dn) {
+        n[0] = (e * e - 4.0 * e + 3.0) / 8.0;
+        n[1] = (3.0 + 2.0 * e - e * e) / 4.0;
+        n[2] = (e * e - 1.0) / 8.0;
+        dn[0] = e / 2.0 - 1.0;
+        dn[1] = 1.0 - e;
+        dn[2] = e / 2.0;
+    });
+}
+
+void nmrsa2(const float* xe, const float* ze, MeridianWork& work) {
+    fill_meridian(xe, ze, work, gauss1.ng1, gauss1.ng2, [](double e, double* n, double* dn) {
+        n[0] = (e * e - 1.0) / 8.0;
+        n[1] = (3.0 - 2.0 * e - e * e) / 4.0;
+        n[2] = (e * e + 4.0 * e + 3.0) / 8.0;
+        dn[0] = e / 2.0;
+        dn[1] = -1.0 - e;
+        dn[2] = e / 2.0 + 1.0;
+    });
+}
+
+void q3n2d(const float* r, const float* z, int32_t ng, double* fn, double* theta) {
+    const AxiTables t = AxiTables::current();
+    for (int32_t i = 1; i <= ng; ++i) {
+        double n[3], dn[3];
+        shape3(t.x(i, ng), n, dn);
+        double ri = 0.0, zi = 0.0, dr = 0.0, dz = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            ri += n[a] * r[a];
+            zi += n[a] * z[a];
+            dr += dn[a] * r[a];
+            dz += dn[a] * z[a];
+        }
+        const double rho2 = ri * ri + zi * zi;
+        const double dtheta = (zi * dr - ri * dz) / rho2;
+        for (int a = 0; a < 3; ++a) fn[(i - 1) * 3 + a] = n[a] * dtheta * t.w(i, ng);
+        theta[i - 1] = std::atan2(ri, zi);
+    }
+}
+
+void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, ElementLoads& dep, double unrm[][3]) {
+    const double side = zebct4.fluid_side == 2 ? -1.0 : 1.0;
+    const double omega = zebct2.omega, rho = mater.density;
+    const dcomplex i_omega_rho(0.0, omega * rho);
+    for (int32_t kn = 1; kn <= 3; ++kn) {
+        double n[3], dn[3];
+        shape3(static_cast<double>(kn - 2), n, dn);
+        double dr = 0.0, dz = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            dr += dn[a] * r[a];
+            dz += dn[a] * z[a];
+        }
+        const double jac = std::sqrt(dr * dr + dz * dz);
+        double* un = unrm[kn - 1];
+        un[0] = side * (-dz / jac);
+        un[1] = 0.0;
+        un[2] = side * (dr / jac);
+        if (zebct3.generation == 1) continue;  // pre-generation: the normals only
+        const int32_t node = nodes[kn - 1];
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            const int32_t kind = zebct3.load_kind[l - 1];
+            const dcomplex vref = zebct1.vref[l - 1];
+            if (kind == 1) {
+                dcomplex v = axis_source_gradient(l, r[kn - 1], z[kn - 1], un[0], un[2]);
+                if (mode == 2) v = std::conj((v / i_omega_rho) / vref);
+                if (zebct2.time_sign == 1.0f) v = std::conj(v);
+                dep(kn, l) = v;
+            } else if (kind == 2 || zebct3.generation == 2) {
+                const dcomplex un_disp = un[0] * depla1.data[l - 1](node) + un[2] * depla3.data[l - 1](node);
+                if (mode == 1) {
+                    dep(kn, l) = rho * omega * omega * un_disp;
+                } else {
+                    const double tau = zebct2.time_sign;
+                    dep(kn, l) = std::conj((tau * dcomplex(0.0, omega) * un_disp) / vref);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace zeb

@@ -1,0 +1,45 @@
+// Ring kernels of the 3-node generating line: for a collocation point (RP, 0, ZP) the Helmholtz kernels
+// e^{ikR}/(4 pi R) integrated over the surface of revolution of one element, per element node a = 1 to 3:
+// G(a) = int N_a e^{ikR}/(4 pi R) dS, H(a) = int N_a dn_y[e^{ikR}/(4 pi R)] dS, and the solid-angle term
+// ALPHA = int dn_y[1/(4 pi R)] dS. The element's WORK and ring tables come from p3n2d (meridian_geometry.h)
+// on the counts of gauss1 words 1 (line points) and 2 (ring points). FLAG = 1 (collocation point in the
+// plane of a flat element) skips the double-layer terms. G is only touched when the single layer is
+// wanted: radiation loads present (zebct3 word 17 = 1 or 3) or pre-generation (word 18 = 1).
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+#include "solver/kernels/axisymmetric_tables.h"
+
+namespace zeb {
+
+// True when the assembly needs the single-layer terms G.
+bool single_layer_wanted();
+
+// Elliptic kernel: the static kernels 1/(4 pi R) and dn[1/(4 pi R)] integrated around each ring in closed
+// form (complete elliptic integrals), the regular differences on the ring points. Clears its outputs.
+void ihaxi(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
+           double& alpha, int32_t flag);
+
+// Gauss-Legendre kernel: the whole kernel on the line and ring points, with the harmonic factor cos(M phi)
+// of zebct3 word 44 when it is not 0. Clears its outputs.
+void ihxitp(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
+            double& alpha, int32_t flag);
+
+// The loops of ihxitp on one half element (nmrsa1, nmrsa2), adding half weights to G, H and ALPHA.
+void nmcia(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
+           double& alpha, int32_t flag);
+
+// Collocation point at the element's middle node: the element split there into two halves, each by nmcia
+// on the counts of gauss1 (NG1 doubled by the driver). Overwrites the ring tables. Clears its outputs.
+void i3n2d2(double rp, double zp, const float* xe, const float* ze, std::complex<double>* g, std::complex<double>* h,
+            double& alpha, int32_t flag);
+
+// Time-domain kernel, static kernels only: A3(a) = -int N_a (y - x).n/(4 pi R^2) dS, A4(a) = int N_a
+// dn[1/(4 pi R)] dS and ALPHA; in pre-generation (zebct3 word 18 = 1) also A1(a) = int N_a dS/(4 pi) and
+// A2(a) = int N_a/(4 pi R) dS, which are zero otherwise. Clears its outputs.
+void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
+           double& alpha, int32_t flag);
+
+}  // namespace zeb

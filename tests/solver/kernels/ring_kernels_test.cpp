@@ -1,0 +1,255 @@
+// Tests of the ring kernels and of the complete elliptic integrals: K and E against reference values, and
+// the single-layer, double-layer and solid-angle terms of a whole sphere meridian against the closed forms
+// of the sphere, by the elliptic and the Gauss-Legendre kernels alike.
+#include "solver/kernels/ring_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+#include "solver/kernels/elliptic.h"
+#include "solver/kernels/meridian_geometry.h"
+#include "tests/solver/kernels/axisymmetric_test_support.h"
+
+namespace {
+
+using zeb::dcomplex;
+using zebtest::AxiTablesScope;
+using zebtest::Meridian;
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(Elliptic, ReferenceValues) {
+    struct Case {
+        double m1, k, e;
+    };
+    const Case cases[] = {
+        {1.0, kPi / 2, kPi / 2},
+        {0.5, 1.8540746773013719, 1.3506438810476755},
+        {0.01, 3.6956373629898747, std::nan("")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(zeb::dvalk(c.m1), c.k, 1e-14) << c.m1;
+        if (!std::isnan(c.e)) {
+            EXPECT_NEAR(zeb::dvale(c.m1), c.e, 1e-14) << c.m1;
+        }
+    }
+}
+
+TEST(Elliptic, AgreesWithTheLibraryOverTheRange) {
+    // The approximation holds to about 1e-12 from M1 = 1 down to the logarithmic end.
+    for (double m1 = 1e-5; m1 <= 1.0; m1 *= 1.07) {
+        const double k = std::sqrt(1.0 - m1);
+        EXPECT_NEAR(zeb::dvalk(m1), std::comp_ellint_1(k), 2e-12 * std::comp_ellint_1(k)) << m1;
+        EXPECT_NEAR(zeb::dvale(m1), std::comp_ellint_2(k), 2e-12) << m1;
+    }
+}
+
+// The terms of a whole closed meridian seen from global node I, summed over the elements and their nodes,
+// each element integrated as the element driver does for the scheme: ELLIPTIC doubles the line points at
+// the element's middle node; GAUSSLEG doubles them at every own node and splits the element at its middle.
+struct Sums {
+    dcomplex g, h;
+    double alpha;
+};
+
+Sums sphere_sums(const Meridian& m, int node, bool elliptic) {
+    Sums s{};
+    const int ng1 = zeb::gauss1.ng1;
+    const double rp = m.r[node - 1], zp = m.z[node - 1];
+    zeb::MeridianWork work;
+    for (int e = 1; e <= m.ne; ++e) {
+        float re[3], ze[3];
+        m.element(e, re, ze);
+        int own = 0;
+        for (int a = 1; a <= 3; ++a)
+            if (m.nodes(e, a) == node) own = a;
+        dcomplex g[3], h[3];
+        double alpha = 0.0;
+        zeb::gauss1.ng1 = (own == 2 || (!elliptic && own != 0)) ? 2 * ng1 : ng1;
+        if (!elliptic && own == 2) {
+            zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
+        } else {
+            zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
+            if (elliptic)
+                zeb::ihaxi(rp, zp, work, g, h, alpha, 0);
+            else
+                zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
+        }
+        zeb::gauss1.ng1 = ng1;
+        for (int a = 0; a < 3; ++a) {
+            s.g += g[a];
+            s.h += h[a];
+        }
+        s.alpha += alpha;
+    }
+    return s;
+}
+
+// For x on a sphere of radius a: int e^{ikR}/(4 pi R) dS = (e^{2ika} - 1)/(2ik) and int dn[e^{ikR}/(4 pi R)] dS
+// = e^{2ika}/2 - (e^{2ika} - 1)/(2ika); at k = 0 they are a and -1/2.
+dcomplex sphere_single(double k, double a) {
+    if (k == 0.0) return a;
+    const dcomplex e = std::exp(dcomplex(0.0, 2.0 * k * a));
+    return (e - 1.0) / dcomplex(0.0, 2.0 * k);
+}
+dcomplex sphere_double(double k, double a) {
+    if (k == 0.0) return -0.5;
+    const dcomplex e = std::exp(dcomplex(0.0, 2.0 * k * a));
+    return e / 2.0 - (e - 1.0) / dcomplex(0.0, 2.0 * k * a);
+}
+
+TEST(RingKernels, SphereMatchesClosedFormsFromEveryKindOfNode) {
+    // The sums carry the quadrature error of the line rule at the collocation node (the logarithmic ring
+    // integral, O(1/NG1) for the elliptic kernel at a middle node) and the small error of the quadratic
+    // geometry; each case states the tolerance that its counts meet.
+    AxiTablesScope tables(160);
+    const Meridian m = zebtest::sphere_meridian(32);
+    struct Case {
+        double k;
+        bool elliptic;
+        int ng1, ng2;
+        double tol;
+    };
+    const Case cases[] = {{0.0, true, 32, 32, 3e-4},
+                          {2.0, true, 32, 32, 3e-4},
+                          {0.0, true, 64, 32, 1.5e-4},
+                          {0.0, false, 16, 128, 3e-5},
+                          {2.0, false, 16, 128, 3e-5}};
+    for (const Case& c : cases) {
+        zebtest::axi_run(c.k, c.ng1, c.ng2);
+        // Node 1 is the north pole (on the axis), even nodes are middle nodes, odd ones element ends.
+        for (int node : {1, 8, 9, 32, 33}) {
+            const Sums s = sphere_sums(m, node, c.elliptic);
+            const dcomplex g = sphere_single(c.k, 1.0), h = sphere_double(c.k, 1.0);
+            SCOPED_TRACE(testing::Message()
+                         << "k " << c.k << " elliptic " << c.elliptic << " NG1 " << c.ng1 << " node " << node);
+            EXPECT_NEAR(s.g.real(), g.real(), 2 * c.tol);
+            EXPECT_NEAR(s.g.imag(), g.imag(), 2 * c.tol);
+            EXPECT_NEAR(s.h.real(), h.real(), c.tol);
+            EXPECT_NEAR(s.h.imag(), h.imag(), c.tol);
+            EXPECT_NEAR(1.0 + s.alpha, 0.5, c.tol);  // the free term of a smooth point
+        }
+    }
+}
+
+TEST(RingKernels, EllipticAndGaussLegendreAgreeAwayFromTheElement) {
+    AxiTablesScope tables(64);
+    zebtest::axi_run(3.0, 10, 48);
+    const Meridian m = zebtest::sphere_meridian(8);
+    float re[3], ze[3];
+    m.element(3, re, ze);
+    zeb::MeridianWork work;
+    zeb::p3n2d(re, ze, work, 10, 48);
+    for (const auto& [rp, zp] : {std::pair{0.0, 1.0}, {1.0, 0.0}, {0.5, -0.8}, {1.5, 0.5}}) {
+        dcomplex ge[3], he[3], gg[3], hg[3];
+        double ae = 0.0, ag = 0.0;
+        zeb::ihaxi(rp, zp, work, ge, he, ae, 0);
+        zeb::ihxitp(rp, zp, work, gg, hg, ag, 0);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(std::abs(ge[a] - gg[a]), 0.0, 1e-9) << rp << " " << zp;
+            EXPECT_NEAR(std::abs(he[a] - hg[a]), 0.0, 1e-9) << rp << " " << zp;
+        }
+        EXPECT_NEAR(ae, ag, 1e-10);
+    }
+}
+
+TEST(RingKernels, TimeDomainArraysOfTheSphere) {
+    AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(32);
+    zeb::MeridianWork work;
+    for (int generation : {1, 0}) {
+        zebtest::axi_run(0.0, 32, 4);
+        zeb::zebct3.generation = generation;
+        const int node = 17;  // an element end
+        const double rp = m.r[node - 1], zp = m.z[node - 1];
+        double s1 = 0, s2 = 0, s3 = 0, s4 = 0, salpha = 0;
+        for (int e = 1; e <= m.ne; ++e) {
+            float re[3], ze[3];
+            m.element(e, re, ze);
+            const bool middle = m.nodes(e, 2) == node;
+            zeb::p3n2d(re, ze, work, middle ? 64 : 32, 4);
+            zeb::gauss1.ng1 = middle ? 64 : 32;
+            double a1[3] = {7, 7, 7}, a2[3] = {7, 7, 7}, a3[3], a4[3], alpha = 0;
+            zeb::ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, 0);
+            zeb::gauss1.ng1 = 32;
+            for (int a = 0; a < 3; ++a) {
+                s1 += a1[a];
+                s2 += a2[a];
+                s3 += a3[a];
+                s4 += a4[a];
+            }
+            salpha += alpha;
+        }
+        // Unit sphere: area / 4 pi = 1, int dS/(4 pi R) = 1, -int (y - x).n/(4 pi R^2) dS = -1/2, solid angle -1/2.
+        // Outside pre-generation A1 and A2 are not formed and hold zeros.
+        EXPECT_NEAR(s1, generation == 1 ? 1.0 : 0.0, 5e-5);
+        EXPECT_NEAR(s2, generation == 1 ? 1.0 : 0.0, 5e-5);
+        EXPECT_NEAR(s3, -0.5, 5e-5);
+        EXPECT_NEAR(s4, -0.5, 5e-5);
+        EXPECT_DOUBLE_EQ(s4, salpha);
+    }
+}
+
+TEST(RingKernels, InPlaneFlagSkipsTheDoubleLayer) {
+    AxiTablesScope tables(16);
+    zebtest::axi_run(1.0, 6, 8);
+    const float re[3] = {1.0f, 1.5f, 2.0f}, ze[3] = {0.0f, 0.0f, 0.0f};  // an annulus in the plane z = 0
+    zeb::MeridianWork work;
+    zeb::p3n2d(re, ze, work, 6, 8);
+    dcomplex g[3], h[3];
+    double alpha = 1.0, a1[3], a2[3], a3[3], a4[3];
+    zeb::ihaxi(0.5, 0.0, work, g, h, alpha, 1);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(h[a], dcomplex(0.0));
+        EXPECT_GT(std::abs(g[a]), 0.0);
+    }
+    EXPECT_EQ(alpha, 0.0);
+    zeb::ikaxi(0.5, 0.0, work, a1, a2, a3, a4, alpha, 1);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(a3[a] + a4[a], 0.0);
+    EXPECT_EQ(alpha, 0.0);
+}
+
+TEST(RingKernels, HarmonicFactorCancelsAroundTheAxis) {
+    // Seen from a point on the axis R does not depend on phi: the orders M >= 1 integrate cos(M phi) over a
+    // whole turn to zero, while the solid angle stays that of M = 0.
+    AxiTablesScope tables(32);
+    zebtest::axi_run(2.0, 8, 16);
+    const float re[3] = {1.0f, 1.2f, 1.3f}, ze[3] = {0.0f, 0.5f, 1.0f};
+    zeb::MeridianWork work;
+    zeb::p3n2d(re, ze, work, 8, 16);
+    dcomplex g0[3], h0[3];
+    double alpha0;
+    zeb::ihxitp(0.0, 2.0, work, g0, h0, alpha0, 0);
+    for (int harmonic : {1, 2, 5}) {
+        zeb::zebct3.harmonic = harmonic;
+        dcomplex g[3], h[3];
+        double alpha;
+        zeb::ihxitp(0.0, 2.0, work, g, h, alpha, 0);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_LT(std::abs(g[a]), 1e-14 * std::abs(g0[a])) << harmonic;
+            EXPECT_LT(std::abs(h[a]), 1e-14 * std::abs(h0[a])) << harmonic;
+        }
+        EXPECT_DOUBLE_EQ(alpha, alpha0);
+    }
+}
+
+TEST(RingKernels, SingleLayerLeftAloneWhenNotWanted) {
+    AxiTablesScope tables(16);
+    zebtest::axi_run(1.0, 4, 8);
+    zeb::zebct3.load_kinds = 2;  // scattering only, no pre-generation
+    const float re[3] = {1.0f, 1.2f, 1.3f}, ze[3] = {0.0f, 0.5f, 1.0f};
+    zeb::MeridianWork work;
+    zeb::p3n2d(re, ze, work, 4, 8);
+    for (int kernel = 0; kernel < 3; ++kernel) {
+        dcomplex g[3] = {5.0, 5.0, 5.0}, h[3];
+        double alpha;
+        if (kernel == 0) zeb::ihaxi(0.0, 2.0, work, g, h, alpha, 0);
+        if (kernel == 1) zeb::ihxitp(0.0, 2.0, work, g, h, alpha, 0);
+        if (kernel == 2) zeb::i3n2d2(0.0, 2.0, re, ze, g, h, alpha, 0);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(g[a], dcomplex(5.0)) << kernel;
+    }
+}
+
+}  // namespace
