@@ -10,8 +10,6 @@ void preifr() {}
 void prepfc() {}
 void prepif() {}
 void prepbl() {}
-void ewrtap(int32_t, int32_t, std::span<std::complex<double>>, std::span<int32_t, 4>, int32_t) {}
-void ioblc(int32_t, int32_t, std::span<std::complex<double>>, int32_t, int32_t) {}
 void cldsk1(int32_t, std::span<const int32_t>) {}
 void cldsk2(int32_t, std::span<const int32_t>) {}
 
