@@ -50,8 +50,8 @@ void allocate_buffer(std::string_view name, Anchor<dcomplex>& anchor, int64_t n,
     if (anchor.exhausted() || !anchor.allocated()) {
         lvlctr.set_text(4, name);
         nwpage(2);
-        vormsg(key, lunit.term_out, num);
-        vormsg(key, lunit.listing, num);
+        vormsg(key, lunit.term_out, num);  // messages: PREPCA 13; PREPBC 10
+        vormsg(key, lunit.listing, num);   // messages: PREPCA 13; PREPBC 10
         end_input_error();
     }
     impdyn(bytes, 1);

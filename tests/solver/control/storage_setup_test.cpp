@@ -76,7 +76,9 @@ TEST_F(StorageSetup, SkylinePagesHoldFewerThan16384TermsEach) {
             int64_t total = 0;
             for (int64_t j = t[1]; j < t[2]; ++j) total += j;
             EXPECT_LT(total, 16384);
-            if (k + 1 < c.pages) EXPECT_GE(total + t[2], 16384);
+            if (k + 1 < c.pages) {
+                EXPECT_GE(total + t[2], 16384);
+            }
             largest = std::max(largest, total);
         }
         EXPECT_EQ(zebct3.page_table[c.pages - 1][2], c.n + 1);
