@@ -1,0 +1,176 @@
+// Axisymmetric and rigid-baffle preparation. An axisymmetric mesh is entered with x as the radius and
+// y along the axis; preaxi moves nodes, prescribed displacements and near-field points to the frame
+// whose axis is z, corrects the harmless options with a warning and stops on loads, origins and
+// diagrams that an axisymmetric problem cannot take. prebfd checks the plane of a rigid baffle.
+#include "solver/control/axisymmetric_preparation.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "solver/control/blocks.h"
+#include "solver/control/command_support.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kPreaxi = "PREAXI  ";
+constexpr std::string_view kPrebfd = "PREBFD  ";
+constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
+constexpr int32_t kPreVor = 1;                                            // generation mode
+constexpr int32_t kElliptic = 1, kGaussLegendre = 2;                      // zebct3 word 43
+constexpr int32_t kMonostatic = 1;                                        // dirc7 mode of a request
+constexpr int32_t kThetaFixed = 1;                                        // dirc7 form of a request
+constexpr float kAxisTolerance = 1.0e-5f;
+
+// Message NUM of KEY on the terminal, then on the listing, after NWPAGE(LINES).
+void report(std::string_view key, int32_t lines, int32_t num) {
+    nwpage(lines);
+    vormsg(key, lunit.term_out, num);  // messages: PREAXI 1 2 3 4 5 6 7 8 9 10 12 13; PREBFD 1 2
+    vormsg(key, lunit.listing, num);   // messages: PREAXI 1 2 3 4 5 6 7 8 9 10 12 13; PREBFD 1 2
+}
+
+// The same, then the end of the run with exit code 3.
+[[noreturn]] void stop(std::string_view key, int32_t lines, int32_t num) {
+    report(key, lines, num);
+    end_input_error();
+}
+
+// The loads of an axisymmetric body: displacements turned to the z axis, plane waves of OBLIQUEA
+// kept in the meridian plane.
+void convert_loads() {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        const int32_t kind = zebct3.load_kind[l - 1];
+        if (zebct3.geometry == kGeometryAxi) {
+            if (zebct3.generation == kPreVor || kind != kDisplacement) continue;
+            dcomplex* y = depla2.data[l - 1].ptr;
+            dcomplex* z = depla3.data[l - 1].ptr;
+            for (int32_t i = 0; i < zebct3.n; ++i) {
+                z[i] = y[i];
+                y[i] = dcomplex{};
+            }
+        } else {
+            if (kind != kScattering) {
+                lvlctr.set_int(4, l);
+                stop(kPreaxi, 1, 2);
+            }
+            for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
+                double& phi = ondpl1.phi[l - 1][j - 1];
+                if (phi == 0.0) continue;
+                phi = 0.0;
+                lvlctr.set_int(4, j);
+                lvlctr.set_int(5, l);
+                report(kPreaxi, 2, 1);
+            }
+        }
+    }
+}
+
+// Sources on the axis, plane waves along it (AXI), an even third Gauss count for scattering cases.
+void check_loads() {
+    const double tolerance = static_cast<double>(kAxisTolerance);
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        const int32_t kind = zebct3.load_kind[l - 1];
+        if (kind == kPointSources) {
+            for (int32_t s = 1; s <= sourc2[l - 1]; ++s) {
+                if (sourc1.xs[l - 1][s - 1] == 0.0f && sourc1.ys[l - 1][s - 1] == 0.0f) continue;
+                lvlctr.set_int(4, s);
+                lvlctr.set_int(5, l);
+                stop(kPreaxi, 2, 4);
+            }
+        } else if (kind == kScattering) {
+            if (zebct3.geometry == kGeometryAxi) {
+                for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
+                    const double theta = ondpl1.theta[l - 1][j - 1];
+                    if (theta == 0.0 || std::abs(theta - zebct1.pi) <= tolerance) continue;
+                    lvlctr.set_int(4, j);
+                    lvlctr.set_int(5, l);
+                    stop(kPreaxi, 2, 5);
+                }
+            }
+            if (gauss1.ng3 % 2 != 0) {
+                ++gauss1.ng3;
+                lvlctr.set_int(4, gauss1.ng3);
+                report(kPreaxi, 2, 6);
+            }
+        }
+    }
+}
+
+// The null-field options: no second Gauss direction, every origin on the axis.
+void check_null_field() {
+    if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
+    if (gauss1.ng4 != 0) {
+        gauss1.ng4 = 0;
+        report(kPreaxi, 1, 7);
+    }
+    for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
+        if (cnuct2.orig[o - 1][0] == 0.0f && cnuct2.orig[o - 1][1] == 0.0f) continue;
+        lvlctr.set_int(4, o);
+        stop(kPreaxi, 1, 8);
+    }
+}
+
+// The diagrams of one kind (requests FIRST + 1 to FIRST + COUNT) of an AXI problem: no monostatic
+// diagram, none at fixed THETA, the fixed PHI set to 0. BASE is the first of the kind's three
+// messages.
+void check_diagrams(int32_t first, int32_t count, int32_t base) {
+    for (int32_t d = 1; d <= count; ++d) {
+        const int32_t r = first + d - 1;
+        if (dirc7.mode[r] == kMonostatic) {
+            lvlctr.set_int(4, d);
+            stop(kPreaxi, 2, base);
+        }
+        if (dirc7.form[r] == kThetaFixed) stop(kPreaxi, 2, base + 1);
+        if (dirc6.fixed[r] != 0.0f) {
+            dirc6.fixed[r] = 0.0f;
+            nwpage(2);
+            vormsg(kPreaxi, lunit.listing, base + 2);  // messages: PREAXI 11 14
+        }
+    }
+}
+
+}  // namespace
+
+void preaxi() {
+    for (int32_t i = 0; i < zebct3.n; ++i) {
+        float* p = xyzpt1.xyz[i];
+        p[2] = p[1];
+        p[1] = 0.0f;
+    }
+    convert_loads();
+    if (zebct3.geometry == kGeometryOblique && zebct3.axi_integration == kElliptic) {
+        report(kPreaxi, 2, 3);
+        zebct3.axi_integration = kGaussLegendre;
+    }
+    check_loads();
+    for (int32_t j = 0; j < kMaxFieldPoints; ++j) {
+        dirc6.pz[j] = dirc6.py[j];
+        dirc6.py[j] = 0.0f;
+    }
+    check_null_field();
+    if (zebct3.geometry == kGeometryAxi) {
+        check_diagrams(0, dirc7.nfar, 9);
+        check_diagrams(kMaxDiagrams, dirc7.nnear, 12);
+    }
+}
+
+void prebfd() {
+    const int32_t plane = zebct3.baffle_plane;
+    for (int32_t g = 0; g < sympb2.ng; ++g)
+        if (sympb2.geom_planes[g] == plane) stop(kPrebfd, 1, 1);
+    // The coordinate normal to the baffle: z for XOY, y for XOZ, x for YOZ.
+    if (plane < 1 || plane > 3) return;
+    const int32_t c = 4 - plane;
+    for (int32_t i = 2; i <= zebct3.n; ++i) {
+        if (xyzpt1.xyz[i - 1][c - 1] == xyzpt1.xyz[0][c - 1]) continue;
+        lvlctr.set_int(4, c);
+        lvlctr.set_int(5, i);
+        report(kPrebfd, 2, 2);
+    }
+}
+
+}  // namespace zeb
