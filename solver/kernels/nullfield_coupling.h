@@ -1,0 +1,23 @@
+// Null-field coupling terms of the coupled formulation: after the element loop, each element's columns of
+// the null-field rows of the current expansion origin (cnuct3 word 3) receive the null-field work ZWRK
+// weighted by the representation of the surface pressure: a double Fourier series seen from the origin
+// (bn2df1, three-dimensional), a Fourier cosine series in the polar angle (bn2df2, axisymmetric), or the
+// nodal values themselves (bn2dq). Row r of origin o is n + (o - 1) K + r of the system matrix "A".
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+// Element of NNOD nodes NODES whose grid (q6n2d or q8n2d, points relative to the origin, counts NG3 along
+// the first direction and NG4 along the second) is in gauss3 and gauss4. A grid point on the origin's axis
+// has no defined angular Jacobian and adds nothing.
+void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4);
+
+// Generating-line element of nodes NODES with the NG-point tables FN(3, NG) and THETA(NG) of q3n2d.
+void bn2df2(const int32_t* nodes, int32_t ng, const double* fn, const double* theta);
+
+// The node columns of ZWRK added to the element's node columns (once per element containing the node).
+void bn2dq(int32_t nnod, const int32_t* nodes);
+
+}  // namespace zeb
