@@ -3,6 +3,8 @@
 
 namespace zeb {
 
+Luunit luunit;
+
 void pstifr() {}
 void pstifx() {}
 void somprs() {}

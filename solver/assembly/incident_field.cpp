@@ -1,0 +1,135 @@
+// Incident pressures of the scattering load cases. Values are formed for the time factor exp(-i w t)
+// and conjugated when the run's convention is "+IWT" (time sign exactly +1.0).
+#include "solver/assembly/incident_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <span>
+
+#include "plugin/wavsrc.h"
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "solver/control/blocks.h"
+#include "solver/coupling/coupling.h"
+#include "solver/kernels/special_functions.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr double kBesselAccuracy = 0.001;
+
+bool has_incident_wave(int32_t l) { return zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] != 0; }
+
+// Column C of "PRSINC" cleared over the entries the case owns; element I of the result is node row I.
+std::complex<double>* cleared_column(int32_t c) {
+    const int64_t neq = zebct3.rows;
+    const int64_t len = zebct3.formulation == kNullField ? zebct3.n + neq : neq;
+    std::complex<double>* col = &matr11((c - 1) * neq + 1);
+    std::fill(col, col + len, std::complex<double>{});
+    return col - 1;
+}
+
+bool conjugated() { return zebct2.time_sign == 1.0f; }
+
+std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
+    const double k = zebct2.k;
+    const double x = xyzpt1.xyz[i - 1][0], y = xyzpt1.xyz[i - 1][1], z = xyzpt1.xyz[i - 1][2];
+    std::complex<double> p{};
+    for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
+        const double th = ondpl1.theta[l - 1][j - 1], ph = ondpl1.phi[l - 1][j - 1];
+        const double dot = x * std::sin(th) * std::cos(ph) + y * std::sin(th) * std::sin(ph) + z * std::cos(th);
+        p += static_cast<double>(ondpl1.amp[l - 1][j - 1]) * std::polar(1.0, k * dot);
+    }
+    return p;
+}
+
+}  // namespace
+
+void pibst1(int32_t& ncol) {
+    ncol = 0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (!has_incident_wave(l)) continue;
+        ncol += 1;
+        std::complex<double>* col = cleared_column(ncol);
+        // The plug-in writes on standard output itself: what the terminal unit holds goes first.
+        if (ondpl2[l - 1] < 0) rio::flush(lunit.term_out);
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            std::complex<double> p;
+            if (ondpl2[l - 1] > 0) {
+                p = node_coordinate_wave(l, i);
+            } else {
+                double x = xyzpt1.xyz[i - 1][0], y = xyzpt1.xyz[i - 1][1], z = xyzpt1.xyz[i - 1][2];
+                double ak = zebct2.k;
+                int32_t iuser = -ondpl2[l - 1];
+                double v[2];
+                wavsrc_(v, &x, &y, &z, &ak, &l, &iuser);
+                p = {v[0], v[1]};
+            }
+            col[i] = conjugated() ? std::conj(p) : p;
+        }
+    }
+}
+
+void pibst2(int32_t& ncol) {
+    vormsg("PIBST2  ", lunit.term_out, 1);
+    vormsg("PIBST2  ", lunit.term_out, 2);
+    ncol = 0;
+    const int32_t m = zebct3.harmonic;
+    const double eps = m == 0 ? 1.0 : 2.0;
+    const double half = m * zebct1.pi / 2.0;
+    const std::complex<double> im{std::cos(half), std::sin(half)};
+    const double k = zebct2.k;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (!has_incident_wave(l)) continue;
+        ncol += 1;
+        std::complex<double>* col = cleared_column(ncol);
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            const double r = xyzpt1.xyz[i - 1][0], z = xyzpt1.xyz[i - 1][2];
+            for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
+                const double th = ondpl1.theta[l - 1][j - 1];
+                const double s = k * r * std::sin(th);
+                double bj = m == 0 ? 1.0 : 0.0;
+                if (s > 0.0) {
+                    float fj = 0.0f;
+                    int32_t ier = 0;
+                    besj(static_cast<float>(s), m, fj, static_cast<float>(kBesselAccuracy), ier);
+                    if (ier != 0) {
+                        nwpage(2);
+                        lvlctr.set_int(4, m);
+                        lvlctr.set_int(5, ier);
+                        vormsg("PIBST2  ", lunit.listing, 3);
+                    }
+                    bj = fj;
+                }
+                col[i] += static_cast<double>(ondpl1.amp[l - 1][j - 1]) * eps * im * bj *
+                          std::polar(1.0, k * z * std::cos(th));
+            }
+            if (conjugated()) col[i] = std::conj(col[i]);
+        }
+    }
+}
+
+void stokpi(int32_t ncol) {
+    const int64_t neq = zebct3.rows;
+    for (int32_t c = 1; c <= ncol; ++c)
+        for (int32_t i = 1; i <= zebct3.n; ++i) matr11((c - 1) * neq + i) = -matr11((c - 1) * neq + i);
+    rio::write_record(luunit.presb, rio::RecordOut().put(ncol).bytes());
+    for (int32_t c = 1; c <= ncol; ++c) {
+        std::span<const std::complex<double>> col(&matr11((c - 1) * neq + 1), static_cast<std::size_t>(neq));
+        rio::write_record(luunit.presb, std::as_bytes(col));
+    }
+    // With the null-field formulation the case preparation gives each column n + NEQ entries: the
+    // release states the size allocated, so that the allocator's header check agrees.
+    const int64_t count = matr11.allocated() ? matr11.n : int64_t{ncol} * neq;
+    tabdyn("PRSINC", count * 16, 2);
+    freevs(matr11, count, 16);
+    impdyn(count * 16, 2);
+}
+
+}  // namespace zeb

@@ -1,0 +1,14 @@
+// Incident pressures of the scattering load cases at the nodes, one column of "PRSINC" per case with
+// waves: plane waves or the plug-in's user wave (pibst1), one Fourier harmonic of oblique plane waves
+// on an axisymmetric body (pibst2), and their storage as right-hand sides on PRESB (stokpi).
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional and axisymmetric bodies
+void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body
+void stokpi(int32_t ncol);   // negated node rows written on PRESB, then "PRSINC" released
+
+}  // namespace zeb
