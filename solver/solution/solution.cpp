@@ -4,7 +4,11 @@
 namespace zeb {
 
 void zebtr() {}
-void resol() {}
+void solcn() {}
+void solbc1() {}
+void solbc2() {}
+void solca() {}
+void clsmt(int32_t) {}
 void prefei() {}
 void preifr() {}
 void prepfc() {}

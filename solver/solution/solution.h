@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/solution/memory_solver.h"
+#include "solver/solution/solution_dispatch.h"
+
 namespace zeb {
 
 void zebtr();   // time-domain driver
-void resol();   // solution of the current case
 void prefei();  // inversion of the pre-generation step
 void preifr();  // storage of the matrices of the interpolation storage phase, three dimensions
 void prepfc();  // files of the solution step
@@ -22,5 +24,12 @@ void ewrtap(int32_t iunit, int32_t ipage, std::span<std::complex<double>> buf, s
 void ioblc(int32_t nl, int32_t nc, std::span<std::complex<double>> buf, int32_t mode, int32_t kind);
 void cldsk1(int32_t nne, std::span<const int32_t> nodes);  // element columns into the BLOCKS store
 void cldsk2(int32_t nne, std::span<const int32_t> nodes);  // element columns into the SKYLINE store
+
+// The solvers of the other storage modes and formulations, and the close of a tile file.
+void solcn();              // least-squares solution of the null-field and coupled systems
+void solbc1();             // block elimination on the tiles of BLOCKS storage, priority SWAPPING
+void solbc2();             // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
+void solca();              // factorisation and solution of the SKYLINE column segments
+void clsmt(int32_t slot);  // closes tile file SLOT
 
 }  // namespace zeb
