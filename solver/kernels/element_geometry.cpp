@@ -5,9 +5,17 @@
 
 #include <cmath>
 
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/startup.h"
 #include "solver/kernels/blocks.h"
 
 namespace zeb {
+
+namespace {
+constexpr int32_t kChkgrdExit = 3;  // exit code of Gauss orders beyond the grid tables
+}  // namespace
 
 void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
             const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq) {
@@ -98,19 +106,33 @@ void quad_grid(GridKind kind, const float* x, const float* y, const float* z, in
 
 }  // namespace
 
+void chkgrd(int32_t ng1, int32_t ng2) {
+    if (ng1 >= 1 && ng1 <= kGaussMaxOrder3d && ng2 >= 1 && ng2 <= kGaussMaxOrder3d) return;
+    lvlctr.set_int(4, ng1);
+    lvlctr.set_int(5, ng2);
+    vormsg("CHKGRD  ", lunit.term_out, 1);
+    nwpage(2);
+    vormsg("CHKGRD  ", lunit.listing, 1);
+    G77_exit_0(kChkgrdExit);
+}
+
 void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    chkgrd(ng1, ng2);
     triangle_grid(GridKind::Integral, x, y, z, ng1, ng2);
 }
 
 void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    chkgrd(ng1, ng2);
     quad_grid(GridKind::Integral, x, y, z, ng1, ng2);
 }
 
 void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    chkgrd(ng1, ng2);
     triangle_grid(GridKind::Coupled, x, y, z, ng1, ng2);
 }
 
 void q8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    chkgrd(ng1, ng2);
     quad_grid(GridKind::Coupled, x, y, z, ng1, ng2);
 }
 

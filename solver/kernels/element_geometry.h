@@ -70,6 +70,10 @@ inline void shape8(double u, double v, double n[8], double du[8], double dv[8]) 
 void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
             const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq);
 
+// Stops the run (message CHKGRD 1) unless the Gauss orders NG1 and NG2 both lie within 1 to 10, the size
+// of the grid tables; every grid routine checks its orders first.
+void chkgrd(int32_t ng1, int32_t ng2);
+
 // The Gauss grid of a 6-node triangle or an 8-node quadrilateral of node coordinates X, Y, Z on the rules
 // of orders NG1 (first index j1) and NG2 (second index j2), 1 to 10: shape values, weights times surface
 // Jacobian, points, normals and their lengths into gauss3, gauss4 and gauss5. The triangle's grid lies on

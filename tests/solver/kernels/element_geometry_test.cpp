@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "element_test_support.h"
+#include "runtime/blocks.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
 #include "solver/kernels/blocks.h"
 
 namespace {
@@ -200,6 +203,26 @@ TEST(Q8n2d, TangentsOfTheCoupledGrid) {
     // TG = (dx/dzeta, dx/deta, dy/dzeta, dy/deta, dz/dzeta, dz/deta).
     const double tri[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     for (int c = 1; c <= 6; ++c) EXPECT_NEAR(gauss3.t(c, 2, 1), tri[c - 1], 1e-15);
+}
+
+// Orders beyond the 10 x 10 grid tables stop the run with a message before any table is written.
+TEST(ElementGridsDeathTest, OrdersOutsideTheTablesStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zebtest::kernel_run();
+    const Element e = zebtest::reference_quad();
+    const int orders[][2] = {{11, 4}, {4, 0}, {-1, 3}};
+    for (const auto& ng : orders) {
+        auto run = [&] {
+            zeb::rio::initialise();  // its shutdown flushes the units at the exit
+            zeb::inilv0();           // the unit pool the message file is read through; the listing on standard error
+            zeb::lunit.term_out = 0;
+            zeb::lvlctr.language = 1;
+            zeb::p8n2d(e.x, e.y, e.z, ng[0], ng[1]);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(3), "Gauss point counts +-?[0-9]+ +-?[0-9]+ +outside 1 to 10");
+    }
+    zeb::chkgrd(1, 10);  // the bounds themselves pass
+    zeb::chkgrd(10, 1);
 }
 
 }  // namespace
