@@ -6,10 +6,8 @@
 #include <cmath>
 
 #include "runtime/blocks.h"
-#include "runtime/listing.h"
-#include "runtime/messages.h"
-#include "runtime/startup.h"
 #include "solver/kernels/blocks.h"
+#include "solver/kernels/kernel_stop.h"
 
 namespace zeb {
 
@@ -110,10 +108,7 @@ void chkgrd(int32_t ng1, int32_t ng2) {
     if (ng1 >= 1 && ng1 <= kGaussMaxOrder3d && ng2 >= 1 && ng2 <= kGaussMaxOrder3d) return;
     lvlctr.set_int(4, ng1);
     lvlctr.set_int(5, ng2);
-    vormsg("CHKGRD  ", lunit.term_out, 1);
-    nwpage(2);
-    vormsg("CHKGRD  ", lunit.listing, 1);
-    G77_exit_0(kChkgrdExit);
+    kernel_stop("CHKGRD  ", 1, 2, kChkgrdExit);
 }
 
 void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {

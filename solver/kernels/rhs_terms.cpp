@@ -4,10 +4,8 @@
 #include "solver/kernels/rhs_terms.h"
 
 #include "runtime/blocks.h"
-#include "runtime/listing.h"
-#include "runtime/messages.h"
-#include "runtime/startup.h"
 #include "solver/kernels/blocks.h"
+#include "solver/kernels/kernel_stop.h"
 
 namespace zeb {
 
@@ -46,10 +44,7 @@ void imgpos(int32_t k, int32_t nne, const int32_t* nodes, const int32_t* imgn, i
             lvlctr.set_int(4, nodes[j - 1]);
             lvlctr.set_int(5, c);
             lvlctr.set_int(6, k);
-            vormsg("IMGPOS  ", lunit.term_out, 1);
-            nwpage(2);
-            vormsg("IMGPOS  ", lunit.listing, 1);
-            G77_exit_0(kImgposExit);
+            kernel_stop("IMGPOS  ", 1, 2, kImgposExit);
         }
         pos[j - 1] = m;
     }
