@@ -1,8 +1,247 @@
-// Load-case reader (PROPAGAT). Not built yet: reads nothing.
+// Load-case reader (PROPAGAT): each command declares one load case, a radiation case (point sources,
+// or a prescribed displacement given here or computed by the finite-element package) or a scattering
+// case (plane waves, or an incident pressure from the user routine), and stores its data in the load
+// blocks, with the displacement arrays of the cases that need them.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/reader.h"
+#include "solver/control/blocks.h"
 #include "solver/control/command_readers.h"
+#include "solver/control/command_support.h"
 
 namespace zeb {
 
-void zebl19(const Name8&) {}
+namespace {
+
+constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // kinds of load case
+constexpr int32_t kPreVor = 1, kPostVor = 2, kTestVor = 3;                // generation modes
+constexpr int32_t kFrequencyPhase = 2;                                    // interpolation phase
+
+bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kTestVor; }
+
+// Message NUM on the terminal and the listing, then the end of the run.
+[[noreturn]] void stop(int32_t lines, int32_t num) {
+    nwpage(lines);
+    vormsg("ZEBL19", lunit.term_out, num);
+    vormsg("ZEBL19", lunit.listing, num);
+    end_input_error();
+}
+
+// The three displacement arrays of load case L, n double complex values each, cleared.
+void allocate_displacements(int32_t l) {
+    struct Component {
+        DisplacementAnchor& anchor;
+        const char* name;
+        int32_t message;
+    };
+    const Component components[] = {{depla1, "DEPLAX", 7}, {depla2, "DEPLAY", 8}, {depla3, "DEPLAZ", 9}};
+    const int32_t n = zebct3.n;
+    const int64_t bytes = int64_t{16} * n;
+    for (const Component& c : components) {
+        Anchor<dcomplex>& a = c.anchor.data[l - 1];
+        tabdyn(c.name, bytes, 1);
+        getsvm(a, n, 16);
+        if (a.exhausted()) {
+            lvlctr.set_int(4, l);
+            lvlctr.set_int(5, n);
+            stop(2, c.message);  // messages: ZEBL19 7 8 9
+        }
+        impdyn(bytes, 1);
+        const auto values = a.span();
+        std::fill(values.begin(), values.end(), dcomplex{});
+    }
+}
+
+// Point sources: records x, y, z, strength up to an empty record.
+void read_point_sources(int32_t l) {
+    int32_t& count = sourc2[l - 1];
+    count = 0;
+    for (;;) {
+        float v[4];
+        int32_t got = 0;
+        readr(4, got, v);
+        if (got <= 0) break;
+        if (count == kMaxSources) {
+            lvlctr.set_int(4, l);
+            lvlctr.set_int(5, kMaxSources);
+            stop(2, 3);
+        }
+        const int32_t s = ++count;
+        sourc1.xs[l - 1][s - 1] = v[0];
+        sourc1.ys[l - 1][s - 1] = v[1];
+        sourc1.zs[l - 1][s - 1] = v[2];
+        sourc1.qs[l - 1][s - 1] = v[3];
+        nwpage(1);
+        lvlctr.set_int(4, s);
+        for (int c = 0; c < 4; ++c) lvlctr.set_real(5 + c, v[c]);
+        vormsg("ZEBL19", lunit.listing, 6);
+    }
+}
+
+// Prescribed displacements: n records of the real parts, then n records of the imaginary parts, each
+// a node number and the x, y, z components, in any node order within a pass. In pre-generation the
+// records are read and dropped.
+void read_displacements(int32_t l) {
+    const int32_t n = zebct3.n;
+    const bool keep = zebct3.generation != kPreVor;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (int32_t r = 1; r <= n; ++r) {
+            float v[4];
+            int32_t got = 0;
+            readr(4, got, v);
+            if (!keep) continue;
+            // The node number is the first value rounded to the nearest integer, halves away from 0.
+            const double node = std::round(static_cast<double>(v[0]));
+            if (!(node >= 1.0 && node <= n)) {
+                lvlctr.set_int(4, static_cast<int32_t>(std::clamp(node, -2147483648.0, 2147483647.0)));
+                lvlctr.set_int(5, n);
+                lvlctr.set_int(6, l);
+                stop(2, 12);
+            }
+            const auto i = static_cast<int64_t>(node);
+            Anchor<dcomplex>* components[] = {&depla1.data[l - 1], &depla2.data[l - 1], &depla3.data[l - 1]};
+            for (int c = 0; c < 3; ++c) {
+                dcomplex& u = (*components[c])(i);
+                u = pass == 1 ? dcomplex(v[1 + c], 0.0) : dcomplex(u.real(), v[1 + c]);
+            }
+        }
+    }
+}
+
+void read_radiation(int32_t l) {
+    static const Keywords<1> displace{{"DEPLACEM"}, {"DISPLACE"}};
+    static const Keywords<2> origins{{"ANALYTIQ", "EXTERIEU"}, {"ANALYTIC", "INCOMING"}};
+    zebct3.load_kinds = zebct3.load_kinds == 0 ? 1 : zebct3.load_kinds == 2 ? 3 : zebct3.load_kinds;
+    int32_t& kind = zebct3.load_kind[l - 1];
+    Name8 w[2];
+    int32_t got = 0;
+    reada(2, got, w);
+    if (match(displace, w[0]) != 1) {
+        // The displacements come from the finite-element package.
+        nwpage(3);
+        lvlctr.set_int(4, l);
+        vormsg("ZEBL19", lunit.listing, 11);
+        kind = kDisplacement;
+        if (zebct3.generation != kPreVor) allocate_displacements(l);
+        return;
+    }
+    const int32_t origin = match(origins, w[1]);
+    if (origin == 0) {
+        lvlctr.set_text(4, w[1].view());
+        stop(1, 4);
+    }
+    if (origin == 1) {
+        nwpage(3);
+        lvlctr.set_int(4, l);
+        vormsg("ZEBL19", lunit.listing, 5);
+        kind = kPointSources;
+        read_point_sources(l);
+        if (post_generation() || zebct3.interpolation == kFrequencyPhase) allocate_displacements(l);
+        return;
+    }
+    nwpage(3);
+    lvlctr.set_int(4, l);
+    vormsg("ZEBL19", lunit.listing, 10);
+    kind = kDisplacement;
+    if (zebct3.generation != kPreVor) allocate_displacements(l);
+    read_displacements(l);
+}
+
+// Plane waves: their number, then one record per wave of amplitude, theta and phi in degrees.
+void read_plane_waves(int32_t l) {
+    int32_t& npw = ondpl2[l - 1];
+    npw = 0;
+    read_int(npw);
+    nwpage(1);
+    lvlctr.set_int(4, npw);
+    vormsg("ZEBL19", lunit.listing, 15);
+    if (npw < 1 || npw > kMaxSources) {
+        lvlctr.set_int(4, npw);
+        lvlctr.set_int(5, kMaxSources);
+        stop(1, 16);
+    }
+    const double pi = zebct1.pi;
+    for (int32_t w = 1; w <= npw; ++w) {
+        float v[3];
+        int32_t got = 0;
+        readr(3, got, v);
+        if (got <= 0) {
+            // Reported only: the wave takes the values 0.
+            nwpage(1);
+            lvlctr.set_int(4, w);
+            vormsg("ZEBL19", lunit.term_out, 17);
+            vormsg("ZEBL19", lunit.listing, 17);
+        }
+        ondpl1.amp[l - 1][w - 1] = v[0];
+        ondpl1.theta[l - 1][w - 1] = pi * v[1] / 180.0;
+        ondpl1.phi[l - 1][w - 1] = pi * v[2] / 180.0;
+        nwpage(1);
+        lvlctr.set_int(4, w);
+        for (int c = 0; c < 3; ++c) lvlctr.set_real(5 + c, v[c]);
+        vormsg("ZEBL19", lunit.listing, 18);
+    }
+}
+
+void read_scattering(int32_t l) {
+    static const Keywords<2> fields{{"ONDEPLAN", "PRESSION"}, {"PLANEWAV", "PRESSURE"}};
+    static const std::array<Name8, 1> programmed{"PROGRAMM"};
+    zebct3.load_kinds = zebct3.load_kinds == 0 ? 2 : zebct3.load_kinds == 1 ? 3 : zebct3.load_kinds;
+    zebct3.load_kind[l - 1] = kScattering;
+    ondpl2[l - 1] = 0;
+    Name8 w[2];
+    int32_t got = 0;
+    reada(2, got, w);
+    const int32_t field = match(fields, w[0]);
+    if (field == 0) return;  // no incident field
+    nwpage(3);
+    lvlctr.set_int(4, l);
+    vormsg("ZEBL19", lunit.listing, 14);
+    if (field == 1) {
+        read_plane_waves(l);
+    } else {
+        if (match_row(programmed, w[1]) != 1) return;
+        int32_t p = 0;
+        read_int(p);
+        nwpage(1);
+        lvlctr.set_int(4, p);
+        vormsg("ZEBL19", lunit.listing, 20);
+        if (p <= 0) stop(1, 21);
+        ondpl2[l - 1] = -p;
+    }
+    // In post-generation the structural displacements replace the incident field.
+    if (post_generation()) {
+        zebct3.load_kinds = 1;
+        allocate_displacements(l);
+    }
+}
+
+}  // namespace
+
+// PROPAGAT: W2, the second word of the command's record, is RADIATIO or SCATTERI.
+void zebl19(const Name8& w2) {
+    static const Keywords<2> kinds{{"RAYONNEM", "DIFFRACT"}, {"RADIATIO", "SCATTERI"}};
+    const int32_t kind = match(kinds, w2);
+    if (kind == 0) {
+        lvlctr.set_text(4, w2.view());
+        stop(1, 1);
+    }
+    const int32_t l = zebct3.load_cases + 1;
+    zebct3.load_cases = l;
+    if (l > kMaxLoadCases) {
+        lvlctr.set_int(4, kMaxLoadCases);
+        stop(1, 2);
+    }
+    if (kind == 1)
+        read_radiation(l);
+    else
+        read_scattering(l);
+}
 
 }  // namespace zeb

@@ -42,7 +42,25 @@ inline void clear_solver_blocks() {
     gauss1 = {};
     cnuct2 = {};
     cnuct3 = {};
-    sympb2.free_images = sympb2.cases = sympb2.decomposed = sympb2.current_case = 0;
+    sourc1 = {};
+    std::memset(sourc2, 0, sizeof sourc2);
+    ondpl1 = {};
+    std::memset(ondpl2, 0, sizeof ondpl2);
+    sympb1 = {};
+    std::memset(&sympb2, 0, sizeof sympb2);
+    std::memset(&dirc6, 0, sizeof dirc6);
+    std::memset(&dirc7, 0, sizeof dirc7);
+}
+
+// The displacement arrays of the load cases released, the pattern files closed: what a case of the
+// test left behind does not reach the next.
+inline void release_load_and_field_state() {
+    using namespace zeb;
+    for (DisplacementAnchor* d : {&depla1, &depla2, &depla3})
+        for (auto& a : d->data)
+            if (a.allocated()) freevs(a, a.n, 16);
+    for (int32_t* lu : {&dirc7.pat_unit, &dirc7.patfl_unit})
+        if (*lu >= kPoolFirst) clsf(*lu);
 }
 
 class CommandSession {
@@ -67,6 +85,7 @@ public:
     }
     ~CommandSession() {
         using namespace zeb;
+        release_load_and_field_state();
         for (int32_t* lu : {&lunit.command, &lunit.listing, &lunit.term_out})
             if (*lu >= kPoolFirst) clsf(*lu);
         inilv0();
