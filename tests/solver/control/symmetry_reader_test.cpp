@@ -54,6 +54,8 @@ public:
         elements_.push_back(e);
         return static_cast<int32_t>(elements_.size());
     }
+    // Node I moved to P (the element lists keep it).
+    void move(int32_t i, const Point& p) { points_[static_cast<std::size_t>(i - 1)] = p; }
     void repeat_element(int32_t e) { elements_.push_back(elements_[static_cast<std::size_t>(e - 1)]); }
     // The number of the node at P, 0 when there is none.
     int32_t find(const Point& p) const {
@@ -305,6 +307,28 @@ TEST(SymmetryReader, MeshFaults) {
             .prints("ZEBL5", 12)
             .on_terminal_too()
             .lists({"element 1 has the node 9 outside the nodes 1 to 1"}),
+    };
+    for (const auto& c : cases) run_case(c);
+}
+
+// Coordinates are equal within 1.0E-5 of the largest distance of a node from the origin (here 2.45).
+TEST(SymmetryReader, ImagesMatchWithinTheTolerance) {
+    auto mesh_with_mirror_of_node_8_at = [](float x) {
+        Mesh m;
+        m.quad(kBase);
+        m.quad(kBase, {1, 1, -1});
+        m.move(m.find({1, 1.5f, -1}), {x, 1.5f, -1});
+        return m.commands() + symmetry_command({kPlaneXOY}, false);
+    };
+    const ReaderCase cases[] = {
+        ReaderCase("2.0E-5 off: 0.8E-5 of RMAX", mesh_with_mirror_of_node_8_at(1.00002f)).leaves([] {
+            EXPECT_EQ(sympb2.inod[0][7], 13);
+            EXPECT_EQ(sympb2.inod[0][12], 8);
+        }),
+        ReaderCase("1.0E-4 off: 4E-5 of RMAX", mesh_with_mirror_of_node_8_at(1.0001f))
+            .stops()
+            .prints("ZEBL5", 9)
+            .lists({"node 8 has 0 images instead of 1", "node 13 has 0 images instead of 1"}),
     };
     for (const auto& c : cases) run_case(c);
 }
