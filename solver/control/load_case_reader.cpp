@@ -29,8 +29,8 @@ bool post_generation() { return zebct3.generation == kPostVor || zebct3.generati
 // Message NUM on the terminal and the listing, then the end of the run.
 [[noreturn]] void stop(int32_t lines, int32_t num) {
     nwpage(lines);
-    vormsg("ZEBL19", lunit.term_out, num);
-    vormsg("ZEBL19", lunit.listing, num);
+    vormsg("ZEBL19", lunit.term_out, num);  // messages: ZEBL19 1 2 3 4 7 8 9 12 16 21
+    vormsg("ZEBL19", lunit.listing, num);   // messages: ZEBL19 1 2 3 4 7 8 9 12 16 21
     end_input_error();
 }
 
@@ -51,7 +51,7 @@ void allocate_displacements(int32_t l) {
         if (a.exhausted()) {
             lvlctr.set_int(4, l);
             lvlctr.set_int(5, n);
-            stop(2, c.message);  // messages: ZEBL19 7 8 9
+            stop(2, c.message);
         }
         impdyn(bytes, 1);
         const auto values = a.span();
