@@ -51,6 +51,25 @@ bool read_sweep(int32_t d, int32_t fixed, Name8& last, IsSpan is_span, AngleOf a
     return whole_steps(bounds[0], bounds[1], dirc6.step[d - 1]);
 }
 
+// A wrong or missing item of request K of a command (LAST, the word read last): message NUM of KEY on
+// the listing, then on the terminal, and the end of the run.
+[[noreturn]] void refuse_item(std::string_view key, int32_t num, int32_t k, const Name8& last) {
+    nwpage(1);
+    lvlctr.set_int(4, k);
+    lvlctr.set_text(6, last.view());
+    vormsg(key, lunit.listing, num);   // messages: ZEBL7 9; ZEBL21 11
+    vormsg(key, lunit.term_out, num);  // messages: ZEBL7 9; ZEBL21 11
+    end_input_error();
+}
+
+// More requests than the 80 places of a kind: message 1 of KEY on the listing and the end of the run.
+[[noreturn]] void refuse_81st(std::string_view key) {
+    nwpage(1);
+    lvlctr.set_int(4, kMaxDiagrams);
+    vormsg(key, lunit.listing, 1);  // messages: ZEBL7 1; ZEBL21 1
+    end_input_error();
+}
+
 // The values of a sweep line: start, end and step of request D.
 void set_sweep_values(int32_t d) {
     lvlctr.set_real(4, dirc6.start[d - 1]);
@@ -79,14 +98,7 @@ void zebl7() {
     int32_t k = 0;
     int32_t mode = kBistatic;
     Name8 last;
-    auto refuse = [&] {
-        nwpage(1);
-        lvlctr.set_int(4, k);
-        lvlctr.set_text(6, last.view());
-        vormsg("ZEBL7", lunit.listing, 9);
-        vormsg("ZEBL7", lunit.term_out, 9);
-        end_input_error();
-    };
+    auto refuse = [&] { refuse_item("ZEBL7", 9, k, last); };
     const auto angle_of = [&](const Name8& w) -> int32_t {
         const int32_t i = match(items, w);
         return i == 3 ? kThetaFixed : i == 2 ? kPhiFixed : 0;
@@ -103,12 +115,7 @@ void zebl7() {
             if (mode == 0) refuse();
             continue;
         }
-        if (k == kMaxDiagrams) {
-            nwpage(1);
-            lvlctr.set_int(4, kMaxDiagrams);
-            vormsg("ZEBL7", lunit.listing, 1);
-            end_input_error();
-        }
+        if (k == kMaxDiagrams) refuse_81st("ZEBL7");
         ++k;
         const int32_t form = item == 3 ? kThetaFixed : kPhiFixed;
         dirc7.form[k - 1] = form;
@@ -147,22 +154,10 @@ void zebl21() {
     static const Keywords<1> number{{"NOMBRE"}, {"NUMBER"}};
     int32_t k = 0;
     Name8 last;
-    auto refuse = [&] {
-        nwpage(1);
-        lvlctr.set_int(4, k);
-        lvlctr.set_text(6, last.view());
-        vormsg("ZEBL21", lunit.listing, 11);
-        vormsg("ZEBL21", lunit.term_out, 11);
-        end_input_error();
-    };
+    auto refuse = [&] { refuse_item("ZEBL21", 11, k, last); };
     // A new request of FORM and MODE; its number d.
     const auto new_request = [&](int32_t form, int32_t mode) {
-        if (k == kMaxDiagrams) {
-            nwpage(1);
-            lvlctr.set_int(4, kMaxDiagrams);
-            vormsg("ZEBL21", lunit.listing, 1);
-            end_input_error();
-        }
+        if (k == kMaxDiagrams) refuse_81st("ZEBL21");
         ++k;
         const int32_t d = kNearFirst + k;
         dirc7.form[d - 1] = form;

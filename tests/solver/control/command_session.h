@@ -26,6 +26,13 @@
 
 namespace zebtest {
 
+// RECORD written TIMES times, for command files with long lists.
+inline std::string repeat(const std::string& record, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += record;
+    return s;
+}
+
 // Every block the command readers write, back to the zero of the program start.
 inline void clear_solver_blocks() {
     using namespace zeb;

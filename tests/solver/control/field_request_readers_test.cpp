@@ -14,15 +14,10 @@
 using namespace zeb;
 using zebtest::CommandSession;
 using zebtest::ReaderCase;
+using zebtest::repeat;
 using zebtest::run_case;
 
 namespace {
-
-std::string repeat(const std::string& record, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += record;
-    return s;
-}
 
 // The unit is open on the file of that name, which exists.
 bool open_on_disk(int32_t unit, const char* file) {

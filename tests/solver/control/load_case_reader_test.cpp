@@ -12,17 +12,12 @@
 
 using namespace zeb;
 using zebtest::ReaderCase;
+using zebtest::repeat;
 using zebtest::run_case;
 
 namespace {
 
 const std::string kThreeNodes = "NODES\n0 0 0\n1 0 0\n0 1 0\n\n";
-
-std::string repeat(const std::string& record, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += record;
-    return s;
-}
 
 bool allocated(const DisplacementAnchor& d, int32_t l) { return d.data[l - 1].allocated(); }
 

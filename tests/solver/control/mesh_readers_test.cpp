@@ -12,17 +12,8 @@
 
 using namespace zeb;
 using zebtest::ReaderCase;
+using zebtest::repeat;
 using zebtest::run_case;
-
-namespace {
-
-std::string repeat(const std::string& record, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += record;
-    return s;
-}
-
-}  // namespace
 
 TEST(NodesReader, NumbersNodesOverTheRunAndStopsPastTheTable) {
     const ReaderCase cases[] = {
