@@ -257,6 +257,16 @@ TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPa
     EXPECT_THAT(lst, HasSubstr(text("PREELM", 3) + "\n     XOZ\n     YOZ\n     XOY\n"));
 }
 
+TEST_F(Decomposition, KeptNodesAreListedTenToALine) {
+    ctrimp.print_level = 3;
+    zebct3.n = 12;
+    for (int32_t i = 1; i <= 12; ++i) sympb2.node_flag[i - 1] = 1;
+    zebct3.load_cases = 1;  // the displacement arrays hold 9 nodes
+    preelm(1);
+    EXPECT_EQ(zebct3.n, 12);
+    EXPECT_THAT(session.listing(), HasSubstr("\n  1 2 3 4 5 6 7 8 9 10\n  11 12\n"));
+}
+
 TEST_F(Decomposition, ModeTwoPrintsNothing) {
     preelm(1);
     const std::string before = session.listing();
