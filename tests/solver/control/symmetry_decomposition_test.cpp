@@ -71,9 +71,10 @@ protected:
             sourc1.zs[0][s] = 7.0f + s;
         }
         load(2, 2);
-        for (auto* a : {&depla1, &depla2, &depla3}) {
-            getsvm(a->data[1], 9, 16);
-            for (int32_t i = 1; i <= 9; ++i) a->data[1](i) = {100.0 * (a - &depla1) + i, -1.0 * i};
+        DisplacementAnchor* components[] = {&depla1, &depla2, &depla3};
+        for (int c = 0; c < 3; ++c) {
+            getsvm(components[c]->data[1], 9, 16);
+            for (int32_t i = 1; i <= 9; ++i) components[c]->data[1](i) = {100.0 * c + i, -1.0 * i};
         }
         load(3, 3);
         ondpl2[2] = 2;
