@@ -21,7 +21,7 @@ void clamp_warning(std::string_view key, int32_t number, int32_t count) {
     nwpage(1);
     lvlctr.set_int(4, count);
     lvlctr.set_int(5, kAxiMaxPoints);
-    vormsg(key, lunit.listing, number);  // messages: EIWAXI 1 2
+    vormsg(key, lunit.listing, number);  // messages: EIWAXI 1 2; EIWNTX 1 2
 }
 
 }  // namespace
