@@ -12,6 +12,7 @@
 #include "runtime/messages.h"
 #include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
+#include "solver/control/stage_trace.h"
 
 namespace zeb {
 
@@ -136,6 +137,7 @@ void check_diagrams(int32_t first, int32_t count, int32_t base) {
 }  // namespace
 
 void preaxi() {
+    trace_stage("preaxi");
     for (int32_t i = 0; i < zebct3.n; ++i) {
         float* p = xyzpt1.xyz[i];
         p[2] = p[1];
@@ -159,6 +161,7 @@ void preaxi() {
 }
 
 void prebfd() {
+    trace_stage("prebfd");
     const int32_t plane = zebct3.baffle_plane;
     for (int32_t g = 0; g < sympb2.ng; ++g)
         if (sympb2.geom_planes[g] == plane) stop(kPrebfd, 1, 1);

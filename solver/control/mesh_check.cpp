@@ -1,8 +1,344 @@
-// Mesh check: node numbers, element orientation and free edges. Not built yet: does nothing.
+// Mesh check. A three-dimensional surface must use every node, close its edges (a mid-side node in
+// exactly two elements, unless it lies on a load-symmetry plane or on the baffle) and be coherently
+// oriented: the orientation is propagated from element 1 across shared edges and the whole surface is
+// turned toward the exterior point; turned elements are kept for the run and written to the file ELE.
+// A meridian line must be chains of 3-node elements running one way, with free ends on the axis.
 #include "solver/control/mesh_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "runtime/blocks.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "solver/control/blocks.h"
+#include "solver/control/command_support.h"
+#include "solver/kernels/vector_helpers.h"
 
 namespace zeb {
 
-void chkele() {}
+namespace {
+
+constexpr int32_t kInteg3 = 1, kInteg4 = 2, kInteg6 = 3, kInteg8 = 4;
+
+// Work arrays of the check, static and sized by the solver's limits (the largest of any program).
+int32_t nnd[kMaxNodes];         // element node slots holding the node
+int32_t ind[kMaxNodes];         // 1 when the node is a mid-side node of some element
+int32_t istok[kMaxElements];    // 1 while the element's orientation is open
+int32_t iwrk[kMaxElements][4];  // corners of the element in cyclic order
+
+int32_t node_count(int32_t type) { return type == kInteg6 ? 6 : type == kInteg8 ? 8 : type == kInteg3 ? 3 : 4; }
+
+int32_t& node_of(const MeshView& m, int32_t e, int32_t k) { return m.list[m.ideb[e - 1] + k - 2]; }
+
+void both(std::string_view key, int32_t num) {
+    vormsg(key, lunit.term_out, num);
+    vormsg(key, lunit.listing, num);
+}
+
+// Corners of a 6-node triangle (1, 2, 3) and of an 8-node quadrilateral (1, 2, 4, 3) in cyclic order.
+int32_t corner_count(const MeshView& m, int32_t e) { return m.ityp[e - 1] == kInteg8 ? 4 : 3; }
+
+void refresh_corners(const MeshView& m, int32_t e) {
+    static constexpr int32_t quad[4] = {1, 2, 4, 3};
+    const int32_t nc = corner_count(m, e);
+    for (int32_t j = 0; j < nc; ++j) iwrk[e - 1][j] = node_of(m, e, nc == 4 ? quad[j] : j + 1);
+}
+
+// Reverses the normal of element e: nodes 1-2 and 5-6 of a triangle, 1-2, 3-4 and 6-7 of a
+// quadrilateral change places.
+void turn_over(const MeshView& m, int32_t e) {
+    std::swap(node_of(m, e, 1), node_of(m, e, 2));
+    if (m.ityp[e - 1] == kInteg6) {
+        std::swap(node_of(m, e, 5), node_of(m, e, 6));
+    } else {
+        std::swap(node_of(m, e, 3), node_of(m, e, 4));
+        std::swap(node_of(m, e, 6), node_of(m, e, 7));
+    }
+}
+
+// True when a free mid-side node may stay free: on the baffle, or on a plane of declared load symmetry.
+bool free_edge_allowed(const MeshView& m, int32_t i) {
+    if (zebct3.formulation == kRigidBaffle) return true;
+    for (int32_t p = 0; p < sympb2.nload && p < kMaxPlanes; ++p) {
+        const int32_t code = sympb2.load_planes[p];
+        if (code >= 1 && code <= 3 && m.xyz[i - 1][3 - code] == 0.0f) return true;
+    }
+    return false;
+}
+
+// Step A: every node used; mid-side nodes in two elements. Returns true when the mesh is faulty.
+bool check_node_use(const MeshView& m) {
+    std::fill_n(nnd, m.nn, 0);
+    std::fill_n(ind, m.nn, 0);
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const int32_t type = m.ityp[e - 1];
+        const int32_t slots = node_count(type);
+        for (int32_t k = 1; k <= slots; ++k) {
+            const int32_t i = node_of(m, e, k);
+            ++nnd[i - 1];
+            if (k > 4 || (k == 4 && type == kInteg6)) ind[i - 1] = 1;
+        }
+    }
+    bool faulty = false;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        lvlctr.set_int(4, i);
+        if (nnd[i - 1] == 0) {
+            both("CHK3D", 1);
+            faulty = true;
+        } else if (ind[i - 1] == 1 && nnd[i - 1] == 1) {
+            if (free_edge_allowed(m, i)) continue;
+            nwpage(1);
+            both("CHK3D", 2);
+            faulty = true;
+        } else if (ind[i - 1] == 1 && nnd[i - 1] > 2) {
+            both("CHK3D", 3);
+            faulty = true;
+        }
+    }
+    return faulty;
+}
+
+// The decision of one examination, on the listing at print level 4 (French texts in ISO 8859-1).
+void trace_decision(int32_t e, int32_t f, bool coherent, int32_t corner, int32_t next) {
+    if (ctrimp.print_level <= 3) return;
+    rio::write_line(lunit.listing, fmt::free_form("El\xe9ments", e, " et", f,
+                                                  coherent ? " coh\xe9rents :" : " incoh\xe9rents :", corner, next));
+}
+
+// Settles open element e against the settled ones: true when it was settled, with CONTACTS counting
+// the shared nodes that gave no decision.
+bool settle(const MeshView& m, int32_t e, int32_t& contacts, bool& changed) {
+    refresh_corners(m, e);
+    const int32_t ne_c = corner_count(m, e);
+    for (int32_t f = 1; f <= m.ne; ++f) {
+        if (f == e || istok[f - 1] != 0) continue;
+        const int32_t nf_c = corner_count(m, f);
+        for (int32_t k = 0; k < nf_c; ++k) {
+            for (int32_t j = 0; j < ne_c; ++j) {
+                if (iwrk[e - 1][j] != iwrk[f - 1][k]) continue;
+                const int32_t next_e = iwrk[e - 1][(j + 1) % ne_c];
+                const int32_t before_f = iwrk[f - 1][(k + nf_c - 1) % nf_c];
+                const int32_t after_f = iwrk[f - 1][(k + 1) % nf_c];
+                if (next_e == before_f) {
+                    istok[e - 1] = 0;
+                    trace_decision(e, f, true, iwrk[e - 1][j], next_e);
+                    return true;
+                }
+                if (next_e == after_f) {
+                    istok[e - 1] = 0;
+                    trace_decision(e, f, false, iwrk[e - 1][j], next_e);
+                    turn_over(m, e);
+                    refresh_corners(m, e);
+                    changed = true;
+                    nwpage(1);
+                    lvlctr.set_int(4, e);
+                    vormsg("CHK3D", lunit.listing, 5);
+                    vormsg("CHK3D", lunit.term_out, 5);
+                    return true;
+                }
+                ++contacts;
+            }
+        }
+    }
+    return false;
+}
+
+// Step B: the orientation of element 1 propagated over the mesh, pass after pass. Returns true when
+// the passes did not settle.
+bool propagate_orientation(const MeshView& m, bool& changed) {
+    nwpage(3);
+    vormsg("CHK3D", lunit.listing, 4);
+    istok[0] = 0;
+    refresh_corners(m, 1);
+    for (int32_t e = 2; e <= m.ne; ++e) {
+        istok[e - 1] = 1;
+        std::fill_n(iwrk[e - 1], 4, 0);
+    }
+    for (int32_t passes = 1;; ++passes) {
+        int32_t contacts = 0;
+        for (int32_t e = 2; e <= m.ne; ++e)
+            if (istok[e - 1] == 1) settle(m, e, contacts, changed);
+        if (passes == m.ne) {
+            nwpage(1);
+            lvlctr.set_int(4, passes);
+            vormsg("CHK3D", lunit.listing, 6);
+            vormsg("CHK3D", lunit.term_out, 6);
+            return true;
+        }
+        if (contacts == 0) return false;
+    }
+}
+
+// Step C: the surface turned over when the element at the node nearest the exterior point faces away.
+void orient_toward_exterior(const MeshView& m, bool& changed) {
+    nwpage(1);
+    vormsg("CHK3D", lunit.listing, 7);
+    const float* p = zebct2.exterior;
+    int32_t nearest = 0;
+    float best = 1.0e30f;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const float dx = m.xyz[i - 1][0] - p[0], dy = m.xyz[i - 1][1] - p[1], dz = m.xyz[i - 1][2] - p[2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 < best) {
+            best = d2;
+            nearest = i;
+        }
+    }
+    int32_t element = m.ne;
+    for (int32_t e = 1; e <= m.ne && element == m.ne; ++e) {
+        for (int32_t k = 1; k <= node_count(m.ityp[e - 1]); ++k) {
+            if (node_of(m, e, k) == nearest) {
+                element = e;
+                break;
+            }
+        }
+    }
+    const float* x1 = m.xyz[node_of(m, element, 1) - 1];
+    const float* x2 = m.xyz[node_of(m, element, 2) - 1];
+    const float* x3 = m.xyz[node_of(m, element, 3) - 1];
+    double u[3], v[3], n[3], d[3];
+    for (int c = 0; c < 3; ++c) {
+        u[c] = static_cast<double>(x2[c]) - x1[c];
+        v[c] = static_cast<double>(x3[c]) - x1[c];
+        d[c] = static_cast<double>(p[c]) - x1[c];
+    }
+    double len = 0.0;
+    dcross(u, v, n, len);
+    const double dlen = std::sqrt(dot(d, d));
+    for (int c = 0; c < 3; ++c) {
+        n[c] /= len;
+        d[c] /= dlen;
+    }
+    if (!(dot(n, d) < 0.0)) return;
+    nwpage(2);
+    for (int32_t num : {8, 9}) {
+        vormsg("CHK3D", lunit.listing, num);
+        vormsg("CHK3D", lunit.term_out, num);
+    }
+    for (int32_t e = 1; e <= m.ne; ++e)
+        if (m.ityp[e - 1] == kInteg6 || m.ityp[e - 1] == kInteg8) turn_over(m, e);
+    changed = true;
+}
+
+// The file ELE: every element as it now stands, in the syntax of the ELEMENTS command.
+void write_ele(const MeshView& m) {
+    int32_t lu = 0;
+    opnfs("ELE", 80, 'F', lu);
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        fmt::List items(e);
+        const int32_t nodes = node_count(m.ityp[e - 1]);
+        for (int32_t k = 1; k <= nodes; ++k) items.add(node_of(m, e, k));
+        fmt::write_records(lu, nodes == 6 ? "('INTEG6 / *',I5,'*',6I6,'/')" : "('INTEG8 / *',I5,'*',8I6,'/')",
+                           items.items());
+    }
+    clsf(lu);
+}
+
+// Elements of 3 or 4 nodes have no integration rule in a three-dimensional mesh: the first one found
+// ends the run before the orientation passes, which take the corner counts of 6- and 8-node elements.
+void refuse_line_elements(const MeshView& m) {
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const int32_t type = m.ityp[e - 1];
+        if (type == kInteg6 || type == kInteg8) continue;
+        nwpage(2);
+        lvlctr.set_int(4, e);
+        lvlctr.set_int(5, node_count(type));
+        both("CHK3D", 11);
+        G77_exit_0(kInputErrorExit);
+    }
+}
+
+// A mesh without elements or nodes, or an element naming a node outside NODES, cannot be checked nor
+// integrated.
+void check_tables(const MeshView& m) {
+    if (m.ne < 1 || m.nn < 1) {
+        nwpage(2);
+        lvlctr.set_int(4, m.ne);
+        lvlctr.set_int(5, m.nn);
+        both("CHKELE", 2);
+        G77_exit_0(kInputErrorExit);
+    }
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        for (int32_t k = 1; k <= node_count(m.ityp[e - 1]); ++k) {
+            const int32_t i = node_of(m, e, k);
+            if (i >= 1 && i <= m.nn) continue;
+            nwpage(2);
+            lvlctr.set_int(4, e);
+            lvlctr.set_int(5, i);
+            lvlctr.set_int(6, m.nn);
+            both("CHKELE", 3);
+            G77_exit_0(kInputErrorExit);
+        }
+    }
+}
+
+}  // namespace
+
+MeshView solver_mesh() { return {zebct3.ne, zebct3.n, xyzpt1.xyz, elemen.ityp, elemen.ideb, elemen.list}; }
+
+void chkele() {
+    timep(timer1.time);
+    nwpage(2);
+    listing_blank_line();
+    lvlctr.set_text(4, timer1.time.view());
+    both("CHKELE", 1);
+    const int32_t geometry = zebct3.geometry;
+    if (geometry >= kGeometry3D && geometry <= kGeometryOblique) check_tables(solver_mesh());
+    if (geometry == kGeometry3D)
+        chk3d();
+    else if (geometry == kGeometryAxi || geometry == kGeometryOblique)
+        chkaxi();
+    timer.prep = second() - timer.start;
+}
+
+void chk3d() { chk3d(solver_mesh()); }
+void chkaxi() { chkaxi(solver_mesh()); }
+
+void chk3d(const MeshView& m) {
+    refuse_line_elements(m);
+    bool faulty = check_node_use(m);
+    bool changed = false;
+    if (propagate_orientation(m, changed)) faulty = true;
+    orient_toward_exterior(m, changed);
+    if (changed) {
+        vormsg("CHK3D", lunit.term_out, 10);
+        write_ele(m);
+    }
+    if (faulty) G77_exit_0(kInputErrorExit);
+}
+
+void chkaxi(const MeshView& m) {
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        if (m.ityp[e - 1] == kInteg3) continue;
+        nwpage(1);
+        lvlctr.set_int(4, e);
+        both("CHKAXI", 1);
+        G77_exit_0(kInputErrorExit);
+    }
+    // Counts of each node as first, middle and last node of an element.
+    static int32_t c[kMaxNodes][3];
+    std::fill_n(&c[0][0], 3 * m.nn, 0);
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (int32_t k = 1; k <= 3; ++k) ++c[node_of(m, e, k) - 1][k - 1];
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        if (m.xyz[i - 1][0] == 0.0f) continue;
+        const int32_t* n = c[i - 1];
+        if ((n[0] == 0 && n[1] == 1 && n[2] == 0) || (n[0] == 1 && n[1] == 0 && n[2] == 1)) continue;
+        nwpage(1);
+        if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+            both("CHKAXI", 3);
+        } else {
+            lvlctr.set_int(4, i);
+            both("CHKAXI", 2);
+        }
+        G77_exit_0(kInputErrorExit);
+    }
+}
 
 }  // namespace zeb

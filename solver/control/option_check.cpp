@@ -1,8 +1,104 @@
-// Check of the combinations of the options read. Not built yet: does nothing.
+// Check of the combinations of the options read. The tests run in a fixed order and the first that
+// holds ends the run, so that at most one combination is reported. After the combinations of the
+// command set come the options no stage can do without: a formulation, a storage, the pressure
+// representation of the null-field formulation and Gauss counts the element grids can hold.
 #include "solver/control/option_check.h"
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/startup.h"
+#include "solver/control/blocks.h"
+#include "solver/control/command_support.h"
 
 namespace zeb {
 
-void veroc() {}
+namespace {
+
+constexpr std::string_view kKey = "VEROC";
+
+// Largest Gauss counts: the element grids of three-dimensional elements hold the rules of order 1 to
+// 10; on a meridian the element's own nodes take 2 x NG1 points and the null-field terms NG3 points,
+// in rule tables of order at most 300.
+constexpr int32_t kMaxGrid3D = 10;
+constexpr int32_t kMaxMeridian = 150;
+constexpr int32_t kMaxMeridianNullField = 300;
+
+[[noreturn]] void refuse(int32_t message, int32_t lines) {
+    nwpage(lines);
+    vormsg(kKey, lunit.term_out, 1);
+    vormsg(kKey, lunit.listing, 1);
+    vormsg(kKey, lunit.term_out, message);
+    vormsg(kKey, lunit.listing, message);
+    G77_exit_0(kInputErrorExit);
+}
+
+bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
+
+// The combinations of the command set, in their order.
+void check_combinations() {
+    const Zebct3& c = zebct3;
+    const bool nf = null_field(c.formulation);
+    const bool planes = sympb2.ng != 0;
+    if (nf && c.storage != kMemory) refuse(2, 6);
+    if (nf && planes) {
+        if (c.geometry != kGeometry3D) refuse(3, 7);
+        if (c.pressure_form == 1) refuse(4, 7);
+    }
+    if (nf && sympb2.decomposed == 1) refuse(5, 7);
+    if (c.generation != 0 && c.storage != kMemory) refuse(6, 6);
+    if (c.interpolation != 0) {
+        if (nf) refuse(7, 6);
+        if (planes) refuse(8, 6);
+        if (c.storage != kMemory) refuse(9, 6);
+    }
+    if (c.formulation == kRigidBaffle && c.geometry != kGeometry3D) refuse(10, 6);
+    if (c.generation != 0 && sympb2.decomposed == 1) refuse(11, 8);
+    if (sympb2.decomposed != 0) {
+        for (int32_t l = 1; l <= c.load_cases; ++l)
+            if (c.load_kind[l - 1] == 3 && ondpl2[l - 1] < 0) refuse(12, 8);
+    }
+}
+
+// Gauss count WHICH (1 to 4 of INTEGRAT) must lie between 1 and MAX.
+void check_count(int32_t which, int32_t value, int32_t max) {
+    if (value >= 1 && value <= max) return;
+    lvlctr.set_int(4, which);
+    lvlctr.set_int(5, value);
+    lvlctr.set_int(6, max);
+    refuse(16, 7);
+}
+
+// The options without which the stages would build nothing, or integrate on empty or overflowing
+// grids: a run without SOLVING would print the right-hand sides as its solution, one without ALGORITH
+// would hold its matrix nowhere, NULLFIEL without PRESSURE has no unknowns, an interpolation phase of
+// an OBLIQUEA problem builds no system.
+void check_required() {
+    const Zebct3& c = zebct3;
+    if (c.formulation == 0) refuse(13, 6);
+    if (c.storage == 0) refuse(14, 6);
+    if (c.formulation == kNullField && c.pressure_form == 0) refuse(15, 6);
+    // The interpolation phases build a three-dimensional or an axisymmetric system, none for OBLIQUEA.
+    if (c.interpolation != 0 && c.geometry == kGeometryOblique) refuse(17, 6);
+    const bool nf = null_field(c.formulation);
+    if (c.geometry == kGeometry3D) {
+        check_count(1, gauss1.ng1, kMaxGrid3D);
+        check_count(2, gauss1.ng2, kMaxGrid3D);
+        if (nf) {
+            check_count(3, gauss1.ng3, kMaxGrid3D);
+            check_count(4, gauss1.ng4, kMaxGrid3D);
+        }
+    } else {
+        check_count(1, gauss1.ng1, kMaxMeridian);
+        if (nf) check_count(3, gauss1.ng3, kMaxMeridianNullField);
+    }
+}
+
+}  // namespace
+
+void veroc() {
+    check_combinations();
+    check_required();
+}
 
 }  // namespace zeb

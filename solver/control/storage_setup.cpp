@@ -14,6 +14,7 @@
 #include "runtime/units.h"
 #include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
+#include "solver/control/stage_trace.h"
 #include "solver/solution/blocks.h"
 #include "solver/solution/solution.h"
 
@@ -113,6 +114,7 @@ int32_t skyline_pages(int32_t n) {
 }
 
 void prepca() {
+    trace_stage("prepca");
     const int32_t n = zebct3.n;
     if (n + 1 > kPageBound) {
         lvlctr.set_int(4, n + 1);
@@ -165,6 +167,7 @@ void prepca() {
 }
 
 void prepbc() {
+    trace_stage("prepbc");
     const int32_t nb = static_cast<int32_t>(ceil_div(zebct3.n, kBlockDim));
     blcdi2.block_rows = blcdi2.block_columns = nb;
     zebct3.block_dim = kBlockDim;

@@ -16,6 +16,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
 #include "solver/control/blocks.h"
+#include "solver/control/stage_trace.h"
 #include "solver/control/symmetry_signs.h"
 
 namespace zeb {
@@ -154,6 +155,7 @@ void print_case_tables() {
 }  // namespace
 
 void preelm(int32_t mode) {
+    trace_stage("preelm", mode);
     if (sympb2.current_case == 1)
         save_complete_case();
     else

@@ -1,13 +1,16 @@
-// Results, impedance and fields. Not built yet: every entry does nothing.
+// Results, impedance and fields. Not built yet: the stage entries only report themselves to the stage
+// trace.
 #include "solver/results/results.h"
+
+#include "solver/control/stage_trace.h"
 
 namespace zeb {
 
-void edtprs() {}
-void edtps() {}
-void imped() {}
-void clcimp() {}
-void prpost() {}
-void dirprs(int32_t) {}
+void edtprs() { trace_stage("edtprs"); }
+void edtps() { trace_stage("edtps"); }
+void imped() { trace_stage("imped"); }
+void clcimp() { trace_stage("clcimp"); }
+void prpost() { trace_stage("prpost"); }
+void dirprs(int32_t kind) { trace_stage("dirprs", kind); }
 
 }  // namespace zeb

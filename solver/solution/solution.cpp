@@ -1,19 +1,22 @@
-// The linear solution and the time domain. Not built yet: every entry does nothing.
+// The linear solution and the time domain. Not built yet: the stage entries only report themselves to
+// the stage trace; the others do nothing.
 #include "solver/solution/solution.h"
+
+#include "solver/control/stage_trace.h"
 
 namespace zeb {
 
-void zebtr() {}
+void zebtr() { trace_stage("zebtr"); }
 void solcn() {}
 void solbc1() {}
 void solbc2() {}
 void solca() {}
 void clsmt(int32_t) {}
-void prefei() {}
-void preifr() {}
-void prepfc() {}
-void prepif() {}
-void prepbl() {}
+void prefei() { trace_stage("prefei"); }
+void preifr() { trace_stage("preifr"); }
+void prepfc() { trace_stage("prepfc"); }
+void prepif() { trace_stage("prepif"); }
+void prepbl() { trace_stage("prepbl"); }
 void cldsk1(int32_t, std::span<const int32_t>) {}
 void cldsk2(int32_t, std::span<const int32_t>) {}
 

@@ -1,0 +1,44 @@
+// Per-case preparation driver. The order is fixed: an axisymmetric mesh is converted before the sizes
+// are computed, and the reduction to the decomposition case comes after the set-up, so that the first
+// case sizes its arrays on the complete mesh; the storage set-up works on the reduced sizes.
+#include "solver/control/case_preparation.h"
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "solver/control/axisymmetric_preparation.h"
+#include "solver/control/blocks.h"
+#include "solver/control/case_setup.h"
+#include "solver/control/command_support.h"
+#include "solver/control/stage_trace.h"
+#include "solver/control/storage_setup.h"
+#include "solver/control/symmetry_decomposition.h"
+#include "solver/solution/solution.h"
+
+namespace zeb {
+
+void precal() {
+    trace_stage("precal");
+    timer.start = second();
+    timep(timer1.time);
+    nwpage(2);
+    listing_blank_line();
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg("PRECAL", lunit.term_out, 1);
+    vormsg("PRECAL", lunit.listing, 1);
+    if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) preaxi();
+    prezeb();
+    if (zebct3.formulation == kRigidBaffle) prebfd();
+    if (sympb2.decomposed == 1) preelm(1);
+    if (zebct3.storage == kSkyline) {
+        prepca();
+    } else if (zebct3.storage == kBlocks) {
+        if (zebct3.priority == 1)
+            prepbl();
+        else if (zebct3.priority == 2)
+            prepbc();
+    }
+    timer.prep += second() - timer.start;
+}
+
+}  // namespace zeb

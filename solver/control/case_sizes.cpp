@@ -1,0 +1,201 @@
+// Case sizes, null-field terms and named arrays. The arrays used across the decomposition cases (B,
+// BVOR, G, PRSINC) are allocated in the first case and only cleared later; the others are allocated
+// anew in every case, their users having released them. In the first case of a decomposed problem the
+// mesh is still complete, but the arrays of the case are sized on its generating part.
+#include "solver/control/case_sizes.h"
+
+#include <algorithm>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/startup.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/control/command_support.h"
+#include "solver/control/stage_trace.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "INIDAT";
+constexpr int32_t kFourier = 1, kQuadratic = 2;
+
+// Ends the run after the message NUM on both units, the listing first when LISTING_FIRST.
+[[noreturn]] void stop(int32_t num, int32_t lines, bool listing_first) {
+    if (lines > 0) nwpage(lines);
+    if (listing_first) {
+        vormsg(kKey, lunit.listing, num);
+        vormsg(kKey, lunit.term_out, num);
+    } else {
+        vormsg(kKey, lunit.term_out, num);
+        vormsg(kKey, lunit.listing, num);
+    }
+    G77_exit_0(kInputErrorExit);
+}
+
+// The null-field terms of the case: K and the degree and order of each. Returns K.
+int32_t null_field_terms() {
+    Cnuct3& t = cnuct3;
+    const int32_t n = zebct3.max_degree;
+    const int32_t geometry = zebct3.geometry;
+    if (t.nterms <= 0) {
+        const int32_t m = geometry == kGeometryOblique ? zebct3.harmonic : 0;
+        if (geometry == kGeometryOblique && n < m) {
+            lvlctr.set_int(4, m);
+            lvlctr.set_int(5, n);
+            stop(2, 0, false);
+        }
+        const int64_t k = geometry == kGeometry3D    ? int64_t{n + 1} * (n + 1)
+                          : geometry == kGeometryAxi ? int64_t{n} + 1
+                                                     : int64_t{n} - m + 1;
+        // The degree and order tables hold 81 terms.
+        if (k > kMaxSelected) {
+            lvlctr.set_int(4, n);
+            lvlctr.set_int(5, static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX)));
+            lvlctr.set_int(6, kMaxSelected);
+            stop(21, 3, false);
+        }
+        int32_t e = 0;
+        if (geometry == kGeometry3D) {
+            for (int32_t deg = 0; deg <= n; ++deg)
+                for (int32_t ord = -deg; ord <= deg; ++ord, ++e) {
+                    t.ideg[e] = deg;
+                    t.iord[e] = ord;
+                }
+        } else {
+            for (int32_t deg = m; deg <= n; ++deg, ++e) {
+                t.ideg[e] = deg;
+                t.iord[e] = m;
+            }
+        }
+        t.nterms = static_cast<int32_t>(k);
+    } else if (geometry == kGeometryAxi) {
+        for (int32_t e = 1; e <= t.nterms; ++e) {
+            if (t.iord[e - 1] == 0) continue;
+            t.iord[e - 1] = 0;
+            nwpage(1);
+            lvlctr.set_int(4, e);
+            vormsg(kKey, lunit.term_out, 3);
+            vormsg(kKey, lunit.listing, 3);
+        }
+    }
+    const int32_t k = t.nterms;
+    if (zebct3.formulation == kNullField) {
+        if (zebct3.pressure_form == kFourier && k < zebct3.fourier_terms) stop(4, 2, true);
+        if (zebct3.pressure_form == kQuadratic && k < zebct3.n) stop(5, 2, true);
+    }
+    return k;
+}
+
+// Rows, unknowns and terms of the system of the case.
+void system_sizes() {
+    Zebct3& c = zebct3;
+    const int32_t nn = c.n;
+    if (c.formulation == kHelmholtz || c.formulation == kRigidBaffle) {
+        c.rows = c.unknowns = nn;
+        c.terms = nn * nn;
+        c.coupled_terms = c.coupled_rows = 0;
+        zebtrn1.td_rows = zebtrn1.td_columns = nn;
+        zebtrn1.td_terms = nn * nn;
+    } else if (c.formulation == kNullField || c.formulation == kCoupling) {
+        c.nf_rows = null_field_terms();
+        const int32_t nf_rows = cnuct3.norigins * c.nf_rows;
+        if (c.formulation == kNullField) {
+            if (c.pressure_form == kFourier) c.unknowns = c.fourier_terms;
+            if (c.pressure_form == kQuadratic) c.unknowns = nn;
+            c.rows = nf_rows;
+            c.coupled_terms = c.coupled_rows = 0;
+        } else {
+            c.unknowns = nn;
+            c.rows = nf_rows + nn;
+            c.coupled_terms = nn * nn;
+            c.coupled_rows = nn;
+        }
+        c.terms = c.rows * c.unknowns;
+    }
+}
+
+// Load cases of kind 3 with plane waves or a user incident pressure.
+int32_t incident_cases() {
+    int32_t s = 0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] != 0) ++s;
+    return s;
+}
+
+// Allocates, or ends the run with message NUM (listing first when LISTING_FIRST); clears when CLEAR.
+template <class T>
+void allocate(std::string_view name, Anchor<T>& anchor, int64_t n, int32_t num, bool clear,
+              bool listing_first = false) {
+    if (!allocate_array(name, anchor, n)) stop(num, 2, listing_first);
+    if (clear) clear_array(anchor);
+}
+
+void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
+    const Zebct3& c = zebct3;
+    const bool harmonic = zebtrn1.analysis == 1, time_domain = zebtrn1.analysis == 2;
+    const bool memory = c.storage == kMemory;
+    const bool post = c.generation == 2 || c.generation == 3;
+    const int64_t o = cnuct3.norigins, k = c.nf_rows, rows = c.rows, l = c.load_cases;
+    const int64_t nf_block = o * k + r;
+    if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == 1 || c.interpolation == 1))
+        allocate("A", matri1, decomposed_first ? nf_block * r : int64_t{c.terms}, 6, true);
+    if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, true);
+    if (c.formulation == kCoupling && !post)
+        allocate("ZWRK", matri7, std::max<int64_t>(r, c.fourier_terms) * k * o, 8, true);
+    if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
+        allocate("ACOL8", matri8, 8 * nf_block, 9, false);
+    if (harmonic && c.generation != 1 && c.interpolation != 1 && first_case) {
+        allocate("B", matri9.b, l * rows, 10, false);
+        matri9.ld = c.rows;
+    }
+    if (post && c.interpolation != 1 && first_case) allocate("BVOR", matr10, l * rows, 11, false);
+    if (time_domain) allocate("R", zebtrn3, zebtrn1.td_rows, 12, true);
+    if (time_domain && c.generation != 0 && first_case) allocate("G", zebtrn5, zebtrn1.td_rows, 13, true);
+    const int32_t s = incident_cases();
+    const bool incident = c.load_kinds == 2 || c.load_kinds == 3 || (c.load_kinds == 1 && post);
+    if (harmonic && incident && s > 0 && first_case)
+        allocate("PRSINC", matr11, s * (c.formulation == kNullField ? c.n + rows : rows), 14, false);
+    if (time_domain) allocate("PINCTR", zebtrn4, zebtrn1.td_rows, 15, true);
+    if (time_domain && c.interpolation != 1) allocate("PTR", zebtrn6, int64_t{zebtrn1.steps} * c.n, 16, true);
+    // The right-hand sides of every case start from zero.
+    clear_array(matri9.b);
+    clear_array(matr10);
+    clear_array(matr11);
+}
+
+// Generating nodes of a decomposed problem: those flagged 1 by the SYMMETRY command.
+int32_t generating_nodes() {
+    int32_t r = 0;
+    for (int32_t i = 1; i <= zebct3.n; ++i)
+        if (sympb2.node_flag[i - 1] == 1) ++r;
+    return r;
+}
+
+}  // namespace
+
+void inidat() {
+    trace_stage("inidat");
+    const bool first_case = sympb2.current_case == 1;
+    if (first_case) {
+        nwpage(1);
+        lvlctr.set_int(4, zebct3.n);
+        vormsg(kKey, lunit.listing, 1);
+    }
+    system_sizes();
+    const bool decomposed_first = sympb2.decomposed == 1 && first_case;
+    const int32_t r = decomposed_first ? generating_nodes() : zebct3.unknowns;
+    allocate_arrays(first_case, decomposed_first, r);
+    if (zebct3.impedance == 1 && first_case) {
+        for (int32_t l = 0; l < zebct3.load_cases && l < kMaxLoadCases; ++l) zebct1.q[l] = zebct1.vav[l] = 0.0;
+        zebct2.area = 0.0;
+    }
+    if (zebct3.self_pairs > 1 && first_case)
+        for (int32_t p = 0; p < zebct3.self_pairs && p < kMaxSelfPairs; ++p) zebct1.self[p] = 0.0;
+    if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) std::fill_n(matr13, zebct3.n, 1.0);
+    if (dirc7.nfar > 0 || dirc7.nnear > 0) direction_tables();
+}
+
+}  // namespace zeb
