@@ -222,7 +222,8 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
             ASSERT_NE(at, std::string::npos) << out;
             EXPECT_NE(out.find(text, at), std::string::npos) << "VEROC " << c.message << "\n" << out;
             for (int other = 2; other <= 17; ++other) {
-                if (other != c.message) EXPECT_THAT(out, Not(HasSubstr(zebtest::message_text("VEROC", other, 1))));
+                if (other == c.message) continue;
+                EXPECT_THAT(out, Not(HasSubstr(zebtest::message_text("VEROC", other, 1))));
             }
         }
     }
@@ -233,7 +234,6 @@ TEST(OptionCheck, GaussCountMessageNamesTheCountItsValueAndTheBound) {
     valid_run();
     gauss1.ng2 = 12;
     EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
-    EXPECT_THAT(s.terminal(),
-                HasSubstr("INTEGRAT: Gauss point count number 2 is 12 ; this problem needs a value from 1 "
-                          "to 10 : correct it in INTEGRAT."));
+    EXPECT_THAT(s.terminal(), HasSubstr(" INTEGRAT: Gauss point count number 2 is 12 ;\n"
+                                        "    this problem needs a value from 1 to 10 : correct it in INTEGRAT.\n"));
 }

@@ -1,0 +1,249 @@
+// Checks of the requested results against the loads: field diagrams, radiation impedance,
+// self-scattering pairs and the restrictions of the time domain, each refusal with its message and
+// exit code 3, and the set-up order of a case around them.
+#include "solver/control/request_checks.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "solver/control/blocks.h"
+#include "solver/control/case_setup.h"
+#include "tests/solver/control/stage_session.h"
+
+using namespace zeb;
+using ::testing::HasSubstr;
+using zebtest::message_text;
+
+namespace {
+
+struct CheckCase {
+    std::string name;
+    std::function<void()> set;
+    void (*check)();
+    const char* key;  // nullptr: accepted
+    int num = 0;
+    bool terminal = true;  // the message is on the terminal too
+    std::string value = {};
+};
+
+void load_case(int32_t l, int32_t kind, int32_t waves = 0) {
+    zebct3.load_cases = std::max(zebct3.load_cases, l);
+    zebct3.load_kind[l - 1] = kind;
+    ondpl2[l - 1] = waves;
+}
+
+void far_diagrams(std::initializer_list<int32_t> modes) {
+    for (int32_t m : modes) dirc7.mode[dirc7.nfar++] = m;
+}
+
+// A time-domain run that passes every restriction: Helmholtz on an axisymmetric body, one plane wave,
+// one list of points far enough from the surface.
+void time_domain_run() {
+    zebtrn1.analysis = 2;
+    zebct3.formulation = kHelmholtz;
+    zebct3.geometry = kGeometryAxi;
+    load_case(1, 3, 1);
+    zebct3.n = 1;
+    zebct2.c = 1500.0;
+    zebtrn8.dt = 0.001f;
+    dirc7.nnear = 1;
+    dirc7.form[80] = 3;
+    dirc7.npoints = 1;
+    dirc6.px[0] = 3.0f;  // 3 m from the node at the origin, c dt = 1.5 m
+}
+
+}  // namespace
+
+TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
+    const CheckCase cases[] = {
+        {"monostatic diagram of a radiation problem",
+         [] {
+             zebct3.load_kinds = 1;
+             far_diagrams({2, 1, 2});
+         },
+         dirpro, "DIRPRO", 2, true, " Far-field diagram 2 is MONOSTAT"},
+        {"bistatic near field without an incident wave",
+         [] {
+             zebct3.load_kinds = 2;
+             load_case(1, 3, 0);
+             dirc7.nnear = 1;
+             dirc7.mode[80] = 2;
+         },
+         dirpro, "DIRPRO", 1},
+        {"bistatic near field with a plane wave in some case",
+         [] {
+             zebct3.load_kinds = 2;
+             load_case(1, 3, 0);
+             load_case(2, 3, 1);
+             dirc7.nnear = 1;
+             dirc7.mode[80] = 2;
+         },
+         dirpro, nullptr},
+        {"impedance of scattering only", [] { zebct3.load_kinds = 2; }, imppro, "IMPPRO", 1},
+        {"impedance at a node with point sources only",
+         [] {
+             zebct3.load_kinds = 1;
+             zebct3.ref_velocity = 3;
+             load_case(1, 1);
+         },
+         imppro, "IMPPRO", 2},
+        {"average impedance with point sources only",
+         [] {
+             zebct3.load_kinds = 1;
+             zebct3.ref_velocity = 1;
+             load_case(1, 1);
+         },
+         imppro, nullptr},
+        {"self-scattering pair with the user incident pressure",
+         [] {
+             load_case(1, 2);
+             load_case(2, 3, -4);
+             zebct3.self_pairs = 1;
+             zebct3.pair_radiation[0] = 1;
+             zebct3.pair_scattering[0] = 2;
+         },
+         atdfvt, nullptr},
+        {"self-scattering pair of two radiation cases",
+         [] {
+             load_case(1, 2);
+             load_case(2, 1);
+             zebct3.self_pairs = 2;
+             zebct3.pair_radiation[0] = 1;
+             zebct3.pair_scattering[0] = 1;
+         },
+         atdfvt, "ATDFVT", 1, false},
+        {"time domain that passes", time_domain_run, anres, nullptr},
+        {"time domain with COUPLING",
+         [] {
+             time_domain_run();
+             zebct3.formulation = kCoupling;
+         },
+         anres, "ANRES", 1},
+        {"time domain with GAUSSLEG rings",
+         [] {
+             time_domain_run();
+             zebct3.axi_integration = 2;
+         },
+         anres, "ANRES", 2},
+        {"time domain with two load cases",
+         [] {
+             time_domain_run();
+             load_case(2, 3, 1);
+         },
+         anres, "ANRES", 3},
+        {"time domain with a radiation case",
+         [] {
+             time_domain_run();
+             load_case(1, 2);
+         },
+         anres, "ANRES", 4},
+        {"time domain with two plane waves",
+         [] {
+             time_domain_run();
+             ondpl2[0] = 2;
+         },
+         anres, "ANRES", 5},
+        {"time domain with a far field",
+         [] {
+             time_domain_run();
+             dirc7.nfar = 1;
+         },
+         anres, "ANRES", 6},
+        {"time domain with a near-field pattern",
+         [] {
+             time_domain_run();
+             dirc7.form[80] = 1;
+         },
+         anres, "ANRES", 7},
+        {"time domain with a point too close",
+         [] {
+             time_domain_run();
+             dirc6.px[0] = 1.0f;
+         },
+         anres, "ANRES", 8, true, "from the surface; nearest:   1.00000     ."},
+        {"time domain with a point at exactly c dt",
+         [] {
+             time_domain_run();
+             zebtrn8.dt = 0.5f;
+             zebct2.c = 6.0;
+         },
+         anres, nullptr},
+        {"time domain with two lists of points",
+         [] {
+             time_domain_run();
+             dirc7.nnear = 2;
+             dirc7.form[81] = 3;
+         },
+         anres, "ANRES", 8},
+        {"time domain on a 3D body",
+         [] {
+             time_domain_run();
+             zebct3.geometry = kGeometry3D;
+         },
+         anres, "ANRES", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zebtest::StageSession s;
+        c.set();
+        if (c.key == nullptr) {
+            c.check();
+            continue;
+        }
+        EXPECT_EXIT(c.check(), ::testing::ExitedWithCode(3), "");
+        const std::string text = message_text(c.key, c.num, 1);
+        EXPECT_THAT(s.listing(), HasSubstr(text));
+        if (c.terminal) {
+            EXPECT_THAT(s.terminal(), HasSubstr(c.value.empty() ? text : c.value));
+        } else {
+            EXPECT_THAT(s.terminal(), ::testing::Not(HasSubstr(text)));
+        }
+    }
+}
+
+TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::vector<std::string> stages;
+    };
+    const Case cases[] = {
+        {"plain run", [] {}, {"prezeb", "inidat", "prepfc"}},
+        {"PRE-VOR", [] { zebct3.generation = 1; }, {"prezeb", "inidat", "prepfc", "preef1"}},
+        {"TEST with INTERPOL FREQUENC",
+         [] {
+             zebct3.generation = 3;
+             zebct3.interpolation = 2;
+         },
+         {"prezeb", "inidat", "prepfc", "preef2", "prepif"}},
+        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zebtest::StageSession s;
+        zebct3.formulation = kHelmholtz;
+        zebct3.storage = kMemory;
+        zebct3.n = 4;
+        c.set();
+        prezeb();
+        EXPECT_EQ(zebtest::recorded_stages(), c.stages);
+    }
+}
+
+TEST(CaseSetup, RequestChecksComeBeforeTheSizes) {
+    zebtest::StageSession s;
+    zebct3.formulation = kHelmholtz;
+    zebct3.n = 4;
+    zebct3.load_kinds = 2;
+    zebct3.impedance = 1;
+    far_diagrams({1});
+    dirc7.mode[0] = 2;  // refused by the diagram check, before the impedance check that also refuses
+    EXPECT_EXIT(prezeb(), ::testing::ExitedWithCode(3), "");
+    EXPECT_THAT(s.listing(), HasSubstr(message_text("DIRPRO", 1, 1)));
+    EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(message_text("IMPPRO", 1, 1))));
+    EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(message_text("INIDAT", 1, 1))));
+}
