@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/cases/command_files.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 
@@ -96,12 +97,15 @@ END
 
 }  // namespace
 
-TEST(ReadersCase, WholeCommandFileIsReadAndTheRunEndsWithCodeZero) {
+// The file combines options that the check after the reading refuses (INTERPOL with COUPLING): the
+// run ends there with code 3, every command having been read.
+TEST(ReadersCase, WholeCommandFileIsReadThenItsOptionsAreChecked) {
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", kWholeCase);
     zebtest::write_file("case.lst", "LEFT BY AN EARLIER RUN\n");
     auto r = zebtest::run_child(zebtest::built(kSolver), {"case", "zeb"}, "", kEnv);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(message_text("VEROC", 7, 1)));
     const std::string lst = zebtest::read_file("case.lst");
     EXPECT_THAT(lst, Not(HasSubstr("LEFT BY AN EARLIER RUN")));
     EXPECT_THAT(lst, HasSubstr("Rigid sphere in water"));
@@ -130,7 +134,7 @@ TEST(ReadersCase, ErrorInACommandEndsTheRunWithCodeThree) {
 
 TEST(ReadersCase, MissingDataFileAsksForTheJobAgain) {
     zebtest::TempDir dir;
-    zebtest::write_file("case.zeb", "FIN\n");
+    zebtest::write_file("case.zeb", zebtest::tetrahedron_run("Dialogue"));
     auto r = zebtest::run_child(zebtest::built(kSolver), {"case", "zzz"}, "case\nzeb\n", kEnv);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr(message_text("INIZEB", 3, 0)));
