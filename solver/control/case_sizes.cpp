@@ -26,10 +26,10 @@ constexpr int32_t kFourier = 1, kQuadratic = 2;
 [[noreturn]] void stop(int32_t num, int32_t lines, bool listing_first) {
     if (lines > 0) nwpage(lines);
     if (listing_first) {
-        vormsg(kKey, lunit.listing, num);
+        vormsg(kKey, lunit.listing, num);  // messages: INIDAT 2 4 5 6 7 8 9 10 11 12 13 14 15 16 21
         vormsg(kKey, lunit.term_out, num);
     } else {
-        vormsg(kKey, lunit.term_out, num);
+        vormsg(kKey, lunit.term_out, num);  // messages: INIDAT 2 4 5 6 7 8 9 10 11 12 13 14 15 16 21
         vormsg(kKey, lunit.listing, num);
     }
     G77_exit_0(kInputErrorExit);

@@ -22,7 +22,7 @@ constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;
 
 [[noreturn]] void stop(int32_t num, int32_t lines) {
     nwpage(lines);
-    vormsg(kKey, lunit.listing, num);
+    vormsg(kKey, lunit.listing, num);  // messages: INIDAT 17 18 19 22
     vormsg(kKey, lunit.term_out, num);
     G77_exit_0(kInputErrorExit);
 }

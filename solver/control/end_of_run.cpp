@@ -42,7 +42,7 @@ void release_time_domain_arrays() {
 void delete_scratch(int32_t& unit, std::string_view name, int32_t message) {
     if (unit == 0) return;
     nwpage(2);
-    vormsg(kKey, lunit.listing, message);
+    vormsg(kKey, lunit.listing, message);  // messages: ENDZEB 1 2 3
     clsf(unit);
     del(name);
 }

@@ -37,7 +37,7 @@ int32_t node_count(int32_t type) { return type == kInteg6 ? 6 : type == kInteg8 
 int32_t& node_of(const MeshView& m, int32_t e, int32_t k) { return m.list[m.ideb[e - 1] + k - 2]; }
 
 void both(std::string_view key, int32_t num) {
-    vormsg(key, lunit.term_out, num);
+    vormsg(key, lunit.term_out, num);  // messages: CHKELE 1 2 3; CHK3D 1 2 3 11; CHKAXI 1 2 3
     vormsg(key, lunit.listing, num);
 }
 
@@ -218,7 +218,7 @@ void orient_toward_exterior(const MeshView& m, bool& changed) {
     if (!(dot(n, d) < 0.0)) return;
     nwpage(2);
     for (int32_t num : {8, 9}) {
-        vormsg("CHK3D", lunit.listing, num);
+        vormsg("CHK3D", lunit.listing, num);  // messages: CHK3D 8 9
         vormsg("CHK3D", lunit.term_out, num);
     }
     for (int32_t e = 1; e <= m.ne; ++e)

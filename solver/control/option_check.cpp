@@ -28,7 +28,7 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    vormsg(kKey, lunit.term_out, message);
+    vormsg(kKey, lunit.term_out, message);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17
     vormsg(kKey, lunit.listing, message);
     G77_exit_0(kInputErrorExit);
 }

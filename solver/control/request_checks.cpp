@@ -23,7 +23,7 @@ constexpr int32_t kNearBase = kMaxDiagrams;  // near-field request k is request 
 
 [[noreturn]] void refuse(std::string_view key, int32_t num, int32_t lines) {
     nwpage(lines);
-    vormsg(key, lunit.term_out, num);
+    vormsg(key, lunit.term_out, num);  // messages: DIRPRO 1 2; IMPPRO 1 2; ANRES 1 2 3 4 5 6 7 8 9
     vormsg(key, lunit.listing, num);
     G77_exit_0(kInputErrorExit);
 }
