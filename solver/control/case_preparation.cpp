@@ -20,12 +20,7 @@ namespace zeb {
 void precal() {
     trace_stage("precal");
     timer.start = second();
-    timep(timer1.time);
-    nwpage(2);
-    listing_blank_line();
-    lvlctr.set_text(4, timer1.time.view());
-    vormsg("PRECAL", lunit.term_out, 1);
-    vormsg("PRECAL", lunit.listing, 1);
+    stage_banner("PRECAL");
     if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) preaxi();
     prezeb();
     if (zebct3.formulation == kRigidBaffle) prebfd();

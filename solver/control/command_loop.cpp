@@ -146,12 +146,7 @@ void leczeb() {
     lunit.read_unit = lunit.command;
     zebhdr();
     nwpage(0);
-    timep(timer1.time);
-    nwpage(2);
-    listing_blank_line();
-    lvlctr.set_text(4, timer1.time.view());
-    vormsg("LECZEB", lunit.term_out, 1);
-    vormsg("LECZEB", lunit.listing, 1);
+    stage_banner("LECZEB");
     for (;;) {
         const std::span<const Name8> row =
             language_is_english() ? std::span<const Name8>(kCommandsEnglish) : std::span<const Name8>(kCommandsFrench);

@@ -3,6 +3,7 @@
 
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
+#include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -38,5 +39,14 @@ int32_t read_real(float& value) {
 void end_input_error() { G77_exit_0(kInputErrorExit); }
 
 void listing_blank_line() { rio::write_line(lunit.listing, ""); }
+
+void stage_banner(std::string_view key) {
+    timep(timer1.time);
+    nwpage(2);
+    listing_blank_line();
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg(key, lunit.term_out, 1);  // messages: LECZEB 1; CHKELE 1; PRECAL 1
+    vormsg(key, lunit.listing, 1);
+}
 
 }  // namespace zeb

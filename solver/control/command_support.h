@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "runtime/fixed_text.h"
 
@@ -48,5 +49,9 @@ int32_t read_real(float& value);
 
 // One empty line on the listing.
 void listing_blank_line();
+
+// The banner of a stage: the time of day into timer1, two listing lines reserved, an empty line, then
+// message 1 of KEY with that time on the terminal and on the listing.
+void stage_banner(std::string_view key);
 
 }  // namespace zeb

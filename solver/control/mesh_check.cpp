@@ -37,7 +37,7 @@ int32_t node_count(int32_t type) { return type == kInteg6 ? 6 : type == kInteg8 
 int32_t& node_of(const MeshView& m, int32_t e, int32_t k) { return m.list[m.ideb[e - 1] + k - 2]; }
 
 void both(std::string_view key, int32_t num) {
-    vormsg(key, lunit.term_out, num);  // messages: CHKELE 1 2 3; CHK3D 1 2 3 11; CHKAXI 1 2 3
+    vormsg(key, lunit.term_out, num);  // messages: CHKELE 2 3; CHK3D 1 2 3 11; CHKAXI 1 2 3
     vormsg(key, lunit.listing, num);
 }
 
@@ -283,11 +283,7 @@ void check_tables(const MeshView& m) {
 MeshView solver_mesh() { return {zebct3.ne, zebct3.n, xyzpt1.xyz, elemen.ityp, elemen.ideb, elemen.list}; }
 
 void chkele() {
-    timep(timer1.time);
-    nwpage(2);
-    listing_blank_line();
-    lvlctr.set_text(4, timer1.time.view());
-    both("CHKELE", 1);
+    stage_banner("CHKELE");
     const int32_t geometry = zebct3.geometry;
     if (geometry >= kGeometry3D && geometry <= kGeometryOblique) check_tables(solver_mesh());
     if (geometry == kGeometry3D)

@@ -11,9 +11,11 @@
 #include "tests/cases/command_files.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/solver/control/sphere_mesh.h"
+#include "tests/solver/control/text_order.h"
 #include "tests/support/test_support.h"
 
 using ::testing::HasSubstr;
+using zebtest::in_order;
 using zebtest::message_text;
 
 namespace {
@@ -24,16 +26,6 @@ const std::vector<std::string> kEnv = {"VORNE_LANGUAGE"};
 zebtest::ChildResult run(const std::string& commands) {
     zebtest::write_file("case.zeb", commands);
     return zebtest::run_child(zebtest::built(kSolver), {"case", "zeb"}, "", kEnv);
-}
-
-bool in_order(const std::string& s, const std::vector<std::string>& texts) {
-    std::size_t at = 0;
-    for (const auto& t : texts) {
-        at = s.find(t, at);
-        if (at == std::string::npos) return false;
-        at += t.size();
-    }
-    return true;
 }
 
 }  // namespace

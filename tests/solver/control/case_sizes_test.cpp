@@ -75,9 +75,6 @@ TEST(CaseSizes, HelmholtzInMemoryWithFiveHundredNodes) {
     ctrimp.print_level = 2;
     helmholtz(500, 2);
     inidat();
-    EXPECT_EQ(zebct3.rows, 500);
-    EXPECT_EQ(zebct3.unknowns, 500);
-    EXPECT_EQ(zebct3.terms, 250000);
     EXPECT_EQ(zebtrn1.td_terms, 250000);
     EXPECT_EQ(matri1.n, 250000);
     EXPECT_EQ(matri1(250000), dcomplex(0.0, 0.0));
@@ -97,11 +94,7 @@ TEST(CaseSizes, NullFieldTermsInThreeDimensions) {
     zebtest::StageSession s;
     null_field(kNullField, 16, 3, 2);
     inidat();
-    EXPECT_EQ(zebct3.nf_rows, 16);
     EXPECT_EQ(cnuct3.nterms, 16);
-    EXPECT_EQ(zebct3.rows, 32);
-    EXPECT_EQ(zebct3.unknowns, 16);
-    EXPECT_EQ(zebct3.terms, 512);
     std::vector<std::pair<int, int>> terms;
     for (int k = 0; k < 16; ++k) terms.emplace_back(cnuct3.ideg[k], cnuct3.iord[k]);
     EXPECT_EQ(terms, (std::vector<std::pair<int, int>>{{0, 0},
@@ -122,18 +115,40 @@ TEST(CaseSizes, NullFieldTermsInThreeDimensions) {
                                                        {3, 3}}));
 }
 
-TEST(CaseSizes, CouplingSizesAndNullFieldWork) {
+TEST(CaseSizes, SystemSizesOfEachFormulation) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        int32_t rows, unknowns, terms, k, coupled_terms, coupled_rows;
+    };
+    const Case cases[] = {
+        {"HELMHOLT, 500 nodes", [] { helmholtz(500, 2); }, 500, 500, 250000, 0, 0, 0},
+        {"NULLFIEL QUADRATI, 16 nodes, degree 3, two origins", [] { null_field(kNullField, 16, 3, 2); }, 32, 16, 512,
+         16, 0, 0},
+        {"COUPLING, 100 nodes, degree 2, one origin", [] { null_field(kCoupling, 100, 2, 1); }, 109, 100, 10900, 9,
+         10000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zebtest::StageSession s;
+        c.set();
+        inidat();
+        EXPECT_EQ(zebct3.rows, c.rows);
+        EXPECT_EQ(zebct3.unknowns, c.unknowns);
+        EXPECT_EQ(zebct3.terms, c.terms);
+        EXPECT_EQ(zebct3.nf_rows, c.k);
+        EXPECT_EQ(zebct3.coupled_terms, c.coupled_terms);
+        EXPECT_EQ(zebct3.coupled_rows, c.coupled_rows);
+        EXPECT_EQ(matri1.n, c.terms);
+        EXPECT_EQ(matri9.b.n, zebct3.load_cases * c.rows);
+    }
+}
+
+TEST(CaseSizes, CouplingNullFieldWork) {
     zebtest::StageSession s;
     null_field(kCoupling, 100, 2, 1);
     inidat();
-    EXPECT_EQ(zebct3.rows, 109);
-    EXPECT_EQ(zebct3.unknowns, 100);
-    EXPECT_EQ(zebct3.terms, 10900);
-    EXPECT_EQ(zebct3.coupled_terms, 10000);
-    EXPECT_EQ(zebct3.coupled_rows, 100);
-    EXPECT_EQ(matri7.n, 900);
-    EXPECT_EQ(matri1.n, 10900);
-    EXPECT_EQ(matri9.b.n, 109);
+    EXPECT_EQ(matri7.n, 900);  // max(100 columns, no Fourier terms) x 9 terms x 1 origin
 }
 
 TEST(CaseSizes, AxisymmetricAndObliqueTermLists) {

@@ -18,26 +18,17 @@
 #include "solver/control/blocks.h"
 #include "solver/coupling/blocks.h"
 #include "tests/solver/control/stage_session.h"
+#include "tests/solver/control/text_order.h"
 
 using namespace zeb;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using zebtest::in_order;
 using zebtest::message_text;
 
 namespace {
 
 const std::string kTimes = "Processor times (CPU seconds):";
-
-// True when S holds the texts in the order given.
-bool in_order(const std::string& s, const std::vector<std::string>& texts) {
-    std::size_t at = 0;
-    for (const auto& t : texts) {
-        at = s.find(t, at);
-        if (at == std::string::npos) return false;
-        at += t.size();
-    }
-    return true;
-}
 
 // Opens the file of logical name NAME on a pool unit into LU.
 void open_file(std::string_view name, int32_t& lu) {
