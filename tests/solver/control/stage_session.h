@@ -45,6 +45,11 @@ inline void release_case_arrays() {
     release_array("G", zebtrn5);
     release_array("PTR", zebtrn6);
     release_array("PF", zebtr10);
+    release_array("BLC", matri2);
+    release_array("CDA", matri3);
+    release_array("CDA2", matri4);
+    release_array("CDB", matri5);
+    release_array("CDB2", matri6);
     for (int l = 0; l < kMaxLoadCases; ++l) {
         release_array("DEPLAX", depla1.data[l]);
         release_array("DEPLAY", depla2.data[l]);
