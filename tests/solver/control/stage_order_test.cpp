@@ -105,11 +105,19 @@ TEST(StageOrder, HarmonicDriverScenarios) {
          [] {
              one_radiation_case();
              one_far_field_diagram();
+             // What SYMMETRY leaves for the free planes XOY and XOZ with DECOMPOS, every node and
+             // element in the generating part.
              sympb2.ng = sympb2.nf = 2;
+             sympb2.geom_planes[0] = sympb2.free_planes[0] = 1;
+             sympb2.geom_planes[1] = sympb2.free_planes[1] = 2;
              sympb2.free_images = 3;
              sympb2.decomposed = 1;
              sympb2.cases = 4;
              for (int i = 0; i < 10; ++i) sympb2.node_flag[i] = 1;
+             for (int e = 0; e < 4; ++e) sympb2.elem_flag[e] = 1;
+             for (int k = 0; k < 3; ++k)
+                 for (int c = 0; c < 3; ++c) sympb1.sgna[c][k] = 1.0f;
+             sympb1.sgna[2][0] = sympb1.sgna[1][1] = sympb1.sgna[2][2] = sympb1.sgna[1][2] = -1.0f;
          },
          [] {
              auto s = repeat({"precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)"}, 4);
