@@ -6,8 +6,6 @@
 
 namespace zeb {
 
-Luunit luunit;
-
 void pstifr() { trace_stage("pstifr"); }
 void pstifx() { trace_stage("pstifx"); }
 void somprs() { trace_stage("somprs"); }

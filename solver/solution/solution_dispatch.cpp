@@ -11,6 +11,7 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
 #include "solver/control/blocks.h"
+#include "solver/control/stage_trace.h"
 #include "solver/solution/blocks.h"
 #include "solver/solution/memory_solver.h"
 #include "solver/solution/solution.h"
@@ -45,6 +46,7 @@ void delete_store_file(std::string_view lname, int32_t num) {
 }  // namespace
 
 void resol() {
+    trace_stage("resol");
     timer.start = second();
     if (zebct3.formulation == kHelmholtz)
         solzeb();

@@ -1,21 +1,42 @@
-// Small command files that a whole solver run accepts: a closed tetrahedron of 6-node triangles in
-// water, solved by the Helmholtz equation in memory.
+// Small command files that a whole solver run accepts: a square piston of 8-node quadrilaterals in
+// the rigid baffle XOY, radiating into water.
 #pragma once
 
+#include <sstream>
 #include <string>
 
 namespace zebtest {
 
-// The mesh and the fluid, in English keywords (the first command chooses them whatever the language).
-inline const std::string kTetrahedronMesh =
-    "LANGUAGE ENGLISH\n"
-    "NODES\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n0.5 0 0\n0 0.5 0\n0 0 0.5\n0.5 0.5 0\n0.5 0 0.5\n0 0.5 0.5\n\n"
-    "ELEMENTS\nINTEG6\n1 3 2 6 8 5\n1 2 4 5 9 7\n1 4 3 7 10 6\n2 3 4 8 10 9\n\n\n"
-    "EXTERNAL\n0.2 0.2 -10\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n1000\n";
+// The piston [-1, 1] x [-1, 1] at z = 0 cut into 2 x 2 elements (21 nodes), normals toward +z, in
+// English keywords (the first command chooses them whatever the language). Node k of element e is in
+// the cyclic corner order 1 2 4 3 with the mid-sides 5 to 8.
+inline std::string piston_mesh() {
+    std::ostringstream s;
+    s << "LANGUAGE ENGLISH\nNODES\n";
+    int number[5][5] = {};
+    int n = 0;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+            if (i % 2 == 1 && j % 2 == 1) continue;  // element centres are no nodes
+            number[i][j] = ++n;
+            s << -1 + 0.5 * i << ' ' << -1 + 0.5 * j << " 0\n";
+        }
+    s << "\nELEMENTS\nINTEG8\n";
+    for (int ej = 0; ej < 2; ++ej)
+        for (int ei = 0; ei < 2; ++ei) {
+            const int i = 2 * ei, j = 2 * ej;
+            const int at[8][2] = {{i, j},     {i + 2, j}, {i, j + 2},     {i + 2, j + 2},
+                                  {i + 1, j}, {i, j + 1}, {i + 2, j + 1}, {i + 1, j + 2}};
+            for (const auto& p : at) s << number[p[0]][p[1]] << ' ';
+            s << '\n';
+        }
+    s << "\n\nEXTERNAL\n0 0 10\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n1000\n";
+    return s.str();
+}
 
 // The whole run: TITLE on the first line, END at the end.
-inline std::string tetrahedron_run(const std::string& title) {
-    return "* " + title + "\n" + kTetrahedronMesh + "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n4 4\nEND\n";
+inline std::string piston_run(const std::string& title) {
+    return "* " + title + "\n" + piston_mesh() + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\nINTEGRAT\n4 4\nEND\n";
 }
 
 }  // namespace zebtest

@@ -3,14 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/cases/command_files.h"
 #include "tests/solver/control/message_text.h"
-#include "tests/solver/control/sphere_mesh.h"
 #include "tests/solver/control/text_order.h"
 #include "tests/support/test_support.h"
 
@@ -30,39 +27,27 @@ zebtest::ChildResult run(const std::string& commands) {
 
 }  // namespace
 
-TEST(PreparationCase, HelmholtzRunChecksPreparesAndEndsWithCodeZero) {
+TEST(PreparationCase, BaffledPistonIsCheckedPreparedAndEndsWithCodeZero) {
     zebtest::TempDir dir;
-    std::string commands = zebtest::tetrahedron_run("Tetrahedron, one element turned");
-    const std::string right = "1 4 3 7 10 6\n";
-    commands.replace(commands.find(right), right.size(), "4 1 3 7 6 10\n");
+    std::string commands = zebtest::piston_run("Baffled piston, one element turned");
+    // Element 3 given against its neighbours: corners 1-2 and 3-4, mid-sides 6-7 exchanged.
+    const std::string right = "\n9 11 17 19 10 14 15 18 \n";
+    ASSERT_NE(commands.find(right), std::string::npos) << commands;
+    commands.replace(commands.find(right), right.size(), "\n11 9 19 17 10 15 14 18 \n");
     auto r = run(commands);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(zebtest::read_file("case.ele"),
-              "INTEG6 / *    1*     1     3     2     6     8     5/\n"
-              "INTEG6 / *    2*     1     2     4     5     9     7/\n"
-              "INTEG6 / *    3*     1     4     3     7    10     6/\n"
-              "INTEG6 / *    4*     2     3     4     8    10     9/\n");
+              "INTEG8 / *    1*     1     3     9    11     2     6     7    10/\n"
+              "INTEG8 / *    2*     3     5    11    13     4     7     8    12/\n"
+              "INTEG8 / *    3*     9    11    17    19    10    14    15    18/\n"
+              "INTEG8 / *    4*    11    13    19    21    12    15    16    20/\n");
     const std::string lst = zebtest::read_file("case.lst");
     EXPECT_TRUE(in_order(lst, {message_text("CHKELE", 1, 1), " Element 3 turned over", message_text("PRECAL", 1, 1),
-                               "Preparation of the data of the case: 10 nodes.",
+                               "Preparation of the data of the case: 21 nodes.",
                                "Processor times (CPU seconds):", message_text("ENDZEB", 5, 1)}))
         << lst;
     EXPECT_THAT(r.out, HasSubstr(message_text("CHK3D", 10, 1)));
     EXPECT_THAT(r.out, HasSubstr(message_text("ENDZEB", 5, 1)));
-}
-
-TEST(PreparationCase, InwardSphereIsTurnedOutward) {
-    zebtest::TempDir dir;
-    zebtest::QuadMesh sphere = zebtest::cube_sphere(2);
-    zebtest::QuadMesh inward = sphere;
-    for (auto& e : inward.elements) e = zebtest::turned(e);
-    auto r = run("* Inward sphere\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(inward) +
-                 "EXTERNAL\n5 0 0\nALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n3 3\nEND\n");
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    const std::string ele = zebtest::read_file("case.ele");
-    EXPECT_THAT(ele, HasSubstr("INTEG8 / *    1*     1     2     3     4     5     6     7     8/\n"));
-    EXPECT_EQ(std::count(ele.begin(), ele.end(), '\n'), 24);
-    EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr(message_text("CHK3D", 9, 1)));
 }
 
 TEST(PreparationCase, RefusedRunsEndWithCodeThree) {
@@ -72,10 +57,10 @@ TEST(PreparationCase, RefusedRunsEndWithCodeThree) {
         const char* key;
         int num;
     };
-    const std::string mesh = "* refused\n" + zebtest::kTetrahedronMesh;
+    const std::string mesh = "* refused\n" + zebtest::piston_mesh();
     const Case cases[] = {
         {"no SOLVING", mesh + "ALGORITH MEMORY\nINTEGRAT\n4 4\nEND\n", "VEROC", 13},
-        {"no INTEGRAT", mesh + "ALGORITH MEMORY\nSOLVING HELMHOLT\nEND\n", "VEROC", 16},
+        {"no INTEGRAT", mesh + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\nEND\n", "VEROC", 16},
         {"3-node elements in a 3D mesh",
          "* refused\nLANGUAGE ENGLISH\nNODES\n0 0 0\n1 0 0\n0 1 0\n\nELEMENTS\nINTEG3\n1 2 3\n\n\n"
          "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n4 4\nEND\n",

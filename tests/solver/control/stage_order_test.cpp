@@ -44,10 +44,14 @@ std::vector<std::string> only(const std::set<std::string>& names) {
     return out;
 }
 
-// Records the stages and, at the end of each pass, releases the arrays of the case as the assembly and
-// the solution do before the next case (their entries are not built yet).
+// Records the stages, stands in for the assembly where its entries are not built yet (a unit matrix
+// for the solution to solve) and, at the end of each pass, releases what the stages of the case leave.
 void record_and_release(std::string_view stage, int32_t arg) {
     zebtest::record_stage(stage, arg);
+    if (stage == "assend" && matri1.allocated()) {
+        const int64_t n = zebct3.rows;
+        for (int64_t i = 1; i <= n && i * n <= matri1.n; ++i) matri1((i - 1) * n + i) = 1.0;
+    }
     if (stage == "edtprs" || stage == "edtps") {
         release_array("A", matri1);
         release_array("ZWRK", matri7);
