@@ -152,25 +152,21 @@ TEST(CaseSizes, CouplingNullFieldWork) {
 }
 
 TEST(CaseSizes, AxisymmetricAndObliqueTermLists) {
-    {
+    struct Case {
+        int32_t geometry, harmonic;
+        std::vector<std::pair<int, int>> terms;  // degree and order of each term, MAXDEGRE 4
+    };
+    const Case cases[] = {{kGeometryAxi, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+                          {kGeometryOblique, 2, {{2, 2}, {3, 2}, {4, 2}}}};
+    for (const Case& c : cases) {
         zebtest::StageSession s;
         null_field(kCoupling, 10, 4, 1);
-        zebct3.geometry = kGeometryAxi;
+        zebct3.geometry = c.geometry;
+        zebct3.harmonic = c.harmonic;
         inidat();
-        EXPECT_EQ(zebct3.nf_rows, 5);
-        EXPECT_EQ(cnuct3.ideg[4], 4);
-        EXPECT_EQ(cnuct3.iord[4], 0);
-    }
-    {
-        zebtest::StageSession s;
-        null_field(kCoupling, 10, 4, 1);
-        zebct3.geometry = kGeometryOblique;
-        zebct3.harmonic = 2;
-        inidat();
-        EXPECT_EQ(zebct3.nf_rows, 3);
-        EXPECT_EQ(cnuct3.ideg[0], 2);
-        EXPECT_EQ(cnuct3.ideg[2], 4);
-        EXPECT_EQ(cnuct3.iord[2], 2);
+        std::vector<std::pair<int, int>> terms;
+        for (int k = 0; k < zebct3.nf_rows; ++k) terms.emplace_back(cnuct3.ideg[k], cnuct3.iord[k]);
+        EXPECT_EQ(terms, c.terms);
     }
     {
         // Selected terms of an axisymmetric problem keep their degree and lose their order.
