@@ -12,6 +12,7 @@
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
 #include "runtime/units.h"
+#include "solver/control/array_triples.h"
 #include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
 #include "solver/control/stage_trace.h"
@@ -45,17 +46,12 @@ void remove_file(std::string_view lname) {
 // A buffer of N terms into ANCHOR through the allocation triple; exhausted memory stops the run with
 // message NUM of KEY on the terminal and the listing.
 void allocate_buffer(std::string_view name, Anchor<dcomplex>& anchor, int64_t n, std::string_view key, int32_t num) {
-    const int64_t bytes = n * kTermBytes;
-    tabdyn(name, bytes, 1);
-    getsvm(anchor, n, static_cast<int32_t>(kTermBytes));
-    if (anchor.exhausted() || !anchor.allocated()) {
-        lvlctr.set_text(4, name);
-        nwpage(2);
-        vormsg(key, lunit.term_out, num);  // messages: PREPCA 13; PREPBC 10
-        vormsg(key, lunit.listing, num);   // messages: PREPCA 13; PREPBC 10
-        end_input_error();
-    }
-    impdyn(bytes, 1);
+    if (allocate_array(name, anchor, n) && anchor.allocated()) return;
+    lvlctr.set_text(4, name);
+    nwpage(2);
+    vormsg(key, lunit.term_out, num);  // messages: PREPCA 13; PREPBC 10
+    vormsg(key, lunit.listing, num);   // messages: PREPCA 13; PREPBC 10
+    end_input_error();
 }
 
 // The size of the storage files on the listing: message KB_NUM in kilobytes below 1000 KB, else
