@@ -16,7 +16,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/control/blocks.h"
 #include "solver/coupling/coupling.h"
-#include "solver/kernels/special_functions.h"
+#include "solver/kernels/math_functions.h"
 
 namespace zeb {
 

@@ -10,7 +10,7 @@
 
 #include "solver/kernels/blocks.h"
 #include "solver/kernels/matrix_view.h"
-#include "solver/kernels/special_functions.h"
+#include "solver/kernels/math_functions.h"
 
 namespace {
 

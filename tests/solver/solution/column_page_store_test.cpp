@@ -26,11 +26,11 @@ TEST(ColumnPageStore, APageSpreadOverTwoRecordsEndsWithItsDescriptor) {
     zebct3.records_per_page = 2;
     zebct3.terms_per_record = 3;
     constexpr int lu = 70;
-    rio::OpenSpec spec;
-    spec.access = rio::Access::Direct;
-    spec.form = rio::Form::Unformatted;
-    spec.recl = 48;
-    ASSERT_EQ(rio::open_unit(lu, "pages", spec), 0);
+    rio::OpenSpec opts;
+    opts.access = rio::Access::Direct;
+    opts.form = rio::Form::Unformatted;
+    opts.recl = 48;
+    ASSERT_EQ(rio::open_unit(lu, "pages", opts), 0);
 
     std::vector<dcomplex> page{{1, -1}, {2, -2}, {3, -3}, {4, -4}, {5, -5}};
     int32_t desc[4] = {2, 1, 7, 9};

@@ -1,7 +1,7 @@
 // Special functions of the null-field expansions, the oblique-incidence harmonics and the Gauss rules.
 // Each formula is evaluated in the order written beside it, so that the values, and the Gauss rules built
 // from pleg, come out the same on every run.
-#include "solver/kernels/special_functions.h"
+#include "solver/kernels/math_functions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Special functions: the documented values and edge cases, and agreement with closed forms and the
 // standard library's special functions over the ranges the callers use.
-#include "solver/kernels/special_functions.h"
+#include "solver/kernels/math_functions.h"
 
 #include <gtest/gtest.h>
 
