@@ -11,6 +11,19 @@ namespace zeb {
 
 namespace {
 
+// The point (RI, ZI) of a 3-node generating line and its derivative (DR, DZ) along the line, from the
+// shape values N and their derivatives DN at one local abscissa.
+void interpolate(const double n[3], const double dn[3], const float* r, const float* z, double& ri, double& zi,
+                 double& dr, double& dz) {
+    ri = zi = dr = dz = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        ri += n[a] * r[a];
+        zi += n[a] * z[a];
+        dr += dn[a] * r[a];
+        dz += dn[a] * z[a];
+    }
+}
+
 // WORK and the ring tables for N1 line points and N2 ring points; SHAPE(e, n, dn) gives the shape values
 // and their derivatives along the element's s at abscissa e of the N1-point rule.
 template <class Shape>
@@ -26,13 +39,8 @@ void fill_meridian(const float* r, const float* z, MeridianWork& work, int32_t n
     for (int32_t i = 1; i <= n1; ++i) {
         double n[3], dn[3];
         shape(t.x(i, n1), n, dn);
-        double ri = 0.0, zi = 0.0, dr = 0.0, dz = 0.0;
-        for (int a = 0; a < 3; ++a) {
-            ri += n[a] * r[a];
-            zi += n[a] * z[a];
-            dr += dn[a] * r[a];
-            dz += dn[a] * z[a];
-        }
+        double ri, zi, dr, dz;
+        interpolate(n, dn, r, z, ri, zi, dr, dz);
         const double jac = std::sqrt(dr * dr + dz * dz);
         const double tr = dr / jac, tz = dz / jac;
         t.pz(i) = zi;
@@ -100,13 +108,8 @@ void q3n2d(const float* r, const float* z, int32_t ng, double* fn, double* theta
     for (int32_t i = 1; i <= ng; ++i) {
         double n[3], dn[3];
         shape3(t.x(i, ng), n, dn);
-        double ri = 0.0, zi = 0.0, dr = 0.0, dz = 0.0;
-        for (int a = 0; a < 3; ++a) {
-            ri += n[a] * r[a];
-            zi += n[a] * z[a];
-            dr += dn[a] * r[a];
-            dz += dn[a] * z[a];
-        }
+        double ri, zi, dr, dz;
+        interpolate(n, dn, r, z, ri, zi, dr, dz);
         const double rho2 = ri * ri + zi * zi;
         const double dtheta = (zi * dr - ri * dz) / rho2;
         for (int a = 0; a < 3; ++a) fn[(i - 1) * 3 + a] = n[a] * dtheta * t.w(i, ng);
