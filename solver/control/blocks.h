@@ -366,7 +366,9 @@ struct Dirc7 {
     int32_t vecmst_unit;                        //   4 unit of VECMST
     int32_t mono_values;                        //   5 values per record
     int32_t mono_record_bytes;                  //   6 record length in bytes
-    int32_t unused7_9[3];                       //   7-9
+    int32_t field_kind;                         //   7 current field computation: 1 far field, 2 near field
+    int32_t field_count;                        //   8 diagrams of that kind
+    int32_t field_offset;                       //   9 request number of its diagram 0: 0 far, 80 near
     int32_t nnear;                              //  10 near-field requests
     int32_t npoints;                            //  11 near-field points
     int32_t patfl_unit;                         //  12 unit of PATFL
