@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/control/blocks.h"
+#include "solver/kernels/element_data.h"
+
 namespace zeb {
 
 void asszeb();                           // assembles the system of the current decomposition case
@@ -14,6 +17,19 @@ void assend();                           // completes the assembly begun by assz
 [[noreturn]] void asintx();              // axisymmetric assembly of the interpolation storage phase; ends the run
 void cnxsmi();                           // right-hand sides of the axisymmetric coupled system, interpolation phase
 void eicnel(int32_t iel, int32_t nnod);  // per-element step of the assembly
+// The null-field terms of one element for the current expansion origin (coordinates relative to it).
+void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
+            const float* y, const float* z, const ElementLoads& disp, const ElementLoads* imgdisp, const int32_t* mask);
+// Node count of an element of type code TYPE (3 for INTEG3, 6 for INTEG6, 8 for INTEG8); PREVIOUS for any
+// other code.
+int32_t element_node_count(int32_t type, int32_t previous);
+void angsol();  // free terms turned to the fluid side and put on the diagonal of the storage mode
+void angmem();  // free terms on the diagonal of the in-memory matrix (harmonic) or of H (time domain)
+void caflsh();  // writes back the SKYLINE pages held in memory
+void sbfd1();   // doubles the right-hand sides of the radiation load cases (rigid baffle)
+void edtmat();  // lists the system matrix and right-hand sides
+void symmat();  // completes the matrix of a mesh with planes without load symmetry
+void pimst1();  // monostatic right-hand sides of the far-field diagrams
 // Adds one row of element terms to the system matrix (VAL is negated in place for an interior fluid).
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
             int32_t ih);

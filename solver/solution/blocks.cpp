@@ -5,5 +5,7 @@ namespace zeb {
 
 Blcdi1 blcdi1;
 Blcdi2 blcdi2;
+Stokc1 stokc1;
+Stokc7 stokc7;
 
 }  // namespace zeb

@@ -2,9 +2,11 @@
 // 2 to 4 also hold the partition and the unit of the DISKSTOR block file.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 
 #include "runtime/fixed_text.h"
+#include "runtime/named_arrays.h"
 
 namespace zeb {
 
@@ -29,5 +31,23 @@ struct Blcdi2 {
 };
 static_assert(sizeof(Blcdi2) == 54 * 4);
 extern Blcdi2 blcdi2;
+
+// The tile buffers "XMATJ " of the paged tiles of BLOCKS storage, priority SWAPPING: one per tile row,
+// each 128 x 128 double-precision complex terms.
+constexpr int32_t kTileBuffers = 574;
+constexpr int32_t kTileDim = 128;
+struct Stokc1 {
+    Anchor<std::complex<double>> xmatj[kTileBuffers];  // tile buffer i at [i-1]
+};
+extern Stokc1 stokc1;
+
+// The layout of the column file MATACOL.
+struct Stokc7 {
+    int32_t record_terms;  // 1 terms of one record
+    int32_t records;       // 2 records of one column
+    int32_t record_bytes;  // 3 record length, 16 x word 1
+    int32_t unit;          // 4 unit of MATACOL
+};
+extern Stokc7 stokc7;
 
 }  // namespace zeb

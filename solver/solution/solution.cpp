@@ -12,6 +12,11 @@ void solbc1() {}
 void solbc2() {}
 void solca() {}
 void clsmt(int32_t) {}
+void colblc() {}
+void angbc1() {}
+void angbc2() {}
+void angca() {}
+void pitr() {}
 void prefei() { trace_stage("prefei"); }
 void preifr() { trace_stage("preifr"); }
 void prepfc() { trace_stage("prepfc"); }

@@ -31,5 +31,10 @@ void solbc1();             // block elimination on the tiles of BLOCKS storage, 
 void solbc2();             // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
 void solca();              // factorisation and solution of the SKYLINE column segments
 void clsmt(int32_t slot);  // closes tile file SLOT
+void colblc();             // the column file MATACOL turned into tiles at the end of the assembly
+void angbc1();             // free terms on the diagonal tiles of BLOCKS storage, priority SWAPPING
+void angbc2();             // free terms on the diagonal blocks of BLOCKS storage, priority DISKSTOR
+void angca();              // free terms on the diagonal of the SKYLINE store
+void pitr();               // incident signal of the time domain
 
 }  // namespace zeb

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/units.h"
 #include "solver/control/array_triples.h"
 #include "solver/control/blocks.h"
 #include "solver/control/case_preparation.h"
@@ -133,6 +134,7 @@ TEST(StageOrder, HarmonicDriverScenarios) {
          [] {
              one_radiation_case();
              one_far_field_diagram();
+             opnfs("MATB", 0, 'U', luunit.matb);  // the element records of the assembly go there
          },
          {"precal", "asszeb", "assend", "prefei"}},
         {"POST-VOR with impedance and a far field",
@@ -162,6 +164,7 @@ TEST(StageOrder, HarmonicDriverScenarios) {
         stage_observer = record_and_release;
         veroc();
         zebhr();
+        clsf(luunit.matb);
         EXPECT_EQ(only(kDriverStages), sc.stages);
         EXPECT_EQ(sympb2.current_case,
                   sc.stages.back() == "preifr" || sc.stages.back() == "prefei" ? 1 : sympb2.cases + 1);

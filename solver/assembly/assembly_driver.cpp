@@ -1,0 +1,146 @@
+// The assembly of the current decomposition case: the Gauss rules of the stage, every element once per
+// page of the store (image elements only through their generating element), then the terms that
+// belong to the whole formulation: null-field normalisation, coupled terms and the incident fields.
+#include <algorithm>
+#include <string>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "solver/assembly/assembly.h"
+#include "solver/assembly/incident_field.h"
+#include "solver/assembly/nullfield_terms.h"
+#include "solver/control/blocks.h"
+#include "solver/control/stage_trace.h"
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/solution/solution.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kImageElement = 2;  // sympb2 element flag of an image element
+constexpr int32_t kInteg4 = 2;        // elemen type code of the 4-node element
+
+int32_t minutes_of_day() {
+    timep(timer1.time);
+    const std::string_view t = timer1.time.view();
+    return (t[3] - '0') * 10 + (t[4] - '0');
+}
+
+// SKYLINE pages before the last take only the elements with a node in a column before the next page.
+bool element_in_page(int32_t iel, int32_t nnod, int32_t page, int32_t npage) {
+    if (zebct3.storage != kSkyline || page >= npage) return true;
+    const int32_t next_first = zebct3.page_table[page - 1][2];
+    const int32_t first = elemen.ideb[iel - 1];
+    for (int32_t j = 0; j < nnod; ++j)
+        if (elemen.list[first - 1 + j] < next_first) return true;
+    return false;
+}
+
+// No element integration exists for the 4-node element: such a mesh is refused before any element is
+// integrated, rather than passed on with the node count of the element before it.
+void refuse_four_node_elements() {
+    for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+        if (elemen.ityp[iel - 1] != kInteg4) continue;
+        nwpage(2);
+        lvlctr.set_int(4, iel);
+        vormsg("ASSZEB  ", lunit.term_out, 3);
+        vormsg("ASSZEB  ", lunit.listing, 3);
+        G77_exit_0(3);
+    }
+}
+
+}  // namespace
+
+int32_t element_node_count(int32_t type, int32_t previous) {
+    switch (type) {
+        case 4:
+            return 8;
+        case 3:
+            return 6;
+        case 1:
+            return 3;
+        default:
+            return previous;
+    }
+}
+
+void asszeb() {
+    trace_stage("asszeb");
+    timer.start = second();
+    const bool harmonic = zebtrn1.analysis == 1;
+    nwpage(5);
+    rio::write_line(lunit.listing, "");
+    rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
+    timep(timer1.time);
+    nwpage(2);
+    rio::write_line(lunit.listing, "");
+    lvlctr.set_text(4, timer1.time.view());
+    if (harmonic) vormsg("ASSZEB  ", lunit.term_out, 1);
+    vormsg("ASSZEB  ", lunit.listing, 1);
+
+    refuse_four_node_elements();
+    cgauss(1);
+
+    int32_t npage = 1;
+    if (zebct3.storage == kSkyline)
+        npage = zebct3.pages;
+    else
+        zebct3.pages = 1;
+    int32_t m0 = minutes_of_day();
+    int32_t passed = 0;
+    int32_t nnod = 0;
+    // The generating elements, at least one so that a small mesh cannot divide by zero.
+    const int32_t generating = std::max(zebct3.ne / (sympb2.free_images + 1), 1);
+    for (int32_t page = 1; page <= npage; ++page) {
+        zebct3.current_page = page;
+        for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+            nnod = element_node_count(elemen.ityp[iel - 1], nnod);
+            if (!element_in_page(iel, nnod, page, npage)) continue;
+            if (sympb2.nf != 0 && sympb2.elem_flag[iel - 1] == kImageElement) continue;
+            eicnel(iel, nnod);
+            passed += 1;
+            const int32_t m = minutes_of_day();
+            if (m != m0 && harmonic) {
+                lvlctr.set_real(4, static_cast<float>(passed * 100) / static_cast<float>(generating));
+                lvlctr.set_text(6, timer1.time.view());
+                vormsg("ASSZEB  ", lunit.term_out, 2);
+                m0 = m;
+            }
+        }
+    }
+    if (npage > 1) caflsh();
+
+    if (zebct3.formulation != kHelmholtz && zebct3.pressure_form == 2 && cnuct2.cnorm != 1.0) norcnq();
+    if (zebct3.formulation == kCoupling) {
+        nnod = 0;
+        for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+            nnod = element_node_count(elemen.ityp[iel - 1], nnod);
+            cncpl(iel, nnod);
+        }
+    }
+    if (zebct3.load_kinds == 2 || zebct3.load_kinds == 3) {
+        int32_t ncol = 0;
+        if (zebct3.geometry == kGeometryOblique)
+            pibst2(ncol);
+        else if (harmonic)
+            pibst1(ncol);
+        else if (zebct3.generation == 0)
+            pitr();
+        if (zebct3.formulation == kNullField || zebct3.formulation == kCoupling) {
+            if (zebct3.geometry == kGeometry3D)
+                cml3d();
+            else if (zebct3.geometry == kGeometryAxi)
+                cmaxi();
+            else
+                cmqobl();
+        }
+        if (zebct3.generation == 1 && harmonic && ncol != 0) stokpi(ncol);
+    }
+    if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) libaxi();
+}
+
+}  // namespace zeb

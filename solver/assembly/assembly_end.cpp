@@ -1,0 +1,100 @@
+// The end of the assembly of one decomposition case: symmetry completion, conversion of the column file,
+// free terms, the listing of the system at the highest print level, the doubling of the rigid baffle's
+// radiation right-hand sides, the release of the assembly's work arrays and the monostatic right-hand
+// sides. The page write-back of the SKYLINE store and the right-hand-side doubling live here too.
+#include <cstdint>
+
+#include "runtime/blocks.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "solver/assembly/assembly.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/control/stage_trace.h"
+#include "solver/solution/blocks.h"
+#include "solver/solution/solution.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kSwapping = 1;  // zebct3 word 9
+
+bool swapping_helmholtz() {
+    return zebct3.storage == kBlocks && zebct3.priority == kSwapping && zebct3.formulation == kHelmholtz;
+}
+
+dcomplex& rhs(int32_t i, int32_t l) { return matri9.b(static_cast<int64_t>(l - 1) * matri9.ld + i); }
+
+// Row I of the null-field formulation carries the degree and order of its term: the term lists describe
+// the rows of one expansion origin, which every origin repeats.
+std::string row_label(int32_t i) {
+    const int32_t k = cnuct3.nterms > 0 ? (i - 1) % cnuct3.nterms : 0;
+    return fmt::format("('   m=',I5,' l=',I5,'  I=',I4)", cnuct3.ideg[k], cnuct3.iord[k]);
+}
+
+void list_term(int32_t i, const std::string& tail, dcomplex v) {
+    nwpage(1);
+    const std::string values = fmt::format("(1P,2(D11.4,1X))", v.real(), v.imag());
+    if (zebct3.formulation == kNullField)
+        rio::write_line(lunit.listing, row_label(i) + tail + values);
+    else
+        rio::write_line(lunit.listing, fmt::format("('   I=',I4)", i) + tail + values);
+}
+
+}  // namespace
+
+void assend() {
+    trace_stage("assend");
+    if (sympb2.nf != 0 && zebct3.formulation != kRigidBaffle) symmat();
+    if (swapping_helmholtz()) colblc();
+    if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) angsol();
+    if (ctrimp.print_level > 3) edtmat();
+    if (zebct3.formulation == kRigidBaffle) sbfd1();
+    if (swapping_helmholtz()) {
+        const int32_t nb = (stokc7.record_terms + kTileDim - 1) / kTileDim;
+        for (int32_t i = nb; i >= 1; --i) release_array("XMATJ ", stokc1.xmatj[i - 1]);
+    }
+    if (zebct3.storage == kBlocks || zebct3.storage == kSkyline) release_array("ACOL8", matri8);
+    if (zebct3.formulation == kCoupling) release_array("ZWRK", matri7);
+    if (zebct3.load_kinds == 2 || zebct3.load_kinds == 3) pimst1();
+    timer.assembly += second() - timer.start;
+}
+
+void caflsh() {
+    if (zebct3.col_page_desc[0] != 0)
+        ewrtap(zebct3.col_unit, zebct3.col_page_desc[0], matri3.span(), zebct3.col_page_desc, 2);
+    if (zebct3.blc_page_desc[0] != 0)
+        ewrtap(zebct3.blc_unit, zebct3.blc_page_desc[0], matri4.span(), zebct3.blc_page_desc, 2);
+}
+
+void sbfd1() {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (zebct3.load_kind[l - 1] == 3) continue;
+        for (int32_t i = 1; i <= zebct3.n; ++i) rhs(i, l) *= dcomplex(2.0, 0.0);
+    }
+}
+
+void edtmat() {
+    nwpage(2);
+    vormsg("EDTMAT  ", lunit.listing, 1);
+    // Only the in-memory matrix can be listed; the out-of-core stores keep theirs on file.
+    if (matri1.allocated()) {
+        for (int32_t i = 1; i <= zebct3.rows; ++i)
+            for (int32_t j = 1; j <= zebct3.unknowns; ++j)
+                list_term(i, fmt::format("(' J=',I4,' A =')", j),
+                          matri1.ptr[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows]);
+    }
+    nwpage(2);
+    vormsg("EDTMAT  ", lunit.listing, 2);
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        nwpage(1);
+        lvlctr.set_int(4, l);
+        vormsg("EDTMAT  ", lunit.listing, 3);
+        for (int32_t i = 1; i <= zebct3.rows; ++i) list_term(i, " B =", rhs(i, l));
+    }
+}
+
+}  // namespace zeb

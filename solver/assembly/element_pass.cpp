@@ -1,0 +1,237 @@
+// One boundary element through the assembly: its nodes and those of its images, the nodal load data and
+// normals, the element record of the exchange files, the Helmholtz rows against every collocation node,
+// and the null-field terms of every expansion origin.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "solver/assembly/assembly.h"
+#include "solver/assembly/nullfield_terms.h"
+#include "solver/control/blocks.h"
+#include "solver/coupling/blocks.h"
+#include "solver/kernels/element_driver.h"
+#include "solver/kernels/element_geometry.h"
+#include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/node_loads.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kPreVor = 1;         // zebct3 word 18
+constexpr int32_t kStoragePhase = 1;   // zebct3 word 35
+constexpr int32_t kTimeDomain = 2;     // zebtrn1 word 1
+constexpr int32_t kInteriorFluid = 2;  // zebct4 word 1
+
+// The element as the pass hands it on: its own nodes, its images through the planes without load
+// symmetry, their coordinates (relative to the expansion origin in the null-field loop) and load data.
+struct ElementSet {
+    int32_t nodes[kMaxElementNodes]{};
+    float x[kMaxElementNodes]{}, y[kMaxElementNodes]{}, z[kMaxElementNodes]{};
+    int32_t imgnod[kMaxImages][kMaxElementNodes]{};
+    float imgx[kMaxImages][kMaxElementNodes]{}, imgy[kMaxImages][kMaxElementNodes]{},
+        imgz[kMaxImages][kMaxElementNodes]{};
+    ElementLoads disp{};
+    ElementLoads imgdisp[kMaxImages]{};
+    double enrm[kMaxElementNodes][3]{};
+    int32_t mask[kMaxElementNodes]{};
+};
+
+void gather(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z) {
+    const int32_t first = elemen.ideb[iel - 1];
+    for (int32_t j = 0; j < nnod; ++j) {
+        nodes[j] = elemen.list[first - 1 + j];
+        x[j] = xyzpt1.xyz[nodes[j] - 1][0];
+        y[j] = xyzpt1.xyz[nodes[j] - 1][1];
+        z[j] = xyzpt1.xyz[nodes[j] - 1][2];
+    }
+}
+
+// Messages 7 and 10: the element's nodes, then each node with its coordinates (print level above 3).
+void list_nodes(int32_t nnod, const int32_t* nodes, const float* x, const float* y, const float* z) {
+    if (ctrimp.print_level <= 3) return;
+    nwpage(1);
+    lvlctr.set_int(4, nnod);
+    for (int32_t j = 0; j < nnod; ++j) lvlctr.set_int(5 + j, nodes[j]);
+    vormsg("EICNEL  ", lunit.listing, 7);
+    for (int32_t j = 0; j < nnod; ++j) {
+        nwpage(1);
+        lvlctr.set_int(4, nodes[j]);
+        lvlctr.set_real(5, x[j]);
+        lvlctr.set_real(6, y[j]);
+        lvlctr.set_real(7, z[j]);
+        vormsg("EICNEL  ", lunit.listing, 10);
+    }
+}
+
+// The images of element IEL, each announced by message 11, coordinates less the origin O (null when
+// absolute).
+void gather_images(int32_t iel, int32_t nnod, ElementSet& s, const float* o) {
+    for (int32_t k = 1; k <= sympb2.free_images; ++k) {
+        const int32_t ie = sympb2.imel[k - 1][iel - 1];
+        nwpage(1);
+        lvlctr.set_int(4, ie);
+        vormsg("EICNEL  ", lunit.listing, 11);
+        gather(ie, nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1]);
+        if (o != nullptr) {
+            for (int32_t j = 0; j < nnod; ++j) {
+                s.imgx[k - 1][j] -= o[0];
+                s.imgy[k - 1][j] -= o[1];
+                s.imgz[k - 1][j] -= o[2];
+            }
+        }
+        list_nodes(nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1]);
+    }
+}
+
+// The shape-data routine of the element's node count: load values of the integral equations and normals.
+void shape_data(int32_t nnod, const int32_t* nodes, const float* x, const float* y, const float* z, ElementLoads& disp,
+                double (*enrm)[3]) {
+    if (nnod == 6)
+        dpsi6(1, nodes, x, y, z, disp, enrm);
+    else if (nnod == 8)
+        dpsi8(1, nodes, x, y, z, disp, enrm);
+    else if (nnod == 3)
+        dpsi3(1, nodes, x, z, disp, enrm);
+}
+
+void write_header_record(int32_t lu, int32_t nnod, const ElementSet& s) {
+    if (zebct3.geometry < kGeometry3D || zebct3.geometry > kGeometryOblique) return;
+    rio::RecordOut rec;
+    rec.put(nnod);
+    rec.put(std::span<const int32_t>(s.nodes, static_cast<std::size_t>(nnod)));
+    for (int32_t j = 0; j < nnod; ++j) {
+        rec.put(s.enrm[j][0]);
+        if (zebct3.geometry == kGeometry3D) rec.put(s.enrm[j][1]);
+        rec.put(s.enrm[j][2]);
+    }
+    rio::write_record(lu, rec.bytes());
+}
+
+void write_nullfield_record(int32_t nnod) {
+    rio::RecordOut rec;
+    for (int32_t i = 0; i < cnuct3.nterms; ++i)
+        rec.put(std::span<const dcomplex>(matri0[i], static_cast<std::size_t>(nnod)));
+    rio::write_record(luunit.matb, rec.bytes());
+}
+
+// The nearest origin of a node (squared distances in single precision; the lowest number wins a tie).
+int32_t nearest_origin(float x, float y, float z) {
+    int32_t best = 1;
+    float dmin = 0.0f;
+    for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
+        const float* c = cnuct2.orig[o - 1];
+        const float dx = x - c[0], dy = y - c[1], dz = z - c[2];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (o == 1 || d < dmin) {
+            best = o;
+            dmin = d;
+        }
+    }
+    return best;
+}
+
+ElementSet set;  // one element at a time; static so that the eight-image tables stay off the stack
+
+}  // namespace
+
+void eicnel(int32_t iel, int32_t nnod) {
+    ElementSet& s = set;
+    s = ElementSet{};
+    const bool free_planes = sympb2.nf != 0;
+    nwpage(1);
+    lvlctr.set_int(4, iel);
+    const int32_t trace = nnod == 6 ? 1 : nnod == 8 ? 2 : nnod == 3 ? 3 : 0;
+    if (trace != 0) vormsg("EICNEL  ", lunit.listing, trace + (free_planes ? 0 : 3));  // messages: EICNEL 1 2 3 4 5 6
+    gather(iel, nnod, s.nodes, s.x, s.y, s.z);
+    list_nodes(nnod, s.nodes, s.x, s.y, s.z);
+
+    const bool harmonic = zebtrn1.analysis != kTimeDomain;
+    const bool exchange = zebct3.generation == kPreVor || zebct3.interpolation == kStoragePhase;
+    // The images' shape data is wanted without an exchange file, and by the rigid baffle with one.
+    const bool image_data = harmonic && (!exchange || zebct3.formulation == kRigidBaffle);
+    // Without a generation mode the images are gathered for the integration; with one, whenever the
+    // shape data of the images reads them.
+    const bool nodal = zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || exchange || !harmonic;
+    if (zebct3.generation == 0 || (nodal && image_data)) gather_images(iel, nnod, s, nullptr);
+
+    if (nodal) {
+        shape_data(nnod, s.nodes, s.x, s.y, s.z, s.disp, s.enrm);
+        if (image_data) {
+            for (int32_t k = 1; k <= sympb2.free_images; ++k) {
+                ElementLoads work{};
+                double normals[kMaxElementNodes][3];
+                shape_data(nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1], work, normals);
+                for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+                    const int32_t kind = zebct3.load_kind[l - 1];
+                    if (kind != 1 && kind != 2) continue;
+                    for (int32_t j = 1; j <= nnod; ++j) s.imgdisp[k - 1](j, l) = work(j, l);
+                }
+            }
+        } else {
+            write_header_record(harmonic ? luunit.matb : zebtrn9.matg, nnod, s);
+        }
+    }
+
+    if (zebct3.formulation != kNullField) eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
+
+    if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
+    cnuct3.current_origin = 1;
+    for (int32_t io = 1; io <= cnuct3.norigins; ++io) {
+        const float* o = cnuct2.orig[io - 1];
+        int32_t count = 1;
+        if (cnuct3.norigins == 1 && o[0] == 0.0f && o[1] == 0.0f && o[2] == 0.0f) {
+            std::fill(s.mask, s.mask + kMaxElementNodes, 1);
+        } else {
+            count = 0;
+            for (int32_t j = 0; j < nnod; ++j) {
+                const int32_t node = s.nodes[j];
+                const float* p = xyzpt1.xyz[node - 1];
+                s.x[j] = p[0] - o[0];
+                s.y[j] = p[1] - o[1];
+                s.z[j] = p[2] - o[2];
+                s.mask[j] = zebct3.close_nodes != 1 || nearest_origin(p[0], p[1], p[2]) == io ? 1 : 0;
+                count += s.mask[j];
+            }
+            if (zebct3.close_nodes != 1) count = 1;
+            list_nodes(nnod, s.nodes, s.x, s.y, s.z);
+            if (zebct3.generation == 0) gather_images(iel, nnod, s, o);
+        }
+        if (count == 0) {
+            if (zebct3.generation == kPreVor) {
+                for (auto& term : matri0) std::fill(term, term + kMaxElementNodes, dcomplex{});
+                write_nullfield_record(nnod);
+            }
+        } else {
+            cnwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, s.mask);
+        }
+        cnuct3.current_origin += 1;
+    }
+}
+
+void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
+            const float* y, const float* z, const ElementLoads& disp, const ElementLoads* imgdisp,
+            const int32_t* mask) {
+    if (zebct3.geometry == kGeometry3D) {
+        if (nnod == 8)
+            p8n2d(x, y, z, gauss1.ng3, gauss1.ng4);
+        else if (nnod == 6)
+            p6n2d(x, y, z, gauss1.ng3, gauss1.ng4);
+        cnw3d(nnod, nodes, imgnod, disp, imgdisp, mask);
+    } else {
+        static MeridianWork work;
+        p3n2d(x, z, work, gauss1.ng3, 0);
+        if (zebct3.geometry == kGeometryAxi)
+            cnwaxi(nodes, disp, work, mask);
+        else
+            cnwobl(nodes, disp, work, mask);
+    }
+    if (zebct3.generation == kPreVor) write_nullfield_record(nnod);
+}
+
+}  // namespace zeb

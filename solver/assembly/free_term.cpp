@@ -1,0 +1,68 @@
+// The free term of the integral equation: each node's solid-angle coefficient, summed over the elements
+// during the assembly, turned to the fluid side and put on the diagonal of the system. A coefficient of
+// 1.001 or more is no solid-angle fraction: the mesh around that node is wrong and the run stops.
+#include <cmath>
+
+#include "runtime/blocks.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/startup.h"
+#include "solver/assembly/assembly.h"
+#include "solver/assembly/matrix_entry.h"
+#include "solver/control/blocks.h"
+#include "solver/solution/solution.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kInteriorFluid = 2;  // zebct4 word 1
+constexpr int32_t kSwapping = 1;       // zebct3 word 9
+// The bound as the single-precision 1.001 reads in double precision.
+constexpr double kAlphaBound = static_cast<double>(1.001f);
+
+}  // namespace
+
+void angsol() {
+    if (zebct4.fluid_side == kInteriorFluid)
+        for (int32_t i = 0; i < zebct3.n; ++i) matr13[i] = 1.0 - matr13[i];
+    switch (zebct3.storage) {
+        case kMemory:
+            angmem();
+            break;
+        case kBlocks:
+            zebct3.priority == kSwapping ? angbc1() : angbc2();
+            break;
+        case kSkyline:
+            angca();
+            break;
+        default:
+            break;
+    }
+}
+
+void angmem() {
+    const bool harmonic = zebtrn1.analysis == 1;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        const double alpha = matr13[i - 1];
+        if (!(alpha < kAlphaBound)) {
+            nwpage(2);
+            lvlctr.set_int(4, i);
+            lvlctr.set_real(5, static_cast<float>(alpha));
+            vormsg("ANGMEM  ", lunit.listing, 1);
+            G77_exit_0(3);
+        }
+        if (ctrimp.print_level > 1) {
+            nwpage(1);
+            fmt::write(lunit.listing, "('  Alpha (',I5,') = ',1P,E10.3)", i, alpha);
+        }
+        if (harmonic) {
+            system_matrix(i, i) -= alpha;
+        } else {
+            zebtrn2.ptr[(i - 1) + static_cast<int64_t>(i - 1) * zebtrn1.td_rows] += alpha;
+        }
+    }
+}
+
+}  // namespace zeb

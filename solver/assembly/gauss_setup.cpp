@@ -1,0 +1,86 @@
+// The Gauss rules a stage integrates with. Three-dimensional meshes need only the fixed rules of orders
+// 1 to 10. Axisymmetric ones need rules up to an azimuthal order bound that grows with the body's
+// largest circumference in wavelengths, held in named arrays that the stage releases at its end.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/startup.h"
+#include "solver/assembly/assembly.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/gauss_rules.h"
+
+namespace zeb {
+
+namespace {
+
+// Rounds halves away from zero, as the ring counts are defined.
+int32_t nearest(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5); }
+
+// The largest circumference of the body in wavelengths (1 at frequency 0): the radius of each element's
+// second node counts.
+double circumference_ratio() {
+    if (zebct2.f == 0.0f) return 1.0;
+    float rmax = 0.0f;
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        const int32_t node = elemen.list[elemen.ideb[e - 1]];  // LIST(IDEB(e) + 1)
+        const float r = std::abs(xyzpt1.xyz[node - 1][0]);
+        if (r > rmax) rmax = r;
+    }
+    return 2.0 * zebct1.pi * rmax / zebct2.wavelength;
+}
+
+void allocate_or_stop(const char* name, Anchor<double>& anchor, int64_t n, int32_t num) {
+    if (allocate_array(name, anchor, n)) return;
+    nwpage(2);
+    vormsg("CGAUSS  ", lunit.term_out, num);  // messages: CGAUSS 2 3 4 5
+    vormsg("CGAUSS  ", lunit.listing, num);
+    G77_exit_0(3);
+}
+
+}  // namespace
+
+void cgauss(int32_t mode) {
+    if (zebct3.geometry == kGeometry3D) {
+        ingaus(kGeometry3D, 0, nullptr, nullptr);
+        return;
+    }
+    const double ratio = circumference_ratio();
+    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2, ng3 = gauss1.ng3;
+    int32_t naz = gauss1.nmax;
+    if (mode == 1) {
+        if (zebct3.formulation == kHelmholtz)
+            naz = std::max({2 * ng1, nearest(ng2 * ratio), 4});
+        else if (zebct3.formulation == kCoupling)
+            naz = std::max({2 * ng1, ng3, nearest(ng2 * ratio), 4});
+        else if (zebct3.formulation == kNullField)
+            naz = std::max(ng3, 2);
+    } else if (mode == 2) {
+        naz = std::max(ng1, 2);
+    } else if (mode == 3) {
+        naz = std::max({ng1, nearest(ng2 * ratio), 2});
+    }
+    if (naz > kAxiMaxPoints) {
+        nwpage(3);
+        lvlctr.set_int(4, naz);
+        lvlctr.set_int(5, kAxiMaxPoints);
+        vormsg("CGAUSS  ", lunit.term_out, 1);
+        vormsg("CGAUSS  ", lunit.listing, 1);
+        naz = kAxiMaxPoints;
+    }
+    gauss1.nmax = naz;
+    const int64_t square = int64_t{naz} * naz;
+    const int64_t sizes[3] = {square, square, naz};
+    for (int i = 0; i < 3; ++i) allocate_or_stop("CPIAXI", gauss8.a[i], sizes[i], 2);
+    for (int i = 0; i < 3; ++i) allocate_or_stop("CNOAXI", gauss9.a[i], sizes[i], 3);
+    allocate_or_stop("XGAXI ", gauss6, square, 4);
+    allocate_or_stop("PGAXI ", gauss7, square, 5);
+    ingaus(zebct3.geometry, naz, gauss6.ptr, gauss7.ptr);
+}
+
+}  // namespace zeb
