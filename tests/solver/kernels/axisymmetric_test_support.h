@@ -1,13 +1,11 @@
 // Fixtures of the axisymmetric kernel tests: the rule and ring tables allocated for a given NMAX and
-// filled, and a sphere meridian of 3-node generating-line elements with outward normals.
+// filled, and an axisymmetric harmonic run state (the sphere meridian comes from the shared sphere cases).
 #pragma once
-
-#include <cmath>
-#include <vector>
 
 #include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
+#include "tests/support/sphere_cases.h"
 
 namespace zebtest {
 
@@ -60,35 +58,6 @@ inline void axi_run(double k, int ng1, int ng2) {
     zeb::zebtrn1.analysis = 1;
     zeb::gauss1.ng1 = ng1;
     zeb::gauss1.ng2 = ng2;
-}
-
-// The meridian of a sphere of radius A centred at the origin, from the north pole to the south pole, in
-// NE elements of 3 nodes at equal polar-angle steps: node i (from 1) at polar angle (i - 1) pi / (2 NE),
-// radius A sin, axial coordinate A cos. The normal (-z', r') then points outwards.
-struct Meridian {
-    std::vector<float> r, z;  // node i at [i-1]
-    int ne = 0;
-
-    int nodes(int e, int a) const { return 2 * (e - 1) + a; }  // global node of local node a of element e
-    void element(int e, float* re, float* ze) const {
-        for (int a = 1; a <= 3; ++a) {
-            re[a - 1] = r[nodes(e, a) - 1];
-            ze[a - 1] = z[nodes(e, a) - 1];
-        }
-    }
-};
-
-inline Meridian sphere_meridian(int ne, double a = 1.0) {
-    Meridian m;
-    m.ne = ne;
-    const double pi = 3.141592653589793;
-    for (int i = 0; i <= 2 * ne; ++i) {
-        const double t = i * pi / (2 * ne);
-        m.r.push_back(static_cast<float>(i == 2 * ne ? 0.0 : a * std::sin(t)));
-        m.z.push_back(static_cast<float>(a * std::cos(t)));
-    }
-    m.r[0] = 0.0f;
-    return m;
 }
 
 }  // namespace zebtest

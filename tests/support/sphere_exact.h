@@ -1,0 +1,79 @@
+// Exact pressures of the sphere cases, the yardstick of the solver's surface results: the pulsating sphere,
+// the rigid sphere in a plane wave (partial-wave series) and a point source's free field. TIME_SIGN is the
+// solver's time-convention sign: +1 for "+IWT" (time factor exp(+i omega t)), anything else exp(-i omega t).
+#pragma once
+
+#include <cmath>
+#include <complex>
+
+namespace zebtest {
+
+using cplx = std::complex<double>;
+
+// +1 under exp(-i omega t) (outgoing waves exp(+ikr)), -1 under "+IWT" (outgoing waves exp(-ikr)).
+inline double outgoing_sign(int time_sign) { return time_sign == 1 ? -1.0 : 1.0; }
+
+// Pressure at distance R >= A from the centre of a sphere of radius A whose surface moves with the uniform
+// outward normal displacement U, in a fluid of density RHO, at angular frequency OMEGA and wave number K.
+// The normal pressure gradient rho omega^2 u holds in both conventions, so U itself is never conjugated:
+// p(a) = rho omega^2 a u / (i s ka - 1), |p(a)| = rho omega^2 a |u| / sqrt(1 + (ka)^2).
+inline cplx pulsating_sphere_pressure(double rho, double omega, double k, double a, cplx u, double r,
+                                      int time_sign = 0) {
+    const double s = outgoing_sign(time_sign);
+    const cplx surface = rho * omega * omega * a * u / cplx(-1.0, s * k * a);
+    return surface * (a / r) * std::exp(cplx(0.0, s * k * (r - a)));
+}
+
+// The free field Q exp(i s k r) / r of a point source of strength Q at distance R (the solver's source
+// normalisation, without 1/(4 pi)).
+inline cplx point_source_pressure(double q, double k, double r, int time_sign = 0) {
+    return q * std::exp(cplx(0.0, outgoing_sign(time_sign) * k * r)) / r;
+}
+
+namespace detail {
+
+// Derivative of a spherical Bessel function from its neighbours: f_n' = f_{n-1} - (n + 1) f_n / x, f_0' = -f_1.
+template <class F>
+double sph_derivative(F f, unsigned n, double x) {
+    return n == 0 ? -f(1, x) : f(n - 1, x) - (n + 1) * f(n, x) / x;
+}
+inline double jn(unsigned n, double x) { return std::sph_bessel(n, x); }
+inline double yn(unsigned n, double x) { return std::sph_neumann(n, x); }
+// h_n'(x) of the outgoing spherical Hankel function h_n = j_n + i y_n.
+inline cplx hn_prime(unsigned n, double x) { return {sph_derivative(jn, n, x), sph_derivative(yn, n, x)}; }
+
+// Terms of the partial-wave series at reduced wave number KA: past n = ka the terms fall faster than
+// geometrically; 1.5 ka + 25 terms leave less than 1e-15 (checked up to ka = 10).
+inline unsigned series_terms(double ka) { return static_cast<unsigned>(1.5 * ka) + 25; }
+
+}  // namespace detail
+
+// Total pressure on the surface of a rigid sphere of radius a in the plane wave exp(i s k d.x) of unit
+// amplitude, at the surface point whose direction makes the angle gamma with the wave's travel d:
+//   p = sum_n i^(n+1) (2n + 1) P_n(cos gamma) / ((ka)^2 h_n'(ka))
+// (the Wronskian form of j_n - j_n' h_n / h_n'), conjugated under "+IWT". TERMS 0 chooses the count.
+inline cplx rigid_sphere_surface_pressure(double ka, double cos_gamma, int time_sign = 0, unsigned terms = 0) {
+    if (terms == 0) terms = detail::series_terms(ka);
+    cplx sum = 0.0, in = cplx(0.0, 1.0);  // i^(n+1)
+    for (unsigned n = 0; n < terms; ++n) {
+        sum += in * double(2 * n + 1) * std::legendre(n, cos_gamma) / (ka * ka * detail::hn_prime(n, ka));
+        in *= cplx(0.0, 1.0);
+    }
+    return time_sign == 1 ? std::conj(sum) : sum;
+}
+
+// Far-field form function of the rigid sphere: the scattered pressure is (a / 2r) F(theta) exp(i s k r) far
+// away, theta measured from the wave's travel (pi: back-scattering),
+//   F = (2 / ka) sum_n (2n + 1) i j_n'(ka) / h_n'(ka) P_n(cos theta);
+// |F(pi)| tends to 1 at high ka and to (5/3)(ka)^2 at low ka. Conjugated under "+IWT".
+inline cplx rigid_sphere_form_function(double ka, double cos_theta, int time_sign = 0, unsigned terms = 0) {
+    if (terms == 0) terms = detail::series_terms(ka);
+    cplx sum = 0.0;
+    for (unsigned n = 0; n < terms; ++n)
+        sum += double(2 * n + 1) * cplx(0.0, 1.0) * detail::sph_derivative(detail::jn, n, ka) /
+               detail::hn_prime(n, ka) * std::legendre(n, cos_theta);
+    sum *= 2.0 / ka;
+    return time_sign == 1 ? std::conj(sum) : sum;
+}
+
+}  // namespace zebtest
