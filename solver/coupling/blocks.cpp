@@ -4,5 +4,6 @@
 namespace zeb {
 
 Luunit luunit;
+Luea1 luea1;
 
 }  // namespace zeb

@@ -25,4 +25,16 @@ struct Luunit {
 static_assert(sizeof(Luunit) == 14 * 4);
 extern Luunit luunit;
 
+// Layout of the post-generation coupling-matrix files (and of PRESM's monostatic columns).
+struct Luea1 {
+    int32_t matbx;    // 1 unit of MATBX
+    int32_t matby;    // 2 unit of MATBY
+    int32_t matbz;    // 3 unit of MATBZ
+    int32_t recl;     // 4 record length in bytes, 16 x word 6
+    int32_t records;  // 5 records per column
+    int32_t terms;    // 6 terms per record
+};
+static_assert(sizeof(Luea1) == 6 * 4);
+extern Luea1 luea1;
+
 }  // namespace zeb
