@@ -1,9 +1,247 @@
-// Field summation of one field computation and the end of the field step.
+// Field summation of one field computation (the field coefficients of every diagram times the surface
+// solution, added into FDIR and FDRVOR) and the end of the field step (the work files of the call and
+// the monostatic vector file closed and deleted).
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/block_files.h"
+#include "runtime/blocks.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/units.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/coupling/blocks.h"
+#include "solver/results/blocks.h"
 #include "solver/results/field_output.h"
 
 namespace zeb {
+namespace {
 
-void dirsom() {}
-void dirend() {}
+constexpr std::string_view kSom = "DIRSOM  ";
+constexpr std::string_view kEnd = "DIREND  ";
+constexpr int kStarted = 1;
+constexpr int kMonoProgress = 2;
+constexpr int kBistProgress = 3;
+constexpr int kMtdrsmDeleted = 1;
+constexpr int kMatdirDeleted = 2;
+constexpr int kVecmstDeleted = 3;
+
+// The term i*T*P of the field formula, formed part by part as the sum accumulates it.
+dcomplex field_term(dcomplex t, dcomplex p) {
+    return {-(t.real() * p.imag() + t.imag() * p.real()), t.real() * p.real() - t.imag() * p.imag()};
+}
+
+// The contribution S*k/(4 pi) of a sum S, scaled in the order k, 0.25, 1/pi.
+dcomplex scaled(dcomplex s) {
+    s *= zebct2.k;
+    s *= 0.25;
+    s /= zebct1.pi;
+    return s;
+}
+
+// FIELD := FIELD - (k/(4 pi)) * sum over the nodes of i*T(i)*P(i); T(i) is t[i-1], P(i) p(i).
+template <class P>
+void apply_field_formula(dcomplex& field, const dcomplex* t, int32_t n, P p) {
+    double re = 0.0, im = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const dcomplex term = field_term(t[i - 1], p(i));
+        re += term.real();
+        im += term.imag();
+    }
+    field -= scaled({re, im});
+}
+
+// The minute of the time of day in timer1 (characters 4-5 of the time text).
+std::string minute_of_time() { return std::string(timer1.time.view().substr(3, 2)); }
+
+// Progress of the in-memory summation, reported on the terminal when the minute has changed.
+class Progress {
+public:
+    Progress(int32_t message, int64_t total, std::string minute)
+        : message_(message), total_(total), minute_(std::move(minute)) {}
+    void unit_done() {
+        ++done_;
+        timep(timer1.time);
+        std::string now = minute_of_time();
+        if (now == minute_) return;
+        lvlctr.set_int(4, static_cast<int32_t>(static_cast<double>(done_) * 100.0 / static_cast<double>(total_)));
+        lvlctr.set_text(6, timer1.time.view());
+        vormsg(kSom, lunit.term_out, message_);  // messages: DIRSOM 2 3
+        minute_ = std::move(now);
+    }
+
+private:
+    int32_t message_;
+    int64_t total_;
+    int64_t done_ = 0;
+    std::string minute_;
+};
+
+// The solved monostatic vectors, one per monostatic far-field direction, read in direction order:
+// from PRESM after its header in the post-generation modes, from the block file VECMST otherwise.
+class MonostaticVectors {
+public:
+    MonostaticVectors() {
+        from_presm_ = zebct3.generation == 2 || zebct3.generation == 3;
+        if (from_presm_) {
+            records_ = luea1.records, values_ = luea1.terms, next_ = 1;
+        } else {
+            records_ = dirc7.mono_records, values_ = dirc7.mono_values, next_ = 0;
+        }
+        // Sized to the whole records, so that the last record of a vector never passes the buffer.
+        buffer_.resize(static_cast<std::size_t>(std::max<int64_t>(int64_t{records_} * values_, zebct3.n)));
+    }
+
+    // The vector of the next direction; its node i is element i-1.
+    const dcomplex* next() {
+        for (int32_t m = 1; m <= records_; ++m) {
+            dcomplex* into = buffer_.data() + int64_t{m - 1} * values_;
+            if (from_presm_) {
+                rio::read_direct(luunit.presm, next_ + m,
+                                 std::as_writable_bytes(std::span<dcomplex>(into, static_cast<std::size_t>(values_))));
+            } else {
+                frdblk(zebct0.view(), "VECMST  ", next_ + m, into, dirc7.mono_record_bytes, dirc7.vecmst_unit);
+            }
+        }
+        next_ += records_;
+        return buffer_.data();
+    }
+
+private:
+    bool from_presm_ = false;
+    int32_t records_ = 0;
+    int32_t values_ = 0;
+    int64_t next_ = 0;
+    std::vector<dcomplex> buffer_;
+};
+
+int32_t npts(int32_t g) { return dirc7.ndir[g - 1]; }
+bool monostatic(int32_t g) { return dirc7.mode[g - 1] == 1; }
+bool far_field() { return dirc7.field_kind == 1; }
+
+// Storage mode 1: the coefficients of every diagram in FMAT, released after their diagram.
+void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_total, const std::string& minute) {
+    const int32_t n = zebct3.n;
+    const int32_t nload = zebct3.load_cases;
+    const int64_t ld = matri9.ld;
+    const bool second = zebct3.generation == 2 || zebct3.generation == 3;
+    Progress mono(kMonoProgress, mono_total, minute);
+    Progress bist(kBistProgress, bist_total * nload, minute);
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = j + dirc7.field_offset;
+        const int32_t np = npts(g);
+        Anchor<dcomplex>& fmat = dirc1.a[j - 1];
+        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        if (far_field() && monostatic(g)) {
+            for (int32_t d = 1; d <= np; ++d) {
+                const dcomplex* v = vectors.next();
+                apply_field_formula(fdir(d), &fmat(int64_t{d - 1} * n + 1), n, [&](int32_t i) { return v[i - 1]; });
+                mono.unit_done();
+            }
+        } else if (!monostatic(g)) {
+            for (int32_t l = 1; l <= nload; ++l) {
+                const int64_t col = int64_t{l - 1} * ld;
+                const bool scattered = zebct3.load_kind[l - 1] == 3 && zebct3.generation == 2;
+                for (int32_t d = 1; d <= np; ++d) {
+                    const dcomplex* t = &fmat(int64_t{d - 1} * n + 1);
+                    const int64_t at = int64_t{l - 1} * np + d;
+                    if (second) {
+                        apply_field_formula(fdir(at), t, n,
+                                            [&](int32_t i) { return matri9.b(col + i) + matr10(col + i); });
+                    } else {
+                        apply_field_formula(fdir(at), t, n, [&](int32_t i) { return matri9.b(col + i); });
+                    }
+                    if (scattered)
+                        apply_field_formula(dirc3.a[g - 1](at), t, n, [&](int32_t i) { return matr10(col + i); });
+                    bist.unit_done();
+                }
+            }
+        }
+        release_array("FMAT", fmat);
+    }
+}
+
+// Storage modes 2 and 3: the coefficients in the MATDIR files, read once per point, each term
+// subtracted as soon as it is formed.
+void sum_from_files(MonostaticVectors& vectors) {
+    const int32_t n = zebct3.n;
+    const int32_t nload = zebct3.load_cases;
+    const int64_t ld = matri9.ld;
+    std::vector<dcomplex> row;
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = j + dirc7.field_offset;
+        const int32_t np = npts(g);
+        const bool mono = monostatic(g);
+        if (mono && !far_field()) continue;
+        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        row.resize(static_cast<std::size_t>(np));
+        for (int32_t d = 1; d <= np; ++d) {
+            const dcomplex* v = mono ? vectors.next() : nullptr;
+            for (int32_t i = 1; i <= n; ++i) {
+                rio::read_direct(dirc7.matdir_unit[j - 1], i, std::as_writable_bytes(std::span<dcomplex>(row)));
+                const dcomplex t = row[static_cast<std::size_t>(d - 1)];
+                if (mono) {
+                    fdir(d) -= scaled(field_term(t, v[i - 1]));
+                } else {
+                    for (int32_t l = 1; l <= nload; ++l)
+                        fdir(int64_t{l - 1} * np + d) -= scaled(field_term(t, matri9.b(int64_t{l - 1} * ld + i)));
+                }
+            }
+        }
+    }
+}
+
+// Closes the work file of unit LU (its word becomes 0) and deletes it, after message NUMBER.
+void close_work_file(int32_t& lu, std::string_view stem, int32_t j, int32_t number) {
+    if (lu == 0) return;
+    const std::string name = field_work_file(stem, j);
+    lvlctr.set_int(4, j);
+    vormsg(kEnd, lunit.listing, number);  // messages: DIREND 1 2
+    clsf(lu);
+    del(name);
+}
+
+}  // namespace
+
+void dirsom() {
+    timep(timer1.time);
+    nwpage(1);
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg(kSom, lunit.listing, kStarted);
+    vormsg(kSom, lunit.term_out, kStarted);
+
+    int64_t mono_total = 0, bist_total = 0;
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = j + dirc7.field_offset;
+        (monostatic(g) ? mono_total : bist_total) += npts(g);
+    }
+    const std::string minute = minute_of_time();
+
+    MonostaticVectors vectors;
+    if (zebct3.storage == kMemory) {
+        sum_in_memory(vectors, mono_total, bist_total, minute);
+    } else {
+        sum_from_files(vectors);
+    }
+}
+
+void dirend() {
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        close_work_file(dirc7.mtdrsm_unit[j - 1], "MTDRSM", j, kMtdrsmDeleted);
+        close_work_file(dirc7.matdir_unit[j - 1], "MATDIR", j, kMatdirDeleted);
+    }
+    if (dirc7.vecmst_unit != 0) {
+        nwpage(2);
+        vormsg(kEnd, lunit.listing, kVecmstDeleted);
+        frdblk(zebct0.view(), "VECMST  ", -1, nullptr, 0, dirc7.vecmst_unit);
+        letlu(dirc7.vecmst_unit);
+        del("VECMST");
+    }
+}
 
 }  // namespace zeb

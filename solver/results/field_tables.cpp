@@ -1,8 +1,450 @@
-// Field tables and pattern files of the far and near field.
+// Field tables and pattern files: the far-field or near-field values of every diagram printed on the
+// listing in modulus, phase and decibels and written to PAT or PATFL as angle (or position) and level,
+// with the comparison of point-source load cases against the analytic field of their sources.
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/results/blocks.h"
 #include "solver/results/field_output.h"
 
 namespace zeb {
+namespace {
 
-void edtdir() {}
+constexpr std::string_view kKey = "EDTDIR  ";
+constexpr double kZeroLevel = -999.99;  // level printed for a value of modulus 0
+constexpr int kLoadHeading = 1;
+constexpr int kRadiationHeading = 2;
+constexpr int kScatteringHeading = 3;
+constexpr int kZeroNotice = 4;
+constexpr int kPointListPattern = 27;
+constexpr int kRmsError = 36;
+constexpr int kMonoHeading = 37;
+
+constexpr std::string_view kHeaderLayout = "(6X,'1',2X,1P,E10.4,/,6X,I3,'  ''DECB''')";
+constexpr std::string_view kAngleRow = "(1X,F6.1,4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
+constexpr std::string_view kAxisRow = "(2X,I3,' 0',4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
+constexpr std::string_view kPointRow = "(1P,5(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
+constexpr std::string_view kAnglePattern = "(2X,F5.1,4X,F7.2)";
+constexpr std::string_view kPointPattern = "(1X,1P,3(1X,E10.3),4X,0P,F7.2)";
+constexpr std::string_view kPointSourceRow = "(33X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
+constexpr std::string_view kFarSourceRows = "(35X,1P,E9.3,8X,0P,F7.2,/,37X,F7.1)";
+constexpr std::string_view kNearSourceRows = "(11X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2,/,11X,3(4X,F7.1),1X,F6.1)";
+
+// ---- quantities of a field value --------------------------------------------------------------
+
+double modulus(dcomplex f) { return std::sqrt(f.real() * f.real() + f.imag() * f.imag()); }
+double phase(dcomplex f) { return modulus(f) == 0.0 ? 0.0 : std::atan2(f.imag(), f.real()); }
+double degrees(double radians) { return radians * 180.0 / zebct1.pi; }
+double level_of(double mod) { return mod == 0.0 ? kZeroLevel : 20.0 * std::log10(mod) + 120.0; }
+int32_t nearest(double x) { return static_cast<int32_t>(x < 0.0 ? x - 0.5 : x + 0.5); }
+
+bool axis_angle(double a) {
+    for (double axis : {0.0, 90.0, 180.0, 270.0, 360.0})
+        if (std::abs(a - axis) <= 0.01) return true;
+    return false;
+}
+
+// ---- the diagrams -----------------------------------------------------------------------------
+
+int32_t npts(int32_t g) { return dirc7.ndir[g - 1]; }
+int32_t diagram_kind(int32_t g) { return dirc7.form[g - 1]; }
+bool monostatic(int32_t g) { return dirc7.mode[g - 1] == 1; }
+bool far_field() { return dirc7.field_kind == 1; }
+int32_t pattern_unit() { return far_field() ? dirc7.pat_unit : dirc7.patfl_unit; }
+double angle_rad(int32_t g, int32_t d) { return dirc5[d - 1][g - 1]; }
+double angle_deg(int32_t g, int32_t d) { return degrees(angle_rad(g, d)); }
+float fixed_angle(int32_t g) { return dirc6.fixed[g - 1]; }
+
+// Unit direction of point d of a diagram with theta or phi fixed.
+void direction(int32_t g, int32_t d, double u[3]) {
+    const double fixed = static_cast<double>(fixed_angle(g)) * zebct1.pi / 180.0;
+    const double theta = diagram_kind(g) == 1 ? fixed : angle_rad(g, d);
+    const double phi = diagram_kind(g) == 1 ? angle_rad(g, d) : fixed;
+    u[0] = std::sin(theta) * std::cos(phi);
+    u[1] = std::sin(theta) * std::sin(phi);
+    u[2] = std::cos(theta);
+}
+
+// Span code of a diagram: 1 to 4 when it starts at exactly 0 and ends at 90, 180, 270 or 360 degrees,
+// compared within 1.0E-6 (bistatic) or on the nearest integer (monostatic); 0 otherwise.
+int32_t span_code(int32_t g, bool by_nearest_integer) {
+    if (angle_rad(g, 1) != 0.0) return 0;
+    const double last = angle_deg(g, npts(g));
+    for (int32_t s = 1; s <= 4; ++s) {
+        const double end = 90.0 * s;
+        if (by_nearest_integer ? nearest(last) == 90 * s : std::abs(last - end) <= 1.0e-6) return s;
+    }
+    return 0;
+}
+
+// A record kept over the points of a diagram: the value of largest magnitude and its point. The first
+// point holds it until a later one is strictly larger.
+struct Record {
+    double value = 0.0;
+    int32_t point = 1;
+    void offer(double v, int32_t d) {
+        if (std::abs(v) > std::abs(value)) value = v, point = d;
+    }
+};
+
+// The largest modulus of the values F(1..NPTS) of diagram g, and whether one of them is 0.
+struct Maximum {
+    Record mod;
+    bool zero = false;
+};
+
+template <class F>
+Maximum maximum_of(int32_t g, F value) {
+    Maximum m;
+    for (int32_t d = 1; d <= npts(g); ++d) {
+        const double mod = modulus(value(d));
+        m.mod.offer(mod, d);
+        if (mod == 0.0) m.zero = true;
+    }
+    return m;
+}
+
+void zero_notice() {
+    nwpage(1);
+    lvlctr.set_real(4, static_cast<float>(kZeroLevel));
+    vormsg(kKey, lunit.listing, kZeroNotice);
+}
+
+// The two header lines of a diagram on a pattern file.
+void pattern_header(int32_t lu, int32_t g) { fmt::write(lu, kHeaderLayout, zebct2.f, npts(g)); }
+
+// The listing row of point d of a diagram with theta or phi fixed.
+void angle_row(int32_t g, int32_t d, dcomplex f) {
+    const double a = angle_deg(g, d);
+    const double mod = modulus(f);
+    if (axis_angle(a)) {
+        fmt::write(lunit.listing, kAxisRow, nearest(a), f.real(), f.imag(), mod, degrees(phase(f)), level_of(mod));
+    } else {
+        fmt::write(lunit.listing, kAngleRow, a, f.real(), f.imag(), mod, degrees(phase(f)), level_of(mod));
+    }
+}
+
+// ---- analytic field of the point sources -------------------------------------------------------
+
+// The field of the sources of load case L at point d of local diagram j (global g).
+dcomplex source_field(int32_t l, int32_t j, int32_t g, int32_t d) {
+    const int32_t ns = sourc2[l - 1];
+    const float* q = sourc1.qs[l - 1];
+    const float* xs = sourc1.xs[l - 1];
+    const float* ys = sourc1.ys[l - 1];
+    const float* zs = sourc1.zs[l - 1];
+    if (far_field()) {
+        // Plane-wave phases referred to the first source, in single precision.
+        dcomplex p0(q[0], 0.0);
+        if (ns < 2) return p0;
+        double u[3];
+        direction(g, d, u);
+        const float uf[3] = {static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2])};
+        const float k = static_cast<float>(zebct2.k);
+        for (int32_t s = 2; s <= ns; ++s) {
+            const float psi =
+                k * (uf[0] * (xs[s - 1] - xs[0]) + uf[1] * (ys[s - 1] - ys[0]) + uf[2] * (zs[s - 1] - zs[0]));
+            p0 += dcomplex(q[s - 1] * std::cos(psi), -q[s - 1] * std::sin(psi));
+        }
+        return p0;
+    }
+    double x[3];
+    if (diagram_kind(g) == 3) {
+        x[0] = dirc6.px[d - 1], x[1] = dirc6.py[d - 1], x[2] = dirc6.pz[d - 1];
+    } else {
+        double u[3];
+        direction(g, d, u);
+        const double dist = dirc6.distance[j - 1];
+        for (int c = 0; c < 3; ++c) x[c] = dist * u[c];
+    }
+    dcomplex p0;
+    for (int32_t s = 1; s <= ns; ++s) {
+        const double dx = x[0] - xs[s - 1], dy = x[1] - ys[s - 1], dz = x[2] - zs[s - 1];
+        const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double kr = zebct2.k * r;
+        p0 += (static_cast<double>(q[s - 1]) / r) * dcomplex(std::cos(kr), std::sin(kr));
+    }
+    if (zebct2.time_sign == 1.0f) p0 = std::conj(p0);
+    return p0;
+}
+
+// The comparison of one diagram of a point-source load case with the analytic field P0.
+class PointSourceTest {
+public:
+    PointSourceTest(int32_t l, int32_t j, int32_t g, bool& zero_notice_printed) : g_(g) {
+        p0_.resize(static_cast<std::size_t>(npts(g)));
+        bool zero = false;
+        for (int32_t d = 1; d <= npts(g); ++d) {
+            const dcomplex p = source_field(l, j, g, d);
+            p0_[d - 1] = p;
+            const double mod = modulus(p);
+            if (mod == 0.0) zero = true;
+            max_mod_.offer(mod, d);
+            if (!far_field() && diagram_kind(g) != 3) {
+                max_re_.offer(p.real(), d);
+                max_im_.offer(p.imag(), d);
+            }
+        }
+        // The near field gives the same notice as the far field: the pattern title of a point list, which
+        // carries the point count as an integer, cannot show the level -999.99.
+        if (zero && !zero_notice_printed) {
+            zero_notice();
+            zero_notice_printed = true;
+        }
+    }
+
+    // Compares F with P0 at point d and writes the rows of P0 under the point's row.
+    void compare(int32_t d, dcomplex f) {
+        const dcomplex p = p0_[d - 1];
+        const double mod = modulus(p);
+        const double lev = level_of(mod);
+        if (diagram_kind(g_) == 3) {
+            nwpage(1);
+            fmt::write(lunit.listing, kPointSourceRow, p.real(), p.imag(), mod, degrees(phase(p)), lev);
+            return;
+        }
+        const auto dev = static_cast<float>((modulus(f) - mod) / max_mod_.value * 100.0);
+        dev_.offer(dev, d);
+        if (far_field()) {
+            if (ctrimp.print_level > 1) {
+                nwpage(2);
+                fmt::write(lunit.listing, kFarSourceRows, mod, lev, dev);
+            }
+            return;
+        }
+        const double dre = f.real() - p.real(), dim = f.imag() - p.imag();
+        se_ += dre * dre + dim * dim;
+        sr_ += mod * mod;
+        const auto ere = static_cast<float>(dre / max_re_.value * 100.0);
+        const auto eim = static_cast<float>(dim / max_im_.value * 100.0);
+        double dph = std::abs(phase(f) - phase(p));
+        if (dph > zebct1.pi) dph = 2.0 * zebct1.pi - dph;
+        err_re_.offer(ere, d);
+        err_im_.offer(eim, d);
+        err_ph_.offer(dph, d);
+        if (ctrimp.print_level > 1) {
+            nwpage(2);
+            fmt::write(lunit.listing, kNearSourceRows, p.real(), p.imag(), mod, degrees(phase(p)), lev, ere, eim, dev,
+                       degrees(dph));
+        }
+    }
+
+    // The summary messages after the rows (diagrams with theta or phi fixed).
+    void summary() {
+        if (diagram_kind(g_) == 3) return;
+        const int32_t base = diagram_kind(g_) == 1 ? 28 : 32;
+        if (far_field()) {
+            nwpage(1);
+            rio::write_line(lunit.listing, "");
+        } else {
+            nwpage(6);
+            set_record(4, err_re_), set_record(6, err_im_);
+            vormsg(kKey, lunit.listing, base);  // messages: EDTDIR 28 32
+            set_record(4, max_re_), set_record(6, max_im_);
+            vormsg(kKey, lunit.listing, base + 1);  // messages: EDTDIR 29 33
+            lvlctr.set_real(4, angle(err_ph_.point));
+            lvlctr.set_real(5, static_cast<float>(degrees(err_ph_.value)));
+            vormsg(kKey, lunit.listing, base + 2);  // messages: EDTDIR 30 34
+        }
+        nwpage(3);
+        lvlctr.set_real(4, angle(dev_.point));
+        lvlctr.set_real(5, static_cast<float>(dev_.value));
+        lvlctr.set_real(6, static_cast<float>(max_mod_.value));
+        lvlctr.set_real(7, angle(max_mod_.point));
+        vormsg(kKey, lunit.listing, base + 3);  // messages: EDTDIR 31 35
+        if (!far_field()) {
+            nwpage(1);
+            lvlctr.set_real(4, static_cast<float>(100.0 * std::sqrt(se_ / sr_)));
+            vormsg(kKey, lunit.listing, kRmsError);
+        }
+    }
+
+private:
+    float angle(int32_t d) const { return static_cast<float>(angle_deg(g_, d)); }
+    // A record's value at WORD and the angle of its point at WORD + 1.
+    void set_record(int word, const Record& r) const {
+        lvlctr.set_real(word, static_cast<float>(r.value));
+        lvlctr.set_real(word + 1, angle(r.point));
+    }
+
+    int32_t g_;
+    std::vector<dcomplex> p0_;
+    Record max_mod_, max_re_, max_im_;  // of P0
+    Record dev_, err_re_, err_im_, err_ph_;
+    double se_ = 0.0, sr_ = 0.0;
+};
+
+// ---- titles -----------------------------------------------------------------------------------
+
+// The listing title (after its lines are reserved) and the pattern-file title of diagram g, with
+// theta or phi fixed, for a load case of kind LOAD_KIND.
+void angle_titles(int32_t j, int32_t g, int32_t load_kind, const Maximum& m, int32_t span) {
+    // Listing and pattern messages and the lines reserved, by load kind 1, 2, 3; phi fixed adds 10.
+    struct Title {
+        int listing, pattern, lines;
+    };
+    static constexpr Title kFar[3] = {{5, 7, 4}, {6, 7, 2}, {11, 12, 1}};
+    static constexpr Title kNear[3] = {{8, 10, 4}, {9, 10, 2}, {13, 14, 1}};
+    const int which = load_kind == 1 ? 0 : load_kind == 3 ? 2 : 1;
+    const Title t = far_field() ? kFar[which] : kNear[which];
+    const int shift = diagram_kind(g) == 2 ? 10 : 0;
+    const float max_level = static_cast<float>(level_of(m.mod.value));
+    const auto max_angle = static_cast<float>(angle_deg(g, m.mod.point));
+    int word = 4;
+    lvlctr.set_real(word++, fixed_angle(g));
+    if (!far_field()) lvlctr.set_real(word++, dirc6.distance[j - 1]);
+    lvlctr.set_real(word++, max_level);
+    lvlctr.set_real(word++, max_angle);
+    nwpage(t.lines);
+    vormsg(kKey, lunit.listing, t.listing + shift);  // messages: EDTDIR 5 6 8 9 11 13 15 16 18 19 21 23
+    lvlctr.set_int(word, span);
+    vormsg(kKey, pattern_unit(), t.pattern + shift);  // messages: EDTDIR 7 10 12 14 17 20 22 24
+}
+
+void point_list_titles(int32_t g, int32_t load_kind) {
+    lvlctr.set_int(4, npts(g));
+    if (load_kind == 1) {
+        nwpage(3);
+        vormsg(kKey, lunit.listing, 25);
+    } else {
+        nwpage(2);
+        vormsg(kKey, lunit.listing, 26);
+    }
+    vormsg(kKey, pattern_unit(), kPointListPattern);
+}
+
+// ---- the tables -------------------------------------------------------------------------------
+
+// Every load case except a scattering case without plane waves.
+bool printable(int32_t l) { return !(zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] == 0); }
+
+// The table of bistatic diagram j for load case L.
+void bistatic_table(int32_t l, int32_t j) {
+    const int32_t g = j + dirc7.field_offset;
+    const int32_t np = npts(g);
+    const int32_t load_kind = zebct3.load_kind[l - 1];
+    const int32_t kind = diagram_kind(g);
+    Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+    auto f = [&](int32_t d) { return fdir(int64_t{l - 1} * np + d); };
+
+    nwpage(2);
+    lvlctr.set_int(4, j);
+    vormsg(kKey, lunit.listing, load_kind == 3 ? kScatteringHeading : kRadiationHeading);  // messages: EDTDIR 2 3
+
+    const bool table = load_kind != 1 || ctrimp.print_level > 1 || kind == 3;
+    bool zero_printed = false;
+    if (table) {
+        if (kind == 3) {
+            point_list_titles(g, load_kind);
+        } else {
+            const Maximum m = maximum_of(g, f);
+            if (m.zero) {
+                zero_notice();
+                zero_printed = true;
+            }
+            angle_titles(j, g, load_kind, m, span_code(g, false));
+            pattern_header(pattern_unit(), g);
+        }
+    }
+
+    const bool sources = load_kind == 1;
+    std::optional<PointSourceTest> test;
+    if (sources) test.emplace(l, j, g, zero_printed);
+
+    for (int32_t d = 1; d <= np; ++d) {
+        const dcomplex v = f(d);
+        const double lev = level_of(modulus(v));
+        if (table) {
+            if (kind == 3) {
+                const float x = dirc6.px[d - 1], y = dirc6.py[d - 1], z = dirc6.pz[d - 1];
+                const double mod = modulus(v);
+                fmt::write(lunit.listing, kPointRow, x, y, z, v.real(), v.imag(), mod, degrees(phase(v)), lev);
+                fmt::write(pattern_unit(), kPointPattern, x, y, z, lev);
+            } else {
+                nwpage(1);
+                angle_row(g, d, v);
+                fmt::write(pattern_unit(), kAnglePattern, angle_deg(g, d), lev);
+            }
+        }
+        if (sources) test->compare(d, v);
+    }
+    if (sources) test->summary();
+}
+
+void bistatic_tables() {
+    int32_t last = 0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (printable(l)) last = l;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (!printable(l)) continue;
+        bool first = true;
+        for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+            const int32_t g = j + dirc7.field_offset;
+            if (monostatic(g)) continue;
+            if (first) {
+                nwpage(2);
+                lvlctr.set_int(4, l);
+                vormsg(kKey, lunit.listing, kLoadHeading);
+                first = false;
+            }
+            bistatic_table(l, j);
+            if (l == last) release_array("FDIR", dirc2.a[g - 1]);
+        }
+    }
+}
+
+// The monostatic far-field diagrams: one table each, whatever the load cases.
+void monostatic_tables() {
+    for (int32_t j = 1; j <= dirc7.nfar; ++j) {
+        const int32_t g = j;
+        if (!monostatic(g)) continue;
+        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        nwpage(2);
+        lvlctr.set_int(4, j);
+        vormsg(kKey, lunit.listing, kMonoHeading);
+
+        const Maximum m = maximum_of(g, [&](int32_t d) { return fdir(d); });
+        if (m.zero) zero_notice();
+        const int32_t span = span_code(g, true);
+        lvlctr.set_real(4, fixed_angle(g));
+        lvlctr.set_real(5, static_cast<float>(level_of(m.mod.value)));
+        lvlctr.set_real(6, static_cast<float>(angle_deg(g, m.mod.point)));
+        if (diagram_kind(g) == 1) {
+            nwpage(2);
+            vormsg(kKey, lunit.listing, 38);
+            lvlctr.set_int(7, span);
+            vormsg(kKey, dirc7.pat_unit, 39);
+        } else {
+            vormsg(kKey, lunit.listing, 40);
+            lvlctr.set_int(7, span);
+            vormsg(kKey, dirc7.pat_unit, 41);
+        }
+        pattern_header(dirc7.pat_unit, g);
+        for (int32_t d = 1; d <= npts(g); ++d) {
+            nwpage(1);
+            angle_row(g, d, fdir(d));
+            fmt::write(dirc7.pat_unit, kAnglePattern, angle_deg(g, d), level_of(modulus(fdir(d))));
+        }
+        release_array("FDIR", fdir);
+    }
+}
+
+}  // namespace
+
+void edtdir() {
+    bistatic_tables();
+    if (far_field()) monostatic_tables();
+}
 
 }  // namespace zeb
