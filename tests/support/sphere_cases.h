@@ -276,7 +276,8 @@ inline std::string meridian_command_file(const std::string& title, const Meridia
                                          const std::vector<SphereLoad>& loads, const SphereRun& run) {
     std::ostringstream s;
     s.precision(10);
-    s << "* " << title << "\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
+    s << "* " << title << "\nLANGUAGE ENGLISH\nPROBLEM\nAXI\n"
+      << "NODES\n";
     std::vector<std::array<double, 3>> radial;
     for (std::size_t i = 0; i < m.r.size(); ++i) {
         s << m.r[i] << ' ' << m.z[i] << " 0\n";
