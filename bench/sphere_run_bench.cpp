@@ -1,0 +1,114 @@
+// Whole-run timing of zebsolve on the pulsating sphere of 8-node quadrilaterals at about 500, 1000 and 2000
+// nodes: wall time, peak memory, the shares of the assembly and of the solution (the in-memory LU), and the
+// same assembled matrix factored by LAPACK's zgetrf from the same OpenBLAS.
+// Run by hand (see README.md): bench_sphere_run [M ...], M the elements per cube edge (default 5 7 10).
+#include <chrono>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "solver/control/blocks.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_run.h"
+
+// LAPACK's LU factorisation (Fortran calling convention).
+extern "C" void zgetrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, int32_t* ipiv,
+                        int32_t* info);
+
+namespace {
+
+using cplx = std::complex<double>;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kStageFile[] = "stages.txt";
+constexpr char kMatrixFile[] = "matrix.bin";
+
+// Stage observer of the child: the time of every stage entry, in seconds from the first; at the entry of
+// the solution, a copy of the assembled system matrix, whose own time is noted as the stage "copy" and
+// left out of the figures.
+void note_stage(std::string_view stage, int32_t) {
+    static const Clock::time_point start = Clock::now();
+    static double copying = 0.0;
+    const Clock::time_point now = Clock::now();
+    {
+        std::ofstream out(kStageFile, std::ios::app);
+        out << stage << ' ' << std::chrono::duration<double>(now - start).count() - copying << '\n';
+    }
+    if (stage == "resol") {
+        const int64_t n = zeb::zebct3.n;
+        std::ofstream out(kMatrixFile, std::ios::binary);
+        for (int64_t j = 0; j < n; ++j)
+            out.write(reinterpret_cast<const char*>(zeb::matri1.ptr + j * zeb::zebct3.rows),
+                      std::streamsize(sizeof(cplx) * n));
+        out.close();
+        copying = std::chrono::duration<double>(Clock::now() - now).count();
+        std::ofstream(kStageFile, std::ios::app) << "copy " << copying << '\n';
+    }
+}
+
+std::map<std::string, double> read_stages() {
+    std::map<std::string, double> at;
+    std::ifstream in(kStageFile);
+    std::string name;
+    double t;
+    while (in >> name >> t) at.emplace(name, t);  // first entry of each stage
+    return at;
+}
+
+// The system matrix that the child kept, factored by LAPACK's blocked LU: its time in seconds.
+double lapack_factorisation(int n) {
+    std::vector<cplx> a(std::size_t(n) * n);
+    std::ifstream in(kMatrixFile, std::ios::binary);
+    in.read(reinterpret_cast<char*>(a.data()), std::streamsize(sizeof(cplx) * a.size()));
+    if (!in) return -1.0;
+    std::vector<int32_t> pivots(n);
+    int32_t info = 0;
+    const auto t0 = Clock::now();
+    zgetrf_(&n, &n, a.data(), &n, pivots.data(), &info);
+    const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+    return info >= 0 ? t : -1.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {5, 7, 10};
+    setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
+    setenv("NO_EXIT_WAIT", "1", 1);
+    setenv("NO_CONSOLE", "1", 1);
+    std::printf("| nodes | elements | whole run | peak memory | assembly | solution (zgeco + zgesl) | zgetrf |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (int m : sizes) {
+        const double a = 1.0;
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(m, a);
+        zebtest::SphereRun run;
+        run.set_ka(m / 2.0, a);  // 8 elements per wavelength round a great circle of 4 M elements
+        const int n = static_cast<int>(mesh.nodes.size());
+        zebtest::SolverRun r;
+        std::map<std::string, double> at;
+        double lapack = -1.0;
+        {
+            zebtest::TempDir dir;
+            r = zebtest::run_solver_in_child(
+                zebtest::sphere_command_file("sphere run", mesh, a, {zebtest::SphereLoad{}}, run), note_stage);
+            at = read_stages();
+            if (r.exit_code == 0) lapack = lapack_factorisation(n);
+        }
+        if (r.exit_code != 0 || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs") || lapack < 0.0) {
+            std::fprintf(stderr, "run of %d nodes ended with code %d:\n%s\n", n, r.exit_code, r.terminal.c_str());
+            return 1;
+        }
+        const double assembly = at["resol"] - at["asszeb"], solution = at["edtprs"] - at["resol"];
+        r.seconds -= at["copy"];
+        std::printf("| %d | %zu | %.2f s | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s |\n", n,
+                    mesh.elements.size(), r.seconds, r.peak_kilobytes / 1024.0, assembly, 100.0 * assembly / r.seconds,
+                    solution, 100.0 * solution / r.seconds, lapack);
+        std::fflush(stdout);
+    }
+}
