@@ -1,7 +1,9 @@
 // Whole-run timing of zebsolve on the pulsating sphere of 8-node quadrilaterals at about 500, 1000 and 2000
 // nodes: wall time, peak memory, the shares of the assembly and of the solution (the in-memory LU), and the
 // same assembled matrix factored by LAPACK's zgetrf from the same OpenBLAS.
-// Run by hand (see README.md): bench_sphere_run [M ...], M the elements per cube edge (default 5 7 10).
+// Run by hand (see README.md): bench_sphere_run [--repeat=R] [M ...], M the elements per cube edge (default
+// 5 7 10: 452, 884 and 1802 nodes).
+#include <algorithm>
 #include <chrono>
 #include <complex>
 #include <cstdio>
@@ -73,11 +75,41 @@ double lapack_factorisation(int n) {
     return info >= 0 ? t : -1.0;
 }
 
+// The figures of one whole run on MESH; false when the run failed.
+struct Figures {
+    double whole = 0.0, assembly = 0.0, solution = 0.0, lapack = 0.0;
+    long peak_kilobytes = 0;
+};
+bool measure(const zebtest::SphereMesh& mesh, const zebtest::SphereRun& run, Figures& f) {
+    const int n = static_cast<int>(mesh.nodes.size());
+    zebtest::TempDir dir;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(
+        zebtest::sphere_command_file("sphere run", mesh, 1.0, {zebtest::SphereLoad{}}, run), note_stage);
+    std::map<std::string, double> at = read_stages();
+    if (r.exit_code != 0 || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs")) {
+        std::fprintf(stderr, "run of %d nodes ended with code %d:\n%s\n", n, r.exit_code, r.terminal.c_str());
+        return false;
+    }
+    f.whole = r.seconds - at["copy"];
+    f.assembly = at["resol"] - at["asszeb"];
+    f.solution = at["edtprs"] - at["resol"];
+    f.peak_kilobytes = r.peak_kilobytes;
+    f.lapack = lapack_factorisation(n);
+    return f.lapack >= 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    int repeat = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--repeat=", 0) == 0)
+            repeat = std::max(1, std::atoi(arg.c_str() + 9));
+        else
+            sizes.push_back(std::atoi(arg.c_str()));
+    }
     if (sizes.empty()) sizes = {5, 7, 10};
     setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
     setenv("NO_EXIT_WAIT", "1", 1);
@@ -85,30 +117,26 @@ int main(int argc, char** argv) {
     std::printf("| nodes | elements | whole run | peak memory | assembly | solution (zgeco + zgesl) | zgetrf |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int m : sizes) {
-        const double a = 1.0;
-        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(m, a);
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(m, 1.0);
         zebtest::SphereRun run;
-        run.set_ka(m / 2.0, a);  // 8 elements per wavelength round a great circle of 4 M elements
-        const int n = static_cast<int>(mesh.nodes.size());
-        zebtest::SolverRun r;
-        std::map<std::string, double> at;
-        double lapack = -1.0;
-        {
-            zebtest::TempDir dir;
-            r = zebtest::run_solver_in_child(
-                zebtest::sphere_command_file("sphere run", mesh, a, {zebtest::SphereLoad{}}, run), note_stage);
-            at = read_stages();
-            if (r.exit_code == 0) lapack = lapack_factorisation(n);
+        run.set_ka(m / 2.0, 1.0);  // 8 elements per wavelength round a great circle of 4 M elements
+        // Each figure is the least of the repetitions (the machine may be shared); the whole run's
+        // largest is shown beside it.
+        Figures best, f;
+        double slowest = 0.0;
+        for (int k = 0; k < repeat; ++k) {
+            if (!measure(mesh, run, f)) return 1;
+            slowest = std::max(slowest, f.whole);
+            if (k == 0 || f.whole < best.whole) best.whole = f.whole;
+            if (k == 0 || f.assembly < best.assembly) best.assembly = f.assembly;
+            if (k == 0 || f.solution < best.solution) best.solution = f.solution;
+            if (k == 0 || f.lapack < best.lapack) best.lapack = f.lapack;
+            best.peak_kilobytes = std::max(best.peak_kilobytes, f.peak_kilobytes);
         }
-        if (r.exit_code != 0 || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs") || lapack < 0.0) {
-            std::fprintf(stderr, "run of %d nodes ended with code %d:\n%s\n", n, r.exit_code, r.terminal.c_str());
-            return 1;
-        }
-        const double assembly = at["resol"] - at["asszeb"], solution = at["edtprs"] - at["resol"];
-        r.seconds -= at["copy"];
-        std::printf("| %d | %zu | %.2f s | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s |\n", n,
-                    mesh.elements.size(), r.seconds, r.peak_kilobytes / 1024.0, assembly, 100.0 * assembly / r.seconds,
-                    solution, 100.0 * solution / r.seconds, lapack);
+        std::printf("| %zu | %zu | %.2f s (%.2f) | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s |\n",
+                    mesh.nodes.size(), mesh.elements.size(), best.whole, slowest, best.peak_kilobytes / 1024.0,
+                    best.assembly, 100.0 * best.assembly / best.whole, best.solution,
+                    100.0 * best.solution / best.whole, best.lapack);
         std::fflush(stdout);
     }
 }
