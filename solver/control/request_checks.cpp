@@ -1,5 +1,5 @@
 // Checks of the requested results against the loads. Each check reads only the global blocks and ends
-// the run at its first refusal, its message on the terminal and then the listing (ATDFVT on the
+// the run at its first refusal, its message on the terminal and then the listing (ATDFVT 1 on the
 // listing only).
 #include "solver/control/request_checks.h"
 
@@ -23,7 +23,7 @@ constexpr int32_t kNearBase = kMaxDiagrams;  // near-field request k is request 
 
 [[noreturn]] void refuse(std::string_view key, int32_t num, int32_t lines) {
     nwpage(lines);
-    vormsg(key, lunit.term_out, num);  // messages: DIRPRO 1 2; IMPPRO 1 2; ANRES 1 2 3 4 5 6 7 8 9
+    vormsg(key, lunit.term_out, num);  // messages: DIRPRO 1 2; IMPPRO 1 2 3; ATDFVT 2; ANRES 1 2 3 4 5 6 7 8 9
     vormsg(key, lunit.listing, num);
     G77_exit_0(kInputErrorExit);
 }
@@ -32,6 +32,10 @@ constexpr int32_t kNearBase = kMaxDiagrams;  // near-field request k is request 
 int32_t kind_of(int32_t l) {
     return l >= 1 && l <= zebct3.load_cases && l <= kMaxLoadCases ? zebct3.load_kind[l - 1] : 0;
 }
+
+// The impedance and self-scattering integrals take 6- and 8-node surface elements only: the 3-node
+// generating lines of an axisymmetric mesh would be read as 6-node elements.
+bool axisymmetric() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
 
 bool some_case_of_kind(int32_t kind) {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
@@ -74,12 +78,14 @@ void dirpro() {
 }
 
 void imppro() {
+    if (axisymmetric()) refuse("IMPPRO", 3, 2);
     if (zebct3.load_kinds == kScatteringOnly) refuse("IMPPRO", 1, 1);
     if (zebct3.ref_velocity == 1) return;
     if (!some_case_of_kind(2)) refuse("IMPPRO", 2, 1);
 }
 
 void atdfvt() {
+    if (axisymmetric()) refuse("ATDFVT", 2, 2);
     for (int32_t p = 1; p <= zebct3.self_pairs && p <= kMaxSelfPairs; ++p) {
         const int32_t a = zebct3.pair_radiation[p - 1];
         const int32_t b = zebct3.pair_scattering[p - 1];

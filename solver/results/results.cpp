@@ -1,5 +1,5 @@
-// Results, impedance and fields. Not built yet: the stage entries only report themselves to the stage
-// trace.
+// Results and fields. Not built yet: the stage entries only report themselves to the stage trace; the
+// impedance stage lives in impedance.cpp.
 #include "solver/results/results.h"
 
 #include "solver/control/stage_trace.h"
@@ -8,8 +8,6 @@ namespace zeb {
 
 void edtprs() { trace_stage("edtprs"); }
 void edtps() { trace_stage("edtps"); }
-void imped() { trace_stage("imped"); }
-void clcimp() { trace_stage("clcimp"); }
 void prpost() { trace_stage("prpost"); }
 void dirprs(int32_t kind) { trace_stage("dirprs", kind); }
 

@@ -98,6 +98,26 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              load_case(1, 1);
          },
          imppro, nullptr},
+        // The impedance integrals take surface elements only: no axisymmetric mesh, whatever the loads.
+        {"impedance of an axisymmetric body",
+         [] {
+             zebct3.geometry = kGeometryAxi;
+             zebct3.load_kinds = 2;
+         },
+         imppro, "IMPPRO", 3},
+        {"impedance of an oblique-harmonic body", [] { zebct3.geometry = kGeometryOblique; }, imppro, "IMPPRO", 3},
+        {"self-scattering on an axisymmetric body",
+         [] {
+             zebct3.geometry = kGeometryAxi;
+             load_case(1, 2);
+             load_case(2, 3, 1);
+             zebct3.self_pairs = 1;
+             zebct3.pair_radiation[0] = 1;
+             zebct3.pair_scattering[0] = 2;
+         },
+         atdfvt, "ATDFVT", 2},
+        {"self-scattering on an oblique-harmonic body", [] { zebct3.geometry = kGeometryOblique; }, atdfvt, "ATDFVT",
+         2},
         {"self-scattering pair with the user incident pressure",
          [] {
              load_case(1, 2);
