@@ -82,6 +82,13 @@ void one_radiation_case() {
     zebct3.load_kind[0] = 1;
 }
 
+// A point source inside the tetrahedron, so that the impedance stage has a velocity to normalise by.
+void one_source() {
+    sourc2[0] = 1;
+    sourc1.qs[0][0] = 1.0f;
+    sourc1.xs[0][0] = sourc1.ys[0][0] = sourc1.zs[0][0] = 0.2f;
+}
+
 std::vector<std::string> repeat(const std::vector<std::string>& pass, int times) {
     std::vector<std::string> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), pass.begin(), pass.end());
@@ -109,6 +116,7 @@ TEST(StageOrder, HarmonicDriverScenarios) {
          kHelmholtzInMemory + "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n",
          [] {
              one_radiation_case();
+             one_source();
              one_far_field_diagram();
              // What SYMMETRY leaves for the free planes XOY and XOZ with DECOMPOS, every node and
              // element in the generating part.
@@ -141,6 +149,7 @@ TEST(StageOrder, HarmonicDriverScenarios) {
          kHelmholtzInMemory + "GENERATI POST-VOR\nIMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n",
          [] {
              one_radiation_case();
+             one_source();
              one_far_field_diagram();
          },
          {"precal", "somprs", "edtprs", "imped", "dirprs(1)"}},
