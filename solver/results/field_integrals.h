@@ -1,0 +1,49 @@
+// The element loop of a far-field or near-field computation: every element of the current case is
+// integrated against every point of every diagram of the current kind. The pressure term (normal
+// derivative of the kernel, later multiplied by the surface pressure) goes into "FMAT" or the "MATDIR"
+// records, and for the images that no point of a diagram can stand for into the "MTDRSM" records; the
+// velocity term (the kernel times the prescribed normal derivative of the pressure) goes into "FDIR" at once.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/control/blocks.h"
+#include "solver/kernels/element_data.h"
+
+namespace zeb {
+
+// Node numbers of the images of an element: INODE(m, op) at inode[op-1][m-1].
+using ImageNodes = int32_t[kMaxImages][kMaxElementNodes];
+
+void assdir();  // element loop of the current field computation (dirc7 words 7-9)
+
+// Element IEL of NNOD nodes and its images under the geometry-only planes, gathered and integrated.
+void direl(int32_t iel, int32_t nnod);
+
+// Field integrals of one element for every point of every diagram of the current kind: NODE and X, Y, Z
+// its nodes, INODE the nodes of its images, VN its prescribed normal derivatives and VNIMG(op) those of
+// image op at the image's own local nodes.
+void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const float* x, const float* y, const float* z,
+            const ElementLoads& vn, const ElementLoads* vnimg);
+
+// Kernel integrals of the three-dimensional element last evaluated by p6n2d or p8n2d, per local node:
+// far field for the kernel direction D, FG(m) = sum N_m w |n| exp(-i k D.y) and FH(m) the same times
+// (D . unit normal); near field at the point X of distance RP from the origin, FG integrating
+// G = exp(-i s k R)/R and FH (i/k) dG/dn_y, s the time sign (+1 under "+IWT", -1 otherwise). FG is
+// filled only when a radiation load is present, FH only when the formulation is not the rigid baffle.
+void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg);
+void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* fh, dcomplex* fg);
+
+// Adds the integrals of point K of local diagram J: the velocity term into "FDIR" (bistatic diagrams),
+// the pressure term into "FMAT" (storage mode 1) or into the row buffer of the element's nodes.
+void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,
+            const ElementLoads& vn);
+// The velocity term of an image element at point K of local diagram J, VNL its normal derivatives
+// reordered to the element's local nodes.
+void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg);
+
+// Records NODE(1..NNOD) of "MATDIR" file J, NP values each, into (from) the columns 1..NNOD of dirc4.
+void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np);
+void wlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np);
+
+}  // namespace zeb

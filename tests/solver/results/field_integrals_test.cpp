@@ -1,0 +1,230 @@
+// Tests of the element field integrals: the far field and the near field of a closed sphere whose surface
+// solution is known exactly (a pulsating sphere and a point source inside), under both time conventions;
+// the same coefficients whatever the storage; the switches of the rigid baffle and of scattering-only
+// runs; the monostatic near-field diagram that takes nothing; and the image pass of a geometry-only plane.
+#include "solver/results/field_integrals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "solver/kernels/element_geometry.h"
+#include "solver/results/field_driver.h"
+#include "tests/solver/results/field_loop_session.h"
+#include "tests/support/sphere_exact.h"
+
+namespace {
+
+using zebtest::cd;
+using zebtest::kPi;
+using zebtest::QuadMesh;
+
+// The closed unit sphere of 54 elements with two radiation loads whose fields are known exactly: the
+// sphere pulsating with unit displacement (case 1) and a point source inside (case 2). The parameter is the
+// time convention: -1 ("-IWT", and no TIMEDEP) or +1 ("+IWT").
+class ClosedSphere : public zebtest::FieldSession, public ::testing::WithParamInterface<int> {
+protected:
+    ClosedSphere() : mesh_(sphere(3)) {
+        zeb::zebct2.time_sign = static_cast<float>(GetParam());
+        pulsating_load(1, mesh_, 1.0);
+        source_load(2, kStrength, kSource);
+        for (const auto& node : mesh_.nodes) {
+            const std::array<double, 3> x = {node[0], node[1], node[2]};
+            surface_[0].push_back(exact(1, x));
+            surface_[1].push_back(exact(2, x));
+        }
+    }
+    // The pressure of load case L at X.
+    static cd exact(int32_t l, const std::array<double, 3>& x) {
+        using namespace zeb;
+        if (l == 1)
+            return zebtest::pulsating_sphere_pressure(1.0, zebct2.omega, zebct2.k, 1.0, 1.0, distance(x, {}),
+                                                      GetParam());
+        return zebtest::point_source_pressure(kStrength, zebct2.k, distance(x, kSource), GetParam());
+    }
+    // Its far-field level in the direction D: r p exp(-i s k r) far away.
+    static cd exact_far(int32_t l, const std::array<double, 3>& d) {
+        const double s = zebtest::outgoing_sign(GetParam()), k = zeb::zebct2.k, r = 1.0e6;
+        if (l == 1) return exact(1, {r * d[0], r * d[1], r * d[2]}) * r * std::exp(cd(0.0, -s * k * r));
+        return double(kStrength) *
+               std::exp(cd(0.0, -s * k * (d[0] * kSource[0] + d[1] * kSource[1] + d[2] * kSource[2])));
+    }
+    static double distance(const std::array<double, 3>& x, const std::array<float, 3>& y) {
+        return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+    }
+    // The largest relative error of the field values of every diagram of the current kind.
+    double worst_error() const {
+        using namespace zeb;
+        double worst = 0.0;
+        for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+            const int32_t g = dirc7.field_offset + j;
+            for (int32_t k = 1; k <= dirc7.ndir[g - 1]; ++k) {
+                const std::array<double, 3> x = position(j, g, k);
+                for (int32_t l = 1; l <= 2; ++l) {
+                    const cd expected = dirc7.field_kind == 1 ? exact_far(l, x) : exact(l, x);
+                    worst = std::max(worst, std::abs(field(j, k, l, surface_) - expected) / std::abs(expected));
+                }
+            }
+        }
+        return worst;
+    }
+    // The direction (far field) or the position (near field) of point K of diagram G.
+    static std::array<double, 3> position(int32_t j, int32_t g, int32_t k) {
+        using namespace zeb;
+        if (dirc7.form[g - 1] == 3) return {dirc6.px[k - 1], dirc6.py[k - 1], dirc6.pz[k - 1]};
+        const double fixed = dirc6.fixed[g - 1] * kPi / 180.0, varying = dirc5[k - 1][g - 1];
+        const double theta = dirc7.form[g - 1] == 1 ? fixed : varying, phi = dirc7.form[g - 1] == 1 ? varying : fixed;
+        const double r = dirc7.field_kind == 1 ? 1.0 : dirc6.distance[j - 1];
+        return {r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi), r * std::cos(theta)};
+    }
+
+    static constexpr float kStrength = 2.0f;
+    static constexpr std::array<float, 3> kSource = {0.2f, -0.1f, 0.15f};
+    QuadMesh mesh_;
+    std::vector<std::vector<cd>> surface_{2};
+};
+
+// The element integrals and the velocity terms, summed with the exact surface pressures as the field
+// summation does, give the exact far field (isotropic at the pulsating sphere's level; the source's level
+// |F| = Q with its phase) and the exact near field; the errors left are those of quadratic elements.
+TEST_P(ClosedSphere, GivesTheExactFarAndNearFields) {
+    far_diagram(1, 1, 60.0f, {0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330});
+    far_diagram(2, 2, 45.0f, {0, 50, 120, 180});
+    field_kind(1);
+    zeb::predir();
+    zeb::assdir();
+    EXPECT_LT(worst_error(), 1e-2) << "far field";
+
+    point_list(1, {{{3.0f, 0.0f, 0.0f}}, {{0.0f, -2.0f, 1.0f}}, {{1.0f, 1.0f, 2.5f}}});
+    near_diagram(2, 1, 90.0f, 2.5f, {0, 90, 200});
+    field_kind(2);
+    zeb::predir();
+    zeb::assdir();
+    EXPECT_LT(worst_error(), 1e-2) << "near field";
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeConventions, ClosedSphere, ::testing::Values(-1, 1),
+                         [](const auto& info) { return info.param == 1 ? "PlusIwt" : "MinusIwt"; });
+
+}  // namespace
+
+namespace {
+
+// One far-field and one near-field diagram of a few points with both radiation loads on the sphere.
+class SphereDiagrams : public zebtest::FieldSession {
+protected:
+    SphereDiagrams() : mesh_(sphere(2)) {
+        pulsating_load(1, mesh_, 1.0);
+        source_load(2, 1.5f, {{0.1f, 0.2f, -0.3f}});
+        far_diagram(1, 1, 70.0f, {0, 45, 160, 300});
+        point_list(1, {{{2.0f, 0.5f, 0.0f}}, {{-1.0f, 1.5f, 2.0f}}});
+        near_diagram(2, 2, 20.0f, 1.8f, {15, 90, 170}, 1);  // monostatic
+    }
+    // Every coefficient and field value of local diagram J of the current kind.
+    std::vector<cd> results(int32_t j) const {
+        const int32_t g = zeb::dirc7.field_offset + j, np = zeb::dirc7.ndir[g - 1];
+        std::vector<cd> v;
+        for (int32_t i = 1; i <= zeb::zebct3.n; ++i)
+            for (int32_t k = 1; k <= np; ++k) v.push_back(coefficient(j, i, k));
+        for (const cd& f : zeb::dirc2.a[g - 1].span()) v.push_back(f);
+        return v;
+    }
+    QuadMesh mesh_;
+};
+
+// The "MATDIR" records of blocks and column-segment storage hold the coefficients that "FMAT" holds in
+// memory, and the field values are the same.
+TEST_F(SphereDiagrams, EveryStorageGivesTheSameCoefficients) {
+    for (const int32_t kind : {1, 2}) {
+        zeb::zebct3.storage = zeb::kMemory;
+        field_kind(kind);
+        zeb::predir();
+        zeb::assdir();
+        const std::vector<cd> memory = results(1);
+        release_fields();
+        for (const int32_t storage : {zeb::kBlocks, zeb::kSkyline}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << ", storage " << storage);
+            zeb::zebct3.storage = storage;
+            zeb::predir();
+            zeb::assdir();
+            const std::vector<cd> files = results(1);
+            ASSERT_EQ(files.size(), memory.size());
+            double worst = 0.0, largest = 0.0;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                worst = std::max(worst, std::abs(files[i] - memory[i]));
+                largest = std::max(largest, std::abs(memory[i]));
+            }
+            EXPECT_GT(largest, 0.1);
+            EXPECT_LE(worst, 1e-12 * largest);
+            release_fields();
+        }
+    }
+}
+
+// A monostatic near-field diagram has no field: neither its coefficients nor its values receive
+// anything, whatever the storage, while the bistatic diagram beside it does.
+TEST_F(SphereDiagrams, MonostaticNearFieldDiagramTakesNothingInEveryStorage) {
+    field_kind(2);
+    for (const int32_t storage : {zeb::kMemory, zeb::kBlocks, zeb::kSkyline}) {
+        SCOPED_TRACE(::testing::Message() << "storage " << storage);
+        zeb::zebct3.storage = storage;
+        zeb::predir();
+        zeb::assdir();
+        double bistatic = 0.0, monostatic = 0.0;
+        for (const cd& v : results(1)) bistatic = std::max(bistatic, std::abs(v));
+        for (const cd& v : results(2)) monostatic = std::max(monostatic, std::abs(v));
+        EXPECT_GT(bistatic, 0.1);
+        EXPECT_EQ(monostatic, 0.0);
+        release_fields();
+    }
+}
+
+// The kernels touch FG only when a radiation load is present and FH only outside the rigid baffle;
+// what they leave alone keeps its value.
+TEST_F(SphereDiagrams, KernelsFillOnlyTheTermsTheRunNeeds) {
+    const auto& e = mesh_.elements[0];
+    float x[8], y[8], z[8];
+    for (int m = 0; m < 8; ++m) {
+        x[m] = mesh_.nodes[e[m] - 1][0], y[m] = mesh_.nodes[e[m] - 1][1], z[m] = mesh_.nodes[e[m] - 1][2];
+    }
+    zeb::p8n2d(x, y, z, zeb::gauss1.ng1, zeb::gauss1.ng2);
+    const cd untouched(7.0, -7.0);
+    const struct {
+        int32_t formulation, load_kinds;
+        bool fh, fg;
+    } cases[] = {{zeb::kHelmholtz, 1, true, true},
+                 {zeb::kHelmholtz, 2, true, false},
+                 {zeb::kRigidBaffle, 1, false, true},
+                 {zeb::kRigidBaffle, 2, false, false},
+                 {zeb::kNullField, 3, true, true}};
+    for (const auto& c : cases) {
+        zeb::zebct3.formulation = c.formulation;
+        zeb::zebct3.load_kinds = c.load_kinds;
+        for (const bool far : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "formulation " << c.formulation << ", loads " << c.load_kinds
+                                              << (far ? ", far" : ", near"));
+            cd fh[8], fg[8];
+            std::fill(fh, fh + 8, untouched);
+            std::fill(fg, fg + 8, untouched);
+            if (far)
+                zeb::intdir(6, 0.6, 0.0, 0.8, fh, fg);
+            else
+                zeb::intfld(6, 2.0, 0.5, 1.0, std::sqrt(5.25), fh, fg);
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_EQ(fh[m] != untouched, c.fh) << m;
+                EXPECT_EQ(fg[m] != untouched, c.fg) << m;
+            }
+            for (int m = 6; m < 8; ++m) {
+                EXPECT_EQ(fh[m], untouched);
+                EXPECT_EQ(fg[m], untouched);
+            }
+        }
+    }
+}
+
+}  // namespace

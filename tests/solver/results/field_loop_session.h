@@ -1,0 +1,186 @@
+// A solver session for the tests of the field computation: the library started with the listing and
+// the terminal on files of the job "CASE" in a scratch directory, the Gauss rules built, a closed sphere
+// of 8-node elements in the mesh blocks, and helpers that declare far-field and near-field diagrams,
+// radiation loads with known surface solutions, and read back the field arrays and work files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/units.h"
+#include "solver/control/array_triples.h"
+#include "solver/control/blocks.h"
+#include "solver/kernels/gauss_rules.h"
+#include "solver/results/blocks.h"
+#include "tests/solver/control/command_session.h"
+#include "tests/solver/control/sphere_mesh.h"
+
+namespace zebtest {
+
+using cd = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+
+class FieldSession : public ::testing::Test {
+protected:
+    FieldSession() : session_("END\n", 1) {
+        using namespace zeb;
+        ctrimp.print_level = 2;
+        zebct1.pi = kPi;
+        zebct4.fluid_side = 1;
+        zebct3.formulation = kHelmholtz;
+        zebct3.storage = kMemory;
+        zebct3.geometry = kGeometry3D;
+        sympb2.cases = sympb2.current_case = 1;
+        gauss1.ng1 = gauss1.ng2 = 6;
+        ingaus(1, 0, nullptr, nullptr);
+        wave_number(1.0);
+        mater.density = 1.0f;
+    }
+    ~FieldSession() override {
+        release_fields();
+        for (zeb::DisplacementAnchor* d : {&zeb::depla1, &zeb::depla2, &zeb::depla3})
+            for (auto& a : d->data) zeb::release_array("DEPLAX", a);
+    }
+
+    // The field arrays released and the work files closed, as the end of a field computation leaves them.
+    static void release_fields() {
+        using namespace zeb;
+        for (int32_t j = 1; j <= kMaxDiagrams; ++j) {
+            release_array("FMAT", dirc1.a[j - 1]);
+            for (int32_t* lu : {&dirc7.matdir_unit[j - 1], &dirc7.mtdrsm_unit[j - 1]})
+                if (*lu != 0) clsf(*lu);
+        }
+        for (int32_t g = 1; g <= kMaxRequests; ++g) {
+            release_array("FDIR", dirc2.a[g - 1]);
+            release_array("FDRVOR", dirc3.a[g - 1]);
+        }
+    }
+
+    // Wave number K in a fluid of sound speed 1.
+    static void wave_number(double k) {
+        zeb::zebct2.k = k;
+        zeb::zebct2.c = 1.0;
+        zeb::zebct2.omega = k;
+        zeb::zebct2.wavelength = 2.0 * kPi / k;
+    }
+
+    // The unit sphere of 6 M^2 elements into the mesh blocks.
+    static QuadMesh sphere(int m) {
+        QuadMesh mesh = cube_sphere(m);
+        load_mesh(mesh);
+        return mesh;
+    }
+
+    // A diagram of the current kind's numbering: global number G, FORM 1 (theta fixed at FIXED degrees,
+    // phi over ANGLES degrees) or 2 (phi fixed, theta varying), MODE 1 monostatic or 2 bistatic.
+    static void angular_diagram(int32_t g, int32_t form, int32_t mode, float fixed, const std::vector<double>& angles) {
+        using namespace zeb;
+        dirc7.form[g - 1] = form;
+        dirc7.mode[g - 1] = mode;
+        dirc7.ndir[g - 1] = static_cast<int32_t>(angles.size());
+        dirc6.fixed[g - 1] = fixed;
+        for (std::size_t k = 0; k < angles.size(); ++k) dirc5[k][g - 1] = angles[k] * kPi / 180.0;
+    }
+    // Far-field diagram J (bistatic unless MODE says otherwise).
+    static void far_diagram(int32_t j, int32_t form, float fixed, const std::vector<double>& angles, int32_t mode = 2) {
+        zeb::dirc7.nfar = std::max(zeb::dirc7.nfar, j);
+        angular_diagram(j, form, mode, fixed, angles);
+    }
+    // Near-field diagram J at distance DIST.
+    static void near_diagram(int32_t j, int32_t form, float fixed, float dist, const std::vector<double>& angles,
+                             int32_t mode = 2) {
+        zeb::dirc7.nnear = std::max(zeb::dirc7.nnear, j);
+        angular_diagram(zeb::kMaxDiagrams + j, form, mode, fixed, angles);
+        zeb::dirc6.distance[j - 1] = dist;
+    }
+    // Near-field diagram J as the list of POINTS.
+    static void point_list(int32_t j, const std::vector<std::array<float, 3>>& points) {
+        using namespace zeb;
+        dirc7.nnear = std::max(dirc7.nnear, j);
+        const int32_t g = kMaxDiagrams + j;
+        dirc7.form[g - 1] = 3;
+        dirc7.mode[g - 1] = 2;
+        dirc7.ndir[g - 1] = static_cast<int32_t>(points.size());
+        dirc7.npoints = dirc7.ndir[g - 1];
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            dirc6.px[k] = points[k][0];
+            dirc6.py[k] = points[k][1];
+            dirc6.pz[k] = points[k][2];
+        }
+    }
+    // The current computation: KIND 1 far field, 2 near field (dirc7 words 7-9).
+    static void field_kind(int32_t kind) {
+        using namespace zeb;
+        dirc7.field_kind = kind;
+        dirc7.field_count = kind == 1 ? dirc7.nfar : dirc7.nnear;
+        dirc7.field_offset = kind == 1 ? 0 : kMaxDiagrams;
+    }
+
+    // Load case L: the sphere pulsating with radial displacement U0 (kind 2).
+    static void pulsating_load(int32_t l, const QuadMesh& mesh, double u0) {
+        using namespace zeb;
+        add_load(l, 2);
+        DisplacementAnchor* comps[3] = {&depla1, &depla2, &depla3};
+        for (int c = 0; c < 3; ++c) {
+            Anchor<dcomplex>& a = comps[c]->data[l - 1];
+            ASSERT_TRUE(allocate_array("DEPLAX", a, static_cast<int64_t>(mesh.nodes.size())));
+            for (std::size_t i = 0; i < mesh.nodes.size(); ++i) a(i + 1) = u0 * mesh.nodes[i][c];
+        }
+    }
+    // Load case L: one point source of strength Q at S (kind 1).
+    static void source_load(int32_t l, float q, const std::array<float, 3>& s) {
+        using namespace zeb;
+        add_load(l, 1);
+        sourc2[l - 1] = 1;
+        sourc1.qs[l - 1][0] = q;
+        sourc1.xs[l - 1][0] = s[0];
+        sourc1.ys[l - 1][0] = s[1];
+        sourc1.zs[l - 1][0] = s[2];
+    }
+    static void add_load(int32_t l, int32_t kind) {
+        using namespace zeb;
+        zebct3.load_cases = std::max(zebct3.load_cases, l);
+        zebct3.load_kind[l - 1] = kind;
+        const bool scattering = kind == 3;
+        const int32_t bit = scattering ? 2 : 1;
+        zebct3.load_kinds |= bit;
+    }
+
+    // The field values of the current case: FDIR of diagram G minus (i k / 4 pi) sum over the nodes of
+    // the pressure coefficients times the surface pressures P (one vector per load case).
+    static cd field(int32_t j, int32_t k, int32_t l, const std::vector<std::vector<cd>>& p) {
+        using namespace zeb;
+        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1], n = zebct3.n;
+        cd sum = 0.0;
+        for (int32_t i = 1; i <= n; ++i) sum += coefficient(j, i, k) * p[l - 1][i - 1];
+        return dirc2.a[g - 1](int64_t{l - 1} * np + k) - cd(0.0, zebct2.k) * sum / (4.0 * kPi);
+    }
+    // The pressure coefficient of node I at point K of local diagram J, from "FMAT" or "MATDIR".
+    static cd coefficient(int32_t j, int32_t i, int32_t k) {
+        using namespace zeb;
+        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1];
+        if (zebct3.storage == kMemory) return dirc1.a[j - 1](int64_t{k - 1} * zebct3.n + i);
+        return record(dirc7.matdir_unit[j - 1], i, np)[k - 1];
+    }
+    // Record REC of NP complex values of the direct-access unit LU.
+    static std::vector<cd> record(int32_t lu, int32_t rec, int32_t np) {
+        std::vector<cd> v(static_cast<std::size_t>(np));
+        zeb::rio::read_direct(lu, rec, std::as_writable_bytes(std::span(v)));
+        return v;
+    }
+
+    std::string listing() const { return session_.listing(); }
+    std::string terminal() const { return session_.terminal(); }
+
+    CommandSession session_;
+};
+
+}  // namespace zebtest
