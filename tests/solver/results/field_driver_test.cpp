@@ -29,7 +29,7 @@ TEST(FieldWorkFiles, NamesHoldTheDiagramNumberInEightCharacters) {
     for (const auto& c : cases) EXPECT_EQ(zeb::field_work_file(c.stem, c.j), c.name) << c.stem << ' ' << c.j;
 }
 
-class FieldPreparation : public zebtest::FieldSession {
+class FieldPreparation : public zebtest::FieldLoopSession {
 protected:
     FieldPreparation() {
         zeb::zebct3.n = 7;

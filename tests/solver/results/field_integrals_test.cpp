@@ -27,7 +27,7 @@ using zebtest::QuadMesh;
 // The closed unit sphere of 54 elements with two radiation loads whose fields are known exactly: the
 // sphere pulsating with unit displacement (case 1) and a point source inside (case 2). The parameter is the
 // time convention: -1 ("-IWT", and no TIMEDEP) or +1 ("+IWT").
-class ClosedSphere : public zebtest::FieldSession, public ::testing::WithParamInterface<int> {
+class ClosedSphere : public zebtest::FieldLoopSession, public ::testing::WithParamInterface<int> {
 protected:
     ClosedSphere() : mesh_(sphere(3)) {
         zeb::zebct2.time_sign = static_cast<float>(GetParam());
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(TimeConventions, ClosedSphere, ::testing::Values(-1, 1)
 namespace {
 
 // One far-field and one near-field diagram of a few points with both radiation loads on the sphere.
-class SphereDiagrams : public zebtest::FieldSession {
+class SphereDiagrams : public zebtest::FieldLoopSession {
 protected:
     SphereDiagrams() : mesh_(sphere(2)) {
         pulsating_load(1, mesh_, 1.0);

@@ -1,7 +1,6 @@
-// A solver session for the tests of the field computation: the library started with the listing and
-// the terminal on files of the job "CASE" in a scratch directory, the Gauss rules built, a closed sphere
-// of 8-node elements in the mesh blocks, and helpers that declare far-field and near-field diagrams,
-// radiation loads with known surface solutions, and read back the field arrays and work files.
+// A field session for the tests of the element loop and the field preparation: the Gauss rules built, a
+// closed sphere of 8-node elements in the mesh blocks, far-field and near-field diagrams of both kinds,
+// radiation loads with known surface pressures, and the field arrays and work files read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,31 +19,28 @@
 #include "solver/control/blocks.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/results/blocks.h"
-#include "tests/solver/control/command_session.h"
 #include "tests/solver/control/sphere_mesh.h"
+#include "tests/solver/results/field_session.h"
 
 namespace zebtest {
 
-using cd = std::complex<double>;
 constexpr double kPi = 3.141592653589793;
 
-class FieldSession : public ::testing::Test {
+class FieldLoopSession : public FieldSession {
 protected:
-    FieldSession() : session_("END\n", 1) {
+    FieldLoopSession() {
         using namespace zeb;
         ctrimp.print_level = 2;
-        zebct1.pi = kPi;
         zebct4.fluid_side = 1;
         zebct3.formulation = kHelmholtz;
         zebct3.storage = kMemory;
         zebct3.geometry = kGeometry3D;
-        sympb2.cases = sympb2.current_case = 1;
         gauss1.ng1 = gauss1.ng2 = 6;
         ingaus(1, 0, nullptr, nullptr);
         wave_number(1.0);
         mater.density = 1.0f;
     }
-    ~FieldSession() override {
+    ~FieldLoopSession() override {
         release_fields();
         for (zeb::DisplacementAnchor* d : {&zeb::depla1, &zeb::depla2, &zeb::depla3})
             for (auto& a : d->data) zeb::release_array("DEPLAX", a);
@@ -79,26 +75,16 @@ protected:
         return mesh;
     }
 
-    // A diagram of the current kind's numbering: global number G, FORM 1 (theta fixed at FIXED degrees,
-    // phi over ANGLES degrees) or 2 (phi fixed, theta varying), MODE 1 monostatic or 2 bistatic.
-    static void angular_diagram(int32_t g, int32_t form, int32_t mode, float fixed, const std::vector<double>& angles) {
-        using namespace zeb;
-        dirc7.form[g - 1] = form;
-        dirc7.mode[g - 1] = mode;
-        dirc7.ndir[g - 1] = static_cast<int32_t>(angles.size());
-        dirc6.fixed[g - 1] = fixed;
-        for (std::size_t k = 0; k < angles.size(); ++k) dirc5[k][g - 1] = angles[k] * kPi / 180.0;
-    }
     // Far-field diagram J (bistatic unless MODE says otherwise).
     static void far_diagram(int32_t j, int32_t form, float fixed, const std::vector<double>& angles, int32_t mode = 2) {
         zeb::dirc7.nfar = std::max(zeb::dirc7.nfar, j);
-        angular_diagram(j, form, mode, fixed, angles);
+        diagram(j, form, mode, angles, fixed);
     }
     // Near-field diagram J at distance DIST.
     static void near_diagram(int32_t j, int32_t form, float fixed, float dist, const std::vector<double>& angles,
                              int32_t mode = 2) {
         zeb::dirc7.nnear = std::max(zeb::dirc7.nnear, j);
-        angular_diagram(zeb::kMaxDiagrams + j, form, mode, fixed, angles);
+        diagram(zeb::kMaxDiagrams + j, form, mode, angles, fixed);
         zeb::dirc6.distance[j - 1] = dist;
     }
     // Near-field diagram J as the list of POINTS.
@@ -176,11 +162,6 @@ protected:
         zeb::rio::read_direct(lu, rec, std::as_writable_bytes(std::span(v)));
         return v;
     }
-
-    std::string listing() const { return session_.listing(); }
-    std::string terminal() const { return session_.terminal(); }
-
-    CommandSession session_;
 };
 
 }  // namespace zebtest
