@@ -32,7 +32,7 @@ dcomplex& rhs(int32_t i, int32_t l) { return matri9.b(static_cast<int64_t>(l - 1
 // the rows of one expansion origin, which every origin repeats.
 std::string row_label(int32_t i) {
     const int32_t k = cnuct3.nterms > 0 ? (i - 1) % cnuct3.nterms : 0;
-    return fmt::format("('   m=',I5,' l=',I5,'  I=',I4)", cnuct3.ideg[k], cnuct3.iord[k]);
+    return fmt::format("('   m=',I5,' l=',I5,'  I=',I4)", cnuct3.ideg[k], cnuct3.iord[k], i);
 }
 
 void list_term(int32_t i, const std::string& tail, dcomplex v) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/named_arrays.h"
+
 namespace zebtest {
 
 // Creates a fresh directory under the system temp folder and makes it the current directory for
@@ -32,8 +34,8 @@ struct ChildResult {
 // Runs a program with an argument vector (no shell), in the current directory, feeding `input` on
 // standard input; `env` entries NAME=VALUE are added to (or replace those of) the test's environment,
 // and an entry "NAME" without "=" removes NAME.
-ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input = {}, const std::vector<std::string>& env = {});
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args, const std::string& input = {},
+                      const std::vector<std::string>& env = {});
 
 // Path of a built program (ZEB_BINARY_DIR/relative) and of a source file (ZEB_SOURCE_DIR/relative).
 std::string built(const std::string& relative);
@@ -42,5 +44,13 @@ std::string source(const std::string& relative);
 std::string read_file(const std::filesystem::path& p);
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& text);
+
+// An allocator of the named arrays with no memory left: every allocation fails as exhausted memory.
+class NoMemory : public zeb::ArrayAllocator {
+public:
+    void check_arguments(Entry, int64_t, int32_t) override {}
+    zeb::Allocation allocate(const void*, int64_t, int32_t) override { return {nullptr, nullptr, -1}; }
+    void release(const void*, int64_t, int32_t, int64_t, const zeb::Allocation&) override {}
+};
 
 }  // namespace zebtest

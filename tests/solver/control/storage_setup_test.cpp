@@ -208,13 +208,7 @@ TEST_F(StorageSetup, DiskstorWritesEveryBlockAsZeros) {
     EXPECT_THAT(lst, HasSubstr("Size of the file:       9.00 MB"));
 }
 
-// An allocator that has no memory left.
-class NoMemory : public ArrayAllocator {
-public:
-    void check_arguments(Entry, int64_t, int32_t) override {}
-    Allocation allocate(const void*, int64_t, int32_t) override { return {nullptr, nullptr, -1}; }
-    void release(const void*, int64_t, int32_t, int64_t, const Allocation&) override {}
-};
+using zebtest::NoMemory;
 
 TEST_F(StorageSetup, ExhaustedMemoryStopsTheSetUp) {
     struct Case {

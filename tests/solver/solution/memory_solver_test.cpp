@@ -142,13 +142,7 @@ TEST_F(MemorySolver, InterpolationPhaseReusesTheColumnBuffer) {
     EXPECT_NE(lst.find("ACOL8"), std::string::npos);
 }
 
-// An allocator with no memory left: the column buffer cannot be had and the run stops.
-class NoMemory : public ArrayAllocator {
-public:
-    void check_arguments(Entry, int64_t, int32_t) override {}
-    Allocation allocate(const void*, int64_t, int32_t) override { return {nullptr, nullptr, -1}; }
-    void release(const void*, int64_t, int32_t, int64_t, const Allocation&) override {}
-};
+using zebtest::NoMemory;
 
 TEST_F(MemorySolver, NoMemoryForTheColumnBufferStopsTheRun) {
     system(3, kA, 0, {});
