@@ -76,6 +76,25 @@ TEST(PulsatingSphere, MagnitudeLimitsAndBoundaryCondition) {
     }
 }
 
+// The fluid inside a pulsating sphere: the wall's acceleration drives the radial gradient, and at low
+// frequency the fluid is squeezed uniformly, p = -K dV/V = -3 rho c^2 u / a.
+TEST(InteriorPulsatingSphere, BoundaryConditionAndCompressionLimit) {
+    const double rho = 1000.0, c = 1500.0, a = 0.8;
+    const cplx u = {1e-6, 2e-6};
+    for (double ka : {0.01, 1.0, 3.0}) {
+        SCOPED_TRACE(ka);
+        const double k = ka / a, w = k * c, h = 1e-6 * a;
+        auto p = [&](double r) { return zebtest::interior_pulsating_sphere_pressure(rho, w, k, a, u, r); };
+        const cplx drive = rho * w * w * u;
+        EXPECT_NEAR(std::abs((p(a + h) - p(a - h)) / (2.0 * h) - drive), 0.0, 1e-5 * std::abs(drive));
+        if (ka < 0.1) {
+            const cplx squeeze = -3.0 * rho * c * c * u / a;
+            EXPECT_NEAR(std::abs(p(a) - squeeze), 0.0, ka * std::abs(squeeze));
+            EXPECT_NEAR(std::abs(p(0.0) - squeeze), 0.0, ka * std::abs(squeeze));
+        }
+    }
+}
+
 // A point source at the centre is a pulsating sphere whose displacement gives the source's own normal
 // gradient: both formulas must then give the same field.
 TEST(PointSource, AtTheCentreItIsAPulsatingSphere) {

@@ -55,6 +55,7 @@ struct SurfaceRun {
     int m;
     double ka;
     int time_sign;
+    bool interior = false;  // the fluid inside the sphere, pulsating only
 };
 
 // What a run is compared on: the command file and the position of every node.
@@ -65,9 +66,10 @@ struct Body {
     std::array<double, 3> source;  // the point source inside
 };
 
-// The three load cases of every run: the pulsating sphere, a plane wave, and a point source inside the
-// sphere off its centre. The three-dimensional bodies take the wave along (theta, phi) = (60, 30) degrees;
-// the axisymmetric one along its axis, with the source on the axis.
+// The three load cases of a run in the fluid outside: the pulsating sphere, a plane wave, and a point source
+// inside the sphere off its centre. The three-dimensional bodies take the wave along (theta, phi) = (60, 30)
+// degrees; the axisymmetric one along its axis, with the source on the axis. With the fluid inside, the
+// pulsating sphere alone.
 Body body(const SurfaceRun& c, const SphereRun& run) {
     const bool axi = std::string(c.mesh) == "meridian";
     SphereLoad pulsating;
@@ -80,7 +82,8 @@ Body body(const SurfaceRun& c, const SphereRun& run) {
     source.kind = SphereLoad::kPointSource;
     source.source = axi ? std::array<double, 3>{0.0, 0.0, 0.4} : std::array<double, 3>{0.3, -0.2, 0.25};
     source.strength = kStrength;
-    const std::vector<SphereLoad> loads = {pulsating, wave, source};
+    const std::vector<SphereLoad> loads =
+        run.interior ? std::vector<SphereLoad>{pulsating} : std::vector<SphereLoad>{pulsating, wave, source};
     const double t = wave.theta_deg * kPi / 180.0, f = wave.phi_deg * kPi / 180.0;
     Body b{{}, {}, {std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)}, source.source};
     if (axi) {
@@ -105,6 +108,7 @@ SurfaceErrors run_surface(const SurfaceRun& c) {
     SphereRun run;
     run.set_ka(c.ka, kRadius);
     run.time_sign = c.time_sign;
+    run.interior = c.interior;
     // The single layer of a generating line seen from its own middle node keeps a logarithm inside the
     // element that the line rule integrates at first order: the meridian gets 16 line points (doubled at
     // that node), where 4 would leave 2 % at ka = 2 with 8 elements.
@@ -115,11 +119,21 @@ SurfaceErrors run_surface(const SurfaceRun& c) {
     EXPECT_EQ(r.exit_code, 0) << r.terminal;
     const SurfacePressures s = zebtest::read_solution();
     SurfaceErrors e;
-    if (s.n != int(b.nodes.size()) || s.cases != 3) {
-        ADD_FAILURE() << "no solution of " << b.nodes.size() << " nodes and 3 cases\n" << r.terminal;
+    const int cases = c.interior ? 1 : 3;
+    if (s.n != int(b.nodes.size()) || s.cases != cases) {
+        ADD_FAILURE() << "no solution of " << b.nodes.size() << " nodes and " << cases << " cases\n" << r.terminal;
         return e;
     }
     const double k = run.k();
+    if (c.interior) {
+        e.pulsating = errors(s, 1, [&](int i) {
+            return zebtest::interior_pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kDisplacement,
+                                                               length(b.nodes[i - 1]));
+        });
+        std::cout << c.mesh << " m=" << c.m << " (" << s.n << " nodes) ka=" << c.ka << " sign=" << c.time_sign
+                  << " fluid inside: pulsating max " << e.pulsating.worst << '\n';
+        return e;
+    }
     e.pulsating = errors(s, 1, [&](int) {
         return zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kDisplacement, kRadius,
                                                   c.time_sign);
@@ -160,6 +174,19 @@ TEST(SpherePhysics, PulsatingAndRigidSpheresMatchTheExactPressures) {
         if (c.ka == 1.0 || c.ka == 2.5) {
             EXPECT_LT(e.wave.rms, 0.02);
         }
+    }
+}
+
+// With the fluid inside (FLUID INSIDE) the normals and the matrix terms turn over while the free terms stay:
+// the standing wave of the pulsating sphere within 1 %, away from the first resonance (ka = 4.49).
+TEST(SpherePhysics, FluidInsideAPulsatingSphere) {
+    const SurfaceRun runs[] = {{"quadrilaterals", 4, 1.0, 0, true},
+                               {"triangles", 4, 2.0, 1, true},
+                               {"meridian", 8, 1.0, 0, true},
+                               {"meridian", 8, 2.0, -1, true}};
+    for (const SurfaceRun& c : runs) {
+        SCOPED_TRACE(std::string(c.mesh) + " ka " + std::to_string(c.ka));
+        EXPECT_LT(run_surface(c).pulsating.worst, 0.01);
     }
 }
 

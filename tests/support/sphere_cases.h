@@ -185,12 +185,14 @@ struct SphereLoad {
     double strength = 1.0;
 };
 
-// The options of a sphere run: fluid, frequency, Gauss orders, time convention.
+// The options of a sphere run: fluid and its side, frequency, Gauss orders, time convention, print level.
 struct SphereRun {
     double bulk = 2.25e9, density = 1000.0;  // water
     double frequency = 100.0;                // Hz
     int ng1 = 4, ng2 = 4;                    // INTEGRAT: element grid orders (meridian: line and ring points)
     int time_sign = 0;                       // TIMEDEP: 0 not given, +1 "+IWT", -1 "-IWT"
+    bool interior = false;                   // FLUID INSIDE: the fluid fills the sphere
+    int print_level = -1;                    // PRINTING, not given when negative
 
     // The sound speed and wave number as the solver forms them: from the 32-bit values read.
     double c() const { return std::sqrt(double(float(bulk)) / double(float(density))); }
@@ -232,9 +234,11 @@ inline void load_commands(std::ostream& s, const std::vector<SphereLoad>& loads,
 inline std::string run_commands(const SphereRun& run) {
     std::ostringstream s;
     s.precision(10);
+    if (run.interior) s << "FLUID\nINSIDE\n";
     s << "MATERIAL\nWATER\n" << run.bulk << ' ' << run.density << "\nFREQUENC\n" << run.frequency << '\n';
     s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n" << run.ng1 << ' ' << run.ng2 << '\n';
     if (run.time_sign != 0) s << "TIMEDEP\n" << (run.time_sign > 0 ? "+IWT" : "-IWT") << '\n';
+    if (run.print_level >= 0) s << "PRINTING\n" << run.print_level << '\n';
     s << "END\n";
     return s.str();
 }

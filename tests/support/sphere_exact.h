@@ -24,6 +24,14 @@ inline cplx pulsating_sphere_pressure(double rho, double omega, double k, double
     return surface * (a / r) * std::exp(cplx(0.0, s * k * (r - a)));
 }
 
+// Pressure at distance R <= A from the centre of a sphere of radius A filled with the fluid, its wall moving
+// with the uniform outward normal displacement U: the standing wave p = A j0(kr) with dp/dr(a) = rho omega^2 u,
+// p(r) = -rho omega^2 u j0(kr) / (k j1(ka)), real factor whatever the time convention; infinite at the
+// resonances j1(ka) = 0 (ka = 4.493...).
+inline cplx interior_pulsating_sphere_pressure(double rho, double omega, double k, double a, cplx u, double r) {
+    return -rho * omega * omega * u * std::sph_bessel(0, k * r) / (k * std::sph_bessel(1, k * a));
+}
+
 // The free field Q exp(i s k r) / r of a point source of strength Q at distance R (the solver's source
 // normalisation, without 1/(4 pi)).
 inline cplx point_source_pressure(double q, double k, double r, int time_sign = 0) {
