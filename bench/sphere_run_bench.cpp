@@ -1,6 +1,6 @@
 // Whole-run timing of zebsolve on the pulsating sphere of 8-node quadrilaterals at about 500, 1000 and 2000
-// nodes: wall time, peak memory, the shares of the assembly and of the solution (the in-memory LU), and the
-// same assembled matrix factored by LAPACK's zgetrf from the same OpenBLAS.
+// nodes: wall time, peak memory, the shares of the case preparation, the assembly and the solution (the
+// in-memory LU), and the same assembled matrix factored by LAPACK's zgetrf from the same OpenBLAS.
 // Run by hand (see README.md): bench_sphere_run [--repeat=R] [M ...], M the elements per cube edge (default
 // 5 7 10: 452, 884 and 1802 nodes).
 #include <algorithm>
@@ -77,7 +77,7 @@ double lapack_factorisation(int n) {
 
 // The figures of one whole run on MESH; false when the run failed.
 struct Figures {
-    double whole = 0.0, assembly = 0.0, solution = 0.0, lapack = 0.0;
+    double whole = 0.0, preparation = 0.0, assembly = 0.0, solution = 0.0, lapack = 0.0;
     long peak_kilobytes = 0;
 };
 bool measure(const zebtest::SphereMesh& mesh, const zebtest::SphereRun& run, Figures& f) {
@@ -86,11 +86,12 @@ bool measure(const zebtest::SphereMesh& mesh, const zebtest::SphereRun& run, Fig
     const zebtest::SolverRun r = zebtest::run_solver_in_child(
         zebtest::sphere_command_file("sphere run", mesh, 1.0, {zebtest::SphereLoad{}}, run), note_stage);
     std::map<std::string, double> at = read_stages();
-    if (r.exit_code != 0 || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs")) {
+    if (r.exit_code != 0 || !at.count("precal") || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs")) {
         std::fprintf(stderr, "run of %d nodes ended with code %d:\n%s\n", n, r.exit_code, r.terminal.c_str());
         return false;
     }
     f.whole = r.seconds - at["copy"];
+    f.preparation = at["asszeb"] - at["precal"];
     f.assembly = at["resol"] - at["asszeb"];
     f.solution = at["edtprs"] - at["resol"];
     f.peak_kilobytes = r.peak_kilobytes;
@@ -114,8 +115,10 @@ int main(int argc, char** argv) {
     setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
     setenv("NO_EXIT_WAIT", "1", 1);
     setenv("NO_CONSOLE", "1", 1);
-    std::printf("| nodes | elements | whole run | peak memory | assembly | solution (zgeco + zgesl) | zgetrf |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| nodes | elements | whole run | peak memory | case preparation | assembly | solution (zgeco + zgesl) "
+        "| zgetrf |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int m : sizes) {
         const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(m, 1.0);
         zebtest::SphereRun run;
@@ -128,15 +131,18 @@ int main(int argc, char** argv) {
             if (!measure(mesh, run, f)) return 1;
             slowest = std::max(slowest, f.whole);
             if (k == 0 || f.whole < best.whole) best.whole = f.whole;
+            if (k == 0 || f.preparation < best.preparation) best.preparation = f.preparation;
             if (k == 0 || f.assembly < best.assembly) best.assembly = f.assembly;
             if (k == 0 || f.solution < best.solution) best.solution = f.solution;
             if (k == 0 || f.lapack < best.lapack) best.lapack = f.lapack;
             if (k == 0 || f.peak_kilobytes < best.peak_kilobytes) best.peak_kilobytes = f.peak_kilobytes;
         }
-        std::printf("| %zu | %zu | %.2f s (%.2f) | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s |\n",
-                    mesh.nodes.size(), mesh.elements.size(), best.whole, slowest, best.peak_kilobytes / 1024.0,
-                    best.assembly, 100.0 * best.assembly / best.whole, best.solution,
-                    100.0 * best.solution / best.whole, best.lapack);
+        std::printf(
+            "| %zu | %zu | %.2f s (%.2f) | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s "
+            "|\n",
+            mesh.nodes.size(), mesh.elements.size(), best.whole, slowest, best.peak_kilobytes / 1024.0,
+            best.preparation, 100.0 * best.preparation / best.whole, best.assembly, 100.0 * best.assembly / best.whole,
+            best.solution, 100.0 * best.solution / best.whole, best.lapack);
         std::fflush(stdout);
     }
 }
