@@ -120,6 +120,9 @@ struct Zebct2 {
 static_assert(sizeof(Zebct2) == 18 * 4);
 extern Zebct2 zebct2;
 
+// The sign of the run's time convention: +1 for "+IWT", -1 for "-IWT" and when no TIMEDEP was given.
+inline double time_convention_sign() { return zebct2.time_sign == 1.0f ? 1.0 : -1.0; }
+
 // Pi and the per-load accumulators of the impedance and self-scattering.
 struct Zebct1 {
     double pi;                     //   1-2 3.141592653589793

@@ -149,7 +149,7 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
                 if (mode == 1) {
                     dep(kn, l) = rho * omega * omega * un_disp;
                 } else {
-                    const double tau = zebct2.time_sign;
+                    const double tau = time_convention_sign();
                     dep(kn, l) = std::conj((tau * dcomplex(0.0, omega) * un_disp) / vref);
                 }
             }

@@ -46,7 +46,7 @@ void node_loads(int32_t mode, int32_t kn, int32_t node, const double* p, const d
             if (mode == 1) {
                 dep(kn, l) = rho * omega * omega * un;
             } else {
-                const double tau = zebct2.time_sign;
+                const double tau = time_convention_sign();
                 dep(kn, l) = std::conj((tau * dcomplex(0.0, omega) * un) / vref);
             }
         }

@@ -162,7 +162,8 @@ TEST_F(NodeLoads, TimeSignConjugatesThePointSources) {
     }
 }
 
-// MODE 2, the impedance computation: the normal velocity over the reference velocity, conjugated.
+// MODE 2, the impedance computation: the normal velocity over the reference velocity, conjugated. The
+// velocity -i w u of a displacement u (+i w u under "+IWT") keeps its sign when no convention is given.
 TEST_F(NodeLoads, ImpedanceModeDividesByTheReferenceVelocity) {
     const Element e = zebtest::reference_triangle();
     run(1, e);
@@ -178,11 +179,10 @@ TEST_F(NodeLoads, ImpedanceModeDividesByTheReferenceVelocity) {
             if (sign == 1.0f) source = std::conj(source);
             EXPECT_NEAR(std::abs(dep_(k, 1) - source), 0.0, 1e-15 * std::abs(source));
             const cplx un = normal_displacement(k, unrm_[k - 1]);
-            const cplx velocity = std::conj(double(sign) * cplx(0.0, omega) * un / zeb::zebct1.vref[1]);
+            const double tau = sign == 1.0f ? 1.0 : -1.0;
+            const cplx velocity = std::conj(tau * cplx(0.0, omega) * un / zeb::zebct1.vref[1]);
             EXPECT_NEAR(std::abs(dep_(k, 2) - velocity), 0.0, 1e-13);
-            if (sign == 0.0f) {
-                EXPECT_EQ(std::abs(dep_(k, 2)), 0.0);
-            }
+            EXPECT_GT(std::abs(dep_(k, 2)), 0.0);
         }
     }
 }
