@@ -277,7 +277,8 @@ struct Sympb2 {
     int32_t full_nf;                         // 12 NF of the complete problem
     int32_t decomposed;                      // 13 1 when DECOMPOS was given
     int32_t resp_unit;                       // 14 unit of RESP
-    int32_t unused15_16[2];                  // 15-16
+    int32_t resp_records;                    // 15 records of RESP per load case
+    int32_t resp_terms;                      // 16 terms per record of RESP
     int32_t current_case;                    // 17 current decomposition case
     int32_t geom_planes[3];                  // 18-20 codes of the geometry planes (1 XOY, 2 XOZ, 3 YOZ)
     int32_t sym_planes[3];                   // 21-23 codes of the symmetric-load planes

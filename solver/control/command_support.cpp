@@ -45,7 +45,7 @@ void stage_banner(std::string_view key) {
     nwpage(2);
     listing_blank_line();
     lvlctr.set_text(4, timer1.time.view());
-    vormsg(key, lunit.term_out, 1);  // messages: LECZEB 1; CHKELE 1; PRECAL 1
+    vormsg(key, lunit.term_out, 1);  // messages: LECZEB 1; CHKELE 1; PRECAL 1; EDTPS 1
     vormsg(key, lunit.listing, 1);
 }
 

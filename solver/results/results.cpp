@@ -1,13 +1,15 @@
-// Surface results. Not built yet: the stage entries only report themselves to the stage trace; the
-// impedance stage lives in impedance.cpp, the field driver dirprs in field_driver.cpp.
+// Results stages not built yet: the recombination read-back only reports itself to the stage trace;
+// the null-field tables and the harmonic result files do nothing. The impedance stage lives in
+// impedance.cpp, the field driver dirprs in field_driver.cpp, the surface results in surface_results.cpp.
 #include "solver/results/results.h"
 
 #include "solver/control/stage_trace.h"
 
 namespace zeb {
 
-void edtprs() { trace_stage("edtprs"); }
-void edtps() { trace_stage("edtps"); }
 void prpost() { trace_stage("prpost"); }
+void edtcn() {}
+void stodsk() {}
+void stoc1() {}
 
 }  // namespace zeb

@@ -12,4 +12,9 @@ void clcimp();              // radiation impedance of each load case from the su
 void prpost();              // recombined results read back before the field stages
 void dirprs(int32_t kind);  // field of the current case: 1 far field, 2 near field
 
+// Called by the printing of the surface results.
+void edtcn();   // node tables of the null-field formulation
+void stodsk();  // result files of the harmonic 0 of an axisymmetric body under oblique load
+void stoc1();   // result file of the current harmonic of an axisymmetric body under oblique load
+
 }  // namespace zeb

@@ -127,6 +127,9 @@ TEST(StageOrder, HarmonicDriverScenarios) {
              sympb2.decomposed = 1;
              sympb2.cases = 4;
              for (int i = 0; i < 10; ++i) sympb2.node_flag[i] = 1;
+             // ... and each node its own image, as if on both planes.
+             for (int k = 0; k < 3; ++k)
+                 for (int i = 0; i < 10; ++i) sympb2.inod[k][i] = i + 1;
              for (int e = 0; e < 4; ++e) sympb2.elem_flag[e] = 1;
              for (int k = 0; k < 3; ++k)
                  for (int c = 0; c < 3; ++c) sympb1.sgna[c][k] = 1.0f;
@@ -134,7 +137,8 @@ TEST(StageOrder, HarmonicDriverScenarios) {
          },
          [] {
              auto s = repeat({"precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)"}, 4);
-             s.insert(s.end() - 1, {"imped", "prpost"});
+             // The last case prints the recombined results.
+             s.insert(s.end() - 1, {"edtprs", "imped", "prpost"});
              return s;
          }()},
         {"PRE-VOR",
