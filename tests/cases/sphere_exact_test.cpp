@@ -147,7 +147,7 @@ TEST(RigidSphere, SeriesHaveConverged) {
 
 // The far field of a rigid body follows from its surface pressure: for the wave travelling along z,
 // f(x) = (-ik / 4 pi) int p(y) (x.n) exp(-ik x.y) dS, and F = 2 f / a. Gauss-Legendre in the cosine of the
-// polar angle, the midpoint rule (spectral on a periodic integrand) in the azimuth.
+// polar angle, the midpoint rule (exponentially accurate on a periodic integrand) in the azimuth.
 TEST(RigidSphere, FarFieldIsTheIntegralOfTheSurfacePressure) {
     const double a = 1.0;
     const GaussRule rule = gauss_legendre(48);

@@ -212,9 +212,9 @@ inline void load_commands(std::ostream& s, const std::vector<SphereLoad>& loads,
         switch (l.kind) {
             case SphereLoad::kPulsating:
                 s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
-                for (int part = 0; part < 2; ++part)
+                for (int pass = 0; pass < 2; ++pass)
                     for (std::size_t i = 0; i < radial.size(); ++i) {
-                        const double v = part == 0 ? l.u.real() : l.u.imag();
+                        const double v = pass == 0 ? l.u.real() : l.u.imag();
                         s << i + 1 << ' ' << v * radial[i][0] << ' ' << v * radial[i][1] << ' ' << v * radial[i][2]
                           << '\n';
                     }
