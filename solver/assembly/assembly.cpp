@@ -19,7 +19,6 @@ void prelm1(int32_t) {}
 void prelm2(int32_t) {}
 void prelm3(int32_t) {}
 void symmat() {}
-void pimst1() {}
 void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,
            const int32_t*) {}
 void cnwaxi(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) {}

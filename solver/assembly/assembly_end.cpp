@@ -10,6 +10,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
+#include "solver/assembly/monostatic_rhs.h"
 #include "solver/control/array_triples.h"
 #include "solver/control/blocks.h"
 #include "solver/control/stage_trace.h"

@@ -35,14 +35,6 @@ constexpr int32_t kPlaneMessage = 4;                                      // mes
 constexpr std::string_view kCases2[] = {"SS", "SA", "AS", "AA"};
 constexpr std::string_view kCases3[] = {"SSS", "SSA", "SAS", "ASS", "SAA", "ASA", "AAS", "AAA"};
 
-// The symmetry of each free plane in case C (empty for a case number the table does not hold).
-std::string_view case_pattern(int32_t nf, int32_t c) {
-    if (nf == 1) return c == 1 ? "S" : "A";
-    if (nf == 2 && c >= 1 && c <= 4) return kCases2[c - 1];
-    if (nf == 3 && c >= 1 && c <= 8) return kCases3[c - 1];
-    return {};
-}
-
 // Step 3 and 4: the free planes appended to the symmetric or antisymmetric list of the case, the
 // combined list rebuilt and its sign table recomputed.
 void free_planes_to_load_planes() {
@@ -153,6 +145,13 @@ void print_case_tables() {
 }
 
 }  // namespace
+
+std::string_view case_pattern(int32_t nf, int32_t c) {
+    if (nf == 1) return c == 1 ? "S" : "A";
+    if (nf == 2 && c >= 1 && c <= 4) return kCases2[c - 1];
+    if (nf == 3 && c >= 1 && c <= 8) return kCases3[c - 1];
+    return {};
+}
 
 void preelm(int32_t mode) {
     trace_stage("preelm", mode);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace zeb {
 
@@ -13,5 +14,9 @@ void inielm();              // restores the complete mesh and loads
 // Case 1: the complete node count and free-plane count into sympb2 words 11 and 12, and the complete
 // mesh and loads written to the scratch files MAIL and CHPB (recreated, units in words 10 and 9).
 void save_complete_case();
+
+// The load symmetry, S or A, on each of the NF planes without load symmetry (in their order) in
+// decomposition case C; empty for a case number that NF planes do not have.
+std::string_view case_pattern(int32_t nf, int32_t c);
 
 }  // namespace zeb
