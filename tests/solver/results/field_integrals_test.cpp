@@ -228,3 +228,137 @@ TEST_F(SphereDiagrams, KernelsFillOnlyTheTermsTheRunNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sphere with the plane XOY as a geometry-only plane: the elements below it are the images of those
+// above. Loads without that symmetry (an oblique displacement and an off-plane source) make every term of
+// the images count.
+class GeometryOnlyPlane : public zebtest::FieldLoopSession {
+protected:
+    GeometryOnlyPlane() : mesh_(sphere(2)) {
+        using namespace zeb;
+        for (int c = 0; c < 3; ++c) sympb1.sgna[c][0] = c == 2 ? -1.0f : 1.0f;
+        source_load(1, 1.0f, {{0.1f, 0.2f, 0.3f}});
+        add_load(2, 2);
+        DisplacementAnchor* comps[3] = {&depla1, &depla2, &depla3};
+        for (int c = 0; c < 3; ++c) {
+            Anchor<dcomplex>& a = comps[c]->data[1];
+            EXPECT_TRUE(allocate_array("DEPLAX", a, static_cast<int64_t>(mesh_.nodes.size())));
+            for (std::size_t i = 0; i < mesh_.nodes.size(); ++i) {
+                const auto& x = mesh_.nodes[i];
+                a(i + 1) = c == 0 ? dcomplex(0.3 * x[1], 0.1) : c == 1 ? dcomplex(0.0) : dcomplex(1.0 + 0.5 * x[0]);
+            }
+        }
+        mirror_tables();
+        // Far field: diagram 1 has no point whose mirror is in it; in diagram 2 points 1 and 2 are
+        // mirrors of each other and point 3 lies on the plane.
+        far_diagram(1, 1, 50.0f, {10, 100, 250});
+        far_diagram(2, 2, 30.0f, {40, 140, 90});
+        // Near field: the same pattern, and point 4 without a mirror.
+        point_list(1, {{{1.5f, 0.5f, 1.2f}}, {{1.5f, 0.5f, -1.2f}}, {{0.3f, -2.0f, 0.0f}}, {{2.0f, 1.0f, 0.7f}}});
+        const int32_t far1[3] = {0, 0, 0}, far2[3] = {2, 1, 3}, near[4] = {2, 1, 3, 0};
+        images(1, far1, 3), images(2, far2, 3), images(kMaxDiagrams + 1, near, 4);
+    }
+    // Image of node i and of element e under z -> -z, and which elements generate.
+    void mirror_tables() {
+        using namespace zeb;
+        std::map<std::tuple<long, long, long>, int32_t> at;
+        auto key = [](float x, float y, float z) {
+            return std::make_tuple(std::lround(x * 1e4), std::lround(y * 1e4), std::lround(z * 1e4));
+        };
+        for (std::size_t i = 0; i < mesh_.nodes.size(); ++i)
+            at[key(mesh_.nodes[i][0], mesh_.nodes[i][1], mesh_.nodes[i][2])] = static_cast<int32_t>(i + 1);
+        for (std::size_t i = 0; i < mesh_.nodes.size(); ++i)
+            sympb2.inod[0][i] = at.at(key(mesh_.nodes[i][0], mesh_.nodes[i][1], -mesh_.nodes[i][2]));
+        std::map<std::vector<int32_t>, int32_t> by_nodes;
+        for (std::size_t e = 0; e < mesh_.elements.size(); ++e) {
+            std::vector<int32_t> nodes(mesh_.elements[e].begin(), mesh_.elements[e].end());
+            std::sort(nodes.begin(), nodes.end());
+            by_nodes[nodes] = static_cast<int32_t>(e + 1);
+        }
+        for (std::size_t e = 0; e < mesh_.elements.size(); ++e) {
+            std::vector<int32_t> image;
+            double z = 0.0;
+            for (int32_t n : mesh_.elements[e]) {
+                image.push_back(sympb2.inod[0][n - 1]);
+                z += mesh_.nodes[n - 1][2];
+            }
+            std::sort(image.begin(), image.end());
+            sympb2.imel[0][e] = by_nodes.at(image);
+            sympb2.elem_flag[e] = z > 0.0 ? 1 : 2;
+        }
+    }
+    // DIRIMG of diagram G: the mirror of each point (0: none) and the missing-image numbers.
+    static void images(int32_t g, const int32_t* mirror, int32_t np) {
+        int32_t missing = 0;
+        for (int32_t k = 1; k <= np; ++k) {
+            zeb::dirc7.img[0][k - 1][g - 1] = mirror[k - 1];
+            zeb::dirc7.ord[k - 1][g - 1] = mirror[k - 1] == 0 ? ++missing : 0;
+        }
+    }
+    // The field values and the coefficients of local diagram J of the current kind.
+    struct Results {
+        std::vector<cd> fdir;
+        std::vector<std::vector<cd>> coefficients;  // node i at [i-1], point k at [k-1]
+    };
+    Results run(bool with_plane) {
+        using namespace zeb;
+        sympb2.nf = with_plane ? 1 : 0;
+        sympb2.free_images = with_plane ? 1 : 0;
+        predir();
+        assdir();
+        Results r;
+        for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+            const int32_t g = dirc7.field_offset + j;
+            for (const cd& v : dirc2.a[g - 1].span()) r.fdir.push_back(v);
+        }
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            std::vector<cd> row;
+            for (int32_t k = 1; k <= dirc7.ndir[dirc7.field_offset]; ++k) row.push_back(coefficient(1, i, k));
+            r.coefficients.push_back(row);
+        }
+        return r;
+    }
+    QuadMesh mesh_;
+};
+
+// Integrating the generating elements with the image pass gives the velocity terms of the whole sphere,
+// and for a point without a mirror in its diagram the coefficients of the generating elements plus the
+// "MTDRSM" terms of the images are those of the whole sphere.
+TEST_F(GeometryOnlyPlane, ImagesOfTheGeneratingElementsStandForTheWholeSphere) {
+    using namespace zeb;
+    for (const int32_t kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "far field" : "near field");
+        field_kind(kind);
+        const Results whole = run(false);
+        release_fields();
+        const Results half = run(true);
+        const int32_t g = dirc7.field_offset + 1;
+        ASSERT_NE(dirc7.mtdrsm_unit[0], 0);
+        double scale = 0.0, fdir_error = 0.0, coefficient_error = 0.0;
+        for (std::size_t v = 0; v < whole.fdir.size(); ++v) {
+            scale = std::max(scale, std::abs(whole.fdir[v]));
+            fdir_error = std::max(fdir_error, std::abs(half.fdir[v] - whole.fdir[v]));
+        }
+        EXPECT_GT(scale, 0.01);
+        EXPECT_LT(fdir_error, 1e-12 * scale);
+        scale = 0.0;
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            const std::vector<cd> extra = record(dirc7.mtdrsm_unit[0], i, dirc7.nmiss[0]);
+            for (int32_t k = 1; k <= dirc7.ndir[g - 1]; ++k) {
+                const int32_t c = dirc7.ord[k - 1][g - 1];
+                if (c == 0) continue;
+                const cd expected = whole.coefficients[i - 1][k - 1];
+                scale = std::max(scale, std::abs(expected));
+                coefficient_error =
+                    std::max(coefficient_error, std::abs(half.coefficients[i - 1][k - 1] + extra[c - 1] - expected));
+            }
+        }
+        EXPECT_GT(scale, 0.01);
+        EXPECT_LT(coefficient_error, 1e-12 * scale);
+        release_fields();
+    }
+}
+
+}  // namespace
