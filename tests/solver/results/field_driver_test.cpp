@@ -8,12 +8,17 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/named_arrays.h"
 #include "solver/results/blocks.h"
 #include "solver/results/results.h"
 #include "tests/solver/results/field_loop_session.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -184,6 +189,58 @@ TEST_F(FieldPreparation, FourNodeElementsAreRefusedBeforeTheFieldStage) {
     EXPECT_NE(terminal().find("Element 4 has 4 nodes (INTEG4)"), std::string::npos) << terminal();
     EXPECT_NE(listing().find("Element 4 has 4 nodes (INTEG4)"), std::string::npos);
     EXPECT_EQ(listing().find("Pressure in the fluid"), std::string::npos);
+}
+
+// The complex values of the field table rows that follow the first header line after HEADING in the
+// listing: the real and imaginary parts, the first two numbers with an exponent on each row.
+std::vector<cd> table_values(const std::string& lst, const std::string& heading) {
+    std::vector<cd> values;
+    std::istringstream in(lst.substr(lst.find(heading)));
+    std::string line;
+    while (std::getline(in, line) && line.find("REAL PART") == std::string::npos) {
+    }
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<double> parts;
+        for (std::string w; words >> w;)
+            if (w.find("E+") != std::string::npos || w.find("E-") != std::string::npos) parts.push_back(std::stod(w));
+        if (parts.size() < 2) break;
+        values.emplace_back(parts[0], parts[1]);
+    }
+    return values;
+}
+
+// A whole run of the pulsating sphere (ka = 1) with a far-field and a near-field diagram prints the exact
+// far-field level in every direction and the exact pressure at the near-field points.
+TEST(FieldRun, PulsatingSphereTablesHoldTheExactLevels) {
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    std::string commands = zebtest::sphere_command_file("pulsating", zebtest::sphere_of_quadrilaterals(3), 1.0,
+                                                        {zebtest::SphereLoad{}}, run);
+    commands.replace(commands.rfind("END\n"), 4,
+                     "FARFIELD\nPATTERN BISTATIC\nTHETA 60\nSPAN PHI 0 90\nSTEP 45\n\n"
+                     "NEARFIEL\nPATTERN BISTATIC THETA 90 DISTANCE 3 SPAN PHI 0 90 STEP 90\n\nEND\n");
+    zebtest::write_file("sphere.zeb", commands);
+    const auto r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string lst = zebtest::read_file("sphere.lst");
+    const double far_r = 1.0e6, near_r = 3.0, s = zebtest::outgoing_sign(0);
+    const cd far = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), 1.0, 1.0, far_r) * far_r *
+                   std::exp(cd(0.0, -s * run.k() * far_r));
+    const cd near = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), 1.0, 1.0, near_r);
+    const struct {
+        const char* heading;
+        cd expected;
+        std::size_t points;
+    } tables[] = {{"Pressure in the fluid in the far field", far, 3},
+                  {"Pressure in the fluid in the near field", near, 2}};
+    for (const auto& t : tables) {
+        const std::vector<cd> values = table_values(lst, t.heading);
+        ASSERT_EQ(values.size(), t.points) << t.heading << '\n' << lst;
+        for (const cd& v : values)
+            EXPECT_LT(std::abs(v - t.expected), 1e-2 * std::abs(t.expected)) << t.heading << ' ' << v;
+    }
 }
 
 }  // namespace
