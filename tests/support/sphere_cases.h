@@ -272,21 +272,28 @@ inline std::string sphere_command_file(const std::string& title, const SphereMes
     return s.str() + detail::run_commands(run);
 }
 
+// PROBLEM AXI, then NODES and ELEMENTS of the meridian M: nodes given with x the radius and y along the axis
+// (the input frame of axisymmetric bodies).
+inline std::string meridian_mesh_commands(const Meridian& m) {
+    std::ostringstream s;
+    s.precision(10);
+    s << "PROBLEM\nAXI\nNODES\n";
+    for (std::size_t i = 0; i < m.r.size(); ++i) s << m.r[i] << ' ' << m.z[i] << " 0\n";
+    s << "\nELEMENTS\nINTEG3\n";
+    for (int e = 1; e <= m.ne; ++e) s << m.nodes(e, 1) << ' ' << m.nodes(e, 2) << ' ' << m.nodes(e, 3) << '\n';
+    s << "\n\n";
+    return s.str();
+}
+
 // The whole command file of an axisymmetric run on the sphere meridian M of radius A: nodes given with x the
 // radius and y along the axis (the input frame of axisymmetric bodies).
 inline std::string meridian_command_file(const std::string& title, const Meridian& m, double a,
                                          const std::vector<SphereLoad>& loads, const SphereRun& run) {
     std::ostringstream s;
     s.precision(10);
-    s << "* " << title << "\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
+    s << "* " << title << "\nLANGUAGE ENGLISH\n" << meridian_mesh_commands(m);
     std::vector<std::array<double, 3>> radial;
-    for (std::size_t i = 0; i < m.r.size(); ++i) {
-        s << m.r[i] << ' ' << m.z[i] << " 0\n";
-        radial.push_back({m.r[i] / a, m.z[i] / a, 0.0});
-    }
-    s << "\nELEMENTS\nINTEG3\n";
-    for (int e = 1; e <= m.ne; ++e) s << m.nodes(e, 1) << ' ' << m.nodes(e, 2) << ' ' << m.nodes(e, 3) << '\n';
-    s << "\n\n";
+    for (std::size_t i = 0; i < m.r.size(); ++i) radial.push_back({m.r[i] / a, m.z[i] / a, 0.0});
     detail::load_commands(s, loads, radial);
     return s.str() + detail::run_commands(run);
 }

@@ -26,8 +26,7 @@
 #include "solver/coupling/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "tests/solver/control/stage_session.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
 using namespace zeb;
@@ -35,65 +34,35 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// NODES and ELEMENTS of a mesh of one element kind (x y z per node).
-std::string mesh_commands(const std::vector<std::array<double, 3>>& nodes, const char* type,
-                          const std::vector<std::vector<int>>& elements) {
-    std::ostringstream s;
-    s.precision(9);
-    s << "NODES\n";
-    for (const auto& p : nodes) s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
-    s << "\nELEMENTS\n" << type << '\n';
-    for (const auto& e : elements) {
-        for (int n : e) s << n << ' ';
-        s << '\n';
-    }
-    s << "\n\n";
-    return s.str();
-}
-
-std::string surface_commands(const zebtest::Mesh& m) {
-    std::vector<std::vector<int>> elements;
-    for (const auto& e : m.elements) elements.emplace_back(e.nodes, e.nodes + e.nne);
-    return mesh_commands(m.nodes, m.elements.front().nne == 8 ? "INTEG8" : "INTEG6", elements);
-}
-
-std::string meridian_commands(const zebtest::Meridian& m) {
-    std::vector<std::array<double, 3>> nodes;
-    for (std::size_t i = 0; i < m.r.size(); ++i) nodes.push_back({m.r[i], m.z[i], 0.0});
-    std::vector<std::vector<int>> elements;
-    for (int e = 1; e <= m.ne; ++e) elements.push_back({m.nodes(e, 1), m.nodes(e, 2), m.nodes(e, 3)});
-    return "PROBLEM\nAXI\n" + mesh_commands(nodes, "INTEG3", elements);
-}
-
 // The cube [-1, 1]^3, each face one 8-node element with its normal outwards: its corner, edge and face
 // nodes see the solid-angle fractions 1/8, 1/4 and 1/2 of the body.
 std::string cube_commands() {
-    std::vector<std::array<double, 3>> nodes;
+    zebtest::SphereMesh cube;
+    cube.nne = 8;
     auto node = [&](std::array<double, 3> p) {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i] == p) return static_cast<int>(i + 1);
-        nodes.push_back(p);
-        return static_cast<int>(nodes.size());
+        for (std::size_t i = 0; i < cube.nodes.size(); ++i)
+            if (cube.nodes[i] == p) return static_cast<int32_t>(i + 1);
+        cube.nodes.push_back(p);
+        return static_cast<int32_t>(cube.nodes.size());
     };
-    std::vector<std::vector<int>> elements;
     for (int axis = 0; axis < 3; ++axis) {
         for (int sign = -1; sign <= 1; sign += 2) {
             // Local corners 1 (-,-), 2 (+,-), 3 (-,+), 4 (+,+) and mid-sides on 1-2, 1-3, 2-4, 3-4, in the
             // face's (u, v) axes chosen so that u x v points outwards.
             const int u = sign > 0 ? (axis + 1) % 3 : (axis + 2) % 3, v = sign > 0 ? (axis + 2) % 3 : (axis + 1) % 3;
             const double at[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-            std::vector<int> e;
-            for (const auto& a : at) {
+            std::array<int32_t, 8> e{};
+            for (int k = 0; k < 8; ++k) {
                 std::array<double, 3> p{};
                 p[axis] = sign;
-                p[u] = a[0];
-                p[v] = a[1];
-                e.push_back(node(p));
+                p[u] = at[k][0];
+                p[v] = at[k][1];
+                e[k] = node(p);
             }
-            elements.push_back(e);
+            cube.elements.push_back(e);
         }
     }
-    return mesh_commands(nodes, "INTEG8", elements);
+    return zebtest::mesh_commands(cube);
 }
 
 // Water at 300 Hz, Helmholtz in memory, one point-source case at the centre.
@@ -132,12 +101,12 @@ TEST(Assembly, FreeTermsOfClosedSurfacesAreOneHalf) {
         double tolerance;  // on the fine mesh
     };
     const Case cases[] = {
-        {"sphere of 8-node quadrilaterals", surface_commands(zebtest::quad_sphere(2)),
-         surface_commands(zebtest::quad_sphere(4)), 0.02},
-        {"sphere of 6-node triangles", surface_commands(zebtest::triangle_sphere(2)),
-         surface_commands(zebtest::triangle_sphere(4)), 0.03},
-        {"sphere meridian of 3-node lines", meridian_commands(zebtest::sphere_meridian(8)),
-         meridian_commands(zebtest::sphere_meridian(16)), 0.0025},
+        {"sphere of 8-node quadrilaterals", zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(2)),
+         zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(4)), 0.02},
+        {"sphere of 6-node triangles", zebtest::mesh_commands(zebtest::sphere_of_triangles(2)),
+         zebtest::mesh_commands(zebtest::sphere_of_triangles(4)), 0.03},
+        {"sphere meridian of 3-node lines", zebtest::meridian_mesh_commands(zebtest::sphere_meridian(8)),
+         zebtest::meridian_mesh_commands(zebtest::sphere_meridian(16)), 0.0025},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +164,7 @@ TEST(Assembly, CubeCornersEdgesAndFacesGetTheirSolidAngleFractionOnEachFluidSide
 // The fluid inside the body: every element term changes sign, the element free terms do not, and the
 // free term put on the diagonal is 1 less the assembled one.
 TEST(Assembly, AnInteriorFluidTurnsTheMatrixTermsAndTheFreeTerms) {
-    const std::string mesh = surface_commands(zebtest::quad_sphere(2));
+    const std::string mesh = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(2));
     std::vector<dcomplex> outside, inside;
     std::vector<double> alpha_outside, alpha_inside;
     {
@@ -349,8 +318,9 @@ TEST(Assembly, ElementHeaderRecordsOfTheExchangeFile) {
         int32_t nnod;
         uint32_t bytes;
     };
-    const Case cases[] = {{"8-node quadrilateral", surface_commands(zebtest::quad_sphere(1)), 8, 228},
-                          {"3-node line", meridian_commands(zebtest::sphere_meridian(2)), 3, 64}};
+    const Case cases[] = {
+        {"8-node quadrilateral", zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(1)), 8, 228},
+        {"3-node line", zebtest::meridian_mesh_commands(zebtest::sphere_meridian(2)), 3, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zebtest::StageSession s(helmholtz_case(c.mesh) + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n");
