@@ -120,10 +120,6 @@ private:
     std::vector<dcomplex> buffer_;
 };
 
-int32_t npts(int32_t g) { return dirc7.ndir[g - 1]; }
-bool monostatic(int32_t g) { return dirc7.mode[g - 1] == 1; }
-bool far_field() { return dirc7.field_kind == 1; }
-
 // Storage mode 1: the coefficients of every diagram in FMAT, released after their diagram.
 void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_total, const std::string& minute) {
     const int32_t n = zebct3.n;

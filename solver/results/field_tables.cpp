@@ -57,10 +57,7 @@ bool axis_angle(double a) {
 
 // ---- the diagrams -----------------------------------------------------------------------------
 
-int32_t npts(int32_t g) { return dirc7.ndir[g - 1]; }
 int32_t diagram_kind(int32_t g) { return dirc7.form[g - 1]; }
-bool monostatic(int32_t g) { return dirc7.mode[g - 1] == 1; }
-bool far_field() { return dirc7.field_kind == 1; }
 int32_t pattern_unit() { return far_field() ? dirc7.pat_unit : dirc7.patfl_unit; }
 double angle_rad(int32_t g, int32_t d) { return dirc5[d - 1][g - 1]; }
 double angle_deg(int32_t g, int32_t d) { return degrees(angle_rad(g, d)); }
