@@ -1,0 +1,91 @@
+// Whole solver runs that print far-field and near-field tables: a point source inside a closed sphere,
+// whose field outside the surface must be the source's own, so that the point-source comparison of the
+// tables measures the whole field computation; and the pattern files PAT and PATFL that the run leaves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sphere_cases.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The modulus field of a listing row of a point list and of the row of the source's field under it.
+double modulus_of_row(const std::string& row) {
+    std::istringstream in(row.substr(55, 11));
+    double m = 0.0;
+    in >> m;
+    return m;
+}
+
+TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
+    zebtest::SphereRun run;
+    run.set_ka(0.5, 1.5);
+    zebtest::SphereLoad source;
+    source.kind = zebtest::SphereLoad::kPointSource;
+    source.source = {0.3, 0.2, 0.1};
+    source.strength = 2.0;
+    std::string commands = zebtest::sphere_command_file("point source in a sphere",
+                                                        zebtest::sphere_of_quadrilaterals(2, 1.5), 1.5, {source}, run);
+    commands.insert(commands.rfind("END\n"),
+                    "PRINTING\n2\n"
+                    "FARFIELD\nPATTERN BISTATIC\nTHETA 90\nSPAN PHI 0 90\nSTEP 45\n\n"
+                    "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 -6\n\n");
+    zebtest::TempDir dir;
+    zebtest::write_file("sphere.zeb", commands);
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+    // Far field: the angle and level of each direction after the title and the two header lines.
+    EXPECT_THAT(lines(zebtest::read_file("sphere/sphere.pat")),
+                ElementsAre(StartsWith(" FAR TH=      90.00 DB="), "      1  7.9577E+01", "        3  'DECB'",
+                            MatchesRegex("    0\\.0     12[56]\\.[0-9][0-9]"),
+                            MatchesRegex("   45\\.0     12[56]\\.[0-9][0-9]"),
+                            MatchesRegex("   90\\.0     12[56]\\.[0-9][0-9]")));
+    // Near field: a list of points gives its title and one line per point, without header lines.
+    EXPECT_THAT(lines(zebtest::read_file("sphere/sphere.patfl")),
+                ElementsAre(StartsWith(" NEAR POINTS N= 2"),
+                            MatchesRegex("   3\\.000E\\+00  4\\.000E\\+00  0\\.000E\\+00     11[0-9]\\.[0-9][0-9]"),
+                            MatchesRegex("   0\\.000E\\+00  0\\.000E\\+00 -6\\.000E\\+00     11[0-9]\\.[0-9][0-9]")));
+
+    // The far-field modulus of the coarse sphere is within 3 % of the source's everywhere.
+    const std::string lst = zebtest::read_file("sphere.lst");
+    const std::size_t at = lst.find("Largest modulus error");
+    ASSERT_NE(at, std::string::npos) << lst;
+    std::istringstream summary(lst.substr(lst.find('\n', at) + 1));
+    double deviation = 100.0;
+    summary >> deviation;
+    EXPECT_LT(std::abs(deviation), 3.0) << lst.substr(at, 200);
+
+    // Near field: each point's row and the source's row under it agree within 3 % in modulus.
+    const std::vector<std::string> all = lines(lst);
+    int compared = 0;
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].rfind("  3.000E+00  4.000E+00", 0) != 0 && all[i].rfind("  0.000E+00  0.000E+00 -6.000E+00", 0) != 0)
+            continue;
+        ASSERT_THAT(all[i + 1], StartsWith(std::string(33, ' ')));
+        const double computed = modulus_of_row(all[i]), exact = modulus_of_row(all[i + 1]);
+        EXPECT_NEAR(computed / exact, 1.0, 0.03) << all[i] << "\n" << all[i + 1];
+        ++compared;
+    }
+    EXPECT_EQ(compared, 2) << lst;
+    EXPECT_THAT(lst, ContainsRegex("Dynamic array FDIR +released"));
+}
+
+}  // namespace
