@@ -1,6 +1,10 @@
 // Field stages not built yet: entries with empty bodies (see the header), so that the driver and the
-// element loop run their three-dimensional cases without load-symmetry planes in full today.
+// element loop run their three-dimensional cases without load-symmetry planes in full today; the tables of
+// post-generation runs only release the field arrays.
 #include "solver/results/field_pending.h"
+
+#include "solver/control/array_triples.h"
+#include "solver/results/blocks.h"
 
 namespace zeb {
 
@@ -25,6 +29,14 @@ void qcs0a3(int32_t, int32_t, double, double, double, double, dcomplex*, dcomple
 void symdir() {}
 void sbfd2() {}
 void stoc2(int32_t) {}
-void edtdr() {}
+// The tables of post-generation runs are not printed yet; their arrays are released as the tables
+// release them, so that nothing outlives the field step.
+void edtdr() {
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = dirc7.field_offset + j;
+        release_array("FDIR", dirc2.a[g - 1]);
+        release_array("FDRVOR", dirc3.a[g - 1]);
+    }
+}
 
 }  // namespace zeb

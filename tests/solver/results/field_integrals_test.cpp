@@ -99,6 +99,7 @@ TEST_P(ClosedSphere, GivesTheExactFarAndNearFields) {
     zeb::predir();
     zeb::assdir();
     EXPECT_LT(worst_error(), 1e-2) << "far field";
+    release_fields();  // the coefficients of one computation live until its summation
 
     point_list(1, {{{3.0f, 0.0f, 0.0f}}, {{0.0f, -2.0f, 1.0f}}, {{1.0f, 1.0f, 2.5f}}});
     near_diagram(2, 1, 90.0f, 2.5f, {0, 90, 200});
