@@ -18,6 +18,7 @@
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
+#include "solver/kernels/nullfield_coupling.h"
 
 namespace zeb {
 
@@ -113,13 +114,6 @@ void write_header_record(int32_t lu, int32_t nnod, const ElementSet& s) {
     rio::write_record(lu, rec.bytes());
 }
 
-void write_nullfield_record(int32_t nnod) {
-    rio::RecordOut rec;
-    for (int32_t i = 0; i < cnuct3.nterms; ++i)
-        rec.put(std::span<const dcomplex>(matri0[i], static_cast<std::size_t>(nnod)));
-    rio::write_record(luunit.matb, rec.bytes());
-}
-
 // The nearest origin of a node (squared distances in single precision; the lowest number wins a tie).
 int32_t nearest_origin(float x, float y, float z) {
     int32_t best = 1;
@@ -139,6 +133,13 @@ int32_t nearest_origin(float x, float y, float z) {
 ElementSet set;  // one element at a time; static so that the eight-image tables stay off the stack
 
 }  // namespace
+
+void write_nullfield_terms(int32_t nnod) {
+    rio::RecordOut rec;
+    for (int32_t i = 0; i < cnuct3.nterms; ++i)
+        rec.put(std::span<const dcomplex>(matri0[i], static_cast<std::size_t>(nnod)));
+    rio::write_record(luunit.matb, rec.bytes());
+}
 
 void eicnel(int32_t iel, int32_t nnod) {
     ElementSet& s = set;
@@ -205,7 +206,7 @@ void eicnel(int32_t iel, int32_t nnod) {
         if (count == 0) {
             if (zebct3.generation == kPreVor) {
                 for (auto& term : matri0) std::fill(term, term + kMaxElementNodes, dcomplex{});
-                write_nullfield_record(nnod);
+                write_nullfield_terms(nnod);
             }
         } else {
             cnwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, s.mask);
@@ -223,15 +224,15 @@ void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElem
         else if (nnod == 6)
             p6n2d(x, y, z, gauss1.ng3, gauss1.ng4);
         cnw3d(nnod, nodes, imgnod, disp, imgdisp, mask);
+    } else if (zebct3.geometry == kGeometryAxi) {
+        cnxsmw(nodes, x, z, disp, mask);  // writes the element's record itself
+        return;
     } else {
         static MeridianWork work;
         p3n2d(x, z, work, gauss1.ng3, 0);
-        if (zebct3.geometry == kGeometryAxi)
-            cnwaxi(nodes, disp, work, mask);
-        else
-            cnwobl(nodes, disp, work, mask);
+        cnwobl(nodes, disp, work, mask);
     }
-    if (zebct3.generation == kPreVor) write_nullfield_record(nnod);
+    if (zebct3.generation == kPreVor) write_nullfield_terms(nnod);
 }
 
 }  // namespace zeb

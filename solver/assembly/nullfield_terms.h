@@ -18,6 +18,9 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
 // The same for a meridian element of an axisymmetric body (WORK from p3n2d) and under oblique incidence.
 void cnwaxi(const int32_t* nodes, const ElementLoads& disp, const MeridianWork& work, const int32_t* mask);
 void cnwobl(const int32_t* nodes, const ElementLoads& disp, const MeridianWork& work, const int32_t* mask);
+// The element's supplementary null-field record on MATB: for each selected term, the NNOD node values
+// that the null-field routines left in matri0.
+void write_nullfield_terms(int32_t nnod);
 void norcnq();  // normalisation of the null-field rows (QUADRATI with NORMALNF not 1)
 void cml3d();   // null-field rows of the incident waves, three-dimensional body
 void cmaxi();   // the same, axisymmetric body

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <complex>
 
+#include "solver/assembly/nullfield_terms.h"
 #include "solver/control/blocks.h"
 #include "solver/kernels/blocks.h"
+#include "solver/kernels/meridian_geometry.h"
 
 namespace zeb {
 
@@ -91,6 +93,13 @@ void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4) {
 void bn2dq(int32_t nnod, const int32_t* nodes) {
     const NullRows rows;
     for (int32_t k = 1; k <= nnod; ++k) rows.add(nodes[k - 1], 1.0, nodes[k - 1] - 1);
+}
+
+void cnxsmw(const int32_t* nodes, const float* r, const float* z, const ElementLoads& disp, const int32_t* mask) {
+    static MeridianWork work;  // 16 KB: kept off the stack
+    p3n2d(r, z, work, gauss1.ng3, 0);
+    cnwaxi(nodes, disp, work, mask);
+    if (zebct3.generation == 1) write_nullfield_terms(3);
 }
 
 }  // namespace zeb

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "solver/kernels/element_data.h"
+
 namespace zeb {
 
 // Element of NNOD nodes NODES whose grid (q6n2d or q8n2d, points relative to the origin, counts NG3 along
@@ -19,5 +21,11 @@ void bn2df2(const int32_t* nodes, int32_t ng, const double* fn, const double* th
 
 // The node columns of ZWRK added to the element's node columns (once per element containing the node).
 void bn2dq(int32_t nnod, const int32_t* nodes);
+
+// The null-field step of one generating-line element for the current origin: its meridian table for the
+// null-field line count (gauss1 word 3, no ring points), its terms by cnwaxi, and in the pre-generation run
+// the element's supplementary record of those terms on MATB. R and Z: node radii and axial coordinates
+// relative to the origin; DISP and MASK are handed on to cnwaxi.
+void cnxsmw(const int32_t* nodes, const float* r, const float* z, const ElementLoads& disp, const int32_t* mask);
 
 }  // namespace zeb

@@ -7,12 +7,18 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
+#include "runtime/file_names.h"
+#include "runtime/units.h"
+#include "solver/coupling/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "tests/solver/kernels/axisymmetric_test_support.h"
 #include "tests/solver/kernels/element_test_support.h"
+#include "tests/solver/control/stage_session.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -148,6 +154,49 @@ TEST(Bn2dq, NodeColumnsOncePerElement) {
         const double times = (node == 1 || node == 3) ? 2.0 : 1.0;
         for (int r = 1; r <= 2; ++r) EXPECT_EQ(nf.at(4 + 2 + r, node), times * cplx(r, node));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The null-field step of a meridian element in the pre-generation run: one record on MATB of the three
+// node values of each selected term (the terms that the null-field routine left in matri0); no record
+// without a generation mode.
+TEST(NullFieldCoupling, MeridianElementStepWritesItsTermsInPreGeneration) {
+    zebtest::StageSession session;  // a job and its scratch directory
+    zebtest::AxiTablesScope tables(8);
+    zeb::gauss1.ng3 = 4;
+    zeb::cnuct3.nterms = 2;
+    for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < 8; ++j) zeb::matri0[r][j] = cplx(10 * (r + 1) + j + 1, -1.0);
+    const int32_t nodes[3] = {1, 2, 3};
+    const float rr[3] = {0.0f, 0.5f, 1.0f}, zz[3] = {1.0f, 0.9f, 0.0f};
+    const int32_t mask[8] = {1, 1, 1};
+    zeb::ElementLoads disp{};
+    for (int32_t generation : {0, 1}) {
+        SCOPED_TRACE(generation);
+        zeb::zebct3.generation = generation;
+        zeb::luunit.matb = 0;
+        zeb::opnfs("MATB", 0, 'U', zeb::luunit.matb);
+        zeb::cnxsmw(nodes, rr, zz, disp, mask);
+        zeb::clsf(zeb::luunit.matb);
+        zeb::modnam("MATB");
+        const std::vector<unsigned char> file = zebtest::read_bytes(std::string(zeb::current_path()));
+        if (generation == 0) {
+            EXPECT_TRUE(file.empty());
+            continue;
+        }
+        ASSERT_EQ(file.size(), 4u + 6 * 16 + 4);
+        uint32_t len = 0;
+        std::memcpy(&len, file.data(), 4);
+        EXPECT_EQ(len, 96u);
+        cplx w[6];
+        std::memcpy(w, file.data() + 4, sizeof w);
+        const cplx want[6] = {{11, -1}, {12, -1}, {13, -1}, {21, -1}, {22, -1}, {23, -1}};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(w[i], want[i]) << "value " << i;
+    }
+    zeb::zebct3.generation = 0;
 }
 
 }  // namespace
