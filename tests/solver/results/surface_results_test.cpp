@@ -24,6 +24,8 @@
 #include "tests/solver/control/command_session.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/solver/control/text_order.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -454,3 +456,32 @@ TEST(SurfaceResults, DecomposedProblemPrintsTheRecombinedSolutionAtTheLastCase) 
 }
 
 }  // namespace
+
+// --- Whole runs --------------------------------------------------------------------------------------
+
+// A point source inside a closed sphere radiates through its surface the free field of the source: the
+// point-source test of a whole solver run finds the surface solution close to that field.
+TEST(SurfaceResultsRun, PointSourceInsideASphere) {
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    run.print_level = 2;
+    zebtest::SphereLoad source;
+    source.kind = zebtest::SphereLoad::kPointSource;
+    source.source = {0.3, -0.2, 0.25};
+    source.strength = 2.0;
+    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2);
+    zebtest::TempDir dir;
+    zebtest::write_file("sphere.zeb", zebtest::sphere_command_file("sphere", mesh, 1.0, {source}, run));
+    const auto r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "",
+                                      {"NO_EXIT_WAIT=1", "NO_CONSOLE=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string lst = zebtest::read_file("sphere.lst");
+    // The angular form by default, every node with its line and its comparison line.
+    EXPECT_THAT(lst, HasSubstr(edtzeb_text(5)));
+    EXPECT_THAT(lst, HasSubstr("\n    74 "));
+    const std::string rms = edtzeb_text(16);
+    const std::size_t at = lst.find(rms);
+    ASSERT_NE(at, std::string::npos);
+    const double percent = std::stod(lst.substr(at + rms.size()));
+    EXPECT_LT(percent, 3.0);
+}
