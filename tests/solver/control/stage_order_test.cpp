@@ -127,10 +127,12 @@ TEST(StageOrder, HarmonicDriverScenarios) {
              sympb2.decomposed = 1;
              sympb2.cases = 4;
              for (int i = 0; i < 10; ++i) sympb2.node_flag[i] = 1;
-             // ... and each node its own image, as if on both planes.
+             // ... and each node and element its own image, as if on both planes.
              for (int k = 0; k < 3; ++k)
                  for (int i = 0; i < 10; ++i) sympb2.inod[k][i] = i + 1;
              for (int e = 0; e < 4; ++e) sympb2.elem_flag[e] = 1;
+             for (int k = 0; k < 3; ++k)
+                 for (int e = 0; e < 4; ++e) sympb2.imel[k][e] = e + 1;
              for (int k = 0; k < 3; ++k)
                  for (int c = 0; c < 3; ++c) sympb1.sgna[c][k] = 1.0f;
              sympb1.sgna[2][0] = sympb1.sgna[1][1] = sympb1.sgna[2][2] = sympb1.sgna[1][2] = -1.0f;
