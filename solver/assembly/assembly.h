@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "solver/control/blocks.h"
 #include "solver/kernels/element_data.h"
@@ -23,6 +24,9 @@ void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElem
 // Node count of an element of type code TYPE (3 for INTEG3, 6 for INTEG6, 8 for INTEG8); PREVIOUS for any
 // other code.
 int32_t element_node_count(int32_t type, int32_t previous);
+// No integration exists for the 4-node element (INTEG4): a mesh holding one stops (exit 3) before a stage
+// integrates anything, with message NUM of KEY naming the first such element after LINES listing lines.
+void refuse_four_node_elements(std::string_view key, int32_t num, int32_t lines);
 void angsol();  // free terms turned to the fluid side and put on the diagonal of the storage mode
 void angmem();  // free terms on the diagonal of the in-memory matrix (harmonic) or of H (time domain)
 void caflsh();  // writes back the SKYLINE pages held in memory

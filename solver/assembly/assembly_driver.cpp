@@ -40,20 +40,18 @@ bool element_in_page(int32_t iel, int32_t nnod, int32_t page, int32_t npage) {
     return false;
 }
 
-// No element integration exists for the 4-node element: such a mesh is refused before any element is
-// integrated, rather than passed on with the node count of the element before it.
-void refuse_four_node_elements() {
+}  // namespace
+
+void refuse_four_node_elements(std::string_view key, int32_t num, int32_t lines) {
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
         if (elemen.ityp[iel - 1] != kInteg4) continue;
-        nwpage(2);
+        nwpage(lines);
         lvlctr.set_int(4, iel);
-        vormsg("ASSZEB  ", lunit.term_out, 3);
-        vormsg("ASSZEB  ", lunit.listing, 3);
+        vormsg(key, lunit.term_out, num);  // messages: ASSZEB 3; DIRPRS 4
+        vormsg(key, lunit.listing, num);
         G77_exit_0(3);
     }
 }
-
-}  // namespace
 
 int32_t element_node_count(int32_t type, int32_t previous) {
     switch (type) {
@@ -82,7 +80,7 @@ void asszeb() {
     if (harmonic) vormsg("ASSZEB  ", lunit.term_out, 1);
     vormsg("ASSZEB  ", lunit.listing, 1);
 
-    refuse_four_node_elements();
+    refuse_four_node_elements("ASSZEB  ", 3, 2);
     cgauss(1);
 
     int32_t npage = 1;

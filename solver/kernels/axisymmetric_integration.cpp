@@ -25,25 +25,6 @@ namespace {
 
 constexpr double kFlatBound = 1.0e-5;
 
-// The impedance sums of the element on its surface of revolution: the area 2 pi int r J ds into the area sum
-// and, for every load case not of kind 3, int DEP dS = sum_k DEP(k, L) 2 pi int N_k r J ds into Q(L). The
-// generating line has no free-plane images.
-void axisymmetric_impedance_sums(const MeridianWork& work, int32_t ng1, const ElementLoads& dep) {
-    const AxiTables t = AxiTables::current();
-    const double two_pi = 2.0 * zebct1.pi;
-    double s[3] = {0.0, 0.0, 0.0}, area = 0.0;
-    for (int32_t i = 1; i <= ng1; ++i) {
-        const double w = t.w(i, ng1);
-        area += w * work(i, 6) * work(i, 7);
-        for (int32_t k = 1; k <= 3; ++k) s[k - 1] += w * work(i, k);
-    }
-    zebct2.area = zebct2.area + two_pi * area;
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind[l - 1] == 3) continue;
-        for (int32_t k = 1; k <= 3; ++k) zebct1.vav[l - 1] += dep(k, l) * (two_pi * s[k - 1]);
-    }
-}
-
 }  // namespace
 
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
@@ -53,7 +34,6 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
     MeridianWork work;
     p3n2d(x, z, work, gauss1.ng1, ng2e);
-    if (zebct3.impedance == 1) axisymmetric_impedance_sums(work, gauss1.ng1, dep);
 
     double zmax = 0.0;
     const int32_t kind = flat_kind(z, kFlatBound, zmax);

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t kFarField = 1;
 constexpr int32_t kMonostatic = 1, kBistatic = 2;
-constexpr int32_t kFourNodeType = 2;  // "INTEG4"
 constexpr int32_t kPostVor = 2, kTest = 3;
 constexpr int32_t kFrequencyPhase = 2;
 
@@ -40,19 +39,6 @@ constexpr int32_t kFrequencyPhase = 2;
 void time_of_day() {
     timep(timer1.time);
     lvlctr.set_text(4, timer1.time.view());
-}
-
-// Four-node elements have no field integration: the run stops before the field stage, naming the
-// first one, rather than integrating them with the node count of another type.
-void refuse_four_node_elements() {
-    for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        if (elemen.ityp[e - 1] != kFourNodeType) continue;
-        nwpage(3);
-        lvlctr.set_int(4, e);
-        vormsg("DIRPRS  ", lunit.term_out, 4);
-        vormsg("DIRPRS  ", lunit.listing, 4);
-        G77_exit_0(kFieldStopExit);
-    }
 }
 
 // N values of a field array, cleared; a request the memory cannot meet stops the run.
@@ -116,7 +102,7 @@ int32_t missing_images(int32_t g) {
 
 void dirprs(int32_t kind) {
     trace_stage("dirprs", kind);
-    refuse_four_node_elements();
+    refuse_four_node_elements("DIRPRS  ", 4, 3);  // post-generation runs come here without the assembly
     timer.start = second();
     nwpage(4);
     rio::write_line(lunit.listing, "");

@@ -1,6 +1,5 @@
 // The generating-line driver on sphere meridians: the pulsating sphere solved from the assembled rows by
-// both kernels, the ring and line counts with their warnings, the exchange and time-domain records, and
-// the impedance sums on the surface of revolution.
+// both kernels, the ring and line counts with their warnings, and the exchange and time-domain records.
 #include "solver/kernels/axisymmetric_integration.h"
 
 #include <gtest/gtest.h>
@@ -116,19 +115,6 @@ TEST(Eiwaxi, PulsatingSphere) {
         for (int i = 0; i < s.n; ++i) worst = std::max(worst, std::abs(s.b[i] - exact) / std::abs(exact));
         EXPECT_LT(worst, c.tolerance) << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2;
     }
-}
-
-TEST(Eiwaxi, ImpedanceSumsOnTheSurfaceOfRevolution) {
-    zebtest::AxiTablesScope tables(64);
-    const Meridian m = zebtest::sphere_meridian(12);
-    radiation_run(1.0, 6, 24, 1);
-    zeb::zebct3.impedance = 1;
-    Assembly s(m);
-    s.run(m);
-    zeb::zebct3.impedance = 0;
-    // Area 4 pi; the load rho omega^2 u_n = 1 everywhere integrates to the area.
-    EXPECT_NEAR(zeb::zebct2.area, 4.0 * kPi, 3e-4);                                 // the quadratic meridian's area
-    EXPECT_NEAR(std::abs(zeb::zebct1.vav[0] - cplx(zeb::zebct2.area)), 0.0, 2e-6);  // DEP is 1 to the node normals
 }
 
 // One element of a small mesh, the listing on a file: the counts and warnings of the element.
