@@ -27,6 +27,10 @@ int32_t element_node_count(int32_t type, int32_t previous);
 // No integration exists for the 4-node element (INTEG4): a mesh holding one stops (exit 3) before a stage
 // integrates anything, with message NUM of KEY naming the first such element after LINES listing lines.
 void refuse_four_node_elements(std::string_view key, int32_t num, int32_t lines);
+// On the listing: message NODES_MSG of KEY with the element's NNOD node numbers, then message NODE_MSG for each
+// node with its coordinates.
+void list_element_nodes(std::string_view key, int32_t nodes_msg, int32_t node_msg, int32_t nnod, const int32_t* nodes,
+                        const float* x, const float* y, const float* z);
 void angsol();  // free terms turned to the fluid side and put on the diagonal of the storage mode
 void angmem();  // free terms on the diagonal of the in-memory matrix (harmonic) or of H (time domain)
 void caflsh();  // writes back the SKYLINE pages held in memory

@@ -55,19 +55,7 @@ void gather(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float
 
 // Messages 7 and 10: the element's nodes, then each node with its coordinates (print level above 3).
 void list_nodes(int32_t nnod, const int32_t* nodes, const float* x, const float* y, const float* z) {
-    if (ctrimp.print_level <= 3) return;
-    nwpage(1);
-    lvlctr.set_int(4, nnod);
-    for (int32_t j = 0; j < nnod; ++j) lvlctr.set_int(5 + j, nodes[j]);
-    vormsg("EICNEL  ", lunit.listing, 7);
-    for (int32_t j = 0; j < nnod; ++j) {
-        nwpage(1);
-        lvlctr.set_int(4, nodes[j]);
-        lvlctr.set_real(5, x[j]);
-        lvlctr.set_real(6, y[j]);
-        lvlctr.set_real(7, z[j]);
-        vormsg("EICNEL  ", lunit.listing, 10);
-    }
+    if (ctrimp.print_level > 3) list_element_nodes("EICNEL  ", 7, 10, nnod, nodes, x, y, z);
 }
 
 // The images of element IEL, each announced by message 11, coordinates less the origin O (null when
@@ -133,6 +121,22 @@ int32_t nearest_origin(float x, float y, float z) {
 ElementSet set;  // one element at a time; static so that the eight-image tables stay off the stack
 
 }  // namespace
+
+void list_element_nodes(std::string_view key, int32_t nodes_msg, int32_t node_msg, int32_t nnod, const int32_t* nodes,
+                        const float* x, const float* y, const float* z) {
+    nwpage(1);
+    lvlctr.set_int(4, nnod);
+    for (int32_t j = 0; j < nnod; ++j) lvlctr.set_int(5 + j, nodes[j]);
+    vormsg(key, lunit.listing, nodes_msg);  // messages: EICNEL 7; IMPEL 5
+    for (int32_t j = 0; j < nnod; ++j) {
+        nwpage(1);
+        lvlctr.set_int(4, nodes[j]);
+        lvlctr.set_real(5, x[j]);
+        lvlctr.set_real(6, y[j]);
+        lvlctr.set_real(7, z[j]);
+        vormsg(key, lunit.listing, node_msg);  // messages: EICNEL 10; IMPEL 7
+    }
+}
 
 void write_nullfield_terms(int32_t nnod) {
     rio::RecordOut rec;

@@ -16,6 +16,7 @@
 #include "solver/control/array_triples.h"
 #include "solver/control/blocks.h"
 #include "solver/results/blocks.h"
+#include "solver/results/complex_forms.h"
 #include "solver/results/field_output.h"
 
 namespace zeb {
@@ -43,9 +44,6 @@ constexpr std::string_view kNearSourceRows = "(11X,1P,2(1X,E10.3),2X,E9.3,1X,0P,
 
 // ---- quantities of a field value --------------------------------------------------------------
 
-double modulus(dcomplex f) { return std::sqrt(f.real() * f.real() + f.imag() * f.imag()); }
-double phase(dcomplex f) { return modulus(f) == 0.0 ? 0.0 : std::atan2(f.imag(), f.real()); }
-double degrees(double radians) { return radians * 180.0 / zebct1.pi; }
 double level_of(double mod) { return mod == 0.0 ? kZeroLevel : 20.0 * std::log10(mod) + 120.0; }
 int32_t nearest(double x) { return static_cast<int32_t>(x < 0.0 ? x - 0.5 : x + 0.5); }
 

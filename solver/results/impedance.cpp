@@ -12,6 +12,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
+#include "solver/assembly/assembly.h"
 #include "solver/control/array_triples.h"
 #include "solver/control/stage_trace.h"
 #include "solver/kernels/auxiliary_integrals.h"
@@ -43,7 +44,7 @@ bool free_planes() { return sympb2.nf >= 1 && sympb2.nf <= kMaxPlanes; }
 int32_t image_count() { return free_planes() ? sympb2.free_images : 0; }
 
 // +1 under the convention +iwt (the word exactly 1.0), -1 otherwise, as every stage reads the word.
-double tau() { return zebct2.time_sign == 1.0f ? 1.0 : -1.0; }
+double tau() { return time_convention_sign(); }
 
 bool radiation_case(int32_t l) { return zebct3.load_kind[l - 1] != kScattering; }
 
@@ -183,18 +184,7 @@ void integrate(int32_t nne, const int32_t* node, const float* x, const float* y,
 
 // Message 5 (the node numbers) and one message 7 per node, for the element or an image.
 void print_nodes(int32_t nne, const int32_t* node, const float* x, const float* y, const float* z) {
-    nwpage(1);
-    lvlctr.set_int(4, nne);
-    for (int32_t m = 0; m < nne; ++m) lvlctr.set_int(5 + m, node[m]);
-    vormsg("IMPEL   ", lunit.listing, 5);
-    for (int32_t m = 0; m < nne; ++m) {
-        nwpage(1);
-        lvlctr.set_int(4, node[m]);
-        lvlctr.set_real(5, x[m]);
-        lvlctr.set_real(6, y[m]);
-        lvlctr.set_real(7, z[m]);
-        vormsg("IMPEL   ", lunit.listing, 7);
-    }
+    list_element_nodes("IMPEL   ", 5, 7, nne, node, x, y, z);
 }
 
 // The PRSINC column of scattering case S: the count of the cases 1 to S of kind 3 with an incident wave.

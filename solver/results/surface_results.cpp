@@ -19,6 +19,7 @@
 #include "solver/control/command_support.h"
 #include "solver/control/stage_trace.h"
 #include "solver/control/symmetry_decomposition.h"
+#include "solver/results/complex_forms.h"
 #include "solver/results/results.h"
 
 namespace zeb {
@@ -41,12 +42,6 @@ constexpr std::string_view kPartsAngular = "(19X,1P,E9.3,5X,0P,F6.1,3X,1P,E9.3,3
 constexpr std::string_view kDisplacementLines = "(6X,1P,3(1X,E10.3),/,6X,1P,3(1X,E10.3),3X,E9.3)";
 constexpr std::string_view kTestCartesian = "(6X,3(4X,F7.1),1X,1P,2(1X,E10.3),1X,E9.3)";
 constexpr std::string_view kTestAngular = "(21X,F7.1,2X,F6.1,' dg',3X,1P,E9.3,3X,0P,F6.1)";
-
-double modulus(dcomplex z) { return std::sqrt(z.real() * z.real() + z.imag() * z.imag()); }
-
-// The phase in radians, 0 for a value of exactly 0 (whatever the signs of its zeros).
-double phase(dcomplex z) { return z.real() == 0.0 && z.imag() == 0.0 ? 0.0 : std::atan2(z.imag(), z.real()); }
-double degrees(double radians) { return radians * 180.0 / zebct1.pi; }
 
 // The value of largest magnitude offered so far and its node; the first node offered starts it.
 struct Extreme {
