@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -423,6 +424,58 @@ TEST(Assembly, SystemListingAtPrintLevelFour) {
         ASSERT_GE(lines.size(), c.lines.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.lines.size()), lines.end()), c.lines);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// SKYLINE storage with three pages: a page before the last takes only the elements with a node in a column
+// before the next page; the last page takes every element, and only its pass adds the free terms, so each
+// element counts once (the same free terms as one pass in memory).
+TEST(Assembly, SkylinePagesPassTheElementsOfTheirColumns) {
+    const std::string mesh = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(1));
+    std::vector<double> memory_alpha;
+    {
+        zebtest::StageSession s(helmholtz_case(mesh));
+        assemble(s);
+        memory_alpha = free_terms();
+    }
+    zebtest::StageSession s(helmholtz_case(mesh));
+    s.read();
+    veroc();
+    precal();
+    zebct3.storage = kSkyline;
+    zebct3.pages = 3;
+    const int32_t next_first[2] = {6, 15};  // first column of pages 2 and 3
+    zebct3.page_table[0][2] = next_first[0];
+    zebct3.page_table[1][2] = next_first[1];
+    ASSERT_TRUE(allocate_array("ACOL8", matri8, 8 * int64_t{zebct3.n}));
+    ctrimp.print_level = 3;
+    const std::size_t before = s.listing().size();
+    asszeb();
+    std::vector<int> passed, expected;
+    std::istringstream in(s.listing().substr(before));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(": 8-node quadrilateral.");
+        if (at != std::string::npos) passed.push_back(std::stoi(line.substr(line.find("Element") + 7, at)));
+    }
+    for (int page = 1; page <= 3; ++page) {
+        for (int e = 1; e <= zebct3.ne; ++e) {
+            const int32_t* nodes = &elemen.list[elemen.ideb[e - 1] - 1];
+            const bool early =
+                std::any_of(nodes, nodes + 8, [&](int32_t i) { return page < 3 && i < next_first[page - 1]; });
+            if (page == 3 || early) expected.push_back(e);
+        }
+    }
+    EXPECT_EQ(passed, expected);
+    // Some elements are passed before the last page, and some wait for it.
+    EXPECT_GT(passed.size(), static_cast<std::size_t>(zebct3.ne));
+    EXPECT_LT(passed.size(), 3u * static_cast<std::size_t>(zebct3.ne));
+    EXPECT_EQ(zebct3.current_page, 3);
+    const std::vector<double> alpha = free_terms();
+    for (std::size_t i = 0; i < alpha.size(); ++i) EXPECT_DOUBLE_EQ(alpha[i], memory_alpha[i]) << "node " << i + 1;
+    release_array("ACOL8", matri8);
 }
 
 }  // namespace
