@@ -5,6 +5,7 @@
 #include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
+#include "tests/solver/kernels/element_test_support.h"
 #include "tests/support/sphere_cases.h"
 
 namespace zebtest {
@@ -37,27 +38,14 @@ public:
     AxiTablesScope& operator=(const AxiTablesScope&) = delete;
 };
 
-// An axisymmetric harmonic run with radiation loads, wave number K, NG1 line points and NG2 ring points.
+// An axisymmetric harmonic run with radiation loads, wave number K, NG1 line points and NG2 ring points:
+// the three-dimensional kernel run with the geometry, elliptic ring integrals and harmonic analysis.
 inline void axi_run(double k, int ng1, int ng2) {
-    zeb::zebct1 = {};
-    zeb::zebct1.pi = 3.141592653589793;
-    zeb::zebct2 = {};
-    zeb::zebct2.k = k;
-    zeb::zebct3.formulation = zeb::kHelmholtz;
-    zeb::zebct3.load_kinds = 1;
-    zeb::zebct3.generation = 0;
-    zeb::zebct3.interpolation = 0;
+    kernel_run(k, ng1, ng2);
     zeb::zebct3.geometry = zeb::kGeometryAxi;
     zeb::zebct3.axi_integration = 1;
     zeb::zebct3.harmonic = 0;
-    zeb::zebct3.load_cases = 0;
-    zeb::zebct3.storage = zeb::kMemory;
-    zeb::zebct3.pages = 1;
-    zeb::zebct3.current_page = 1;
-    zeb::zebct4.fluid_side = 1;
     zeb::zebtrn1.analysis = 1;
-    zeb::gauss1.ng1 = ng1;
-    zeb::gauss1.ng2 = ng2;
 }
 
 }  // namespace zebtest
