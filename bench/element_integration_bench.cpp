@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "solver/kernels/element_driver.h"
+#include "solver/assembly/element_driver.h"
 #include "solver/kernels/node_loads.h"
 #include "tests/solver/kernels/element_test_support.h"
 

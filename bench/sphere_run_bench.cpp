@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
 

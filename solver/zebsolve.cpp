@@ -1,7 +1,7 @@
 // Process entry of the solver zebsolve.
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
-#include "solver/control/main_sequence.h"
+#include "solver/sequence/main_sequence.h"
 
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};

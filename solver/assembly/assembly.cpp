@@ -5,7 +5,7 @@
 
 #include "runtime/startup.h"
 #include "solver/assembly/nullfield_terms.h"
-#include "solver/control/stage_trace.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 
@@ -19,6 +19,7 @@ void prelm1(int32_t) {}
 void prelm2(int32_t) {}
 void prelm3(int32_t) {}
 void symmat() {}
+void pitr() {}
 void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,
            const int32_t*) {}
 void cnwaxi(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) {}

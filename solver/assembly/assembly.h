@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/element_data.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 
@@ -37,6 +37,7 @@ void caflsh();  // writes back the SKYLINE pages held in memory
 void sbfd1();   // doubles the right-hand sides of the radiation load cases (rigid baffle)
 void edtmat();  // lists the system matrix and right-hand sides
 void symmat();  // completes the matrix of a mesh with planes without load symmetry
+void pitr();    // incident signal of the time domain
 // Adds one row of element terms to the system matrix (VAL is negated in place for an interior fluid).
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
             int32_t ih);

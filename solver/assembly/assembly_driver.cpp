@@ -12,10 +12,9 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
-#include "solver/control/blocks.h"
-#include "solver/control/stage_trace.h"
 #include "solver/kernels/axisymmetric_tables.h"
-#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

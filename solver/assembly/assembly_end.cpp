@@ -11,11 +11,11 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/monostatic_rhs.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/control/stage_trace.h"
-#include "solver/solution/blocks.h"
-#include "solver/solution/solution.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+#include "solver/state/store_blocks.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 

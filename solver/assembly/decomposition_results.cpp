@@ -11,7 +11,7 @@
 
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

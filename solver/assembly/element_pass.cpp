@@ -6,19 +6,19 @@
 #include <cmath>
 #include <span>
 
+#include "exchange/blocks.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
+#include "solver/assembly/element_driver.h"
+#include "solver/assembly/nullfield_coupling.h"
 #include "solver/assembly/nullfield_terms.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/blocks.h"
-#include "solver/kernels/element_driver.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
-#include "solver/kernels/nullfield_coupling.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

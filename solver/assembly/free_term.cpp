@@ -10,8 +10,8 @@
 #include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/matrix_entry.h"
-#include "solver/control/blocks.h"
-#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 

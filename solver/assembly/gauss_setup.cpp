@@ -10,10 +10,10 @@
 #include "runtime/messages.h"
 #include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

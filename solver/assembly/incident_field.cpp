@@ -8,15 +8,15 @@
 #include <cstddef>
 #include <span>
 
+#include "exchange/blocks.h"
 #include "plugin/wavsrc.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/coupling.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

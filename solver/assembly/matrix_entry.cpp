@@ -3,7 +3,7 @@
 // store once per element. The free term counts each element once: only on the last page of a paged store.
 #include "solver/assembly/matrix_entry.h"
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -7,15 +7,15 @@
 #include <complex>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
-#include "solver/control/symmetry_decomposition.h"
-#include "solver/coupling/blocks.h"
+#include "solver/assembly/symmetry_decomposition.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/element_data.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

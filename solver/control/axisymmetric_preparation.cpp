@@ -10,9 +10,9 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
-#include "solver/control/stage_trace.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

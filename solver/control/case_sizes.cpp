@@ -10,10 +10,10 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/startup.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
-#include "solver/control/stage_trace.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

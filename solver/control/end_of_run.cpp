@@ -3,14 +3,14 @@
 // likewise only the scratch and output files whose unit is open are closed (and deleted).
 #include "solver/control/end_of_run.h"
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/units.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/blocks.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

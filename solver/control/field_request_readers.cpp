@@ -10,9 +10,9 @@
 #include "runtime/messages.h"
 #include "runtime/reader.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

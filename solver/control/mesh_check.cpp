@@ -16,9 +16,9 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
 #include "solver/kernels/vector_helpers.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

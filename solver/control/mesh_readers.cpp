@@ -9,9 +9,9 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -9,8 +9,8 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/startup.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_support.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -14,10 +14,10 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
 #include "solver/control/symmetry_signs.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -2,7 +2,7 @@
 // the stage trace.
 #include "solver/coupling/coupling.h"
 
-#include "solver/control/stage_trace.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "solver/coupling/blocks.h"  // luunit, the units of the exchange files
+#include "exchange/blocks.h"  // luunit, the units of the exchange files
 
 namespace zeb {
 

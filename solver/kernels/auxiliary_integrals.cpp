@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/element_geometry.h"
+#include "solver/state/gauss_blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

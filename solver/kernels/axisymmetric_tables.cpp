@@ -2,7 +2,7 @@
 // stage (the Gauss set-up of each stage allocates them).
 #include "solver/kernels/axisymmetric_tables.h"
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -5,7 +5,7 @@
 #include <complex>
 #include <cstdint>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

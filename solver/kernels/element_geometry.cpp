@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "runtime/blocks.h"
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/kernel_stop.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

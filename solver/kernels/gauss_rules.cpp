@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "solver/kernels/blocks.h"
-#include "solver/kernels/matrix_view.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/kernels/matrix_view.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "solver/kernels/blocks.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

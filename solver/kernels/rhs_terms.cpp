@@ -4,8 +4,8 @@
 #include "solver/kernels/rhs_terms.h"
 
 #include "runtime/blocks.h"
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/kernel_stop.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/elliptic.h"
 #include "solver/kernels/meridian_geometry.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

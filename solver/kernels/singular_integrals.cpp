@@ -4,9 +4,9 @@
 // The Gauss point (a, b) takes a from the rule of order NG1 (outer loop) and b from NG2 (inner loop).
 #include "solver/kernels/singular_integrals.h"
 
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/regular_integrals.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/regular_integrals.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

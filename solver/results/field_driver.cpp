@@ -15,16 +15,16 @@
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "solver/assembly/assembly.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/control/stage_trace.h"
-#include "solver/control/symmetry_decomposition.h"
+#include "solver/assembly/symmetry_decomposition.h"
 #include "solver/kernels/axisymmetric_tables.h"
-#include "solver/results/blocks.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
 #include "solver/results/field_pending.h"
 #include "solver/results/results.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

@@ -15,12 +15,12 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
-#include "solver/results/blocks.h"
 #include "solver/results/field_pending.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 

@@ -3,8 +3,8 @@
 // post-generation runs only release the field arrays.
 #include "solver/results/field_pending.h"
 
-#include "solver/control/array_triples.h"
-#include "solver/results/blocks.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
 
 namespace zeb {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/blocks.h"
-#include "solver/results/blocks.h"
 #include "solver/results/field_output.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 namespace {

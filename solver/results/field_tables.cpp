@@ -13,11 +13,11 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/results/blocks.h"
 #include "solver/results/complex_forms.h"
 #include "solver/results/field_output.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 namespace {

@@ -13,14 +13,14 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/stage_trace.h"
 #include "solver/kernels/auxiliary_integrals.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/node_loads.h"
 #include "solver/kernels/rhs_terms.h"
 #include "solver/results/results.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

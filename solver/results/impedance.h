@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/element_data.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

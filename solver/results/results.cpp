@@ -3,7 +3,7 @@
 // impedance.cpp, the field driver dirprs in field_driver.cpp, the surface results in surface_results.cpp.
 #include "solver/results/results.h"
 
-#include "solver/control/stage_trace.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

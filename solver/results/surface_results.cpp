@@ -14,13 +14,13 @@
 #include "runtime/messages.h"
 #include "solver/assembly/decomposition_results.h"
 #include "solver/assembly/incident_field.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
+#include "solver/assembly/symmetry_decomposition.h"
 #include "solver/control/command_support.h"
-#include "solver/control/stage_trace.h"
-#include "solver/control/symmetry_decomposition.h"
 #include "solver/results/complex_forms.h"
 #include "solver/results/results.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 

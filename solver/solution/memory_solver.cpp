@@ -16,8 +16,8 @@
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
 #include "runtime/startup.h"
-#include "solver/control/blocks.h"
 #include "solver/kernels/linpack.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb {
 

@@ -10,11 +10,12 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
-#include "solver/control/stage_trace.h"
-#include "solver/solution/blocks.h"
 #include "solver/solution/memory_solver.h"
 #include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+#include "solver/state/store_blocks.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 

@@ -7,7 +7,7 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "solver/assembly/incident_field.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 int main(int argc, char** argv) {
     using namespace zeb;

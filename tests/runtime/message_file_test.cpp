@@ -3,14 +3,16 @@
 // the line builder expect.
 //
 // The scanner reads every *.cpp and *.h under runtime/, solver/, coupling/, driver/, meshcheck/ and
-// plugin/ (comments removed) and takes from each call vormsg(KEY, UNIT, NUMBER):
+// plugin/ (comments removed) and takes from each call vormsg(KEY, UNIT, NUMBER) and each call
+// fatal_message(KEY, NUMBER, CODE, ...) of the runtime's fatal helper:
 //   - KEY: a string literal ("LECZEB  "), or a name bound to one in the same file
 //     (constexpr std::string_view kKey = "LECZEB  "; also kKey{"..."} and kKey("..."));
 //   - NUMBER: an integer literal, or a name bound to one in the same file (constexpr int kNoFile = 4;);
 //   - UNIT: anything.
 // A call it cannot read this way must carry a comment, on its own line or the line just above, that
 // lists what it prints: "// messages: LECZEB 3 4 5" (several keys: "// messages: AAA 1 2; BBB 7").
-// Any other vormsg call fails the test, so that no message escapes the check.
+// A call that passes on its caller's key and number (the fatal helper itself) says so: "// messages:
+// forwarded". Any other call fails the test, so that no message escapes the check.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -188,7 +190,7 @@ Scan scan_source(const std::string& file, const std::string& text) {
     Scan scan;
     std::map<int, std::string> notes;
     const std::string code = strip_comments(text, notes);
-    static const std::regex call(R"(\bvormsg\b)");
+    static const std::regex call(R"(\b(vormsg|fatal_message)\b)");
     for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
         const std::size_t at = it->position();
         const int line = 1 + static_cast<int>(std::count(code.begin(), code.begin() + at, '\n'));
@@ -197,11 +199,16 @@ Scan scan_source(const std::string& file, const std::string& text) {
         static const std::regex void_before(R"(\bvoid\s+(?:zeb::)?$)");
         if (std::regex_search(code.substr(at >= 32 ? at - 32 : 0, std::min<std::size_t>(at, 32)), void_before))
             continue;
+        const bool fatal = (*it)[1] == "fatal_message";
 
         std::vector<std::pair<std::string, int>> noted;
         bool bad_note = false;
         for (int l : {line, line - 1}) {
             auto n = notes.find(l);
+            if (n != notes.end() && n->second == "forwarded") {
+                noted.emplace_back("", 0);
+                break;
+            }
             if (n != notes.end()) {
                 bad_note = !read_note(n->second, noted);
                 if (bad_note) scan.errors.push_back(where + ": unreadable \"messages:\" comment: " + n->second);
@@ -210,19 +217,20 @@ Scan scan_source(const std::string& file, const std::string& text) {
         }
         if (bad_note) continue;
         if (!noted.empty()) {
-            for (auto& [k, n] : noted) scan.uses.push_back({where, key6(k), n});
+            for (auto& [k, n] : noted)
+                if (!k.empty()) scan.uses.push_back({where, key6(k), n});
             continue;
         }
 
-        const std::size_t open = code.find_first_not_of(" \t\r\n", at + 6);
+        const std::size_t open = code.find_first_not_of(" \t\r\n", at + it->length());
         std::vector<std::string> args;
         std::string key;
         int num = 0;
-        if (open == std::string::npos || code[open] != '(' || !call_args(code, open, args) || args.size() != 3 ||
-            !read_key(code, trim(args[0]), key) || !read_number(code, trim(args[2]), num)) {
-            scan.errors.push_back(where +
-                                  ": cannot read the key and number of this vormsg call; write them as literals or "
-                                  "add a \"// messages: KEY n ...\" comment");
+        if (open == std::string::npos || code[open] != '(' || !call_args(code, open, args) ||
+            !(fatal ? args.size() >= 3 : args.size() == 3) || !read_key(code, trim(args[0]), key) ||
+            !read_number(code, trim(args[fatal ? 1 : 2]), num)) {
+            scan.errors.push_back(where + ": cannot read the key and number of this " + (*it)[1].str() +
+                                  " call; write them as literals or add a \"// messages: KEY n ...\" comment");
             continue;
         }
         scan.uses.push_back({where, key6(key), num});
@@ -232,7 +240,7 @@ Scan scan_source(const std::string& file, const std::string& text) {
 
 Scan scan_tree(const fs::path& root) {
     Scan all;
-    for (const char* dir : {"runtime", "solver", "coupling", "driver", "meshcheck", "plugin"}) {
+    for (const char* dir : {"runtime", "exchange", "solver", "coupling", "driver", "meshcheck", "plugin"}) {
         if (!fs::exists(root / dir)) continue;
         for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
             const auto ext = e.path().extension();
@@ -362,6 +370,13 @@ TEST(MessageScanner, ReadsTheFormsCallersWrite) {
         {"vormsg(\"A\", lu, n);  // messages: A 1 2", {{"A", 1}, {"A", 2}}, 0},
         {"// messages: AAA 1; BBB 7 8\nvormsg(k, lu, n);", {{"AAA", 1}, {"BBB", 7}, {"BBB", 8}}, 0},
         {"// messages: AAA\nvormsg(k, lu, n);", {}, 1},
+        {R"(fatal_message("CGAUSS  ", 4, 3);)", {{"CGAUSS", 4}}, 0},
+        {"constexpr std::string_view kKey = \"VEROC\";\nfatal_message(kKey, 16, kRefusedExit, FatalUnits::listing, 7);",
+         {{"VEROC", 16}},
+         0},
+        {R"(fatal_message(key, num, 3);)", {}, 1},
+        {"[[noreturn]] void fatal_message(std::string_view key, int32_t num, int32_t code);", {}, 0},
+        {"vormsg(key, lu, num);  // messages: forwarded", {}, 0},
     };
     for (const auto& c : cases) {
         Scan s = scan_source("x.cpp", c.source);

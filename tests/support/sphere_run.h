@@ -19,9 +19,9 @@
 
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
-#include "solver/control/blocks.h"
-#include "solver/control/main_sequence.h"
-#include "solver/control/stage_trace.h"
+#include "solver/sequence/main_sequence.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 #include "tests/support/test_support.h"
 
 namespace zebtest {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/file_names.h"
 #include "runtime/named_arrays.h"
 #include "runtime/units.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/control/case_preparation.h"
 #include "solver/control/option_check.h"
-#include "solver/coupling/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/sequence/case_preparation.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"

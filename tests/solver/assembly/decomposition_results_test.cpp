@@ -15,7 +15,7 @@
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 namespace {

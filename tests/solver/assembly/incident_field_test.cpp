@@ -13,8 +13,8 @@
 
 #include "runtime/named_arrays.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
 #include "solver/coupling/coupling.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 
 namespace {
 

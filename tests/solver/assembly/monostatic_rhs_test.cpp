@@ -9,10 +9,10 @@
 #include <complex>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 
 using namespace zeb;

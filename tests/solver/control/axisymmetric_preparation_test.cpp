@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/named_arrays.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 using namespace zeb;

@@ -14,7 +14,7 @@
 
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 
 using namespace zeb;

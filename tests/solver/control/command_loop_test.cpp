@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/blocks.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 using namespace zeb;

@@ -18,9 +18,9 @@
 #include "runtime/reader.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
-#include "solver/control/blocks.h"
 #include "solver/control/command_loop.h"
-#include "solver/control/main_sequence.h"
+#include "solver/sequence/main_sequence.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 

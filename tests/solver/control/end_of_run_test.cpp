@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/file_names.h"
 #include "runtime/units.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/coupling/blocks.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 #include "tests/solver/control/text_order.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/platform/record_io.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 using namespace zeb;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 using namespace zeb;

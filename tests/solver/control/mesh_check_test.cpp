@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/blocks.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/sphere_mesh.h"
 #include "tests/solver/control/stage_session.h"
 

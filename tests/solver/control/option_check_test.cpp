@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 
 using namespace zeb;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/control/blocks.h"
-#include "solver/control/case_setup.h"
+#include "solver/sequence/case_setup.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
 
 using namespace zeb;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/support/sphere_cases.h"
 
 namespace zebtest {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
-#include "solver/control/stage_trace.h"
-#include "solver/coupling/blocks.h"
+#include "exchange/blocks.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 #include "tests/solver/control/command_session.h"
 
 namespace zebtest {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/control/blocks.h"
 #include "solver/control/symmetry_signs.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 using namespace zeb;

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
+#include "solver/state/gauss_blocks.h"
 #include "tests/solver/kernels/axisymmetric_test_support.h"
 #include "tests/solver/kernels/element_test_support.h"
 

@@ -2,9 +2,9 @@
 // filled, and an axisymmetric harmonic run state (the sphere meridian comes from the shared sphere cases).
 #pragma once
 
-#include "solver/control/blocks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/kernels/element_test_support.h"
 #include "tests/support/sphere_cases.h"
 

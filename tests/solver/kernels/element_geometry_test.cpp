@@ -11,7 +11,7 @@
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
-#include "solver/kernels/blocks.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "solver/control/blocks.h"
-#include "solver/kernels/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/gauss_rules.h"
+#include "solver/state/gauss_blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/support/sphere_cases.h"
 
 namespace zebtest {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "solver/kernels/blocks.h"
-#include "solver/kernels/matrix_view.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/kernels/matrix_view.h"
+#include "solver/state/gauss_blocks.h"
 
 namespace {
 

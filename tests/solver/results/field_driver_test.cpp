@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/named_arrays.h"
-#include "solver/results/blocks.h"
 #include "solver/results/results.h"
+#include "solver/state/field_blocks.h"
 #include "tests/solver/results/field_loop_session.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"

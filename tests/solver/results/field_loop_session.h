@@ -15,10 +15,10 @@
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
-#include "solver/control/array_triples.h"
-#include "solver/control/blocks.h"
 #include "solver/kernels/gauss_rules.h"
-#include "solver/results/blocks.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/sphere_mesh.h"
 #include "tests/solver/results/field_session.h"
 

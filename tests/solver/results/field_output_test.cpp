@@ -7,9 +7,9 @@
 
 #include <span>
 
+#include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/units.h"
-#include "solver/coupling/blocks.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/solver/results/field_session.h"
 

@@ -13,8 +13,8 @@
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
-#include "solver/control/blocks.h"
-#include "solver/results/blocks.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 namespace zebtest {

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "runtime/named_arrays.h"
-#include "solver/control/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/node_loads.h"
 #include "solver/kernels/rhs_terms.h"
 #include "solver/results/results.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 #include "tests/solver/control/sphere_mesh.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/named_arrays.h"
-#include "solver/control/blocks.h"
+#include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
 
 namespace zebtest {

@@ -1,0 +1,9 @@
+// Definitions of the coupling blocks, zero-filled at start like every block.
+#include "exchange/blocks.h"
+
+namespace zeb {
+
+Luunit luunit;
+Luea1 luea1;
+
+}  // namespace zeb

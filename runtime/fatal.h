@@ -1,0 +1,36 @@
+// The one way a routine ends a run it cannot go on with: its numbered message on the units it names,
+// in their order, then the exit routine with its code. Also the refusal of what this version does not
+// do: an option, a combination of options or a stage that is not available ends the run with exit 3
+// before any result is printed, never with unsolved numbers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zeb {
+
+// Where a fatal message goes, in the order written.
+enum class FatalUnits {
+    terminal_listing,  // the terminal, then the listing
+    listing_terminal,  // the listing, then the terminal
+    listing,           // the listing only
+    terminal,          // the terminal only
+};
+
+// Exit code of a run refused for its input: a wrong or unavailable command, option or mesh.
+constexpr int32_t kRefusedExit = 3;
+
+// Message NUM of routine KEY (its values already in lvlctr) on UNITS, after counting LINES listing
+// lines when LINES >= 0, then EXIT(CODE).
+[[noreturn]] void fatal_message(std::string_view key, int32_t num, int32_t code,
+                                FatalUnits units = FatalUnits::terminal_listing, int32_t lines = -1);
+
+// "WORD1 WORD2 is not available in this version" (one command and its option word), exit 3.
+[[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2);
+// "WORD1 WORD2 with WORD3 WORD4 is not available in this version" (a combination of two commands).
+[[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
+                                     std::string_view word4);
+// A stage entry that no accepted option should reach: "stage NAME is not available in this version".
+[[noreturn]] void unavailable_stage(std::string_view name);
+
+}  // namespace zeb

@@ -1,8 +1,0 @@
-// The observer of the stage trace: none in a normal run.
-#include "solver/control/stage_trace.h"
-
-namespace zeb {
-
-StageObserver stage_observer = nullptr;
-
-}  // namespace zeb

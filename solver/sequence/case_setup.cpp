@@ -1,0 +1,29 @@
+// Per-case set-up dispatcher: each step under its condition, in a fixed order; a refused request ends
+// the run inside its check.
+#include "solver/sequence/case_setup.h"
+
+#include "solver/control/case_sizes.h"
+#include "solver/control/request_checks.h"
+#include "solver/coupling/coupling.h"
+#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+
+namespace zeb {
+
+void prezeb() {
+    trace_stage("prezeb");
+    if (dirc7.nfar != 0 || dirc7.nnear != 0) dirpro();
+    if (zebct3.impedance == 1) imppro();
+    if (zebct3.self_pairs > 0) atdfvt();
+    if (zebtrn1.analysis == 2) anres();
+    inidat();
+    prepfc();
+    if (zebct3.generation == 1)
+        preef1();
+    else if (zebct3.generation == 2 || zebct3.generation == 3)
+        preef2();
+    if (zebct3.interpolation == 1 || zebct3.interpolation == 2) prepif();
+}
+
+}  // namespace zeb

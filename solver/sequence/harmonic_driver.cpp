@@ -1,0 +1,73 @@
+// Harmonic driver. The route of a pass depends on the interpolation phase, the generation mode, the
+// geometry and the formulation; the work lies in the stages it calls, which end the run themselves on
+// their errors. A generation mode or an interpolation phase runs with a single case (the option check
+// refuses them with decomposition or symmetry planes), so the early returns skip no case.
+#include "solver/sequence/harmonic_driver.h"
+
+#include "solver/assembly/assembly.h"
+#include "solver/coupling/coupling.h"
+#include "solver/results/results.h"
+#include "solver/sequence/case_preparation.h"
+#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
+constexpr int32_t kPreVor = 1, kPostVor = 2, kTest = 3;
+
+// Builds the system of the current case; false when the driver ends here (the storage phase of a
+// three-dimensional body).
+bool build_system() {
+    const Zebct3& c = zebct3;
+    if (c.interpolation == kFrequencyPhase) {
+        if (c.geometry == kGeometry3D) {
+            pstifr();
+        } else if (c.geometry == kGeometryAxi) {
+            pstifx();
+            if (c.formulation == kCoupling) cnxsmi();
+        }
+    } else if (c.generation == kPostVor || c.generation == kTest) {
+        somprs();
+    } else if (c.interpolation == kStoragePhase) {
+        if (c.geometry == kGeometry3D) {
+            preifr();
+            return false;
+        }
+        if (c.geometry == kGeometryAxi) asintx();
+    } else {
+        asszeb();
+        assend();
+    }
+    return true;
+}
+
+}  // namespace
+
+void zebhr() {
+    sympb2.current_case = 1;
+    while (sympb2.current_case <= sympb2.cases) {
+        precal();
+        if (!build_system()) return;
+        if (zebct3.generation == kPreVor) {
+            prefei();
+            return;
+        }
+        if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) resol();
+        const bool decomposed = sympb2.decomposed == 1;
+        if (decomposed)
+            edtps();
+        else
+            edtprs();
+        const bool last = sympb2.current_case == sympb2.cases;
+        if (last && (zebct3.impedance == 1 || zebct3.self_pairs > 0)) imped();
+        if (last && decomposed && (dirc7.nfar != 0 || dirc7.nnear != 0)) prpost();
+        if (dirc7.nfar > 0) dirprs(1);
+        if (dirc7.nnear > 0) dirprs(2);
+        ++sympb2.current_case;
+    }
+}
+
+}  // namespace zeb

@@ -1,0 +1,97 @@
+// The solver's main sequence: start-up, command loop, checks, the harmonic or time-domain driver,
+// the end of run and the exit routine; and inizeb, which starts a run.
+#include "solver/sequence/main_sequence.h"
+
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/reader.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "solver/control/command_loop.h"
+#include "solver/control/end_of_run.h"
+#include "solver/control/mesh_check.h"
+#include "solver/control/option_check.h"
+#include "solver/sequence/harmonic_driver.h"
+#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+void MAIN__() {
+    matr11.iptr = -1;  // PRSINC counts as never allocated, so that its release does nothing
+    inizeb();
+    leczeb();
+    veroc();
+    chkele();
+    if (zebtrn1.analysis == 1)
+        zebhr();
+    else
+        zebtr();
+    endzeb();
+    G77_exit_0(0);
+}
+
+namespace {
+
+constexpr std::string_view kKey = "INIZEB";
+
+// The dialogue: the job name, then the logical name of the data file, until that file can be read.
+// Returns the logical name of the data file.
+Name8 ask_job_and_data_file() {
+    for (;;) {
+        vormsg(kKey, lunit.term_out, 1);
+        jobnam();
+        Name8 data;
+        for (;;) {
+            vormsg(kKey, lunit.term_out, 2);
+            int32_t n = 0;
+            reada(1, n, std::span<Name8>(&data, 1));
+            if (n >= 1) break;
+            // The terminal input ended: the prompt could never be answered. The run ends as the
+            // job-name prompt ends it in the same case.
+            if (n < 0) {
+                vormsg(kKey, lunit.term_out, 6);
+                G77_exit_0(1);
+            }
+        }
+        if (prsntr(data.view()) == 1) return data;
+        lvlctr.set_text(4, data.view());
+        vormsg(kKey, lunit.term_out, 3);
+    }
+}
+
+}  // namespace
+
+void inizeb() {
+    clrscr();
+    iniuse();
+    const Name8 data = ask_job_and_data_file();
+
+    if (presnt("LST") == 1) del("LST");
+    lunit.listing = 0;
+    opnfs("LST", 121, 'F', lunit.listing);
+    lunit.command = 0;
+    opnfsr(data.view(), 80, 'F', lunit.command);
+
+    int32_t len = 0;
+    getjob(zebct0, len);
+
+    datep(timer1.date);
+    timep(timer1.time);
+    timer.start = second();
+    ctrimp.page = 0;
+    nwpage(2);
+
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, zebct0.view());
+    vormsg(kKey, lunit.listing, 4);
+    vormsg(kKey, lunit.term_out, 5);
+
+    store_start_values();
+}
+
+}  // namespace zeb

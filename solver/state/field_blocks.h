@@ -1,0 +1,42 @@
+// The blocks of the far-field and near-field computation: the anchors of the field arrays "FMAT", "FDIR"
+// and "FDRVOR", the row buffer of the element loop, and the names of the direct-access work files "MATDIR"
+// and "MTDRSM" whose units dirc7 holds. The field driver fills them; the element loop, the summation and
+// the tables read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/named_arrays.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+// One anchor per field diagram. dirc1 is indexed by the local diagram number j of the current
+// computation (1-80), dirc2 and dirc3 by the global number g (far-field diagram j is g = j, near-field
+// diagram j is g = 80 + j).
+struct FieldAnchors1 {
+    Anchor<dcomplex> a[kMaxDiagrams];  // "FMAT" of local diagram j at [j-1]: element (k-1) n + i, node i, point k
+};
+struct FieldAnchors2 {
+    Anchor<dcomplex> a[kMaxRequests];  // "FDIR" / "FDRVOR" of diagram g at [g-1]
+};
+extern FieldAnchors1 dirc1;  // "FMAT", per call
+extern FieldAnchors2 dirc2;  // "FDIR": bistatic (L-1) NPTS + k for load case L and point k; monostatic k
+extern FieldAnchors2 dirc3;  // "FDRVOR": laid out as a bistatic "FDIR"
+
+// The row buffer of the element loop: ROWS(k, m), column m the record of the element's local node m
+// (one value per point of the diagram, or per missing-image number in the image pass).
+struct Dirc4 {
+    dcomplex rows[kMaxElementNodes][kMaxDirections];  // ROWS(k, m) at rows[m-1][k-1]
+
+    dcomplex& operator()(int32_t k, int32_t m) { return rows[m - 1][k - 1]; }
+    dcomplex* column(int32_t m) { return rows[m - 1]; }
+};
+extern Dirc4 dirc4;
+
+// Logical name of work file J of a diagram: STEM ("MATDIR" or "MTDRSM") followed by J, one digit and a
+// blank for J below 10 ("MATDIR3 "), two digits from 10 on ("MTDRSM12").
+std::string field_work_file(std::string_view stem, int32_t j);
+
+}  // namespace zeb

@@ -1,0 +1,277 @@
+// The generating-line driver on sphere meridians: the pulsating sphere solved from the assembled rows by
+// both kernels, the ring and line counts with their warnings, and the exchange and time-domain records.
+#include "solver/assembly/axisymmetric_integration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <vector>
+
+#include "exchange/blocks.h"
+#include "runtime/blocks.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "solver/kernels/linpack.h"
+#include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/ring_kernels.h"
+#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using cplx = std::complex<double>;
+using zebtest::Meridian;
+
+constexpr double kPi = 3.141592653589793;
+
+// The arrays of one assembly in MEMORY storage on the meridian's nodes (x the radius, z the axis): A, B of
+// one load case of unit radial displacement, the free terms at 1.
+struct Assembly {
+    int n = 0;
+    std::vector<cplx> a, b, ux, uz;
+
+    explicit Assembly(const Meridian& m) {
+        n = int(m.r.size());
+        zeb::zebct3.n = n;
+        zeb::zebct3.rows = n;
+        for (int i = 0; i < n; ++i) {
+            zeb::xyzpt1.xyz[i][0] = m.r[i];
+            zeb::xyzpt1.xyz[i][1] = 0.0f;
+            zeb::xyzpt1.xyz[i][2] = m.z[i];
+            zeb::matr13[i] = 1.0;
+        }
+        a.assign(size_t(n) * n, 0.0);
+        b.assign(n, 0.0);
+        ux.assign(m.r.begin(), m.r.end());
+        uz.assign(m.z.begin(), m.z.end());
+        zeb::matri1.ptr = a.data();
+        zeb::matri9.b.ptr = b.data();
+        zeb::matri9.ld = n;
+        zeb::depla1.data[0].ptr = ux.data();
+        zeb::depla3.data[0].ptr = uz.data();
+    }
+    ~Assembly() {
+        zeb::matri1.ptr = zeb::matri9.b.ptr = nullptr;
+        zeb::depla1.data[0].ptr = zeb::depla3.data[0].ptr = nullptr;
+    }
+    cplx& at(int i, int j) { return a[size_t(j - 1) * n + (i - 1)]; }
+
+    void run(const Meridian& m) {
+        for (int e = 1; e <= m.ne; ++e) {
+            int nodes[3];
+            float re[3], ze[3];
+            for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+            m.element(e, re, ze);
+            zeb::ElementLoads dep{};
+            double unrm[3][3];
+            zeb::dpsi3(1, nodes, re, ze, dep, unrm);
+            zeb::eiwaxi(nodes, re, ze, dep, e);
+        }
+    }
+};
+
+// A harmonic run at wave number K with one displacement load case, unit density and sound speed.
+void radiation_run(double k, int ng1, int ng2, int scheme) {
+    zebtest::axi_run(k, ng1, ng2);
+    zeb::zebct2.omega = k;
+    zeb::zebct2.c = 1.0;
+    zeb::zebct2.wavelength = 2.0 * kPi / k;
+    zeb::zebct2.time_sign = -1.0f;
+    zeb::mater.density = 1.0f;
+    zeb::zebct3.load_cases = 1;
+    zeb::zebct3.load_kind[0] = 2;
+    zeb::zebct3.axi_integration = scheme;
+    zeb::ctrimp.print_level = 0;
+}
+
+// The pulsating sphere of radius 1 (rho omega^2 = k^2): p = k^2/(ik - 1) on the surface, from the rows
+// (H - c) p = G DEP with the free term c on the diagonal.
+TEST(Eiwaxi, PulsatingSphere) {
+    zebtest::AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(12);
+    const double k = 1.0;
+    const cplx exact = k * k / cplx(-1.0, k);
+    struct Case {
+        int scheme, ng1, ng2;
+        double tolerance;
+    };
+    for (const Case& c :
+         {Case{1, 6, 24, 8e-3}, Case{1, 16, 32, 3.5e-3}, Case{2, 6, 24, 1.5e-2}, Case{2, 8, 64, 4e-3}}) {
+        radiation_run(k, c.ng1, c.ng2, c.scheme);
+        Assembly s(m);
+        s.run(m);
+        for (int i = 1; i <= s.n; ++i) {
+            EXPECT_NEAR(zeb::matr13[i - 1], 0.5, c.tolerance) << "free term of node " << i;
+            s.at(i, i) -= zeb::matr13[i - 1];
+        }
+        std::vector<int32_t> ipvt(s.n);
+        std::vector<cplx> work(s.n);
+        double rcond;
+        zeb::zgeco(s.a.data(), s.n, s.n, ipvt.data(), rcond, work.data());
+        zeb::zgesl(s.a.data(), s.n, s.n, ipvt.data(), s.b.data(), 0);
+        double worst = 0.0;
+        for (int i = 0; i < s.n; ++i) worst = std::max(worst, std::abs(s.b[i] - exact) / std::abs(exact));
+        EXPECT_LT(worst, c.tolerance) << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2;
+    }
+}
+
+// One element of a small mesh, the listing on a file: the counts and warnings of the element.
+struct Listing {
+    zebtest::TempDir dir;
+    static constexpr int kUnit = 41;
+    Listing() {
+        zeb::rio::initialise();
+        zeb::inilv0();
+        zeb::lunit.term_out = 0;
+        zeb::lvlctr.language = 1;
+        zeb::rio::open_unit(kUnit, "listing",
+                            {zeb::rio::Access::Sequential, zeb::rio::Form::Formatted, zeb::rio::Status::Replace});
+        zeb::lunit.listing = kUnit;
+    }
+    std::string text() {
+        zeb::rio::close_unit(kUnit, true);
+        zeb::lunit.listing = 0;
+        return zebtest::read_file(dir.path() / "listing");
+    }
+};
+
+int count(const std::string& s, const std::string& what) {
+    int c = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++c;
+    return c;
+}
+
+TEST(Eiwaxi, CountsAndWarnings) {
+    zebtest::AxiTablesScope tables(300);
+    const Meridian m = zebtest::sphere_meridian(2);  // 5 nodes, two elements
+    struct Case {
+        int scheme, ng1, ng2;
+        int element;
+        const char* nint2;
+        int ring_warnings, line_warnings;
+    };
+    // The middle nodes lie at radius x = sin(pi/4): 48 points per wavelength over a circumference of 2 pi x
+    // wavelengths (wavelength 1) round to 213; 301 over a circumference of one wavelength give 301, clamped.
+    const Case cases[] = {
+        {1, 4, 48, 1, "   NINT2 =213", 0, 0},
+        {2, 4, 301, 1, "   NINT2 =300", 1, 0},
+        {1, 151, 4, 2, "   NINT2 =  4", 0, 1},
+        {2, 151, 4, 2, "   NINT2 =  4", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2);
+        radiation_run(1.0, c.ng1, c.ng2, c.scheme);
+        zeb::zebct2.wavelength = c.ng2 == 301 ? 2.0 * kPi * m.r[1] : 1.0;
+        Assembly s(m);
+        Listing l;
+        zeb::ctrimp.print_level = 2;
+        int nodes[3];
+        float re[3], ze[3];
+        for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(c.element, k);
+        m.element(c.element, re, ze);
+        if (c.ng2 == 4) re[1] = 0.0f;  // a middle node on the axis keeps 4 ring points
+        zeb::ElementLoads dep{};
+        zeb::eiwaxi(nodes, re, ze, dep, c.element);
+        EXPECT_EQ(zeb::gauss1.ng1, c.ng1);  // both counts restored
+        EXPECT_EQ(zeb::gauss1.ng2, c.ng2);
+        const std::string text = l.text();
+        EXPECT_EQ(count(text, c.nint2 + std::string("\n")), 1) << text;
+        EXPECT_EQ(count(text, "Ring points of the element:"), c.ring_warnings) << text;
+        if (c.ring_warnings) {
+            EXPECT_NE(text.find("301  reduced to the limit of 300"), std::string::npos) << text;
+        }
+        EXPECT_EQ(count(text, "Doubled line points"), c.line_warnings) << text;
+        if (c.line_warnings) {
+            EXPECT_NE(text.find("302  reduced to the limit of 300"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(Eiwaxi, ExchangeRecordsAreTheConjugatedSingleLayerRows) {
+    zebtest::AxiTablesScope tables(64);
+    zebtest::TempDir dir;
+    const Meridian m = zebtest::sphere_meridian(4);
+    radiation_run(1.3, 6, 24, 1);
+    zeb::zebct3.generation = 1;
+    zeb::zebct2.time_sign = 1.0f;
+    Assembly s(m);
+    constexpr int kUnit = 31;
+    ASSERT_EQ(
+        zeb::rio::open_unit(kUnit, "matb",
+                            {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted, zeb::rio::Status::Replace}),
+        0);
+    zeb::luunit.matb = kUnit;
+    const int element = 3, nodes[3] = {5, 6, 7};
+    float re[3], ze[3];
+    m.element(element, re, ze);
+    zeb::ElementLoads dep{};
+    zeb::eiwaxi(nodes, re, ze, dep, element);
+    zeb::rio::rewind(kUnit);
+    std::vector<std::byte> record;
+    int count = 0;
+    zeb::MeridianWork work;
+    while (zeb::rio::read_record(kUnit, record) == 0) {
+        ++count;
+        ASSERT_EQ(record.size(), 3u * 16u);
+        cplx g[3];
+        std::memcpy(g, record.data(), sizeof g);
+        if (count == 1 || count == 9) {  // nodes away from the element: the plain elliptic kernel, conjugated
+            const int ng2 = int(std::lround(24 * 2 * kPi * re[1] / zeb::zebct2.wavelength));
+            zeb::gauss1.ng2 = ng2;
+            zeb::p3n2d(re, ze, work, 6, ng2);
+            cplx ge[3], he[3];
+            double alpha;
+            zeb::ihaxi(m.r[count - 1], m.z[count - 1], work, ge, he, alpha, 0);
+            zeb::gauss1.ng2 = 24;
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(g[a], std::conj(ge[a]));
+        }
+        for (int a = 0; a < 3; ++a) EXPECT_TRUE(std::isfinite(g[a].real()) && g[a] != cplx(0.0));
+    }
+    EXPECT_EQ(count, s.n);
+    zeb::rio::close_unit(kUnit, false);
+    zeb::luunit.matb = 0;
+}
+
+TEST(Eiwaxi, TimeDomainRecordsHoldZerosForTheUnformedArrays) {
+    zebtest::AxiTablesScope tables(64);
+    zebtest::TempDir dir;
+    const Meridian m = zebtest::sphere_meridian(4);
+    radiation_run(1.0, 6, 8, 1);
+    zeb::zebtrn1.analysis = 2;
+    zeb::zebtrn8.dt = 0.1f;
+    zeb::zebtrn1.td_rows = 9;
+    std::vector<double> hmat(81, 0.0);
+    zeb::zebtrn2.ptr = hmat.data();
+    Assembly s(m);
+    constexpr int kUnit = 32;
+    ASSERT_EQ(
+        zeb::rio::open_unit(kUnit, "matg",
+                            {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted, zeb::rio::Status::Replace}),
+        0);
+    zeb::zebtrn9.matg = kUnit;
+    const int nodes[3] = {3, 4, 5};
+    float re[3], ze[3];
+    m.element(2, re, ze);
+    zeb::ElementLoads dep{};
+    zeb::eiwaxi(nodes, re, ze, dep, 2);
+    zeb::rio::rewind(kUnit);
+    std::vector<std::byte> record;
+    int count = 0;
+    while (zeb::rio::read_record(kUnit, record) == 0) {
+        ++count;
+        ASSERT_EQ(record.size(), 12u * 8u);
+        double v[12];
+        std::memcpy(v, record.data(), sizeof v);
+        for (int j = 0; j < 6; ++j) EXPECT_EQ(v[j], 0.0);  // A1 and A2 outside pre-generation
+        EXPECT_NE(v[9] + v[10] + v[11], 0.0);
+    }
+    EXPECT_EQ(count, s.n);
+    zeb::rio::close_unit(kUnit, false);
+    zeb::zebtrn9.matg = 0;
+    zeb::zebtrn2.ptr = nullptr;
+    zeb::zebtrn1.analysis = 1;
+}
+
+}  // namespace
