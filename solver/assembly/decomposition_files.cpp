@@ -56,9 +56,9 @@ void mail_records(const Scratch& f) {
         if (!f.out)
             for (int32_t i = 0; i < n; ++i) xyzpt1.xyz[i][k] = c[i];
     }
-    f.record(std::span<int32_t>(elemen.ideb, ne));
-    f.record(std::span<int32_t>(elemen.ityp, ne));
-    f.record(std::span<int32_t>(elemen.list, static_cast<std::size_t>(kMaxElementNodes) * ne));
+    f.record(std::span<int32_t>(elemen.ideb.data(), ne));
+    f.record(std::span<int32_t>(elemen.ityp.data(), ne));
+    f.record(std::span<int32_t>(elemen.list.data(), static_cast<std::size_t>(kMaxElementNodes) * ne));
 }
 
 // CHPB: for every load case the load-symmetry counts (words 4, 6, 5, 2, 3), then its load by kind.

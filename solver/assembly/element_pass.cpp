@@ -209,7 +209,7 @@ void eicnel(int32_t iel, int32_t nnod) {
         }
         if (count == 0) {
             if (zebct3.generation == kPreVor) {
-                for (auto& term : matri0) std::fill(term, term + kMaxElementNodes, dcomplex{});
+                std::fill_n(matri0.data(), kMaxElementNodes * kMaxSelected, dcomplex{});
                 write_nullfield_terms(nnod);
             }
         } else {

@@ -47,10 +47,10 @@ void free_planes_to_load_planes() {
             sympb2.anti_planes[sympb2.na++] = code;
     }
     sympb2.nload += sympb2.nf;
-    int32_t* p = sympb2.load_planes;
-    p = std::copy_n(sympb2.sym_planes, sympb2.ns, p);
-    std::copy_n(sympb2.anti_planes, sympb2.na, p);
-    valsym(sympb2.nload, sympb2.load_planes, sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2], sympb2.load_images);
+    int32_t* p = sympb2.load_planes.data();
+    p = std::copy_n(sympb2.sym_planes.data(), sympb2.ns, p);
+    std::copy_n(sympb2.anti_planes.data(), sympb2.na, p);
+    valsym(sympb2.nload, sympb2.load_planes.span(), sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2], sympb2.load_images);
     sympb2.nf = 0;
     sympb2.free_images = 0;
 }
@@ -100,7 +100,7 @@ void compact_elements(const std::vector<int32_t>& ipos) {
         elemen.ideb[count - 1] = static_cast<int32_t>(list.size()) + 1;
         for (int32_t k = 0; k < width; ++k) list.push_back(k < own ? ipos[elemen.list[from - 1 + k]] : 0);
     }
-    std::copy(list.begin(), list.end(), elemen.list);
+    std::copy(list.begin(), list.end(), elemen.list.data());
     zebct3.ne = count;
 }
 
@@ -135,12 +135,12 @@ void print_case_tables() {
     if (sympb2.ns > 0) {
         nwpage(2);
         vormsg(kPreelm, lunit.listing, 3);
-        print_planes(sympb2.sym_planes, sympb2.ns);
+        print_planes(sympb2.sym_planes.data(), sympb2.ns);
     }
     if (sympb2.na > 0) {
         nwpage(2);
         vormsg(kPreelm, lunit.listing, 7);
-        print_planes(sympb2.anti_planes, sympb2.na);
+        print_planes(sympb2.anti_planes.data(), sympb2.na);
     }
 }
 

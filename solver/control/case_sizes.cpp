@@ -194,7 +194,7 @@ void inidat() {
     }
     if (zebct3.self_pairs > 1 && first_case)
         for (int32_t p = 0; p < zebct3.self_pairs && p < kMaxSelfPairs; ++p) zebct1.self[p] = 0.0;
-    if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) std::fill_n(matr13, zebct3.n, 1.0);
+    if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) std::fill_n(matr13.begin(), zebct3.n, 1.0);
     if (dirc7.nfar > 0 || dirc7.nnear > 0) direction_tables();
 }
 

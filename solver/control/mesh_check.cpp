@@ -280,7 +280,9 @@ void check_tables(const MeshView& m) {
 
 }  // namespace
 
-MeshView solver_mesh() { return {zebct3.ne, zebct3.n, xyzpt1.xyz, elemen.ityp, elemen.ideb, elemen.list}; }
+MeshView solver_mesh() {
+    return {zebct3.ne, zebct3.n, xyzpt1.xyz.v, elemen.ityp.data(), elemen.ideb.data(), elemen.list.data()};
+}
 
 void chkele() {
     stage_banner("CHKELE");

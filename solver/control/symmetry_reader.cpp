@@ -264,9 +264,9 @@ void list_planes(const PlaneList& list, int32_t message) {
     }
 }
 
-void store(const PlaneList& list, int32_t (&words)[kMaxPlanes]) {
-    std::fill(std::begin(words), std::end(words), 0);
-    std::copy(list.codes, list.codes + list.count, words);
+void store(const PlaneList& list, Table<int32_t, kMaxPlanes>& words) {
+    std::fill(words.begin(), words.end(), 0);
+    std::copy(list.codes, list.codes + list.count, words.begin());
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ void zebl5() {
             rmax = std::max(rmax, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
         }
         flag_generating_part(geometry, rmax);
-        valsym(nf, sympb2.free_planes, sympb1.sgna[0], sympb1.sgna[1], sympb1.sgna[2], sympb2.free_images);
+        valsym(nf, sympb2.free_planes.span(), sympb1.sgna[0], sympb1.sgna[1], sympb1.sgna[2], sympb2.free_images);
         if (sympb2.decomposed == 1) sympb2.cases = sympb2.free_images + 1;
         find_element_images(rmax);
         find_node_images(rmax);
@@ -382,10 +382,12 @@ void zebl5() {
     sympb2.load_images = 0;
     sympb2.nload = symmetric.count + antisymmetric.count;
     if (sympb2.nload != 0) {
-        std::fill(std::begin(sympb2.load_planes), std::end(sympb2.load_planes), 0);
-        std::copy(symmetric.codes, symmetric.codes + symmetric.count, sympb2.load_planes);
-        std::copy(antisymmetric.codes, antisymmetric.codes + antisymmetric.count, sympb2.load_planes + symmetric.count);
-        valsym(sympb2.nload, sympb2.load_planes, sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2], sympb2.load_images);
+        std::fill(sympb2.load_planes.begin(), sympb2.load_planes.end(), 0);
+        std::copy(symmetric.codes, symmetric.codes + symmetric.count, sympb2.load_planes.ptr(1));
+        std::copy(antisymmetric.codes, antisymmetric.codes + antisymmetric.count,
+                  sympb2.load_planes.ptr(1 + symmetric.count));
+        valsym(sympb2.nload, sympb2.load_planes.span(), sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2],
+               sympb2.load_images);
     }
 }
 

@@ -24,15 +24,15 @@ Elemen elemen;
 Mater mater;
 
 Sourc1 sourc1;
-int32_t sourc2[kMaxLoadCases];
+Table<int32_t, kMaxLoadCases> sourc2;
 Ondpl1 ondpl1;
-int32_t ondpl2[kMaxLoadCases];
+Table<int32_t, kMaxLoadCases> ondpl2;
 DisplacementAnchor depla1, depla2, depla3;
 
 Sympb1 sympb1;
 Sympb2 sympb2;
 
-double cnuct1[82 * 82];
+Table<double, 82 * 82> cnuct1;
 Cnuct2 cnuct2;
 Cnuct3 cnuct3;
 Gauss1 gauss1;
@@ -40,14 +40,13 @@ Gauss1 gauss1;
 Anchor<dcomplex> matri1, matri2, matri3, matri4, matri5, matri6, matri7, matri8;
 Matri9 matri9;
 Anchor<dcomplex> matr10, matr11;
-dcomplex matri0[kMaxSelected][8];
-double matr13[kMaxNodes];
+Table2<dcomplex, 8, kMaxSelected> matri0;
+Table<double, kMaxNodes> matr13;
 
-double dirc5[kMaxDirections][kMaxRequests];
+Table2<double, kMaxRequests, kMaxDirections> dirc5;
 Dirc6 dirc6;
 Dirc7 dirc7;
 
-// The start values of the run-control blocks, stored once at the start of a run before the commands are read.
 void store_start_values() {
     ctrimp.print_level = 0;
     zebct3.ne = 0;

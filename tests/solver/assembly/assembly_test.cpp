@@ -81,7 +81,7 @@ void assemble(zebtest::StageSession& s) {
     asszeb();
 }
 
-std::vector<double> free_terms() { return {matr13, matr13 + zebct3.n}; }
+std::vector<double> free_terms() { return {matr13.begin(), matr13.begin() + zebct3.n}; }
 
 std::vector<dcomplex> matrix() { return {matri1.ptr, matri1.ptr + matri1.n}; }
 

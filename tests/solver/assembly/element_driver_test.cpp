@@ -181,7 +181,7 @@ TEST(Eiw3d, TimeConventionAndFluidSide) {
         Assembly s(mesh);
         for (int i = 0; i < s.n; ++i) s.ux[i] = 0.5 + i % 3, s.uz[i] = -0.25 * (i % 2);  // real displacements
         s.run(mesh);
-        return Run{s.a, s.b, std::vector<double>(zeb::matr13, zeb::matr13 + s.n)};
+        return Run{s.a, s.b, std::vector<double>(zeb::matr13.begin(), zeb::matr13.begin() + s.n)};
     };
     const Run minus = assemble(-1.0f, 1), none = assemble(0.0f, 1), plus = assemble(1.0f, 1);
     const Run interior = assemble(-1.0f, 2);
@@ -208,7 +208,7 @@ TEST(Eiw3d, BufferedStoragesAndPages) {
     radial(mesh, memory);
     memory.run(mesh, {2});
     const std::vector<cplx> a = memory.a, b = memory.b;
-    const std::vector<double> alpha(zeb::matr13, zeb::matr13 + memory.n);
+    const std::vector<double> alpha(zeb::matr13.begin(), zeb::matr13.begin() + memory.n);
     const Element& e = mesh.elements[1];
 
     zeb::zebct3.storage = zeb::kBlocks;
@@ -263,7 +263,7 @@ Half upper_half(const Mesh& full) {
 
 // The load plane XOY, symmetric or antisymmetric, in the sign table and the counts.
 void plane_xoy(bool symmetric) {
-    for (auto& column : zeb::sympb1.sgnb)
+    for (auto& column : zeb::sympb1.sgnb.v)
         for (float& v : column) v = 1.0f;
     zeb::sympb1.sgnb[2][0] = -1.0f;
     zeb::sympb2.nload = 1;
@@ -295,7 +295,7 @@ TEST(Eiw3d, HalfModelsGiveTheRowsOfTheFullModel) {
         Assembly f(full);
         displace(full, f);
         f.run(full);
-        const std::vector<double> full_alpha(zeb::matr13, zeb::matr13 + f.n);
+        const std::vector<double> full_alpha(zeb::matr13.begin(), zeb::matr13.begin() + f.n);
 
         plane_xoy(symmetric);
         Assembly h(half.mesh);

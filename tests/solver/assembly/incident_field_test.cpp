@@ -31,7 +31,7 @@ protected:
         zebct2.k = 2.0;
         zebct3.formulation = kHelmholtz;
         std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
     }
     ~IncidentField() override {
         if (matr11.allocated()) freevs(matr11, matr11.n, 16);

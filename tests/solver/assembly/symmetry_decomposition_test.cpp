@@ -31,9 +31,9 @@ protected:
         std::memset(&sympb1, 0, sizeof sympb1);
         std::memset(&sympb2, 0, sizeof sympb2);
         std::memset(&sourc1, 0, sizeof sourc1);
-        std::memset(sourc2, 0, sizeof sourc2);
+        std::memset(&sourc2, 0, sizeof sourc2);
         std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
         std::memset(&elemen, 0, sizeof elemen);
         zebct3.n = zebct3.rows = 9;
         for (int32_t i = 1; i <= 9; ++i) {
@@ -43,7 +43,7 @@ protected:
             sympb2.node_flag[i - 1] = i % 3 == 2 ? 2 : 1;
         }
         const int32_t list[] = {2, 5, 8, 2, 5, 8, 2, 5, 1, 3, 4, 6, 7, 9, 9, 7, 6, 4, 3, 1, 1, 3};
-        std::copy(std::begin(list), std::end(list), elemen.list);
+        std::copy(std::begin(list), std::end(list), elemen.list.begin());
         elemen.nl = 22;
         const int32_t ityp[] = {4, 3, 4}, ideb[] = {1, 9, 15}, flag[] = {2, 1, 1};
         for (int e = 0; e < 3; ++e) {
@@ -59,8 +59,8 @@ protected:
         sympb2.decomposed = 1;
         sympb2.current_case = 1;
         const int32_t planes[] = {2, 3, 1};
-        std::copy(std::begin(planes), std::end(planes), sympb2.geom_planes);
-        std::copy(std::begin(planes), std::end(planes), sympb2.free_planes);
+        std::copy(std::begin(planes), std::end(planes), sympb2.geom_planes.begin());
+        std::copy(std::begin(planes), std::end(planes), sympb2.free_planes.begin());
         // Point sources, a displacement, plane waves and a user incident pressure.
         load(1, 1);
         sourc2[0] = 2;
@@ -115,16 +115,16 @@ TEST_F(Decomposition, ThreeFreePlanesGiveTheEightCasesInOrder) {
         preelm(1);
         std::vector<int32_t> sym, anti;
         for (int j = 0; j < 3; ++j) (expected[c - 1][j] == 'S' ? sym : anti).push_back(free[j]);
-        EXPECT_EQ(codes(sympb2.sym_planes, sympb2.ns), sym);
-        EXPECT_EQ(codes(sympb2.anti_planes, sympb2.na), anti);
+        EXPECT_EQ(codes(sympb2.sym_planes.data(), sympb2.ns), sym);
+        EXPECT_EQ(codes(sympb2.anti_planes.data(), sympb2.na), anti);
         std::vector<int32_t> both = sym;
         both.insert(both.end(), anti.begin(), anti.end());
-        EXPECT_EQ(codes(sympb2.load_planes, 3), both);
+        EXPECT_EQ(codes(sympb2.load_planes.data(), 3), both);
         EXPECT_EQ(sympb2.nload, 3);
         EXPECT_EQ(sympb2.load_images, 7);
         EXPECT_EQ(sympb2.nf, 0);
         EXPECT_EQ(sympb2.free_images, 0);
-        EXPECT_EQ(codes(sympb2.free_planes, 3), std::vector<int32_t>(free, free + 3));
+        EXPECT_EQ(codes(sympb2.free_planes.data(), 3), std::vector<int32_t>(free, free + 3));
         // Image 1 mirrors the first load plane, image 7 all three.
         const int axis = both[0] == 1 ? 2 : both[0] == 2 ? 1 : 0;
         for (int a = 0; a < 3; ++a) {
@@ -160,8 +160,8 @@ TEST_F(Decomposition, OneAndTwoFreePlanes) {
             sympb2.current_case = k.c;
             preelm(2);
         }
-        EXPECT_EQ(codes(sympb2.sym_planes, sympb2.ns), k.sym);
-        EXPECT_EQ(codes(sympb2.anti_planes, sympb2.na), k.anti);
+        EXPECT_EQ(codes(sympb2.sym_planes.data(), sympb2.ns), k.sym);
+        EXPECT_EQ(codes(sympb2.anti_planes.data(), sympb2.na), k.anti);
         EXPECT_EQ(sympb2.nload, k.nf);
         inielm();
     }
@@ -197,8 +197,8 @@ TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
         EXPECT_EQ(std::memcmp(&elemen, elem.get(), sizeof elemen), 0);
         EXPECT_EQ(std::memcmp(&sourc1, &src, sizeof src), 0);
         EXPECT_EQ(std::memcmp(&ondpl1, &waves, sizeof waves), 0);
-        EXPECT_TRUE(std::equal(nsrc.begin(), nsrc.end(), sourc2));
-        EXPECT_TRUE(std::equal(npw.begin(), npw.end(), ondpl2));
+        EXPECT_TRUE(std::equal(nsrc.begin(), nsrc.end(), sourc2.begin()));
+        EXPECT_TRUE(std::equal(npw.begin(), npw.end(), ondpl2.begin()));
         for (int a = 0; a < 3; ++a) {
             auto& d = (a == 0 ? depla1 : a == 1 ? depla2 : depla3).data[1];
             EXPECT_TRUE(std::equal(disp[a].begin(), disp[a].end(), d.ptr));
@@ -238,9 +238,9 @@ TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPa
     EXPECT_EQ(zebct3.n, 6);
     EXPECT_EQ(zebct3.rows, 6);
     EXPECT_EQ(zebct3.ne, 2);
-    EXPECT_THAT(codes(elemen.ityp, 2), ElementsAre(3, 4));
-    EXPECT_THAT(codes(elemen.ideb, 2), ElementsAre(1, 7));
-    EXPECT_THAT(codes(elemen.list, 14), ElementsAre(1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 1, 1, 2));
+    EXPECT_THAT(codes(elemen.ityp.data(), 2), ElementsAre(3, 4));
+    EXPECT_THAT(codes(elemen.ideb.data(), 2), ElementsAre(1, 7));
+    EXPECT_THAT(codes(elemen.list.data(), 14), ElementsAre(1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 1, 1, 2));
     // Kept nodes 1, 3, 4, 6, 7, 9 keep their order.
     const int32_t kept[] = {1, 3, 4, 6, 7, 9};
     for (int32_t k = 1; k <= 6; ++k) {

@@ -35,9 +35,9 @@ protected:
         std::memset(&dirc6, 0, sizeof dirc6);
         std::memset(&dirc7, 0, sizeof dirc7);
         std::memset(&sourc1, 0, sizeof sourc1);
-        std::memset(sourc2, 0, sizeof sourc2);
+        std::memset(&sourc2, 0, sizeof sourc2);
         std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
         std::memset(&sympb2, 0, sizeof sympb2);
         gauss1 = {};
         cnuct2 = {};
@@ -258,8 +258,8 @@ TEST_F(AxiPreparation, RefusesWhatAnAxisymmetricProblemCannotTake) {
         EXPECT_THAT(session.terminal(), HasSubstr(message));
         // The next case starts from cleared blocks.
         std::memset(&dirc7, 0, sizeof dirc7);
-        std::memset(sourc2, 0, sizeof sourc2);
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&sourc2, 0, sizeof sourc2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
         zebct3.load_cases = 0;
         zebct3.formulation = 0;
         zebct3.geometry = kGeometryAxi;

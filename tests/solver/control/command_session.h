@@ -50,9 +50,9 @@ inline void clear_solver_blocks() {
     cnuct2 = {};
     cnuct3 = {};
     sourc1 = {};
-    std::memset(sourc2, 0, sizeof sourc2);
+    std::memset(&sourc2, 0, sizeof sourc2);
     ondpl1 = {};
-    std::memset(ondpl2, 0, sizeof ondpl2);
+    std::memset(&ondpl2, 0, sizeof ondpl2);
     sympb1 = {};
     std::memset(&sympb2, 0, sizeof sympb2);
     std::memset(&dirc6, 0, sizeof dirc6);

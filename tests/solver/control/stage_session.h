@@ -67,7 +67,7 @@ public:
         std::memset(&sympb2, 0, sizeof sympb2);
         std::memset(&dirc6, 0, sizeof dirc6);
         std::memset(&dirc7, 0, sizeof dirc7);
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
         std::memset(&zebtrn9, 0, sizeof zebtrn9);
         std::memset(&luunit, 0, sizeof luunit);
         std::memset(&timer, 0, sizeof timer);

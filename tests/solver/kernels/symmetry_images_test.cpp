@@ -24,8 +24,7 @@ void load_planes(const std::vector<int>& c, int symmetric) {
     const int n = static_cast<int>(c.size());
     const std::vector<std::vector<int>> planes[4] = {
         {}, {{0}}, {{0}, {1}, {0, 1}}, {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}}};
-    for (auto& column : zeb::sympb1.sgnb)
-        for (float& v : column) v = 1.0f;
+    std::fill_n(zeb::sympb1.sgnb.data(), zeb::kMaxImages * 3, 1.0f);
     for (size_t k = 0; k < planes[n].size(); ++k)
         for (int p : planes[n][k]) zeb::sympb1.sgnb[3 - c[p]][k] = -1.0f;  // code 1 negates z, 2 y, 3 x
     zeb::sympb2.nload = n;

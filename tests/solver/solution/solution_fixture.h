@@ -27,7 +27,7 @@ protected:
         zebct3.formulation = kHelmholtz;
         zebct3.storage = kMemory;
         sympb2.cases = sympb2.current_case = 1;
-        std::memset(ondpl2, 0, sizeof ondpl2);
+        std::memset(&ondpl2, 0, sizeof ondpl2);
         std::memset(&dirc7, 0, sizeof dirc7);
     }
     ~SolutionTest() override {
