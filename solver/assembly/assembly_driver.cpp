@@ -21,7 +21,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kImageElement = 2;  // sympb2 element flag of an image element
-constexpr int32_t kInteg4 = 2;        // elemen type code of the 4-node element
 
 int32_t minutes_of_day() {
     timep(timer1.time);

@@ -24,8 +24,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kInteg3 = 1, kInteg4 = 2, kInteg6 = 3, kInteg8 = 4;
-
 // Work arrays of the check, static and sized by the solver's limits (the largest of any program).
 int32_t nnd[kMaxNodes];         // element node slots holding the node
 int32_t ind[kMaxNodes];         // 1 when the node is a mid-side node of some element

@@ -9,6 +9,8 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "runtime/fixed_text.h"
 #include "runtime/named_arrays.h"
@@ -199,6 +201,30 @@ struct Xyzpt2Of {
     Table<int32_t, NodeMax> noda;  // NODA(i): fourth value of node i's record, truncated
     Table<int32_t, NodeMax> nodb;  // NODB(i): fifth value
 };
+// The element types of the ELEMENTS command by their type code: the 3-node generating line of an
+// axisymmetric body, the 4-node element (read, never integrated), the 6-node triangle and the 8-node
+// quadrilateral of a three-dimensional surface.
+constexpr int32_t kInteg3 = 1, kInteg4 = 2, kInteg6 = 3, kInteg8 = 4;
+
+struct ElementKind {
+    std::string_view name;  // keyword of the ELEMENTS command
+    int32_t code;           // type code (elemen ITYP)
+    int32_t nodes;          // nodes of the element in LIST
+    int32_t corners;        // corner nodes, which come first in the element's node list
+};
+inline constexpr ElementKind kElementKinds[] = {
+    {"INTEG3", kInteg3, 3, 2}, {"INTEG4", kInteg4, 4, 4}, {"INTEG6", kInteg6, 6, 3}, {"INTEG8", kInteg8, 8, 4}};
+
+// The kind of type code CODE; nullptr for a code that is none of them.
+constexpr const ElementKind* element_kind(int32_t code) {
+    return code >= kInteg3 && code <= kInteg8 ? &kElementKinds[code - 1] : nullptr;
+}
+// Node count of type code CODE, 0 for a code that is no element type.
+constexpr int32_t element_nodes(int32_t code) {
+    const ElementKind* k = element_kind(code);
+    return k ? k->nodes : 0;
+}
+
 template <int32_t ElemMax, int32_t ListMax>
 struct ElemenOf {
     int32_t nl;                    // 1 last position used in LIST
@@ -206,6 +232,12 @@ struct ElemenOf {
     Table<int32_t, ElemMax> ityp;  // 3.. ITYP(e), type code of element e: 1 INTEG3, 2 INTEG4, 3 INTEG6, 4 INTEG8
     Table<int32_t, ElemMax> ideb;  // 3+ElemMax.. IDEB(e), position in LIST of element e's first node
     Table<int32_t, ListMax> list;  // 3+2 ElemMax.. node numbers of the elements one after the other
+    // Node k of element e, LIST(IDEB(e) + k - 1).
+    int32_t node(int32_t e, int32_t k) const { return list(ideb(e) + k - 1); }
+    // The nodes of element e, as many as its type has.
+    std::span<const int32_t> nodes(int32_t e) const {
+        return std::span<const int32_t>(list.ptr(ideb(e)), element_nodes(ityp(e)));
+    }
     static constexpr int32_t max_elements = ElemMax;
     static constexpr int32_t max_list = ListMax;
 };
