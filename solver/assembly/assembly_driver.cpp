@@ -5,10 +5,10 @@
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
-#include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
@@ -21,6 +21,8 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kImageElement = 2;  // sympb2 element flag of an image element
+constexpr std::string_view kAsszeb = "ASSZEB  ";
+constexpr int32_t kFourNodeElement = 3;  // element IEL is a 4-node element, which has no integration
 
 int32_t minutes_of_day() {
     timep(timer1.time);
@@ -31,10 +33,9 @@ int32_t minutes_of_day() {
 // SKYLINE pages before the last take only the elements with a node in a column before the next page.
 bool element_in_page(int32_t iel, int32_t nnod, int32_t page, int32_t npage) {
     if (zebct3.storage != kSkyline || page >= npage) return true;
-    const int32_t next_first = zebct3.page_table[page - 1][2];
-    const int32_t first = elemen.ideb[iel - 1];
-    for (int32_t j = 0; j < nnod; ++j)
-        if (elemen.list[first - 1 + j] < next_first) return true;
+    const int32_t next_first = zebct3.page_table(3, page);
+    for (int32_t k = 1; k <= nnod; ++k)
+        if (elemen.node(iel, k) < next_first) return true;
     return false;
 }
 
@@ -42,26 +43,17 @@ bool element_in_page(int32_t iel, int32_t nnod, int32_t page, int32_t npage) {
 
 void refuse_four_node_elements(std::string_view key, int32_t num, int32_t lines) {
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-        if (elemen.ityp[iel - 1] != kInteg4) continue;
-        nwpage(lines);
+        if (elemen.ityp(iel) != kInteg4) continue;
         lvlctr.set_int(4, iel);
-        vormsg(key, lunit.term_out, num);  // messages: ASSZEB 3; DIRPRS 4
-        vormsg(key, lunit.listing, num);
-        G77_exit_0(3);
+        fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, lines);  // messages: ASSZEB 3; DIRPRS 4
     }
 }
 
 int32_t element_node_count(int32_t type, int32_t previous) {
-    switch (type) {
-        case 4:
-            return 8;
-        case 3:
-            return 6;
-        case 1:
-            return 3;
-        default:
-            return previous;
-    }
+    // The 4-node element is refused before any integration: like a code that is no element type, it
+    // keeps the count of the element before it.
+    const int32_t nodes = type == kInteg4 ? 0 : element_nodes(type);
+    return nodes != 0 ? nodes : previous;
 }
 
 void asszeb() {
@@ -75,10 +67,10 @@ void asszeb() {
     nwpage(2);
     rio::write_line(lunit.listing, "");
     lvlctr.set_text(4, timer1.time.view());
-    if (harmonic) vormsg("ASSZEB  ", lunit.term_out, 1);
-    vormsg("ASSZEB  ", lunit.listing, 1);
+    if (harmonic) vormsg(kAsszeb, lunit.term_out, 1);
+    vormsg(kAsszeb, lunit.listing, 1);
 
-    refuse_four_node_elements("ASSZEB  ", 3, 2);
+    refuse_four_node_elements(kAsszeb, kFourNodeElement, 2);
     cgauss(1);
 
     int32_t npage = 1;
@@ -94,16 +86,16 @@ void asszeb() {
     for (int32_t page = 1; page <= npage; ++page) {
         zebct3.current_page = page;
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-            nnod = element_node_count(elemen.ityp[iel - 1], nnod);
+            nnod = element_node_count(elemen.ityp(iel), nnod);
             if (!element_in_page(iel, nnod, page, npage)) continue;
-            if (sympb2.nf != 0 && sympb2.elem_flag[iel - 1] == kImageElement) continue;
+            if (sympb2.nf != 0 && sympb2.elem_flag(iel) == kImageElement) continue;
             eicnel(iel, nnod);
             passed += 1;
             const int32_t m = minutes_of_day();
             if (m != m0 && harmonic) {
                 lvlctr.set_real(4, static_cast<float>(passed * 100) / static_cast<float>(generating));
                 lvlctr.set_text(6, timer1.time.view());
-                vormsg("ASSZEB  ", lunit.term_out, 2);
+                vormsg(kAsszeb, lunit.term_out, 2);
                 m0 = m;
             }
         }
@@ -114,7 +106,7 @@ void asszeb() {
     if (zebct3.formulation == kCoupling) {
         nnod = 0;
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-            nnod = element_node_count(elemen.ityp[iel - 1], nnod);
+            nnod = element_node_count(elemen.ityp(iel), nnod);
             cncpl(iel, nnod);
         }
     }

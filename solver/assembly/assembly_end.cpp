@@ -11,6 +11,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/monostatic_rhs.h"
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -27,13 +28,13 @@ bool swapping_helmholtz() {
     return zebct3.storage == kBlocks && zebct3.priority == kSwapping && zebct3.formulation == kHelmholtz;
 }
 
-dcomplex& rhs(int32_t i, int32_t l) { return matri9.b(static_cast<int64_t>(l - 1) * matri9.ld + i); }
+dcomplex& rhs(int32_t i, int32_t l) { return MatrixView<dcomplex>(matri9.b.ptr, matri9.ld)(i, l); }
 
 // Row I of the null-field formulation carries the degree and order of its term: the term lists describe
 // the rows of one expansion origin, which every origin repeats.
 std::string row_label(int32_t i) {
-    const int32_t k = cnuct3.nterms > 0 ? (i - 1) % cnuct3.nterms : 0;
-    return fmt::format("('   m=',I5,' l=',I5,'  I=',I4)", cnuct3.ideg[k], cnuct3.iord[k], i);
+    const int32_t k = cnuct3.nterms > 0 ? (i - 1) % cnuct3.nterms + 1 : 1;
+    return fmt::format("('   m=',I5,' l=',I5,'  I=',I4)", cnuct3.ideg(k), cnuct3.iord(k), i);
 }
 
 void list_term(int32_t i, const std::string& tail, dcomplex v) {
@@ -56,7 +57,7 @@ void assend() {
     if (zebct3.formulation == kRigidBaffle) sbfd1();
     if (swapping_helmholtz()) {
         const int32_t nb = (stokc7.record_terms + kTileDim - 1) / kTileDim;
-        for (int32_t i = nb; i >= 1; --i) release_array("XMATJ ", stokc1.xmatj[i - 1]);
+        for (int32_t i = nb; i >= 1; --i) release_array("XMATJ ", stokc1.xmatj(i));
     }
     if (zebct3.storage == kBlocks || zebct3.storage == kSkyline) release_array("ACOL8", matri8);
     if (zebct3.formulation == kCoupling) release_array("ZWRK", matri7);
@@ -73,7 +74,7 @@ void caflsh() {
 
 void sbfd1() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind[l - 1] == 3) continue;
+        if (zebct3.load_kind(l) == 3) continue;
         for (int32_t i = 1; i <= zebct3.n; ++i) rhs(i, l) *= dcomplex(2.0, 0.0);
     }
 }
@@ -83,10 +84,9 @@ void edtmat() {
     vormsg("EDTMAT  ", lunit.listing, 1);
     // Only the in-memory matrix can be listed; the out-of-core stores keep theirs on file.
     if (matri1.allocated()) {
+        const MatrixView<dcomplex> a(matri1.ptr, zebct3.rows);
         for (int32_t i = 1; i <= zebct3.rows; ++i)
-            for (int32_t j = 1; j <= zebct3.unknowns; ++j)
-                list_term(i, fmt::format("(' J=',I4,' A =')", j),
-                          matri1.ptr[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows]);
+            for (int32_t j = 1; j <= zebct3.unknowns; ++j) list_term(i, fmt::format("(' J=',I4,' A =')", j), a(i, j));
     }
     nwpage(2);
     vormsg("EDTMAT  ", lunit.listing, 2);

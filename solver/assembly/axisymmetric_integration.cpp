@@ -50,7 +50,7 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     int32_t f1[3] = {}, f2[3] = {};
     bool mark = false;  // WORK and the ring tables hold the geometry of one of the element's own nodes
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const double rp = xyzpt1.xyz[i - 1][0], zp = xyzpt1.xyz[i - 1][2];
+        const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
         int32_t active = 0;
         if (!harmonic) {
             for (int32_t k = 0; k < 3; ++k) {

@@ -49,12 +49,12 @@ void mail_records(const Scratch& f) {
     f.words({&zebct3.n, &zebct3.ne, &zebct3.rows});
     const int32_t n = zebct3.n, ne = zebct3.ne;
     std::vector<float> c(static_cast<std::size_t>(n));
-    for (int k = 0; k < 3; ++k) {
+    for (int32_t k = 1; k <= 3; ++k) {
         if (f.out)
-            for (int32_t i = 0; i < n; ++i) c[i] = xyzpt1.xyz[i][k];
+            for (int32_t i = 1; i <= n; ++i) c[i - 1] = xyzpt1.xyz(k, i);
         f.record(std::span<float>(c));
         if (!f.out)
-            for (int32_t i = 0; i < n; ++i) xyzpt1.xyz[i][k] = c[i];
+            for (int32_t i = 1; i <= n; ++i) xyzpt1.xyz(k, i) = c[i - 1];
     }
     f.record(std::span<int32_t>(elemen.ideb.data(), ne));
     f.record(std::span<int32_t>(elemen.ityp.data(), ne));
@@ -64,25 +64,25 @@ void mail_records(const Scratch& f) {
 // CHPB: for every load case the load-symmetry counts (words 4, 6, 5, 2, 3), then its load by kind.
 void chpb_records(const Scratch& f) {
     const auto n = static_cast<std::size_t>(zebct3.n);
-    for (int32_t l = 0; l < zebct3.load_cases; ++l) {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         f.words({&sympb2.nf, &sympb2.free_images, &sympb2.nload, &sympb2.ns, &sympb2.na});
-        switch (zebct3.load_kind[l]) {
+        switch (zebct3.load_kind(l)) {
             case kPointSources: {
-                f.words({&sourc2[l]});
-                const auto m = static_cast<std::size_t>(sourc2[l]);
-                for (auto* v : {sourc1.qs[l], sourc1.xs[l], sourc1.ys[l], sourc1.zs[l]})
+                f.words({&sourc2(l)});
+                const auto m = static_cast<std::size_t>(sourc2(l));
+                for (auto* v : {sourc1.qs.column(l), sourc1.xs.column(l), sourc1.ys.column(l), sourc1.zs.column(l)})
                     f.record(std::span<float>(v, m));
                 break;
             }
             case kDisplacement:
-                for (auto* a : {&depla1, &depla2, &depla3}) f.record(std::span<dcomplex>(a->data[l].ptr, n));
+                for (auto* a : {&depla1, &depla2, &depla3}) f.record(std::span<dcomplex>(a->data(l).ptr, n));
                 break;
             case kScattering: {
-                f.words({&ondpl2[l]});
-                const auto m = static_cast<std::size_t>(ondpl2[l] > 0 ? ondpl2[l] : 0);
-                f.record(std::span<float>(ondpl1.amp[l], m));
-                f.record(std::span<double>(ondpl1.theta[l], m));
-                f.record(std::span<double>(ondpl1.phi[l], m));
+                f.words({&ondpl2(l)});
+                const auto m = static_cast<std::size_t>(ondpl2(l) > 0 ? ondpl2(l) : 0);
+                f.record(std::span<float>(ondpl1.amp.column(l), m));
+                f.record(std::span<double>(ondpl1.theta.column(l), m));
+                f.record(std::span<double>(ondpl1.phi.column(l), m));
                 break;
             }
             default:

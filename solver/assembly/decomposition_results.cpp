@@ -11,6 +11,7 @@
 
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -33,7 +34,7 @@ double case_sign(int32_t n, int32_t c, int32_t k) {
     return std::popcount(anti) % 2 == 0 ? 1.0 : -1.0;
 }
 
-int32_t image_of(int32_t i, int32_t k) { return sympb2.inod[k - 1][i - 1]; }
+int32_t image_of(int32_t i, int32_t k) { return sympb2.inod(i, k); }
 
 // True when every plane of operation K moves node I, so that I receives no value twice through an
 // operation that contains a plane on which it lies.
@@ -78,7 +79,7 @@ void pelm() {
     const int32_t n = sympb2.full_nf, n_full = sympb2.full_nodes, nl = zebct3.load_cases;
     if (c == 1) create_resp(n_full, nl);
     const int64_t length = int64_t{sympb2.resp_records} * sympb2.resp_terms;
-    const int64_t ld = matri9.ld;
+    const MatrixView<dcomplex> b(matri9.b.ptr, matri9.ld);
     std::vector<dcomplex> w(static_cast<std::size_t>(length));
     for (int32_t l = 1; l <= nl; ++l) {
         if (c == 1)
@@ -87,14 +88,14 @@ void pelm() {
             read_column(l, w);
         int32_t j = 0;
         for (int32_t i = 1; i <= n_full; ++i) {
-            if (sympb2.node_flag[i - 1] != 1) continue;
+            if (sympb2.node_flag(i) != 1) continue;
             ++j;
-            const dcomplex u = matri9.b((l - 1) * ld + j);
+            const dcomplex u = b(j, l);
             w[i - 1] += u;
             for (int32_t k = 1; k <= cases - 1; ++k)
                 if (moved_by_every_plane(n, i, k)) w[image_of(i, k) - 1] += case_sign(n, c, k) * u;
         }
-        std::span<dcomplex> col(&matri9.b((l - 1) * ld + 1), static_cast<std::size_t>(length));
+        std::span<dcomplex> col(b.ptr(1, l), static_cast<std::size_t>(length));
         if (c == cases) {
             write_column(l, col);
             std::copy_n(w.begin(), n_full, col.begin());

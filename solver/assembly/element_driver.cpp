@@ -76,7 +76,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
     double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
     int32_t icase = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const double xp = xyzpt1.xyz[i - 1][0], yp = xyzpt1.xyz[i - 1][1], zp = xyzpt1.xyz[i - 1][2];
+        const double xp = xyzpt1.xyz(1, i), yp = xyzpt1.xyz(2, i), zp = xyzpt1.xyz(3, i);
         if (storage_phase) node_distances(nne, x, y, z, xp, yp, zp, dist[0]);
         if (const int32_t k = local_node(nne, nodes, i); k != 0) {
             if (nne == 8) {
@@ -91,8 +91,8 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
         if (planes >= 1 && planes <= 3) {
             if (storage_phase)
                 for (int32_t m = 1; m < (1 << planes); ++m)
-                    node_distances(nne, x, y, z, xp * sympb1.sgnb[0][m - 1], yp * sympb1.sgnb[1][m - 1],
-                                   zp * sympb1.sgnb[2][m - 1], dist[m]);
+                    node_distances(nne, x, y, z, xp * sympb1.sgnb(m, 1), yp * sympb1.sgnb(m, 2), zp * sympb1.sgnb(m, 3),
+                                   dist[m]);
             if (planes == 1) ansas1(xp, yp, zp, icase);
             if (planes == 2) ansas2(xp, yp, zp, icase);
             if (planes == 3) ansas3(xp, yp, zp, icase);
@@ -115,7 +115,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
         if (rhs) {
             savdps(i, nne, dep, g);
             for (int32_t k = 1; k <= free_images; ++k)
-                dpssym_at(sympb2.inod[k - 1][i - 1], nne, depimg[k - 1], g, image_pos[k - 1]);
+                dpssym_at(sympb2.inod(i, k), nne, depimg[k - 1], g, image_pos[k - 1]);
         }
     }
 

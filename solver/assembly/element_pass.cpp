@@ -43,13 +43,14 @@ struct ElementSet {
     int32_t mask[kMaxElementNodes]{};
 };
 
+// The first NNOD nodes of element IEL and their coordinates, node k at [k-1].
 void gather(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z) {
-    const int32_t first = elemen.ideb[iel - 1];
-    for (int32_t j = 0; j < nnod; ++j) {
-        nodes[j] = elemen.list[first - 1 + j];
-        x[j] = xyzpt1.xyz[nodes[j] - 1][0];
-        y[j] = xyzpt1.xyz[nodes[j] - 1][1];
-        z[j] = xyzpt1.xyz[nodes[j] - 1][2];
+    for (int32_t k = 1; k <= nnod; ++k) {
+        const int32_t node = elemen.node(iel, k);
+        nodes[k - 1] = node;
+        x[k - 1] = xyzpt1.xyz(1, node);
+        y[k - 1] = xyzpt1.xyz(2, node);
+        z[k - 1] = xyzpt1.xyz(3, node);
     }
 }
 
@@ -62,7 +63,7 @@ void list_nodes(int32_t nnod, const int32_t* nodes, const float* x, const float*
 // absolute).
 void gather_images(int32_t iel, int32_t nnod, ElementSet& s, const float* o) {
     for (int32_t k = 1; k <= sympb2.free_images; ++k) {
-        const int32_t ie = sympb2.imel[k - 1][iel - 1];
+        const int32_t ie = sympb2.imel(iel, k);
         nwpage(1);
         lvlctr.set_int(4, ie);
         vormsg("EICNEL  ", lunit.listing, 11);
@@ -107,7 +108,7 @@ int32_t nearest_origin(float x, float y, float z) {
     int32_t best = 1;
     float dmin = 0.0f;
     for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
-        const float* c = cnuct2.orig[o - 1];
+        const float* c = cnuct2.orig.column(o);
         const float dx = x - c[0], dy = y - c[1], dz = z - c[2];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (o == 1 || d < dmin) {
@@ -140,8 +141,8 @@ void list_element_nodes(std::string_view key, int32_t nodes_msg, int32_t node_ms
 
 void write_nullfield_terms(int32_t nnod) {
     rio::RecordOut rec;
-    for (int32_t i = 0; i < cnuct3.nterms; ++i)
-        rec.put(std::span<const dcomplex>(matri0[i], static_cast<std::size_t>(nnod)));
+    for (int32_t t = 1; t <= cnuct3.nterms; ++t)
+        rec.put(std::span<const dcomplex>(matri0.column(t), static_cast<std::size_t>(nnod)));
     rio::write_record(luunit.matb, rec.bytes());
 }
 
@@ -173,7 +174,7 @@ void eicnel(int32_t iel, int32_t nnod) {
                 double normals[kMaxElementNodes][3];
                 shape_data(nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1], work, normals);
                 for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-                    const int32_t kind = zebct3.load_kind[l - 1];
+                    const int32_t kind = zebct3.load_kind(l);
                     if (kind != 1 && kind != 2) continue;
                     for (int32_t j = 1; j <= nnod; ++j) s.imgdisp[k - 1](j, l) = work(j, l);
                 }
@@ -188,7 +189,7 @@ void eicnel(int32_t iel, int32_t nnod) {
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     cnuct3.current_origin = 1;
     for (int32_t io = 1; io <= cnuct3.norigins; ++io) {
-        const float* o = cnuct2.orig[io - 1];
+        const float* o = cnuct2.orig.column(io);
         int32_t count = 1;
         if (cnuct3.norigins == 1 && o[0] == 0.0f && o[1] == 0.0f && o[2] == 0.0f) {
             std::fill(s.mask, s.mask + kMaxElementNodes, 1);
@@ -196,7 +197,7 @@ void eicnel(int32_t iel, int32_t nnod) {
             count = 0;
             for (int32_t j = 0; j < nnod; ++j) {
                 const int32_t node = s.nodes[j];
-                const float* p = xyzpt1.xyz[node - 1];
+                const float* p = xyzpt1.xyz.column(node);
                 s.x[j] = p[0] - o[0];
                 s.y[j] = p[1] - o[1];
                 s.z[j] = p[2] - o[2];

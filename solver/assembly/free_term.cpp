@@ -2,14 +2,15 @@
 // during the assembly, turned to the fluid side and put on the diagonal of the system. A coefficient of
 // 1.001 or more is no solid-angle fraction: the mesh around that node is wrong and the run stops.
 #include <cmath>
+#include <string_view>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
-#include "runtime/messages.h"
-#include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/matrix_entry.h"
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
 #include "solver/stores/stores.h"
 
@@ -21,12 +22,14 @@ constexpr int32_t kInteriorFluid = 2;  // zebct4 word 1
 constexpr int32_t kSwapping = 1;       // zebct3 word 9
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
+constexpr std::string_view kAngmem = "ANGMEM  ";
+constexpr int32_t kNoSolidAngle = 1;  // the free term of node I is ALPHA, no solid-angle fraction
 
 }  // namespace
 
 void angsol() {
     if (zebct4.fluid_side == kInteriorFluid)
-        for (int32_t i = 0; i < zebct3.n; ++i) matr13[i] = 1.0 - matr13[i];
+        for (int32_t i = 1; i <= zebct3.n; ++i) matr13(i) = 1.0 - matr13(i);
     switch (zebct3.storage) {
         case kMemory:
             angmem();
@@ -44,14 +47,13 @@ void angsol() {
 
 void angmem() {
     const bool harmonic = zebtrn1.analysis == 1;
+    const MatrixView<double> h(zebtrn2.ptr, zebtrn1.td_rows);
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const double alpha = matr13[i - 1];
+        const double alpha = matr13(i);
         if (!(alpha < kAlphaBound)) {
-            nwpage(2);
             lvlctr.set_int(4, i);
             lvlctr.set_real(5, static_cast<float>(alpha));
-            vormsg("ANGMEM  ", lunit.listing, 1);
-            G77_exit_0(3);
+            fatal_message(kAngmem, kNoSolidAngle, kRefusedExit, FatalUnits::listing, 2);
         }
         if (ctrimp.print_level > 1) {
             nwpage(1);
@@ -60,7 +62,7 @@ void angmem() {
         if (harmonic) {
             system_matrix(i, i) -= alpha;
         } else {
-            zebtrn2.ptr[(i - 1) + static_cast<int64_t>(i - 1) * zebtrn1.td_rows] += alpha;
+            h(i, i) += alpha;
         }
     }
 }

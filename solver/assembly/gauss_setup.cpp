@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
-#include "runtime/startup.h"
 #include "solver/assembly/assembly.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
@@ -19,6 +20,11 @@ namespace zeb {
 
 namespace {
 
+constexpr std::string_view kCgauss = "CGAUSS  ";
+constexpr int32_t kOrderReduced = 1;  // the azimuthal order is reduced to the bound of the tables
+// Not enough memory for the arrays named in the message.
+constexpr int32_t kNoMemoryCpiaxi = 2, kNoMemoryCnoaxi = 3, kNoMemoryXgaxi = 4, kNoMemoryPgaxi = 5;
+
 // Rounds halves away from zero, as the ring counts are defined.
 int32_t nearest(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5); }
 
@@ -28,19 +34,16 @@ double circumference_ratio() {
     if (zebct2.f == 0.0f) return 1.0;
     float rmax = 0.0f;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        const int32_t node = elemen.list[elemen.ideb[e - 1]];  // LIST(IDEB(e) + 1)
-        const float r = std::abs(xyzpt1.xyz[node - 1][0]);
+        const float r = std::abs(xyzpt1.xyz(1, elemen.node(e, 2)));
         if (r > rmax) rmax = r;
     }
     return 2.0 * zebct1.pi * rmax / zebct2.wavelength;
 }
 
+// N values into ANCHOR; exhausted memory stops the run with message NUM, which names the array.
 void allocate_or_stop(const char* name, Anchor<double>& anchor, int64_t n, int32_t num) {
     if (allocate_array(name, anchor, n)) return;
-    nwpage(2);
-    vormsg("CGAUSS  ", lunit.term_out, num);  // messages: CGAUSS 2 3 4 5
-    vormsg("CGAUSS  ", lunit.listing, num);
-    G77_exit_0(3);
+    fatal_message(kCgauss, num, kRefusedExit, FatalUnits::terminal_listing, 2);  // messages: CGAUSS 2 3 4 5
 }
 
 }  // namespace
@@ -69,17 +72,17 @@ void cgauss(int32_t mode) {
         nwpage(3);
         lvlctr.set_int(4, naz);
         lvlctr.set_int(5, kAxiMaxPoints);
-        vormsg("CGAUSS  ", lunit.term_out, 1);
-        vormsg("CGAUSS  ", lunit.listing, 1);
+        vormsg(kCgauss, lunit.term_out, kOrderReduced);
+        vormsg(kCgauss, lunit.listing, kOrderReduced);
         naz = kAxiMaxPoints;
     }
     gauss1.nmax = naz;
     const int64_t square = int64_t{naz} * naz;
     const int64_t sizes[3] = {square, square, naz};
-    for (int i = 0; i < 3; ++i) allocate_or_stop("CPIAXI", gauss8.a[i], sizes[i], 2);
-    for (int i = 0; i < 3; ++i) allocate_or_stop("CNOAXI", gauss9.a[i], sizes[i], 3);
-    allocate_or_stop("XGAXI ", gauss6, square, 4);
-    allocate_or_stop("PGAXI ", gauss7, square, 5);
+    for (int i = 0; i < 3; ++i) allocate_or_stop("CPIAXI", gauss8.a[i], sizes[i], kNoMemoryCpiaxi);
+    for (int i = 0; i < 3; ++i) allocate_or_stop("CNOAXI", gauss9.a[i], sizes[i], kNoMemoryCnoaxi);
+    allocate_or_stop("XGAXI ", gauss6, square, kNoMemoryXgaxi);
+    allocate_or_stop("PGAXI ", gauss7, square, kNoMemoryPgaxi);
     ingaus(zebct3.geometry, naz, gauss6.ptr, gauss7.ptr);
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -24,27 +25,27 @@ namespace {
 
 constexpr double kBesselAccuracy = 0.001;
 
-bool has_incident_wave(int32_t l) { return zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] != 0; }
+bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == 3 && ondpl2(l) != 0; }
 
 // Column C of "PRSINC" cleared over the entries the case owns; element I of the result is node row I.
-std::complex<double>* cleared_column(int32_t c) {
+VectorView<std::complex<double>> cleared_column(int32_t c) {
     const int64_t neq = zebct3.rows;
     const int64_t len = zebct3.formulation == kNullField ? zebct3.n + neq : neq;
-    std::complex<double>* col = &matr11((c - 1) * neq + 1);
+    std::complex<double>* col = MatrixView<std::complex<double>>(matr11.ptr, neq).ptr(1, c);
     std::fill(col, col + len, std::complex<double>{});
-    return col - 1;
+    return VectorView<std::complex<double>>(col);
 }
 
 bool conjugated() { return zebct2.time_sign == 1.0f; }
 
 std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
     const double k = zebct2.k;
-    const double x = xyzpt1.xyz[i - 1][0], y = xyzpt1.xyz[i - 1][1], z = xyzpt1.xyz[i - 1][2];
+    const double x = xyzpt1.xyz(1, i), y = xyzpt1.xyz(2, i), z = xyzpt1.xyz(3, i);
     std::complex<double> p{};
-    for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
-        const double th = ondpl1.theta[l - 1][j - 1], ph = ondpl1.phi[l - 1][j - 1];
+    for (int32_t j = 1; j <= ondpl2(l); ++j) {
+        const double th = ondpl1.theta(j, l), ph = ondpl1.phi(j, l);
         const double dot = x * std::sin(th) * std::cos(ph) + y * std::sin(th) * std::sin(ph) + z * std::cos(th);
-        p += static_cast<double>(ondpl1.amp[l - 1][j - 1]) * std::polar(1.0, k * dot);
+        p += static_cast<double>(ondpl1.amp(j, l)) * std::polar(1.0, k * dot);
     }
     return p;
 }
@@ -56,22 +57,22 @@ void pibst1(int32_t& ncol) {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!has_incident_wave(l)) continue;
         ncol += 1;
-        std::complex<double>* col = cleared_column(ncol);
+        const VectorView<std::complex<double>> col = cleared_column(ncol);
         // The plug-in writes on standard output itself: what the terminal unit holds goes first.
-        if (ondpl2[l - 1] < 0) rio::flush(lunit.term_out);
+        if (ondpl2(l) < 0) rio::flush(lunit.term_out);
         for (int32_t i = 1; i <= zebct3.n; ++i) {
             std::complex<double> p;
-            if (ondpl2[l - 1] > 0) {
+            if (ondpl2(l) > 0) {
                 p = node_coordinate_wave(l, i);
             } else {
-                double x = xyzpt1.xyz[i - 1][0], y = xyzpt1.xyz[i - 1][1], z = xyzpt1.xyz[i - 1][2];
+                double x = xyzpt1.xyz(1, i), y = xyzpt1.xyz(2, i), z = xyzpt1.xyz(3, i);
                 double ak = zebct2.k;
-                int32_t iuser = -ondpl2[l - 1];
+                int32_t iuser = -ondpl2(l);
                 double v[2];
                 wavsrc_(v, &x, &y, &z, &ak, &l, &iuser);
                 p = {v[0], v[1]};
             }
-            col[i] = conjugated() ? std::conj(p) : p;
+            col(i) = conjugated() ? std::conj(p) : p;
         }
     }
 }
@@ -88,11 +89,11 @@ void pibst2(int32_t& ncol) {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!has_incident_wave(l)) continue;
         ncol += 1;
-        std::complex<double>* col = cleared_column(ncol);
+        const VectorView<std::complex<double>> col = cleared_column(ncol);
         for (int32_t i = 1; i <= zebct3.n; ++i) {
-            const double r = xyzpt1.xyz[i - 1][0], z = xyzpt1.xyz[i - 1][2];
-            for (int32_t j = 1; j <= ondpl2[l - 1]; ++j) {
-                const double th = ondpl1.theta[l - 1][j - 1];
+            const double r = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i);
+            for (int32_t j = 1; j <= ondpl2(l); ++j) {
+                const double th = ondpl1.theta(j, l);
                 const double s = k * r * std::sin(th);
                 double bj = m == 0 ? 1.0 : 0.0;
                 if (s > 0.0) {
@@ -107,21 +108,21 @@ void pibst2(int32_t& ncol) {
                     }
                     bj = fj;
                 }
-                col[i] += static_cast<double>(ondpl1.amp[l - 1][j - 1]) * eps * im * bj *
-                          std::polar(1.0, k * z * std::cos(th));
+                col(i) += static_cast<double>(ondpl1.amp(j, l)) * eps * im * bj * std::polar(1.0, k * z * std::cos(th));
             }
-            if (conjugated()) col[i] = std::conj(col[i]);
+            if (conjugated()) col(i) = std::conj(col(i));
         }
     }
 }
 
 void stokpi(int32_t ncol) {
     const int64_t neq = zebct3.rows;
+    const MatrixView<std::complex<double>> p(matr11.ptr, neq);
     for (int32_t c = 1; c <= ncol; ++c)
-        for (int32_t i = 1; i <= zebct3.n; ++i) matr11((c - 1) * neq + i) = -matr11((c - 1) * neq + i);
+        for (int32_t i = 1; i <= zebct3.n; ++i) p(i, c) = -p(i, c);
     rio::write_record(luunit.presb, rio::RecordOut().put(ncol).bytes());
     for (int32_t c = 1; c <= ncol; ++c) {
-        std::span<const std::complex<double>> col(&matr11((c - 1) * neq + 1), static_cast<std::size_t>(neq));
+        std::span<const std::complex<double>> col(p.ptr(1, c), static_cast<std::size_t>(neq));
         rio::write_record(luunit.presb, std::as_bytes(col));
     }
     // With the null-field formulation the case preparation gives each column n + NEQ entries: the

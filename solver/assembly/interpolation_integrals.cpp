@@ -127,7 +127,7 @@ void eiwntx(const int32_t* nodes, const float* x, const float* z, const ElementL
     double alpha = 0.0;
     bool mark = false;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const double rp = xyzpt1.xyz[i - 1][0], zp = xyzpt1.xyz[i - 1][2];
+        const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
         const int32_t flag = in_plane_flag(kind, zp, z, zmax, kSingleBound);
         const int32_t ng1_saved = gauss1.ng1;
         if (i == nodes[0] || i == nodes[1] || i == nodes[2]) {

@@ -3,16 +3,17 @@
 // store once per element. The free term counts each element once: only on the last page of a paged store.
 #include "solver/assembly/matrix_entry.h"
 
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
 
 std::complex<double>& system_matrix(int32_t i, int32_t j) {
-    return matri1.ptr[(i - 1) + static_cast<int64_t>(j - 1) * zebct3.rows];
+    return MatrixView<std::complex<double>>(matri1.ptr, zebct3.rows)(i, j);
 }
 
 std::complex<double>& acol8(int32_t i, int32_t k) {
-    return matri8.ptr[(i - 1) + static_cast<int64_t>(k - 1) * zebct3.n];
+    return MatrixView<std::complex<double>>(matri8.ptr, zebct3.n)(i, k);
 }
 
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
@@ -28,7 +29,7 @@ void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::
     const bool axisymmetric_storage_pass = zebct3.interpolation == 1 && zebct3.geometry == kGeometryAxi;
     if (zebct3.interpolation == 0 || zebct3.geometry == kGeometry3D ||
         (axisymmetric_storage_pass && zebct2.f == zebct2.f2 && ih == 1))
-        matr13[i - 1] = matr13[i - 1] + alpha;
+        matr13(i) = matr13(i) + alpha;
 }
 
 }  // namespace zeb

@@ -38,10 +38,10 @@ uint32_t operation_planes(int32_t n, int32_t q) {
     return 0;
 }
 
-bool monostatic(int32_t k) { return dirc7.mode[k - 1] == kMonostatic; }
+bool monostatic(int32_t k) { return dirc7.mode(k) == kMonostatic; }
 
 // The swept angle of direction J of diagram K, in radians.
-double swept_angle(int32_t k, int32_t j) { return dirc5[j - 1][k - 1]; }
+double swept_angle(int32_t k, int32_t j) { return dirc5(k, j); }
 
 void write_vector_records(const std::vector<dcomplex>& v, int32_t& irec) {
     const int32_t nrec = dirc7.mono_records, nterm = dirc7.mono_values;
@@ -68,7 +68,7 @@ void set_up_vector_file(int32_t n, int32_t nd) {
     dirc7.mono_record_bytes = 16 * nterm;
     int32_t ntot = 0;
     for (int32_t k = 1; k <= nd; ++k)
-        if (monostatic(k)) ntot += nrec * dirc7.ndir[k - 1];
+        if (monostatic(k)) ntot += nrec * dirc7.ndir(k);
     nwpage(7);
     vormsg("PIMST1  ", lunit.listing, 1);
     const int32_t values[] = {nrec, ntot, nterm, dirc7.mono_record_bytes};
@@ -105,7 +105,7 @@ void pimst1() {
         for (int32_t k = 1; k <= nd; ++k) {
             if (!monostatic(k)) continue;
             diagrams += 1;
-            directions += dirc7.ndir[k - 1];
+            directions += dirc7.ndir(k);
         }
     }
     const double pi = zebct1.pi, kw = zebct2.k;
@@ -118,9 +118,9 @@ void pimst1() {
             rio::write_direct(luunit.presm, 1, std::as_bytes(std::span<const int32_t>(head)));
         }
         first = false;
-        const bool sweeps_phi = dirc7.form[k - 1] == kThetaFixed;
-        const double fixed = pi * dirc6.fixed[k - 1] / 180.0;
-        for (int32_t j = 1; j <= dirc7.ndir[k - 1]; ++j) {
+        const bool sweeps_phi = dirc7.form(k) == kThetaFixed;
+        const double fixed = pi * dirc6.fixed(k) / 180.0;
+        for (int32_t j = 1; j <= dirc7.ndir(k); ++j) {
             std::fill(v.begin(), v.end(), dcomplex{});
             for (int32_t s = 1; s <= ncase; ++s) {
                 double theta = sweeps_phi ? fixed : 0.0, phi = sweeps_phi ? 0.0 : fixed;
@@ -135,7 +135,7 @@ void pimst1() {
                 const double dx = std::sin(thetai) * std::cos(phii), dy = std::sin(thetai) * std::sin(phii),
                              dz = std::cos(thetai);
                 for (int32_t i = 1; i <= n; ++i) {
-                    const float* p = xyzpt1.xyz[i - 1];
+                    const float* p = xyzpt1.xyz.column(i);
                     v[i - 1] -= eps * std::polar(1.0, kw * (p[0] * dx + p[1] * dy + p[2] * dz));
                 }
             }
@@ -149,7 +149,7 @@ void pimst1() {
 void elmst(int32_t is, double eps0, double& eps, int32_t k, int32_t j, double& theta, double& phi, double& thetai,
            double& phii) {
     const double pi = zebct1.pi;
-    if (dirc7.form[k - 1] == kThetaFixed) {
+    if (dirc7.form(k) == kThetaFixed) {
         phi = phii = swept_angle(k, j);
     } else {
         theta = thetai = swept_angle(k, j);
@@ -160,9 +160,9 @@ void elmst(int32_t is, double eps0, double& eps, int32_t k, int32_t j, double& t
     const int32_t q = is - 1;
     const uint32_t mirrored = operation_planes(nplanes, q);
     bool xoy = false, xoz = false, yoz = false;
-    for (int32_t p = 0; p < nplanes; ++p) {
-        if (!(mirrored & (1u << p))) continue;
-        const int32_t code = sympb2.free_planes[p];
+    for (int32_t p = 1; p <= nplanes; ++p) {
+        if (!(mirrored & (1u << (p - 1)))) continue;
+        const int32_t code = sympb2.free_planes(p);
         xoy = xoy || code == 1;
         xoz = xoz || code == 2;
         yoz = yoz || code == 3;

@@ -5,6 +5,7 @@
 #include "solver/assembly/symmetry_decomposition.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::string_view kPreelm = "PREELM  ";
 constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
-constexpr int32_t kSixNodes = 3;                                          // type code of INTEG6
 constexpr int32_t kNodesPerLine = 10;                                     // kept nodes per listing line
 constexpr int32_t kPlaneMessage = 4;                                      // messages 4, 5, 6: the planes XOY, XOZ, YOZ
 
@@ -39,18 +39,23 @@ constexpr std::string_view kCases3[] = {"SSS", "SSA", "SAS", "ASS", "SAA", "ASA"
 // combined list rebuilt and its sign table recomputed.
 void free_planes_to_load_planes() {
     const std::string_view pattern = case_pattern(sympb2.nf, sympb2.current_case);
-    for (std::size_t j = 0; j < pattern.size(); ++j) {
-        const int32_t code = sympb2.free_planes[j];
-        if (pattern[j] == 'S')
-            sympb2.sym_planes[sympb2.ns++] = code;
-        else
-            sympb2.anti_planes[sympb2.na++] = code;
+    for (int32_t j = 1; j <= static_cast<int32_t>(pattern.size()); ++j) {
+        const int32_t code = sympb2.free_planes(j);
+        if (pattern[j - 1] == 'S') {
+            sympb2.ns += 1;
+            sympb2.sym_planes(sympb2.ns) = code;
+        } else {
+            sympb2.na += 1;
+            sympb2.anti_planes(sympb2.na) = code;
+        }
     }
     sympb2.nload += sympb2.nf;
     int32_t* p = sympb2.load_planes.data();
     p = std::copy_n(sympb2.sym_planes.data(), sympb2.ns, p);
     std::copy_n(sympb2.anti_planes.data(), sympb2.na, p);
-    valsym(sympb2.nload, sympb2.load_planes.span(), sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2], sympb2.load_images);
+    // SGNB(., c): the factors of coordinate c in the images of the load planes.
+    const auto signs = [](int32_t c) { return std::span<float, kMaxImages>(sympb1.sgnb.column(c), kMaxImages); };
+    valsym(sympb2.nload, sympb2.load_planes.span(), signs(1), signs(2), signs(3), sympb2.load_images);
     sympb2.nf = 0;
     sympb2.free_images = 0;
 }
@@ -63,13 +68,13 @@ void compact_nodes(std::vector<int32_t>& ipos) {
     if (list) vormsg(kPreelm, lunit.listing, 1);
     int32_t count = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        if (sympb2.node_flag[i - 1] != 1) continue;
+        if (sympb2.node_flag(i) != 1) continue;
         ++count;
         ipos[i] = count;
-        std::copy_n(xyzpt1.xyz[i - 1], 3, xyzpt1.xyz[count - 1]);
-        for (int32_t l = 0; l < zebct3.load_cases; ++l) {
-            if (zebct3.load_kind[l] != kDisplacement) continue;
-            for (auto* a : {&depla1, &depla2, &depla3}) a->data[l].ptr[count - 1] = a->data[l].ptr[i - 1];
+        std::copy_n(xyzpt1.xyz.column(i), 3, xyzpt1.xyz.column(count));
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            if (zebct3.load_kind(l) != kDisplacement) continue;
+            for (auto* a : {&depla1, &depla2, &depla3}) a->data(l)(count) = a->data(l)(i);
         }
         if (!list) continue;
         line.push_back(i);
@@ -85,30 +90,31 @@ void compact_nodes(std::vector<int32_t>& ipos) {
 
 // Step 7: the generating elements packed in ascending order, 6 list positions for a 6-node element
 // and 8 for any other, their nodes renumbered. A 3- or 4-node element keeps its own nodes and zeros
-// after them. The new list is built aside, so that no position is overwritten before it is read.
+// after them; an element of no known type keeps 8 nodes. The new list is built aside, and each
+// element's nodes are read before its new position is stored over an old one.
 void compact_elements(const std::vector<int32_t>& ipos) {
     std::vector<int32_t> list;
     int32_t count = 0;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        if (sympb2.elem_flag[e - 1] != 1) continue;
-        const int32_t type = elemen.ityp[e - 1];
-        const int32_t from = elemen.ideb[e - 1];
-        const int32_t own = type == 1 ? 3 : type == 2 ? 4 : type == kSixNodes ? 6 : 8;
-        const int32_t width = type == kSixNodes ? 6 : 8;
+        if (sympb2.elem_flag(e) != 1) continue;
+        const int32_t type = elemen.ityp(e);
+        const int32_t own = element_kind(type) != nullptr ? element_nodes(type) : kMaxElementNodes;
+        const int32_t width = type == kInteg6 ? 6 : kMaxElementNodes;
+        const int32_t start = static_cast<int32_t>(list.size()) + 1;
+        for (int32_t k = 1; k <= width; ++k) list.push_back(k <= own ? ipos[elemen.node(e, k)] : 0);
         ++count;
-        elemen.ityp[count - 1] = type;
-        elemen.ideb[count - 1] = static_cast<int32_t>(list.size()) + 1;
-        for (int32_t k = 0; k < width; ++k) list.push_back(k < own ? ipos[elemen.list[from - 1 + k]] : 0);
+        elemen.ityp(count) = type;
+        elemen.ideb(count) = start;
     }
     std::copy(list.begin(), list.end(), elemen.list.data());
     zebct3.ne = count;
 }
 
 // The planes of a list on the listing, one line each.
-void print_planes(const int32_t* codes, int32_t count) {
-    for (int32_t p = 0; p < count; ++p) {
+void print_planes(const Table<int32_t, 3>& codes, int32_t count) {
+    for (int32_t p = 1; p <= count; ++p) {
         nwpage(1);
-        vormsg(kPreelm, lunit.listing, kPlaneMessage + codes[p] - 1);  // messages: PREELM 4 5 6
+        vormsg(kPreelm, lunit.listing, kPlaneMessage + codes(p) - 1);  // messages: PREELM 4 5 6
     }
 }
 
@@ -135,12 +141,12 @@ void print_case_tables() {
     if (sympb2.ns > 0) {
         nwpage(2);
         vormsg(kPreelm, lunit.listing, 3);
-        print_planes(sympb2.sym_planes.data(), sympb2.ns);
+        print_planes(sympb2.sym_planes, sympb2.ns);
     }
     if (sympb2.na > 0) {
         nwpage(2);
         vormsg(kPreelm, lunit.listing, 7);
-        print_planes(sympb2.anti_planes.data(), sympb2.na);
+        print_planes(sympb2.anti_planes, sympb2.na);
     }
 }
 
@@ -160,7 +166,7 @@ void preelm(int32_t mode) {
     else
         inielm();
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        switch (zebct3.load_kind[l - 1]) {
+        switch (zebct3.load_kind(l)) {
             case kPointSources:
                 prelm1(l);
                 break;

@@ -8,14 +8,15 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
-#include "runtime/startup.h"
 #include "solver/kernels/linpack.h"
 #include "solver/state/run_blocks.h"
 
@@ -26,28 +27,23 @@ namespace {
 constexpr float kHuge = 1.0e30f;
 constexpr double kRcondUnset = -1.0e30;
 constexpr int32_t kBatchColumns = 8;  // columns of the buffer "ACOL8"
+constexpr std::string_view kSolmem = "SOLMEM  ";
+constexpr int32_t kZeroPivot = 11;      // the factorisation left pivot K zero: the matrix is singular
+constexpr int32_t kNoBatchMemory = 12;  // no memory for the buffer of the monostatic batches
 
 // Message NUM of SOLMEM with the time of day in lvlctr words 4-5, on the terminal, then the listing.
 void timed_message(int32_t num) {
     timep(timer1.time);
     nwpage(1);
     lvlctr.set_text(4, timer1.time.view());
-    vormsg("SOLMEM  ", lunit.term_out, num);  // messages: SOLMEM 2 4 7 8
-    vormsg("SOLMEM  ", lunit.listing, num);   // messages: SOLMEM 2 4 7 8
-}
-
-// A fatal condition: message NUM on the terminal and the listing, then the end of the run, code 3.
-[[noreturn]] void stop(int32_t num) {
-    nwpage(3);
-    vormsg("SOLMEM  ", lunit.term_out, num);  // messages: SOLMEM 11 12
-    vormsg("SOLMEM  ", lunit.listing, num);   // messages: SOLMEM 11 12
-    G77_exit_0(3);
+    vormsg(kSolmem, lunit.term_out, num);  // messages: SOLMEM 2 4 7 8
+    vormsg(kSolmem, lunit.listing, num);   // messages: SOLMEM 2 4 7 8
 }
 
 int32_t monostatic_count() {
     int32_t nmono = 0;
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
-        if (dirc7.mode[k - 1] == 1) nmono += dirc7.ndir[k - 1];
+        if (dirc7.mode(k) == 1) nmono += dirc7.ndir(k);
     return nmono;
 }
 
@@ -60,7 +56,7 @@ void allocate_batch_buffer(int64_t n) {
     getsvm(matri8, values, 16);
     if (matri8.exhausted()) {
         lvlctr.set_int(4, static_cast<int32_t>(std::min<int64_t>(values * 16 / 1024, INT32_MAX)));
-        stop(12);
+        fatal_message(kSolmem, kNoBatchMemory, kRefusedExit, FatalUnits::terminal_listing, 3);
     }
     impdyn(values * 16, 1);
 }
@@ -77,7 +73,7 @@ void diagonal_statistics(int64_t n) {
     lvlctr.set_real(4, sum);
     lvlctr.set_real(5, smallest);
     lvlctr.set_real(6, largest);
-    vormsg("SOLMEM  ", lunit.listing, 1);
+    vormsg(kSolmem, lunit.listing, 1);
 }
 
 // A zero pivot left by the factorisation would make every solution NaN: the run stops there.
@@ -86,7 +82,7 @@ void refuse_singular(int64_t n) {
         const std::complex<double> u = matri1((k - 1) * n + k);
         if (std::abs(u.real()) + std::abs(u.imag()) == 0.0) {
             lvlctr.set_int(4, static_cast<int32_t>(k));
-            stop(11);
+            fatal_message(kSolmem, kZeroPivot, kRefusedExit, FatalUnits::terminal_listing, 3);
         }
     }
 }
@@ -99,10 +95,10 @@ void determinant(int32_t n, const std::vector<int32_t>& ipvt, std::vector<std::c
     lvlctr.set_real(4, static_cast<float>(std::abs(det[0])));
     lvlctr.set_int(5, static_cast<int32_t>(det[1].real()));
     if (zebct4.fluid_side == 1) {
-        vormsg("SOLMEM  ", lunit.listing, 5);
+        vormsg(kSolmem, lunit.listing, 5);
     } else {
         lvlctr.set_real(6, static_cast<float>(std::atan2(det[0].imag(), det[0].real()) * 180.0 / zebct1.pi));
-        vormsg("SOLMEM  ", lunit.listing, 6);
+        vormsg(kSolmem, lunit.listing, 6);
     }
 }
 
@@ -118,7 +114,7 @@ void monostatic_batches(int32_t n, int32_t nmono, const std::vector<int32_t>& ip
     const int32_t nb = std::min(kBatchColumns * n / (nrec * terms), nmono);
     nwpage(3);
     lvlctr.set_int(4, nb);
-    vormsg("SOLMEM  ", lunit.listing, 9);
+    vormsg(kSolmem, lunit.listing, 9);
     int minutes = minutes_now();
     int32_t done = 0;
     const int32_t batches = (nmono + nb - 1) / nb;
@@ -137,7 +133,7 @@ void monostatic_batches(int32_t n, int32_t nmono, const std::vector<int32_t>& ip
         if (now != minutes) {
             lvlctr.set_int(4, static_cast<int32_t>(done * 100.0 / nmono));
             lvlctr.set_text(6, timer1.time.view());
-            vormsg("SOLMEM  ", lunit.term_out, 10);
+            vormsg(kSolmem, lunit.term_out, 10);
             minutes = now;
         }
     }
@@ -160,7 +156,7 @@ void solmem() {
     zgeco(matri1.ptr, n, n, ipvt.data(), rcond, work.data());
     if (rcond != kRcondUnset) {
         lvlctr.set_real(4, static_cast<float>(rcond));
-        vormsg("SOLMEM  ", lunit.listing, 3);
+        vormsg(kSolmem, lunit.listing, 3);
     }
     refuse_singular(n64);
 
@@ -169,7 +165,7 @@ void solmem() {
     if (zebct3.load_cases != 0) {
         timed_message(7);
         for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-            if (zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] == 0) continue;
+            if (zebct3.load_kind(l) == 3 && ondpl2(l) == 0) continue;
             zgesl(matri1.ptr, n, n, ipvt.data(), &matri9.b(int64_t{l - 1} * matri9.ld + 1), 0);
         }
     }

@@ -33,6 +33,8 @@ constexpr int64_t kTermBytes = 16;    // one double complex term
 
 constexpr std::string_view kPrepca = "PREPCA  ";
 constexpr std::string_view kPrepbc = "PREPBC  ";
+constexpr int32_t kPageTooLarge = 1;  // a column of N + 1 terms passes the terms of a page
+constexpr int32_t kTooManyPages = 2;  // the matrix needs more pages than the page table holds
 constexpr int32_t kPrepcaNoMemory = 13;
 constexpr int32_t kPrepbcNoMemory = 10;
 
@@ -97,10 +99,10 @@ int32_t skyline_pages(int32_t n) {
     zebct3.page_terms = static_cast<int32_t>(largest);
     zebct3.page_columns = widest + 1;
     if (pages <= kSkylinePages) {
-        for (int32_t k = 0; k < pages; ++k) {
-            zebct3.page_table[k][0] = 1;
-            zebct3.page_table[k][1] = first[k];
-            zebct3.page_table[k][2] = k + 1 < pages ? first[k + 1] : n + 1;
+        for (int32_t k = 1; k <= pages; ++k) {
+            zebct3.page_table(1, k) = 1;
+            zebct3.page_table(2, k) = first[k - 1];
+            zebct3.page_table(3, k) = k < pages ? first[k] : n + 1;
         }
     }
     return pages;
@@ -112,10 +114,10 @@ void prepca() {
     if (n + 1 > kPageBound) {
         lvlctr.set_int(4, n + 1);
         lvlctr.set_int(5, kPageBound);
-        fatal_message(kPrepca, 1, kRefusedExit, FatalUnits::listing);
+        fatal_message(kPrepca, kPageTooLarge, kRefusedExit, FatalUnits::listing);
     }
     if (skyline_pages(n) > kSkylinePages) {
-        fatal_message(kPrepca, 2, kRefusedExit, FatalUnits::listing);
+        fatal_message(kPrepca, kTooManyPages, kRefusedExit, FatalUnits::listing);
     }
 
     // One page and its 16-byte descriptor per record, unless that passes the longest record.
@@ -148,9 +150,9 @@ void prepca() {
 
     // Every page but the last is written as zeros; the last stays in memory in both buffers.
     for (int32_t k = 1; k <= zebct3.pages; ++k) {
-        const auto& t = zebct3.page_table[k - 1];
+        // The descriptor: the page number, then its three table entries.
         zebct3.col_page_desc[0] = zebct3.blc_page_desc[0] = k;
-        for (int c = 0; c < 3; ++c) zebct3.col_page_desc[c + 1] = zebct3.blc_page_desc[c + 1] = t[c];
+        for (int32_t c = 1; c <= 3; ++c) zebct3.col_page_desc[c] = zebct3.blc_page_desc[c] = zebct3.page_table(c, k);
         if (k == zebct3.pages) break;
         ewrtap(zebct3.col_unit, k, matri3.span(), zebct3.col_page_desc, 2);
         ewrtap(zebct3.blc_unit, k, matri4.span(), zebct3.blc_page_desc, 2);

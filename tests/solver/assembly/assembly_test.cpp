@@ -32,6 +32,7 @@
 
 using namespace zeb;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -81,13 +82,13 @@ void assemble(zebtest::StageSession& s) {
     asszeb();
 }
 
-std::vector<double> free_terms() { return {matr13.begin(), matr13.begin() + zebct3.n}; }
+std::vector<double> free_terms() { return {matr13.ptr(1), matr13.ptr(1) + zebct3.n}; }
 
 std::vector<dcomplex> matrix() { return {matri1.ptr, matri1.ptr + matri1.n}; }
 
 double worst_free_term() {
     double worst = 0.0;
-    for (int32_t i = 1; i <= zebct3.n; ++i) worst = std::max(worst, std::abs(matr13[i - 1] - 0.5));
+    for (int32_t i = 1; i <= zebct3.n; ++i) worst = std::max(worst, std::abs(matr13(i) - 0.5));
     return worst;
 }
 
@@ -120,7 +121,7 @@ TEST(Assembly, FreeTermsOfClosedSurfacesAreOneHalf) {
         zebtest::StageSession s(helmholtz_case(c.fine));
         assemble(s);
         ASSERT_GT(zebct3.n, 0);
-        for (int32_t i = 1; i <= zebct3.n; ++i) EXPECT_NEAR(matr13[i - 1], 0.5, c.tolerance) << "node " << i;
+        for (int32_t i = 1; i <= zebct3.n; ++i) EXPECT_NEAR(matr13(i), 0.5, c.tolerance) << "node " << i;
         EXPECT_LT(worst_free_term(), coarse / 1.5);
         EXPECT_FALSE(gauss6.allocated());  // the axisymmetric tables live only during the stage
         // The end of the assembly puts them on the diagonal: its real part falls by the free term.
@@ -150,11 +151,11 @@ TEST(Assembly, CubeCornersEdgesAndFacesGetTheirSolidAngleFractionOnEachFluidSide
         ASSERT_EQ(zebct3.n, 20);
         int corners = 0, edges = 0, faces = 0;
         for (int32_t i = 1; i <= zebct3.n; ++i) {
-            const float* p = xyzpt1.xyz[i - 1];
+            const float* p = xyzpt1.xyz.column(i);
             const int on_faces = (std::abs(p[0]) == 1.0f) + (std::abs(p[1]) == 1.0f) + (std::abs(p[2]) == 1.0f);
             const double want = on_faces == 3 ? c.corner : on_faces == 2 ? c.edge : 0.5;
             (on_faces == 3 ? corners : on_faces == 2 ? edges : faces) += 1;
-            EXPECT_NEAR(matr13[i - 1], want, 2e-3) << "node " << i << " on " << on_faces << " faces";
+            EXPECT_NEAR(matr13(i), want, 2e-3) << "node " << i << " on " << on_faces << " faces";
         }
         EXPECT_EQ(corners, 8);
         EXPECT_EQ(edges, 12);
@@ -207,8 +208,8 @@ TEST(Assembly, FreeTermBoundStopsTheRunAtTheFirstBadNode) {
         zebtrn1.analysis = 1;
         ASSERT_TRUE(allocate_array("A", matri1, 4));
         clear_array(matri1);
-        matr13[0] = 0.5;
-        matr13[1] = c.alpha;
+        matr13(1) = 0.5;
+        matr13(2) = c.alpha;
         if (c.stops) {
             EXPECT_EXIT(angmem(), ::testing::ExitedWithCode(3), "");
             EXPECT_THAT(s.listing(), HasSubstr("Node 2 : solid-angle coefficient"));
@@ -228,10 +229,40 @@ TEST(Assembly, FreeTermLinesAtPrintLevelTwoAndTimeDomainAddsToH) {
     ctrimp.print_level = 2;
     ASSERT_TRUE(allocate_array("H", zebtrn2, 1));
     zebtrn2.ptr[0] = 1.0;
-    matr13[0] = 0.25;
+    matr13(1) = 0.25;
     angmem();
     EXPECT_EQ(zebtrn2.ptr[0], 1.25);
     EXPECT_THAT(s.listing(), HasSubstr("\n  Alpha (    1) =  2.500E-01\n"));
+}
+
+// The node count the element loops pass on: the count of the element's type, or the count of the element
+// before it for the 4-node element (never integrated) and a code that is no element type.
+TEST(Assembly, ElementNodeCountOfEachTypeCode) {
+    struct Case {
+        int32_t type, previous, count;
+    };
+    const Case cases[] = {{kInteg3, 8, 3}, {kInteg6, 3, 6}, {kInteg8, 6, 8}, {kInteg4, 6, 6},
+                          {0, 3, 3},       {5, 8, 8},       {-1, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(element_node_count(c.type, c.previous), c.count) << "type " << c.type << " after " << c.previous;
+}
+
+// A 4-node element stops the assembly before any element is integrated: its number on the terminal and the
+// listing, exit 3.
+TEST(Assembly, FourNodeElementStopsTheAssembly) {
+    zebtest::StageSession s(helmholtz_case(zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(1))));
+    s.read();
+    veroc();
+    precal();
+    ASSERT_GE(zebct3.ne, 3);
+    elemen.ityp(2) = kInteg4;
+    elemen.ityp(3) = kInteg4;
+    ctrimp.print_level = 3;  // an element integrated would be announced on the listing
+    EXPECT_EXIT(asszeb(), ::testing::ExitedWithCode(3), "");
+    EXPECT_THAT(s.terminal(), HasSubstr("Element 2 : 4-node element (INTEG4)"));
+    EXPECT_THAT(s.listing(), HasSubstr("Element 2 : 4-node element (INTEG4)"));
+    EXPECT_THAT(s.listing(), Not(HasSubstr("Element 3 :")));
+    EXPECT_THAT(s.listing(), Not(HasSubstr("8-node quadrilateral")));
 }
 
 // The azimuthal order bound of each stage: twice the line count, the ring count scaled by the largest
@@ -266,11 +297,11 @@ TEST(Assembly, GaussSetUpOfAxisymmetricStages) {
         zebct1.pi = 1.0;
         zebct2.wavelength = 1.0;
         zebct3.ne = 1;
-        elemen.ideb[0] = 1;
-        elemen.list[0] = 1;
-        elemen.list[1] = 2;
-        xyzpt1.xyz[0][0] = 500.0f;
-        xyzpt1.xyz[1][0] = -static_cast<float>(c.ratio / 2.0);
+        elemen.ideb(1) = 1;
+        elemen.list(1) = 1;
+        elemen.list(2) = 2;
+        xyzpt1.xyz(1, 1) = 500.0f;
+        xyzpt1.xyz(1, 2) = -static_cast<float>(c.ratio / 2.0);
         zebct2.f = c.ratio == 0.0 ? 0.0f : 100.0f;
         cgauss(c.mode);
         EXPECT_EQ(gauss1.nmax, c.naz);
@@ -345,7 +376,7 @@ TEST(Assembly, ElementHeaderRecordsOfTheExchangeFile) {
         std::memcpy(&nnod, file.data() + 4, 4);
         std::memcpy(&first, file.data() + 8, 4);
         EXPECT_EQ(nnod, c.nnod);
-        EXPECT_EQ(first, elemen.list[0]);
+        EXPECT_EQ(first, elemen.node(1, 1));
     }
 }
 
@@ -359,16 +390,16 @@ TEST(Assembly, RigidBaffleDoublesTheRadiationRightHandSides) {
         zebct3.formulation = formulation;
         zebct3.storage = kMemory;
         zebct3.load_cases = 3;
-        zebct3.load_kind[0] = 1;
-        zebct3.load_kind[1] = 3;
-        zebct3.load_kind[2] = 2;
+        zebct3.load_kind(1) = 1;
+        zebct3.load_kind(2) = 3;
+        zebct3.load_kind(3) = 2;
         zebct3.load_kinds = 1;  // no monostatic step
         ASSERT_TRUE(allocate_array("A", matri1, 4));
         clear_array(matri1);
         ASSERT_TRUE(allocate_array("B", matri9.b, 6));
         matri9.ld = 2;
         for (int64_t k = 1; k <= 6; ++k) matri9.b(k) = dcomplex(static_cast<double>(k), -1.0);
-        matr13[0] = matr13[1] = 0.5;
+        matr13(1) = matr13(2) = 0.5;
         assend();
         const double f = formulation == kRigidBaffle ? 2.0 : 1.0;
         const dcomplex want[6] = {f * dcomplex(1, -1), f * dcomplex(2, -1), {3, -1}, {4, -1},
@@ -406,7 +437,7 @@ TEST(Assembly, SystemListingAtPrintLevelFour) {
         zebct3.rows = zebct3.unknowns = 2;
         zebct3.load_cases = 1;
         cnuct3.nterms = 2;
-        cnuct3.ideg[0] = 0, cnuct3.iord[0] = 0, cnuct3.ideg[1] = 1, cnuct3.iord[1] = -1;
+        cnuct3.ideg(1) = 0, cnuct3.iord(1) = 0, cnuct3.ideg(2) = 1, cnuct3.iord(2) = -1;
         ASSERT_TRUE(allocate_array("A", matri1, 4));
         const dcomplex a[4] = {{1, -0.25}, {-1.23456e-5, 0}, {0, 3}, {1, 0}};
         std::copy(a, a + 4, matri1.ptr);
@@ -448,8 +479,8 @@ TEST(Assembly, SkylinePagesPassTheElementsOfTheirColumns) {
     zebct3.storage = kSkyline;
     zebct3.pages = 3;
     const int32_t next_first[2] = {6, 15};  // first column of pages 2 and 3
-    zebct3.page_table[0][2] = next_first[0];
-    zebct3.page_table[1][2] = next_first[1];
+    zebct3.page_table(3, 1) = next_first[0];
+    zebct3.page_table(3, 2) = next_first[1];
     ASSERT_TRUE(allocate_array("ACOL8", matri8, 8 * int64_t{zebct3.n}));
     ctrimp.print_level = 3;
     const std::size_t before = s.listing().size();
@@ -462,9 +493,8 @@ TEST(Assembly, SkylinePagesPassTheElementsOfTheirColumns) {
     }
     for (int page = 1; page <= 3; ++page) {
         for (int e = 1; e <= zebct3.ne; ++e) {
-            const int32_t* nodes = &elemen.list[elemen.ideb[e - 1] - 1];
             const bool early =
-                std::any_of(nodes, nodes + 8, [&](int32_t i) { return page < 3 && i < next_first[page - 1]; });
+                std::ranges::any_of(elemen.nodes(e), [&](int32_t i) { return page < 3 && i < next_first[page - 1]; });
             if (page == 3 || early) expected.push_back(e);
         }
     }

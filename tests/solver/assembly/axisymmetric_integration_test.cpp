@@ -36,11 +36,11 @@ struct Assembly {
         n = int(m.r.size());
         zeb::zebct3.n = n;
         zeb::zebct3.rows = n;
-        for (int i = 0; i < n; ++i) {
-            zeb::xyzpt1.xyz[i][0] = m.r[i];
-            zeb::xyzpt1.xyz[i][1] = 0.0f;
-            zeb::xyzpt1.xyz[i][2] = m.z[i];
-            zeb::matr13[i] = 1.0;
+        for (int i = 1; i <= n; ++i) {
+            zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
+            zeb::xyzpt1.xyz(2, i) = 0.0f;
+            zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
+            zeb::matr13(i) = 1.0;
         }
         a.assign(size_t(n) * n, 0.0);
         b.assign(n, 0.0);
@@ -49,12 +49,12 @@ struct Assembly {
         zeb::matri1.ptr = a.data();
         zeb::matri9.b.ptr = b.data();
         zeb::matri9.ld = n;
-        zeb::depla1.data[0].ptr = ux.data();
-        zeb::depla3.data[0].ptr = uz.data();
+        zeb::depla1.data(1).ptr = ux.data();
+        zeb::depla3.data(1).ptr = uz.data();
     }
     ~Assembly() {
         zeb::matri1.ptr = zeb::matri9.b.ptr = nullptr;
-        zeb::depla1.data[0].ptr = zeb::depla3.data[0].ptr = nullptr;
+        zeb::depla1.data(1).ptr = zeb::depla3.data(1).ptr = nullptr;
     }
     cplx& at(int i, int j) { return a[size_t(j - 1) * n + (i - 1)]; }
 
@@ -81,7 +81,7 @@ void radiation_run(double k, int ng1, int ng2, int scheme) {
     zeb::zebct2.time_sign = -1.0f;
     zeb::mater.density = 1.0f;
     zeb::zebct3.load_cases = 1;
-    zeb::zebct3.load_kind[0] = 2;
+    zeb::zebct3.load_kind(1) = 2;
     zeb::zebct3.axi_integration = scheme;
     zeb::ctrimp.print_level = 0;
 }
@@ -103,8 +103,8 @@ TEST(Eiwaxi, PulsatingSphere) {
         Assembly s(m);
         s.run(m);
         for (int i = 1; i <= s.n; ++i) {
-            EXPECT_NEAR(zeb::matr13[i - 1], 0.5, c.tolerance) << "free term of node " << i;
-            s.at(i, i) -= zeb::matr13[i - 1];
+            EXPECT_NEAR(zeb::matr13(i), 0.5, c.tolerance) << "free term of node " << i;
+            s.at(i, i) -= zeb::matr13(i);
         }
         std::vector<int32_t> ipvt(s.n);
         std::vector<cplx> work(s.n);

@@ -41,9 +41,9 @@ void run(const Scenario& s) {
     sympb2.full_nodes = n;
     sympb2.full_nf = s.planes;
     sympb2.cases = cases;
-    for (int32_t i = 0; i < n; ++i) sympb2.node_flag[i] = s.flags[i];
-    for (std::size_t k = 0; k < s.images.size(); ++k)
-        for (int32_t i = 0; i < n; ++i) sympb2.inod[k][i] = s.images[k][i];
+    for (int32_t i = 1; i <= n; ++i) sympb2.node_flag(i) = s.flags[i - 1];
+    for (int32_t k = 1; k <= static_cast<int32_t>(s.images.size()); ++k)
+        for (int32_t i = 1; i <= n; ++i) sympb2.inod(i, k) = s.images[k - 1][i - 1];
     zebct3.load_cases = 2;
     getsvm(matri9.b, 2 * int64_t{n}, 16);
     matri9.ld = n;

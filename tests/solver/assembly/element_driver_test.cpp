@@ -47,17 +47,17 @@ struct Assembly {
         zeb::matri8.ptr = acol.data();
         zeb::matri9.b.ptr = b.data();
         zeb::matri9.ld = n;
-        for (int i = 0; i < n; ++i) zeb::matr13[i] = 1.0;
+        for (int i = 1; i <= n; ++i) zeb::matr13(i) = 1.0;
         ux.assign(n, 0.0);
         uy.assign(n, 0.0);
         uz.assign(n, 0.0);
-        zeb::depla1.data[0].ptr = ux.data();
-        zeb::depla2.data[0].ptr = uy.data();
-        zeb::depla3.data[0].ptr = uz.data();
+        zeb::depla1.data(1).ptr = ux.data();
+        zeb::depla2.data(1).ptr = uy.data();
+        zeb::depla3.data(1).ptr = uz.data();
     }
     ~Assembly() {
         zeb::matri1.ptr = zeb::matri8.ptr = zeb::matri9.b.ptr = nullptr;
-        zeb::depla1.data[0].ptr = zeb::depla2.data[0].ptr = zeb::depla3.data[0].ptr = nullptr;
+        zeb::depla1.data(1).ptr = zeb::depla2.data(1).ptr = zeb::depla3.data(1).ptr = nullptr;
     }
     cplx& at(int i, int j) { return a[size_t(j - 1) * n + (i - 1)]; }
 
@@ -104,7 +104,7 @@ void radiation_run(double k, int ng = 4) {
     zeb::zebct2.time_sign = -1.0f;
     zeb::mater.density = 1.0f;
     zeb::zebct3.load_cases = 1;
-    zeb::zebct3.load_kind[0] = 2;
+    zeb::zebct3.load_kind(1) = 2;
     zeb::zebct3.load_kinds = 1;
 }
 
@@ -131,7 +131,7 @@ TEST(Eiw3d, PulsatingSphere) {
             s.ux[i] = p[0], s.uy[i] = p[1], s.uz[i] = p[2];
         }
         s.run(c.mesh);
-        for (int i = 1; i <= s.n; ++i) s.at(i, i) -= zeb::matr13[i - 1];  // the free term on the diagonal
+        for (int i = 1; i <= s.n; ++i) s.at(i, i) -= zeb::matr13(i);  // the free term on the diagonal
         std::vector<int32_t> ipvt(s.n);
         std::vector<cplx> work(s.n);
         double rcond;
@@ -161,8 +161,8 @@ TEST(Eiw3d, StaticRowSumsAreTheSolidAngles) {
     for (int i = 1; i <= s.n; ++i) {
         cplx row = 0.0;
         for (int j = 1; j <= s.n; ++j) row += s.at(i, j);
-        EXPECT_NEAR(std::abs(row - (zeb::matr13[i - 1] - 1.0)), 0.0, 1e-13) << "row " << i;
-        EXPECT_NEAR(zeb::matr13[i - 1], 0.5, 0.08) << "row " << i;
+        EXPECT_NEAR(std::abs(row - (zeb::matr13(i) - 1.0)), 0.0, 1e-13) << "row " << i;
+        EXPECT_NEAR(zeb::matr13(i), 0.5, 0.08) << "row " << i;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(Eiw3d, TimeConventionAndFluidSide) {
         Assembly s(mesh);
         for (int i = 0; i < s.n; ++i) s.ux[i] = 0.5 + i % 3, s.uz[i] = -0.25 * (i % 2);  // real displacements
         s.run(mesh);
-        return Run{s.a, s.b, std::vector<double>(zeb::matr13.begin(), zeb::matr13.begin() + s.n)};
+        return Run{s.a, s.b, std::vector<double>(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + s.n)};
     };
     const Run minus = assemble(-1.0f, 1), none = assemble(0.0f, 1), plus = assemble(1.0f, 1);
     const Run interior = assemble(-1.0f, 2);
@@ -208,7 +208,7 @@ TEST(Eiw3d, BufferedStoragesAndPages) {
     radial(mesh, memory);
     memory.run(mesh, {2});
     const std::vector<cplx> a = memory.a, b = memory.b;
-    const std::vector<double> alpha(zeb::matr13.begin(), zeb::matr13.begin() + memory.n);
+    const std::vector<double> alpha(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + memory.n);
     const Element& e = mesh.elements[1];
 
     zeb::zebct3.storage = zeb::kBlocks;
@@ -220,7 +220,7 @@ TEST(Eiw3d, BufferedStoragesAndPages) {
             EXPECT_EQ(blocks.acol[size_t(k - 1) * blocks.n + (i - 1)],
                       a[size_t(e.nodes[k - 1] - 1) * blocks.n + (i - 1)]);
         EXPECT_EQ(blocks.b[i - 1], b[i - 1]);
-        EXPECT_EQ(zeb::matr13[i - 1], alpha[i - 1]);
+        EXPECT_EQ(zeb::matr13(i), alpha[i - 1]);
     }
     EXPECT_EQ(std::count(blocks.a.begin(), blocks.a.end(), cplx(0.0, 0.0)), long(blocks.a.size()));
 
@@ -233,7 +233,7 @@ TEST(Eiw3d, BufferedStoragesAndPages) {
     EXPECT_EQ(skyline.acol, blocks.acol);
     for (int i = 1; i <= skyline.n; ++i) {
         EXPECT_EQ(skyline.b[i - 1], cplx(0.0, 0.0));
-        EXPECT_EQ(zeb::matr13[i - 1], 1.0);
+        EXPECT_EQ(zeb::matr13(i), 1.0);
     }
 }
 
@@ -263,9 +263,8 @@ Half upper_half(const Mesh& full) {
 
 // The load plane XOY, symmetric or antisymmetric, in the sign table and the counts.
 void plane_xoy(bool symmetric) {
-    for (auto& column : zeb::sympb1.sgnb.v)
-        for (float& v : column) v = 1.0f;
-    zeb::sympb1.sgnb[2][0] = -1.0f;
+    std::fill_n(zeb::sympb1.sgnb.data(), zeb::kMaxImages * 3, 1.0f);
+    zeb::sympb1.sgnb(1, 3) = -1.0f;
     zeb::sympb2.nload = 1;
     zeb::sympb2.load_images = 1;
     zeb::sympb2.ns = symmetric ? 1 : 0;
@@ -295,7 +294,7 @@ TEST(Eiw3d, HalfModelsGiveTheRowsOfTheFullModel) {
         Assembly f(full);
         displace(full, f);
         f.run(full);
-        const std::vector<double> full_alpha(zeb::matr13.begin(), zeb::matr13.begin() + f.n);
+        const std::vector<double> full_alpha(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + f.n);
 
         plane_xoy(symmetric);
         Assembly h(half.mesh);
@@ -308,7 +307,7 @@ TEST(Eiw3d, HalfModelsGiveTheRowsOfTheFullModel) {
             for (int j = 1; j <= h.n; ++j) row_half += h.at(i, j) * field(half.mesh.nodes[j - 1]);
             for (int j = 1; j <= f.n; ++j) row_full += f.at(fi, j) * field(full.nodes[j - 1]);
             EXPECT_NEAR(std::abs(row_half - row_full), 0.0, 1e-13) << "row " << i;
-            EXPECT_NEAR(zeb::matr13[i - 1], full_alpha[fi - 1], 1e-13) << "row " << i;
+            EXPECT_NEAR(zeb::matr13(i), full_alpha[fi - 1], 1e-13) << "row " << i;
             EXPECT_NEAR(std::abs(h.b[i - 1] - f.b[fi - 1]), 0.0, 1e-13) << "row " << i;
         }
     }
@@ -328,7 +327,8 @@ FreePlane free_plane_xoy(const Mesh& full) {
             std::lround(full.nodes[i][2] * 1e6)}] = int(i) + 1;
     for (size_t i = 0; i < full.nodes.size(); ++i) {
         const auto& p = full.nodes[i];
-        zeb::sympb2.inod[0][i] = at.at({std::lround(p[0] * 1e6), std::lround(p[1] * 1e6), std::lround(-p[2] * 1e6)});
+        zeb::sympb2.inod(int32_t(i) + 1, 1) =
+            at.at({std::lround(p[0] * 1e6), std::lround(p[1] * 1e6), std::lround(-p[2] * 1e6)});
     }
     for (size_t e = 1; e <= full.elements.size(); ++e) {
         const Element& el = full.elements[e - 1];
@@ -339,7 +339,7 @@ FreePlane free_plane_xoy(const Mesh& full) {
         for (const Element& other : full.elements) {
             int matched = 0;
             for (int k = 0; k < el.nne; ++k)
-                matched += std::count(other.nodes, other.nodes + other.nne, zeb::sympb2.inod[0][el.nodes[k] - 1]) > 0;
+                matched += std::count(other.nodes, other.nodes + other.nne, zeb::sympb2.inod(el.nodes[k], 1)) > 0;
             if (matched == el.nne) {
                 std::array<int, 8> img{};
                 std::copy(other.nodes, other.nodes + other.nne, img.begin());

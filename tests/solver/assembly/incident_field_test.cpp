@@ -39,19 +39,19 @@ protected:
     void nodes(std::vector<std::array<float, 3>> xyz) {
         zebct3.n = static_cast<int32_t>(xyz.size());
         if (zebct3.rows == 0) zebct3.rows = zebct3.n;
-        for (std::size_t i = 0; i < xyz.size(); ++i)
-            for (int c = 0; c < 3; ++c) xyzpt1.xyz[i][c] = xyz[i][c];
+        for (int32_t i = 1; i <= zebct3.n; ++i)
+            for (int32_t c = 1; c <= 3; ++c) xyzpt1.xyz(c, i) = xyz[i - 1][c - 1];
     }
     // Load case L of kind KIND with wave count NPW.
     void load(int32_t l, int32_t kind, int32_t npw) {
         zebct3.load_cases = std::max(zebct3.load_cases, l);
-        zebct3.load_kind[l - 1] = kind;
-        ondpl2[l - 1] = npw;
+        zebct3.load_kind(l) = kind;
+        ondpl2(l) = npw;
     }
     void wave(int32_t l, int32_t j, float amp, double theta, double phi) {
-        ondpl1.amp[l - 1][j - 1] = amp;
-        ondpl1.theta[l - 1][j - 1] = theta;
-        ondpl1.phi[l - 1][j - 1] = phi;
+        ondpl1.amp(j, l) = amp;
+        ondpl1.theta(j, l) = theta;
+        ondpl1.phi(j, l) = phi;
     }
     void columns(int64_t per_column, int32_t count) { getsvm(matr11, per_column * count, 16); }
     cd entry(int32_t c, int32_t i) const { return matr11(int64_t{c - 1} * zebct3.rows + i); }
@@ -102,7 +102,7 @@ TEST_F(IncidentField, PlusIwtConjugatesEveryValue) {
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(ncol, 2);
         for (int32_t i = 1; i <= 2; ++i) {
-            const double x = xyzpt1.xyz[i - 1][0], z = xyzpt1.xyz[i - 1][2];
+            const double x = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i);
             cd ez(std::cos(2.0 * z), std::sin(2.0 * z)), emx(std::cos(2.0 * x), -std::sin(2.0 * x));
             if (sign == 1.0f) ez = std::conj(ez), emx = std::conj(emx);
             EXPECT_NEAR(std::abs(entry(1, i) - ez), 0.0, 1e-12);
@@ -129,7 +129,7 @@ TEST_F(IncidentField, ObliqueIncidenceOneHarmonic) {
         const double eps = m == 0 ? 1.0 : 2.0;
         const cd im = std::pow(cd(0, 1), m);
         for (int32_t i = 1; i <= 2; ++i) {
-            const double r = xyzpt1.xyz[i - 1][0], z = xyzpt1.xyz[i - 1][2];
+            const double r = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i);
             const double s = 2.0 * r * std::sin(th);
             const double j = s > 0 ? std::cyl_bessel_j(m, s) : (m == 0 ? 1.0 : 0.0);
             const cd want = 1.5 * eps * im * j * cd(std::cos(2.0 * z * std::cos(th)), std::sin(2.0 * z * std::cos(th)));

@@ -119,9 +119,9 @@ TEST(Eicntx, MatbHeaderAndOneRecordPerNode) {
     std::vector<cplx> a(size_t(n) * n, 0.0);
     zeb::matri1.ptr = a.data();
     const float nr[5] = {1.0f, 1.2f, 1.3f, 0.5f, 2.0f}, nz[5] = {0.0f, 0.5f, 1.0f, 3.0f, -1.0f};
-    for (int i = 0; i < n; ++i) {
-        zeb::xyzpt1.xyz[i][0] = nr[i], zeb::xyzpt1.xyz[i][2] = nz[i];
-        zeb::matr13[i] = 1.0;
+    for (int i = 1; i <= n; ++i) {
+        zeb::xyzpt1.xyz(1, i) = nr[i - 1], zeb::xyzpt1.xyz(3, i) = nz[i - 1];
+        zeb::matr13(i) = 1.0;
     }
     constexpr int kUnit = 33;
     ASSERT_EQ(
@@ -156,7 +156,7 @@ TEST(Eicntx, MatbHeaderAndOneRecordPerNode) {
         EXPECT_EQ(record.size(), 48u);
     }
     EXPECT_EQ(rows, n);
-    for (int i = 0; i < n; ++i) EXPECT_NE(zeb::matr13[i], 1.0);  // pass 1 at the upper bound: the solid angles
+    for (int i = 1; i <= n; ++i) EXPECT_NE(zeb::matr13(i), 1.0);  // pass 1 at the upper bound: the solid angles
     zeb::rio::close_unit(kUnit, false);
     zeb::luunit.matb = 0;
     zeb::matri1.ptr = nullptr;

@@ -26,7 +26,7 @@ protected:
         zeb::zebct3.interpolation = 0;
         zeb::zebct3.geometry = zeb::kGeometry3D;
         zeb::zebct4.fluid_side = 1;
-        for (int i = 0; i < kN; ++i) zeb::matr13[i] = 1.0;
+        for (int i = 1; i <= kN; ++i) zeb::matr13(i) = 1.0;
     }
     void TearDown() override { zeb::matri1.ptr = zeb::matri8.ptr = nullptr; }
     cplx a(int i, int j) const { return a_[size_t(j - 1) * kN + (i - 1)]; }
@@ -43,7 +43,7 @@ TEST_F(Matzeb, InteriorFluidNegatesTheCallersTermsNotTheFreeTerm) {
     EXPECT_EQ(val[0], cplx(-1, -2));
     EXPECT_EQ(a(3, 2), cplx(-6, -8));  // a repeated column receives every term
     EXPECT_EQ(a(3, 4), cplx(-3, -4));
-    EXPECT_EQ(zeb::matr13[2], 0.75);
+    EXPECT_EQ(zeb::matr13(3), 0.75);
 }
 
 TEST_F(Matzeb, BufferedStoragesStoreTheRowInTheElementColumns) {
@@ -54,7 +54,7 @@ TEST_F(Matzeb, BufferedStoragesStoreTheRowInTheElementColumns) {
         zeb::zebct3.current_page = page;
         zeb::matzeb(3, 3, cols_, val, 0.5, 0);
         for (int k = 1; k <= 3; ++k) EXPECT_EQ(acol_[size_t(k - 1) * kN + 2], val[k - 1]);
-        EXPECT_EQ(zeb::matr13[2], page == 3 ? 1.5 : 1.0) << "page " << page;
+        EXPECT_EQ(zeb::matr13(3), page == 3 ? 1.5 : 1.0) << "page " << page;
     }
     EXPECT_EQ(a(3, 2), cplx(0.0, 0.0));
 }
@@ -71,14 +71,14 @@ TEST_F(Matzeb, FreeTermByInterpolationPhaseAndGeometry) {
         {1, 2, 200, 200, 0, false}, {1, 3, 200, 200, 1, false}, {2, 2, 200, 200, 1, false},
     };
     for (const Case& c : cases) {
-        zeb::matr13[0] = 1.0;
+        zeb::matr13(1) = 1.0;
         zeb::zebct3.interpolation = c.phase;
         zeb::zebct3.geometry = c.geometry;
         zeb::zebct2.f = c.f;
         zeb::zebct2.f2 = c.f2;
         cplx val[1] = {{1, 0}};
         zeb::matzeb(1, 1, cols_, val, 0.5, c.ih);
-        EXPECT_EQ(zeb::matr13[0], c.counted ? 1.5 : 1.0)
+        EXPECT_EQ(zeb::matr13(1), c.counted ? 1.5 : 1.0)
             << "phase " << c.phase << " geometry " << c.geometry << " f " << c.f << " pass " << c.ih;
     }
 }

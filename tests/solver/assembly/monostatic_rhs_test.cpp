@@ -40,17 +40,17 @@ protected:
     // N nodes on a line of slope (0.1, 0.2, 0.3) per node.
     static void nodes(int32_t n) {
         zebct3.n = n;
-        for (int32_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) xyzpt1.xyz[i][c] = 0.1f * static_cast<float>((c + 1) * (i + 1));
+        for (int32_t i = 1; i <= n; ++i)
+            for (int32_t c = 1; c <= 3; ++c) xyzpt1.xyz(c, i) = 0.1f * static_cast<float>(c * i);
     }
     // Far-field diagram K, monostatic when MONO, sweeping theta at fixed phi (degrees) over the angles given.
     static void theta_diagram(int32_t k, bool mono, float phi, const std::vector<double>& thetas) {
         dirc7.nfar = std::max(dirc7.nfar, k);
-        dirc7.form[k - 1] = 2;
-        dirc7.mode[k - 1] = mono ? 1 : 2;
-        dirc7.ndir[k - 1] = static_cast<int32_t>(thetas.size());
-        dirc6.fixed[k - 1] = phi;
-        for (std::size_t j = 0; j < thetas.size(); ++j) dirc5[j][k - 1] = thetas[j];
+        dirc7.form(k) = 2;
+        dirc7.mode(k) = mono ? 1 : 2;
+        dirc7.ndir(k) = static_cast<int32_t>(thetas.size());
+        dirc6.fixed(k) = phi;
+        for (int32_t j = 1; j <= dirc7.ndir(k); ++j) dirc5(k, j) = thetas[j - 1];
     }
     static std::vector<dcomplex> vector_record(int32_t rec) {
         std::vector<dcomplex> v(static_cast<std::size_t>(dirc7.mono_values));
@@ -59,7 +59,7 @@ protected:
     }
     // The wave exp(i k d . x) at node I for the direction of polar angle THETA and azimuth PHI.
     static dcomplex wave(int32_t i, double theta, double phi) {
-        const float* p = xyzpt1.xyz[i - 1];
+        const float* p = xyzpt1.xyz.column(i);
         const double d =
             p[0] * std::sin(theta) * std::cos(phi) + p[1] * std::sin(theta) * std::sin(phi) + p[2] * std::cos(theta);
         return std::polar(1.0, zebct2.k * d);
@@ -105,7 +105,7 @@ TEST_F(MonostaticRhs, DirectionAlongTheAxisInBothTimeConventions) {
         pimst1();
         const std::vector<dcomplex> v = vector_record(1);
         for (int32_t i = 1; i <= 4; ++i) {
-            dcomplex want = -1.0e-6 * std::polar(1.0, -zebct2.k * xyzpt1.xyz[i - 1][2]);
+            dcomplex want = -1.0e-6 * std::polar(1.0, -zebct2.k * xyzpt1.xyz(3, i));
             if (sign == 1.0f) want = std::conj(want);
             EXPECT_NEAR(std::abs(v[i - 1] - want), 0.0, 1e-18) << "node " << i;
         }
@@ -123,7 +123,7 @@ TEST_F(MonostaticRhs, DecompositionCaseGathersTheImagesWithTheCaseSigns) {
     sympb2.decomposed = 1;
     sympb2.cases = 2;
     sympb2.full_nf = 1;
-    sympb2.free_planes[0] = 1;
+    sympb2.free_planes(1) = 1;
     for (int32_t c : {1, 2}) {
         SCOPED_TRACE(c);
         sympb2.current_case = c;

@@ -168,8 +168,8 @@ TEST(NullFieldCoupling, MeridianElementStepWritesItsTermsInPreGeneration) {
     zebtest::AxiTablesScope tables(8);
     zeb::gauss1.ng3 = 4;
     zeb::cnuct3.nterms = 2;
-    for (int r = 0; r < 2; ++r)
-        for (int j = 0; j < 8; ++j) zeb::matri0[r][j] = cplx(10 * (r + 1) + j + 1, -1.0);
+    for (int32_t t = 1; t <= 2; ++t)
+        for (int32_t j = 1; j <= 8; ++j) zeb::matri0(j, t) = cplx(10 * t + j, -1.0);
     const int32_t nodes[3] = {1, 2, 3};
     const float rr[3] = {0.0f, 0.5f, 1.0f}, zz[3] = {1.0f, 0.9f, 0.0f};
     const int32_t mask[8] = {1, 1, 1};

@@ -37,19 +37,19 @@ protected:
         std::memset(&elemen, 0, sizeof elemen);
         zebct3.n = zebct3.rows = 9;
         for (int32_t i = 1; i <= 9; ++i) {
-            xyzpt1.xyz[i - 1][0] = 1.0f * i;
-            xyzpt1.xyz[i - 1][1] = -2.0f * i;
-            xyzpt1.xyz[i - 1][2] = 0.5f * i;
-            sympb2.node_flag[i - 1] = i % 3 == 2 ? 2 : 1;
+            xyzpt1.xyz(1, i) = 1.0f * i;
+            xyzpt1.xyz(2, i) = -2.0f * i;
+            xyzpt1.xyz(3, i) = 0.5f * i;
+            sympb2.node_flag(i) = i % 3 == 2 ? 2 : 1;
         }
         const int32_t list[] = {2, 5, 8, 2, 5, 8, 2, 5, 1, 3, 4, 6, 7, 9, 9, 7, 6, 4, 3, 1, 1, 3};
         std::copy(std::begin(list), std::end(list), elemen.list.begin());
         elemen.nl = 22;
         const int32_t ityp[] = {4, 3, 4}, ideb[] = {1, 9, 15}, flag[] = {2, 1, 1};
-        for (int e = 0; e < 3; ++e) {
-            elemen.ityp[e] = ityp[e];
-            elemen.ideb[e] = ideb[e];
-            sympb2.elem_flag[e] = flag[e];
+        for (int32_t e = 1; e <= 3; ++e) {
+            elemen.ityp(e) = ityp[e - 1];
+            elemen.ideb(e) = ideb[e - 1];
+            sympb2.elem_flag(e) = flag[e - 1];
         }
         zebct3.ne = 3;
         sympb2.ng = 3;
@@ -63,27 +63,28 @@ protected:
         std::copy(std::begin(planes), std::end(planes), sympb2.free_planes.begin());
         // Point sources, a displacement, plane waves and a user incident pressure.
         load(1, 1);
-        sourc2[0] = 2;
-        for (int s = 0; s < 2; ++s) {
-            sourc1.qs[0][s] = 1.5f + s;
-            sourc1.xs[0][s] = 0.25f * s;
-            sourc1.ys[0][s] = -3.0f;
-            sourc1.zs[0][s] = 7.0f + s;
+        sourc2(1) = 2;
+        for (int32_t s = 1; s <= 2; ++s) {
+            const float k = static_cast<float>(s - 1);
+            sourc1.qs(s, 1) = 1.5f + k;
+            sourc1.xs(s, 1) = 0.25f * k;
+            sourc1.ys(s, 1) = -3.0f;
+            sourc1.zs(s, 1) = 7.0f + k;
         }
         load(2, 2);
         DisplacementAnchor* components[] = {&depla1, &depla2, &depla3};
         for (int c = 0; c < 3; ++c) {
-            getsvm(components[c]->data[1], 9, 16);
-            for (int32_t i = 1; i <= 9; ++i) components[c]->data[1](i) = {100.0 * c + i, -1.0 * i};
+            getsvm(components[c]->data(2), 9, 16);
+            for (int32_t i = 1; i <= 9; ++i) components[c]->data(2)(i) = {100.0 * c + i, -1.0 * i};
         }
         load(3, 3);
-        ondpl2[2] = 2;
-        ondpl1.amp[2][0] = 2.0f;
-        ondpl1.amp[2][1] = 3.0f;
-        ondpl1.theta[2][1] = 0.7;
-        ondpl1.phi[2][0] = -0.2;
+        ondpl2(3) = 2;
+        ondpl1.amp(1, 3) = 2.0f;
+        ondpl1.amp(2, 3) = 3.0f;
+        ondpl1.theta(2, 3) = 0.7;
+        ondpl1.phi(1, 3) = -0.2;
         load(4, 3);
-        ondpl2[3] = -5;
+        ondpl2(4) = -5;
     }
     ~Decomposition() override {
         for (auto* a : {&depla1, &depla2, &depla3})
@@ -94,7 +95,7 @@ protected:
 
     static void load(int32_t l, int32_t kind) {
         zebct3.load_cases = l;
-        zebct3.load_kind[l - 1] = kind;
+        zebct3.load_kind(l) = kind;
     }
 
     zebtest::CommandSession session{"* decomposition\nEND\n", 1};
@@ -128,8 +129,8 @@ TEST_F(Decomposition, ThreeFreePlanesGiveTheEightCasesInOrder) {
         // Image 1 mirrors the first load plane, image 7 all three.
         const int axis = both[0] == 1 ? 2 : both[0] == 2 ? 1 : 0;
         for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(sympb1.sgnb[a][0], a == axis ? -1.0f : 1.0f);
-            EXPECT_EQ(sympb1.sgnb[a][6], -1.0f);
+            EXPECT_EQ(sympb1.sgnb(1, a + 1), a == axis ? -1.0f : 1.0f);
+            EXPECT_EQ(sympb1.sgnb(7, a + 1), -1.0f);
         }
     }
     EXPECT_EQ(sympb2.full_nodes, 9);
@@ -170,7 +171,7 @@ TEST_F(Decomposition, OneAndTwoFreePlanes) {
 TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
     // A declared load plane before the decomposition: counts 4, 6, 5, 2, 3 go to CHPB.
     sympb2.ns = 1;
-    sympb2.sym_planes[0] = 1;
+    sympb2.sym_planes(1) = 1;
     sympb2.nf = 2;
     sympb2.free_images = 3;
     sympb2.nload = 1;
@@ -183,7 +184,7 @@ TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
     std::copy(std::begin(ondpl2), std::end(ondpl2), npw.begin());
     std::vector<dcomplex> disp[3];
     for (int a = 0; a < 3; ++a) {
-        auto& d = (a == 0 ? depla1 : a == 1 ? depla2 : depla3).data[1];
+        auto& d = (a == 0 ? depla1 : a == 1 ? depla2 : depla3).data(2);
         disp[a].assign(d.ptr, d.ptr + 9);
     }
     std::array<int32_t, 6> counts;
@@ -200,7 +201,7 @@ TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
         EXPECT_TRUE(std::equal(nsrc.begin(), nsrc.end(), sourc2.begin()));
         EXPECT_TRUE(std::equal(npw.begin(), npw.end(), ondpl2.begin()));
         for (int a = 0; a < 3; ++a) {
-            auto& d = (a == 0 ? depla1 : a == 1 ? depla2 : depla3).data[1];
+            auto& d = (a == 0 ? depla1 : a == 1 ? depla2 : depla3).data(2);
             EXPECT_TRUE(std::equal(disp[a].begin(), disp[a].end(), d.ptr));
         }
         EXPECT_EQ(std::memcmp(&sympb2, counts.data(), sizeof counts), 0);
@@ -246,11 +247,11 @@ TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPa
     for (int32_t k = 1; k <= 6; ++k) {
         SCOPED_TRACE(k);
         const int32_t i = kept[k - 1];
-        EXPECT_EQ(xyzpt1.xyz[k - 1][0], 1.0f * i);
-        EXPECT_EQ(xyzpt1.xyz[k - 1][1], -2.0f * i);
-        EXPECT_EQ(xyzpt1.xyz[k - 1][2], 0.5f * i);
-        EXPECT_EQ(depla1.data[1](k), dcomplex(i, -i));
-        EXPECT_EQ(depla3.data[1](k), dcomplex(200.0 + i, -i));
+        EXPECT_EQ(xyzpt1.xyz(1, k), 1.0f * i);
+        EXPECT_EQ(xyzpt1.xyz(2, k), -2.0f * i);
+        EXPECT_EQ(xyzpt1.xyz(3, k), 0.5f * i);
+        EXPECT_EQ(depla1.data(2)(k), dcomplex(i, -i));
+        EXPECT_EQ(depla3.data(2)(k), dcomplex(200.0 + i, -i));
     }
     const std::string lst = session.listing();
     EXPECT_THAT(lst, HasSubstr(text("PREELM", 1)));
@@ -261,7 +262,7 @@ TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPa
 TEST_F(Decomposition, KeptNodesAreListedTenToALine) {
     ctrimp.print_level = 3;
     zebct3.n = 12;
-    for (int32_t i = 1; i <= 12; ++i) sympb2.node_flag[i - 1] = 1;
+    for (int32_t i = 1; i <= 12; ++i) sympb2.node_flag(i) = 1;
     zebct3.load_cases = 1;  // the displacement arrays hold 9 nodes
     preelm(1);
     EXPECT_EQ(zebct3.n, 12);

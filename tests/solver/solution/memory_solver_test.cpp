@@ -36,7 +36,7 @@ TEST_F(MemorySolver, SolvesEveryLoadCaseInPlaceButTheScatteringCaseWithoutWave) 
     const std::vector<cd> r2 = times(x2);
     rhs.insert(rhs.end(), r2.begin(), r2.end());
     system(3, kA, 3, rhs);
-    zebct3.load_kind[1] = 3;  // scattering, wave count 0
+    zebct3.load_kind(2) = 3;  // scattering, wave count 0
     solmem();
     for (int i = 1; i <= 3; ++i) {
         EXPECT_NEAR(std::abs(b(i, 1) - x1[i - 1]), 0.0, 1e-13) << i;
@@ -94,9 +94,9 @@ TEST_F(MemorySolver, AZeroPivotStopsTheRun) {
 TEST_F(MemorySolver, MonostaticVectorsInBatchesOfEight) {
     system(3, kA, 0, {});
     dirc7.nfar = 3;
-    dirc7.mode[0] = 1, dirc7.ndir[0] = 5;
-    dirc7.mode[1] = 2, dirc7.ndir[1] = 4;  // bistatic: not counted
-    dirc7.mode[2] = 1, dirc7.ndir[2] = 6;
+    dirc7.mode(1) = 1, dirc7.ndir(1) = 5;
+    dirc7.mode(2) = 2, dirc7.ndir(2) = 4;  // bistatic: not counted
+    dirc7.mode(3) = 1, dirc7.ndir(3) = 6;
     dirc7.mono_records = 1, dirc7.mono_values = 3, dirc7.mono_record_bytes = 48;
     taklu(dirc7.vecmst_unit);
     std::vector<std::vector<cd>> x(11);
@@ -125,7 +125,7 @@ TEST_F(MemorySolver, InterpolationPhaseReusesTheColumnBuffer) {
     system(3, kA, 0, {});
     zebct3.interpolation = 2;
     getsvm(matri8, 24, 16);
-    dirc7.nfar = 1, dirc7.mode[0] = 1, dirc7.ndir[0] = 2;
+    dirc7.nfar = 1, dirc7.mode(1) = 1, dirc7.ndir(1) = 2;
     dirc7.mono_records = 1, dirc7.mono_values = 3, dirc7.mono_record_bytes = 48;
     taklu(dirc7.vecmst_unit);
     for (int m = 1; m <= 2; ++m) {
@@ -146,7 +146,7 @@ using zebtest::NoMemory;
 
 TEST_F(MemorySolver, NoMemoryForTheColumnBufferStopsTheRun) {
     system(3, kA, 0, {});
-    dirc7.nfar = 1, dirc7.mode[0] = 1, dirc7.ndir[0] = 2;
+    dirc7.nfar = 1, dirc7.mode(1) = 1, dirc7.ndir(1) = 2;
     dirc7.mono_records = 1, dirc7.mono_values = 3, dirc7.mono_record_bytes = 48;
     EXPECT_EXIT(
         {

@@ -22,9 +22,9 @@ TEST_F(SolutionDispatch, IncidentFieldsBecomeTheRightHandSides) {
     std::vector<cd> rhs(8);
     for (int e = 0; e < 8; ++e) rhs[e] = cd(e + 1, 0);
     system(2, {{1, 0}, {0, 0}, {0, 0}, {1, 0}}, 4, rhs);
-    zebct3.load_kind[0] = 1;
-    zebct3.load_kind[1] = zebct3.load_kind[2] = zebct3.load_kind[3] = 3;
-    ondpl2[2] = 1, ondpl2[3] = -1;
+    zebct3.load_kind(1) = 1;
+    zebct3.load_kind(2) = zebct3.load_kind(3) = zebct3.load_kind(4) = 3;
+    ondpl2(3) = 1, ondpl2(4) = -1;
     getsvm(matr11, 4, 16);
     for (int e = 1; e <= 4; ++e) matr11(e) = cd(10 * e, -e);
     zebct3.storage = 0;  // no ALGORITH command: nothing is solved

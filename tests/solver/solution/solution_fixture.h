@@ -40,7 +40,7 @@ protected:
         using namespace zeb;
         zebct3.n = zebct3.rows = zebct3.unknowns = n;
         zebct3.load_cases = loads;
-        for (int32_t l = 0; l < loads; ++l) zebct3.load_kind[l] = 2;
+        for (int32_t l = 1; l <= loads; ++l) zebct3.load_kind(l) = 2;
         getsvm(matri1, int64_t{n} * n, 16);
         std::copy(a.begin(), a.end(), matri1.ptr);
         getsvm(matri9.b, int64_t{n} * std::max(loads, 1), 16);

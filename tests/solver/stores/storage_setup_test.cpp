@@ -69,25 +69,25 @@ TEST_F(StorageSetup, SkylinePagesHoldFewerThan16384TermsEach) {
         // The table covers the columns without gaps, every page under the bound and full: its next
         // column would have reached it.
         int64_t largest = 0;
-        for (int32_t k = 0; k < c.pages; ++k) {
-            const auto& t = zebct3.page_table[k];
-            EXPECT_EQ(t[0], 1);
-            EXPECT_EQ(t[1], k == 0 ? 1 : zebct3.page_table[k - 1][2]);
+        for (int32_t k = 1; k <= c.pages; ++k) {
+            const auto t = [k](int32_t entry) { return zebct3.page_table(entry, k); };
+            EXPECT_EQ(t(1), 1);
+            EXPECT_EQ(t(2), k == 1 ? 1 : zebct3.page_table(3, k - 1));
             int64_t total = 0;
-            for (int64_t j = t[1]; j < t[2]; ++j) total += j;
+            for (int64_t j = t(2); j < t(3); ++j) total += j;
             EXPECT_LT(total, 16384);
-            if (k + 1 < c.pages) {
-                EXPECT_GE(total + t[2], 16384);
+            if (k < c.pages) {
+                EXPECT_GE(total + t(3), 16384);
             }
             largest = std::max(largest, total);
         }
-        EXPECT_EQ(zebct3.page_table[c.pages - 1][2], c.n + 1);
+        EXPECT_EQ(zebct3.page_table(3, c.pages), c.n + 1);
         EXPECT_EQ(largest, c.largest);
     }
     // From column 8193 on every column is a page of its own.
     EXPECT_EQ(skyline_pages(9913), 4096);
-    EXPECT_EQ(zebct3.page_table[4095][1], 9913);
-    EXPECT_EQ(zebct3.page_table[4094][1], 9912);
+    EXPECT_EQ(zebct3.page_table(2, 4096), 9913);
+    EXPECT_EQ(zebct3.page_table(2, 4095), 9912);
     EXPECT_EQ(skyline_pages(9914), 4097);
 }
 
