@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
@@ -34,6 +35,9 @@ constexpr int32_t kFarField = 1;
 constexpr int32_t kMonostatic = 1, kBistatic = 2;
 constexpr int32_t kPostVor = 2, kTest = 3;
 constexpr int32_t kFrequencyPhase = 2;
+// PREDIR messages that end the run.
+constexpr int32_t kWorkFileNotPreSized = 8;  // a work file that cannot be written to its size
+constexpr int32_t kNoMemoryForArray = 9;     // an array that the memory cannot hold
 
 // The time of day into timer1 and lvlctr words 4-5.
 void time_of_day() {
@@ -47,12 +51,9 @@ void allocate_field_array(std::string_view name, Anchor<dcomplex>& anchor, int64
         clear_array(anchor);
         return;
     }
-    nwpage(3);
     lvlctr.set_text(4, name);
     lvlctr.set_real(6, static_cast<float>(static_cast<double>(n) * 16.0 / 1024.0));
-    vormsg("PREDIR  ", lunit.term_out, 9);
-    vormsg("PREDIR  ", lunit.listing, 9);
-    G77_exit_0(kFieldStopExit);
+    fatal_message("PREDIR  ", kNoMemoryForArray, kFieldStopExit, FatalUnits::terminal_listing, 3);
 }
 
 // The listing lines of a work file of N records of VALUES values: count of records, values and bytes
@@ -93,8 +94,8 @@ void write_zero_records(int32_t lu, int32_t n, int32_t values) {
 // The largest missing-image number of diagram G: the last non-zero one over its points.
 int32_t missing_images(int32_t g) {
     int32_t nmiss = 0;
-    for (int32_t k = 1; k <= dirc7.ndir[g - 1]; ++k)
-        if (dirc7.ord[k - 1][g - 1] != 0) nmiss = dirc7.ord[k - 1][g - 1];
+    for (int32_t k = 1; k <= dirc7.ndir(g); ++k)
+        if (dirc7.ord(g, k) != 0) nmiss = dirc7.ord(g, k);
     return nmiss;
 }
 
@@ -159,46 +160,46 @@ void predir() {
     const int32_t count = dirc7.field_count, offset = dirc7.field_offset;
     const bool in_memory = zebct3.storage == kMemory;
     for (int32_t j = 1; j <= count; ++j) {
-        const int32_t g = offset + j, np = dirc7.ndir[g - 1];
-        if (in_memory && zebct3.formulation != kRigidBaffle)
-            allocate_field_array("FMAT", dirc1.a[j - 1], int64_t{np} * n);
+        const int32_t g = offset + j, np = dirc7.ndir(g);
+        if (in_memory && zebct3.formulation != kRigidBaffle) allocate_field_array("FMAT", dirc1.a(j), int64_t{np} * n);
         if (sympb2.current_case != 1) continue;
-        if (dirc7.mode[g - 1] == kBistatic) {
-            allocate_field_array("FDIR", dirc2.a[g - 1], int64_t{nload} * np);
-            if (zebct3.generation == kPostVor) allocate_field_array("FDRVOR", dirc3.a[g - 1], int64_t{nload} * np);
-        } else if (dirc7.mode[g - 1] == kMonostatic) {
-            allocate_field_array("FDIR", dirc2.a[g - 1], np);
+        if (dirc7.mode(g) == kBistatic) {
+            allocate_field_array("FDIR", dirc2.a(g), int64_t{nload} * np);
+            if (zebct3.generation == kPostVor) allocate_field_array("FDRVOR", dirc3.a(g), int64_t{nload} * np);
+        } else if (dirc7.mode(g) == kMonostatic) {
+            allocate_field_array("FDIR", dirc2.a(g), np);
         }
     }
     if (sympb2.nf != 0) {
         for (int32_t j = 1; j <= count; ++j) {
             const int32_t nmiss = missing_images(offset + j);
-            dirc7.nmiss[j - 1] = nmiss;
+            dirc7.nmiss(j) = nmiss;
             if (nmiss == 0) continue;
             nwpage(7);
             lvlctr.set_int(4, j);
             vormsg("PREDIR  ", lunit.listing, 1);
             report_work_file(n, nmiss);
-            open_work_file(field_work_file("MTDRSM", j), nmiss, dirc7.mtdrsm_unit[j - 1]);
-            write_zero_records(dirc7.mtdrsm_unit[j - 1], n, nmiss);
+            open_work_file(field_work_file("MTDRSM", j), nmiss, dirc7.mtdrsm_unit(j));
+            write_zero_records(dirc7.mtdrsm_unit(j), n, nmiss);
         }
     }
     if (zebct3.storage == kBlocks || zebct3.storage == kSkyline) {
         for (int32_t j = 1; j <= count; ++j) {
-            const int32_t np = dirc7.ndir[offset + j - 1];
+            const int32_t np = dirc7.ndir(offset + j);
             nwpage(6);
             lvlctr.set_int(4, j);
             vormsg("PREDIR  ", lunit.listing, 7);
             report_work_file(n, np);
             const std::string name = field_work_file("MATDIR", j);
-            int32_t& lu = dirc7.matdir_unit[j - 1];
+            int32_t& lu = dirc7.matdir_unit(j);
             open_work_file(name, np, lu);
             const int32_t zero = 0;
             const int status = rio::write_direct(lu, n, std::as_bytes(std::span(&zero, 1)));
             if (status != 0) {
                 lvlctr.set_text(4, name);
                 lvlctr.set_int(6, status);
-                vormsg("PREDIR  ", lunit.term_out, 8);
+                // The routine's name follows the message before the exit, which fatal_message does not write.
+                vormsg("PREDIR  ", lunit.term_out, kWorkFileNotPreSized);
                 errlv0("PREDIR  ");
                 G77_exit_0(kFieldStopExit);
             }

@@ -37,7 +37,7 @@ bool radiation_present() { return zebct3.load_kinds == 1 || zebct3.load_kinds ==
 bool pressure_term() { return zebct3.formulation != kRigidBaffle; }
 bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
 bool has_velocity_term(int32_t l) {
-    const int32_t kind = zebct3.load_kind[l - 1];
+    const int32_t kind = zebct3.load_kind(l);
     return kind == 1 || kind == 2 || zebct3.generation == 2;
 }
 // +1 under "+IWT" (time-sign word exactly 1.0), -1 for any other value.
@@ -74,16 +74,16 @@ struct FieldPoint {
 
 FieldPoint field_point(int32_t j, int32_t g, int32_t k) {
     FieldPoint pt;
-    const int32_t form = dirc7.form[g - 1];
+    const int32_t form = dirc7.form(g);
     if (form == kPointList) {
-        pt.p[0] = dirc6.px[k - 1];
-        pt.p[1] = dirc6.py[k - 1];
-        pt.p[2] = dirc6.pz[k - 1];
+        pt.p[0] = dirc6.px(k);
+        pt.p[1] = dirc6.py(k);
+        pt.p[2] = dirc6.pz(k);
         pt.rp = std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1] + pt.p[2] * pt.p[2]);
         return pt;
     }
-    const double fixed = static_cast<double>(dirc6.fixed[g - 1]) * zebct1.pi / 180.0;
-    const double varying = dirc5[k - 1][g - 1];
+    const double fixed = static_cast<double>(dirc6.fixed(g)) * zebct1.pi / 180.0;
+    const double varying = dirc5(g, k);
     const double theta = form == 1 ? fixed : varying;
     const double phi = form == 1 ? varying : fixed;
     pt.d[0] = std::sin(theta) * std::cos(phi);
@@ -91,7 +91,7 @@ FieldPoint field_point(int32_t j, int32_t g, int32_t k) {
     pt.d[2] = std::cos(theta);
     pt.rho = std::sin(theta);
     if (dirc7.field_kind != kFarField) {
-        const double dist = dirc6.distance[j - 1];
+        const double dist = dirc6.distance(j);
         for (int c = 0; c < 3; ++c) pt.p[c] = dist * pt.d[c];
         pt.rp = dist;
     }
@@ -117,7 +117,7 @@ void kernel(int32_t nnod, int32_t g, const FieldPoint& pt, const MeridianWork& w
     std::copy(pt.p, pt.p + 3, kp);
     if (!axisymmetric) {
         intfld(nnod, kp[0], kp[1], kp[2], pt.rp, fh, fg);
-    } else if (dirc7.form[g - 1] == kPointList) {
+    } else if (dirc7.form(g) == kPointList) {
         ifaxi(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], work, fh, fg);
     } else {
         const double dist = pt.rp;
@@ -158,7 +158,7 @@ struct ImagePairing {
 void pair_nodes(int32_t nnod, const int32_t* node, const int32_t* image_nodes, int32_t op, const ElementLoads& vnimg,
                 ImagePairing& pairing) {
     for (int32_t m = 1; m <= nnod; ++m) {
-        const int32_t target = sympb2.inod[op - 1][node[m - 1] - 1];
+        const int32_t target = sympb2.inod(node[m - 1], op);
         int32_t p = 0;
         for (int32_t q = 1; q <= nnod && p == 0; ++q)
             if (image_nodes[q - 1] == target) p = q;
@@ -172,28 +172,28 @@ void pair_nodes(int32_t nnod, const int32_t* node, const int32_t* image_nodes, i
 // at the mirrored point, the velocity term into "FDIR" and the pressure term into the "MTDRSM" records
 // of the image nodes.
 void image_pass(int32_t nnod, int32_t j, int32_t op, const int32_t* image_nodes, const ImagePairing& pairing) {
-    const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1];
-    const int32_t lu = dirc7.mtdrsm_unit[j - 1], nmiss = dirc7.nmiss[j - 1];
+    const int32_t g = dirc7.field_offset + j, np = dirc7.ndir(g);
+    const int32_t lu = dirc7.mtdrsm_unit(j), nmiss = dirc7.nmiss(j);
     const double s = time_sign();
     int32_t icas = 0;
     bool any = false;
     for (int32_t k = 1; k <= np; ++k) {
-        if (dirc7.img[op - 1][k - 1][g - 1] != 0) continue;
+        if (dirc7.img(g, k, op) != 0) continue;
         if (!any && lu != 0) move_records(lu, nnod, image_nodes, nmiss, true);
         any = true;
         const FieldPoint pt = field_point(j, g, k);
         double kp[3];
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
         if (dirc7.field_kind == kFarField) {
-            for (int c = 0; c < 3; ++c) kp[c] = sympb1.sgna[c][op - 1] * pt.d[c] * (s == 1.0 ? -1.0 : 1.0);
+            for (int32_t c = 1; c <= 3; ++c) kp[c - 1] = sympb1.sgna(op, c) * pt.d[c - 1] * (s == 1.0 ? -1.0 : 1.0);
             intdir(nnod, kp[0], kp[1], kp[2], fh, fg);
         } else {
-            for (int c = 0; c < 3; ++c) kp[c] = sympb1.sgna[c][op - 1] * pt.p[c];
+            for (int32_t c = 1; c <= 3; ++c) kp[c - 1] = sympb1.sgna(op, c) * pt.p[c - 1];
             intfld(nnod, kp[0], kp[1], kp[2], pt.rp, fh, fg);
         }
         load_images(icas, nnod, kp, pt.rp, fh, fg);
         if (radiation_present()) assfdr(j, k, nnod, pairing.vnloc, fg);
-        const int32_t c = dirc7.ord[k - 1][g - 1];
+        const int32_t c = dirc7.ord(g, k);
         if (!pressure_term() || c < 1 || c > kMaxDirections) continue;
         for (int32_t m = 1; m <= nnod; ++m)
             if (pairing.pos[m - 1] != 0) dirc4(c, pairing.pos[m - 1]) += fh[m - 1];
@@ -228,13 +228,12 @@ void element_geometry(int32_t nnod, const float* x, const float* y, const float*
 
 // Node numbers and coordinates of element IEL.
 void gather(int32_t iel, int32_t nnod, int32_t* node, float* x, float* y, float* z) {
-    const int32_t first = elemen.ideb[iel - 1];
     for (int32_t m = 1; m <= nnod; ++m) {
-        node[m - 1] = elemen.list[first + m - 2];
-        const float* p = xyzpt1.xyz[node[m - 1] - 1];
-        x[m - 1] = p[0];
-        y[m - 1] = p[1];
-        z[m - 1] = p[2];
+        const int32_t i = elemen.node(iel, m);
+        node[m - 1] = i;
+        x[m - 1] = xyzpt1.xyz(1, i);
+        y[m - 1] = xyzpt1.xyz(2, i);
+        z[m - 1] = xyzpt1.xyz(3, i);
     }
 }
 
@@ -277,9 +276,9 @@ void assdir() {
     std::string minute = minute_of(timer1.time);
     int32_t count = 0;
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-        if (nf != 0 && sympb2.elem_flag[iel - 1] == 2) continue;
-        const int32_t type = elemen.ityp[iel - 1];
-        const int32_t nnod = type == 1 ? 3 : type == 3 ? 6 : 8;
+        if (nf != 0 && sympb2.elem_flag(iel) == 2) continue;
+        // Four-node elements never come here: dirprs refuses them first.
+        const int32_t nnod = element_nodes(elemen.ityp(iel));
         ++count;
         direl(iel, nnod);
         Name8 now;
@@ -308,7 +307,7 @@ void direl(int32_t iel, int32_t nnod) {
         print_nodes(nnod, node, x, y, z);
     }
     for (int32_t op = 1; op <= nop; ++op) {
-        const int32_t image = sympb2.imel[op - 1][iel - 1];
+        const int32_t image = sympb2.imel(iel, op);
         if (verbose) {
             lvlctr.set_int(4, image);
             vormsg("DIREL   ", lunit.listing, 11);
@@ -345,10 +344,10 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
 
     int32_t icas = 0;
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
-        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1];
+        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir(g);
         // A monostatic near-field diagram has neither a field nor a table: it takes nothing, whatever the
         // storage of the coefficients.
-        if (dirc7.field_kind != kFarField && dirc7.mode[g - 1] == kMonostatic) continue;
+        if (dirc7.field_kind != kFarField && dirc7.mode(g) == kMonostatic) continue;
         if (in_files()) rlmtdr(nnod, node, j, np);
         for (int32_t k = 1; k <= np; ++k) {
             const FieldPoint pt = field_point(j, g, k);
@@ -359,7 +358,7 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
             dirmat(nnod, node, j, k, fh, fg, vn);
             if (!radiation_present()) continue;
             for (int32_t op = 1; op <= nop; ++op) {
-                const int32_t mm = dirc7.img[op - 1][k - 1][g - 1];
+                const int32_t mm = dirc7.img(g, k, op);
                 if (mm != 0) assfdr(j, mm, nnod, pairing[op - 1].vnloc, fg);
             }
         }
@@ -420,7 +419,7 @@ void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomp
     if (radiation_present()) assfdr(j, k, nnod, vn, fg);
     if (!pressure_term()) return;
     if (zebct3.storage == kMemory) {
-        Anchor<dcomplex>& fmat = dirc1.a[j - 1];
+        Anchor<dcomplex>& fmat = dirc1.a(j);
         const int64_t base = int64_t{k - 1} * zebct3.n;
         for (int32_t m = 1; m <= nnod; ++m) fmat(base + node[m - 1]) += fh[m - 1];
     } else {
@@ -430,9 +429,9 @@ void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomp
 
 void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg) {
     const int32_t g = dirc7.field_offset + j;
-    if (dirc7.mode[g - 1] == kMonostatic) return;
-    Anchor<dcomplex>& fdir = dirc2.a[g - 1];
-    const int32_t np = dirc7.ndir[g - 1];
+    if (dirc7.mode(g) == kMonostatic) return;
+    Anchor<dcomplex>& fdir = dirc2.a(g);
+    const int32_t np = dirc7.ndir(g);
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!has_velocity_term(l)) continue;
         dcomplex sum{};
@@ -442,11 +441,11 @@ void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const d
 }
 
 void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit[j - 1], nnod, node, np, true);
+    move_records(dirc7.matdir_unit(j), nnod, node, np, true);
 }
 
 void wlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit[j - 1], nnod, node, np, false);
+    move_records(dirc7.matdir_unit(j), nnod, node, np, false);
 }
 
 }  // namespace zeb

@@ -131,8 +131,8 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
         const int32_t g = j + dirc7.field_offset;
         const int32_t np = npts(g);
-        Anchor<dcomplex>& fmat = dirc1.a[j - 1];
-        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        Anchor<dcomplex>& fmat = dirc1.a(j);
+        Anchor<dcomplex>& fdir = dirc2.a(g);
         if (far_field() && monostatic(g)) {
             for (int32_t d = 1; d <= np; ++d) {
                 const dcomplex* v = vectors.next();
@@ -142,7 +142,7 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
         } else if (!monostatic(g)) {
             for (int32_t l = 1; l <= nload; ++l) {
                 const int64_t col = int64_t{l - 1} * ld;
-                const bool scattered = zebct3.load_kind[l - 1] == 3 && zebct3.generation == 2;
+                const bool scattered = zebct3.load_kind(l) == 3 && zebct3.generation == 2;
                 for (int32_t d = 1; d <= np; ++d) {
                     const dcomplex* t = &fmat(int64_t{d - 1} * n + 1);
                     const int64_t at = int64_t{l - 1} * np + d;
@@ -153,7 +153,7 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
                         apply_field_formula(fdir(at), t, n, [&](int32_t i) { return matri9.b(col + i); });
                     }
                     if (scattered)
-                        apply_field_formula(dirc3.a[g - 1](at), t, n, [&](int32_t i) { return matr10(col + i); });
+                        apply_field_formula(dirc3.a(g)(at), t, n, [&](int32_t i) { return matr10(col + i); });
                     bist.unit_done();
                 }
             }
@@ -174,12 +174,12 @@ void sum_from_files(MonostaticVectors& vectors) {
         const int32_t np = npts(g);
         const bool mono = monostatic(g);
         if (mono && !far_field()) continue;
-        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        Anchor<dcomplex>& fdir = dirc2.a(g);
         row.resize(static_cast<std::size_t>(np));
         for (int32_t d = 1; d <= np; ++d) {
             const dcomplex* v = mono ? vectors.next() : nullptr;
             for (int32_t i = 1; i <= n; ++i) {
-                rio::read_direct(dirc7.matdir_unit[j - 1], i, std::as_writable_bytes(std::span<dcomplex>(row)));
+                rio::read_direct(dirc7.matdir_unit(j), i, std::as_writable_bytes(std::span<dcomplex>(row)));
                 const dcomplex t = row[static_cast<std::size_t>(d - 1)];
                 if (mono) {
                     fdir(d) -= scaled(field_term(t, v[i - 1]));
@@ -228,8 +228,8 @@ void dirsom() {
 
 void dirend() {
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
-        close_work_file(dirc7.mtdrsm_unit[j - 1], "MTDRSM", j, kMtdrsmDeleted);
-        close_work_file(dirc7.matdir_unit[j - 1], "MATDIR", j, kMatdirDeleted);
+        close_work_file(dirc7.mtdrsm_unit(j), "MTDRSM", j, kMtdrsmDeleted);
+        close_work_file(dirc7.matdir_unit(j), "MATDIR", j, kMatdirDeleted);
     }
     if (dirc7.vecmst_unit != 0) {
         nwpage(2);

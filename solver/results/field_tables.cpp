@@ -55,11 +55,11 @@ bool axis_angle(double a) {
 
 // ---- the diagrams -----------------------------------------------------------------------------
 
-int32_t diagram_kind(int32_t g) { return dirc7.form[g - 1]; }
+int32_t diagram_kind(int32_t g) { return dirc7.form(g); }
 int32_t pattern_unit() { return far_field() ? dirc7.pat_unit : dirc7.patfl_unit; }
-double angle_rad(int32_t g, int32_t d) { return dirc5[d - 1][g - 1]; }
+double angle_rad(int32_t g, int32_t d) { return dirc5(g, d); }
 double angle_deg(int32_t g, int32_t d) { return degrees(angle_rad(g, d)); }
-float fixed_angle(int32_t g) { return dirc6.fixed[g - 1]; }
+float fixed_angle(int32_t g) { return dirc6.fixed(g); }
 
 // Unit direction of point d of a diagram with theta or phi fixed.
 void direction(int32_t g, int32_t d, double u[3]) {
@@ -134,41 +134,41 @@ void angle_row(int32_t g, int32_t d, dcomplex f) {
 
 // The field of the sources of load case L at point d of local diagram j (global g).
 dcomplex source_field(int32_t l, int32_t j, int32_t g, int32_t d) {
-    const int32_t ns = sourc2[l - 1];
-    const float* q = sourc1.qs[l - 1];
-    const float* xs = sourc1.xs[l - 1];
-    const float* ys = sourc1.ys[l - 1];
-    const float* zs = sourc1.zs[l - 1];
+    const int32_t ns = sourc2(l);
+    // QS(s, L), XS(s, L), YS(s, L), ZS(s, L) of source s of the case.
+    auto q = [l](int32_t s) { return sourc1.qs(s, l); };
+    auto xs = [l](int32_t s) { return sourc1.xs(s, l); };
+    auto ys = [l](int32_t s) { return sourc1.ys(s, l); };
+    auto zs = [l](int32_t s) { return sourc1.zs(s, l); };
     if (far_field()) {
         // Plane-wave phases referred to the first source, in single precision.
-        dcomplex p0(q[0], 0.0);
+        dcomplex p0(q(1), 0.0);
         if (ns < 2) return p0;
         double u[3];
         direction(g, d, u);
         const float uf[3] = {static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2])};
         const float k = static_cast<float>(zebct2.k);
         for (int32_t s = 2; s <= ns; ++s) {
-            const float psi =
-                k * (uf[0] * (xs[s - 1] - xs[0]) + uf[1] * (ys[s - 1] - ys[0]) + uf[2] * (zs[s - 1] - zs[0]));
-            p0 += dcomplex(q[s - 1] * std::cos(psi), -q[s - 1] * std::sin(psi));
+            const float psi = k * (uf[0] * (xs(s) - xs(1)) + uf[1] * (ys(s) - ys(1)) + uf[2] * (zs(s) - zs(1)));
+            p0 += dcomplex(q(s) * std::cos(psi), -q(s) * std::sin(psi));
         }
         return p0;
     }
     double x[3];
     if (diagram_kind(g) == 3) {
-        x[0] = dirc6.px[d - 1], x[1] = dirc6.py[d - 1], x[2] = dirc6.pz[d - 1];
+        x[0] = dirc6.px(d), x[1] = dirc6.py(d), x[2] = dirc6.pz(d);
     } else {
         double u[3];
         direction(g, d, u);
-        const double dist = dirc6.distance[j - 1];
+        const double dist = dirc6.distance(j);
         for (int c = 0; c < 3; ++c) x[c] = dist * u[c];
     }
     dcomplex p0;
     for (int32_t s = 1; s <= ns; ++s) {
-        const double dx = x[0] - xs[s - 1], dy = x[1] - ys[s - 1], dz = x[2] - zs[s - 1];
+        const double dx = x[0] - xs(s), dy = x[1] - ys(s), dz = x[2] - zs(s);
         const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
         const double kr = zebct2.k * r;
-        p0 += (static_cast<double>(q[s - 1]) / r) * dcomplex(std::cos(kr), std::sin(kr));
+        p0 += (static_cast<double>(q(s)) / r) * dcomplex(std::cos(kr), std::sin(kr));
     }
     if (zebct2.time_sign == 1.0f) p0 = std::conj(p0);
     return p0;
@@ -298,7 +298,7 @@ void angle_titles(int32_t j, int32_t g, int32_t load_kind, const Maximum& m, int
     const auto max_angle = static_cast<float>(angle_deg(g, m.mod.point));
     int word = 4;
     lvlctr.set_real(word++, fixed_angle(g));
-    if (!far_field()) lvlctr.set_real(word++, dirc6.distance[j - 1]);
+    if (!far_field()) lvlctr.set_real(word++, dirc6.distance(j));
     lvlctr.set_real(word++, max_level);
     lvlctr.set_real(word++, max_angle);
     nwpage(t.lines);
@@ -322,15 +322,15 @@ void point_list_titles(int32_t g, int32_t load_kind) {
 // ---- the tables -------------------------------------------------------------------------------
 
 // Every load case except a scattering case without plane waves.
-bool printable(int32_t l) { return !(zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] == 0); }
+bool printable(int32_t l) { return !(zebct3.load_kind(l) == 3 && ondpl2(l) == 0); }
 
 // The table of bistatic diagram j for load case L.
 void bistatic_table(int32_t l, int32_t j) {
     const int32_t g = j + dirc7.field_offset;
     const int32_t np = npts(g);
-    const int32_t load_kind = zebct3.load_kind[l - 1];
+    const int32_t load_kind = zebct3.load_kind(l);
     const int32_t kind = diagram_kind(g);
-    Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+    Anchor<dcomplex>& fdir = dirc2.a(g);
     auto f = [&](int32_t d) { return fdir(int64_t{l - 1} * np + d); };
 
     nwpage(2);
@@ -362,7 +362,7 @@ void bistatic_table(int32_t l, int32_t j) {
         const double lev = level_of(modulus(v));
         if (table) {
             if (kind == 3) {
-                const float x = dirc6.px[d - 1], y = dirc6.py[d - 1], z = dirc6.pz[d - 1];
+                const float x = dirc6.px(d), y = dirc6.py(d), z = dirc6.pz(d);
                 const double mod = modulus(v);
                 fmt::write(lunit.listing, kPointRow, x, y, z, v.real(), v.imag(), mod, degrees(phase(v)), lev);
                 fmt::write(pattern_unit(), kPointPattern, x, y, z, lev);
@@ -394,7 +394,7 @@ void bistatic_tables() {
                 first = false;
             }
             bistatic_table(l, j);
-            if (l == last) release_array("FDIR", dirc2.a[g - 1]);
+            if (l == last) release_array("FDIR", dirc2.a(g));
         }
     }
 }
@@ -404,7 +404,7 @@ void monostatic_tables() {
     for (int32_t j = 1; j <= dirc7.nfar; ++j) {
         const int32_t g = j;
         if (!monostatic(g)) continue;
-        Anchor<dcomplex>& fdir = dirc2.a[g - 1];
+        Anchor<dcomplex>& fdir = dirc2.a(g);
         nwpage(2);
         lvlctr.set_int(4, j);
         vormsg(kKey, lunit.listing, kMonoHeading);

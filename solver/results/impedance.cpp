@@ -7,6 +7,7 @@
 #include <complex>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -26,7 +27,12 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kStopExit = 3;                // a reference velocity that cannot normalise the impedance
+// The stops of clcimp: a reference velocity that cannot normalise the impedance.
+constexpr std::string_view kClcimp = "CLCIMP  ";
+constexpr int32_t kZeroReference = 1;  // message: the reference velocity of a case is 0 or not finite
+constexpr int32_t kNotAMeshNode = 2;   // message: the reference node is no node of the mesh
+constexpr int32_t kStopExit = 3;
+
 constexpr int32_t kScattering = 3;              // load kind without a velocity of its own
 constexpr double kNoIncidentPressure = 1.0e30;  // reference pressure when node 1's is this large or more
 
@@ -46,28 +52,27 @@ int32_t image_count() { return free_planes() ? sympb2.free_images : 0; }
 // +1 under the convention +iwt (the word exactly 1.0), -1 otherwise, as every stage reads the word.
 double tau() { return time_convention_sign(); }
 
-bool radiation_case(int32_t l) { return zebct3.load_kind[l - 1] != kScattering; }
+bool radiation_case(int32_t l) { return zebct3.load_kind(l) != kScattering; }
 
 dcomplex pressure(int32_t node, int32_t l) { return matri9.b(int64_t{l - 1} * matri9.ld + node); }
 
-// The NNE node numbers and coordinates of element IEL, from its first-node pointer.
-void element_nodes(int32_t iel, int32_t nne, int32_t* node, float* x, float* y, float* z) {
-    const int32_t first = elemen.ideb[iel - 1];
-    for (int32_t m = 0; m < nne; ++m) {
-        const int32_t i = elemen.list[first - 1 + m];
-        node[m] = i;
-        x[m] = xyzpt1.xyz[i - 1][0];
-        y[m] = xyzpt1.xyz[i - 1][1];
-        z[m] = xyzpt1.xyz[i - 1][2];
+// The NNE node numbers and coordinates of element IEL.
+void gather_nodes(int32_t iel, int32_t nne, int32_t* node, float* x, float* y, float* z) {
+    for (int32_t m = 1; m <= nne; ++m) {
+        const int32_t i = elemen.node(iel, m);
+        node[m - 1] = i;
+        x[m - 1] = xyzpt1.xyz(1, i);
+        y[m - 1] = xyzpt1.xyz(2, i);
+        z[m - 1] = xyzpt1.xyz(3, i);
     }
 }
 
 ElementSet gather(int32_t iel, int32_t nne) {
     ElementSet e;
-    element_nodes(iel, nne, e.node, e.x, e.y, e.z);
+    gather_nodes(iel, nne, e.node, e.x, e.y, e.z);
     for (int32_t op = 1; op <= image_count(); ++op) {
-        e.imel[op - 1] = sympb2.imel[op - 1][iel - 1];
-        element_nodes(e.imel[op - 1], nne, e.inode[op - 1], e.xi[op - 1], e.yi[op - 1], e.zi[op - 1]);
+        e.imel[op - 1] = sympb2.imel(iel, op);
+        gather_nodes(e.imel[op - 1], nne, e.inode[op - 1], e.xi[op - 1], e.yi[op - 1], e.zi[op - 1]);
     }
     return e;
 }
@@ -82,16 +87,17 @@ void node_values(int32_t mode, int32_t nne, const int32_t* node, const float* x,
         dpsi6(mode, node, x, y, z, v, unrm);
 }
 
-int32_t node_count(int32_t iel) { return elemen.ityp[iel - 1] == 4 ? 8 : 6; }
+// The impedance integrates 6- and 8-node elements only.
+int32_t node_count(int32_t iel) { return elemen.ityp(iel) == kInteg8 ? 8 : 6; }
 
-bool skipped(int32_t iel) { return free_planes() && sympb2.elem_flag[iel - 1] == 2; }
+bool skipped(int32_t iel) { return free_planes() && sympb2.elem_flag(iel) == 2; }
 
 // The area and the load integrals of every radiation case, element by element with the kernels the
 // assembly uses for them when IMPEDANC is given. A run whose assembly gathered nothing (self-scattering
 // without IMPEDANC, or an operator that was not assembled here) gathers them now, over the complete mesh.
 void gather_surface_sums() {
     zebct2.area = 0.0;
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l) zebct1.vav[l - 1] = 0.0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) zebct1.vav(l) = 0.0;
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
         if (skipped(iel)) continue;
         const int32_t nne = node_count(iel);
@@ -108,19 +114,11 @@ void gather_surface_sums() {
     }
 }
 
-// Message NUM of clcimp on the terminal and the listing, and the end of the run.
-[[noreturn]] void stop(int32_t num) {
-    nwpage(2);
-    vormsg("CLCIMP  ", lunit.term_out, num);  // messages: CLCIMP 1 2
-    vormsg("CLCIMP  ", lunit.listing, num);   // messages: CLCIMP 1 2
-    G77_exit_0(kStopExit);
-}
-
 // The largest (first on ties) of the complex roots of ux^2 + uy^2 + uz^2 over the nodes of case L.
 dcomplex largest_amplitude(int32_t l) {
     dcomplex w = 0.0;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const dcomplex ux = depla1.data[l - 1](i), uy = depla2.data[l - 1](i), uz = depla3.data[l - 1](i);
+        const dcomplex ux = depla1.data(l)(i), uy = depla2.data(l)(i), uz = depla3.data(l)(i);
         const dcomplex wi = std::sqrt(ux * ux + uy * uy + uz * uz);
         if (i == 1 || std::abs(wi) > std::abs(w)) w = wi;
     }
@@ -130,9 +128,9 @@ dcomplex largest_amplitude(int32_t l) {
 dcomplex node_amplitude(int32_t l, int32_t i) {
     if (i < 1 || i > zebct3.n) {
         lvlctr.set_int(4, i);
-        stop(2);
+        fatal_message(kClcimp, kNotAMeshNode, kStopExit, FatalUnits::terminal_listing, 2);
     }
-    const dcomplex ux = depla1.data[l - 1](i), uy = depla2.data[l - 1](i), uz = depla3.data[l - 1](i);
+    const dcomplex ux = depla1.data(l)(i), uy = depla2.data(l)(i), uz = depla3.data(l)(i);
     return std::sqrt(ux * ux + uy * uy + uz * uz);
 }
 
@@ -143,9 +141,9 @@ void reference_velocities() {
     const dcomplex i_omega_tau(0.0, zebct2.omega * tau());
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!radiation_case(l)) continue;
-        dcomplex& vref = zebct1.vref[l - 1];
-        if (zebct3.load_kind[l - 1] != 2 || (reference != 2 && reference != 3))
-            vref = zebct1.vav[l - 1];
+        dcomplex& vref = zebct1.vref(l);
+        if (zebct3.load_kind(l) != 2 || (reference != 2 && reference != 3))
+            vref = zebct1.vav(l);
         else if (reference == 2)
             vref = i_omega_tau * largest_amplitude(l);
         else
@@ -153,7 +151,7 @@ void reference_velocities() {
         // The velocity factors and the Z line divide by it.
         if (vref == 0.0 || !std::isfinite(vref.real()) || !std::isfinite(vref.imag())) {
             lvlctr.set_int(4, l);
-            stop(1);
+            fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);
         }
     }
 }
@@ -176,10 +174,9 @@ void integrate(int32_t nne, const int32_t* node, const float* x, const float* y,
     else
         in6xn2(x, y, z, w);
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (radiation_case(l)) zebct1.q[l - 1] += element_sum(nne, w, vn, node, l, l);
+        if (radiation_case(l)) zebct1.q(l) += element_sum(nne, w, vn, node, l, l);
     for (int32_t q = 1; q <= zebct3.self_pairs && q <= kMaxSelfPairs; ++q)
-        zebct1.self[q - 1] +=
-            element_sum(nne, w, vn, node, zebct3.pair_radiation[q - 1], zebct3.pair_scattering[q - 1]);
+        zebct1.self(q) += element_sum(nne, w, vn, node, zebct3.pair_radiation(q), zebct3.pair_scattering(q));
 }
 
 // Message 5 (the node numbers) and one message 7 per node, for the element or an image.
@@ -191,7 +188,7 @@ void print_nodes(int32_t nne, const int32_t* node, const float* x, const float* 
 int32_t incident_column(int32_t s) {
     int32_t j = 0;
     for (int32_t l = 1; l <= s; ++l)
-        if (zebct3.load_kind[l - 1] == kScattering && ondpl2[l - 1] != 0) ++j;
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) ++j;
     return j;
 }
 
@@ -229,7 +226,7 @@ void clcimp() {
 
     const double scale = tau() * cases / (zebct2.omega * mater.density * zebct2.area);
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (radiation_case(l)) zebct1.vav[l - 1] *= scale;
+        if (radiation_case(l)) zebct1.vav(l) *= scale;
     reference_velocities();
 
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel)
@@ -279,19 +276,19 @@ void edtimp() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!radiation_case(l)) continue;
         nwpage(4);
-        dcomplex& vref = zebct1.vref[l - 1];
+        dcomplex& vref = zebct1.vref(l);
         lvlctr.set_int(4, l);
-        lvlctr.set_real(5, static_cast<float>(zebct1.vav[l - 1].real()));
+        lvlctr.set_real(5, static_cast<float>(zebct1.vav(l).real()));
         vormsg("EDTIMP  ", lunit.listing, 2);
         lvlctr.set_real(4, static_cast<float>(vref.real()));
         vormsg("EDTIMP  ", lunit.listing, 3);
-        if (zebct3.load_kind[l - 1] == 1 && zebct2.time_sign == 1.0f) vref = std::conj(vref);
-        const dcomplex z = f * zebct1.q[l - 1] / vref;
+        if (zebct3.load_kind(l) == 1 && zebct2.time_sign == 1.0f) vref = std::conj(vref);
+        const dcomplex z = f * zebct1.q(l) / vref;
         fmt::write(lunit.listing, "('  Z = ',1P,D11.4,2X,1P,D11.4)", z.real(), z.imag());
     }
 
     for (int32_t q = 1; q <= zebct3.self_pairs && q <= kMaxSelfPairs; ++q) {
-        const int32_t r = zebct3.pair_radiation[q - 1], s = zebct3.pair_scattering[q - 1];
+        const int32_t r = zebct3.pair_radiation(q), s = zebct3.pair_scattering(q);
         const int32_t j = incident_column(s);
         double pinc = std::abs(matr11(int64_t{j - 1} * zebct3.rows + 1));
         if (!(pinc < kNoIncidentPressure)) pinc = kNoIncidentPressure;
@@ -302,7 +299,7 @@ void edtimp() {
         vormsg("EDTIMP  ", lunit.listing, 4);
         lvlctr.set_real(4, static_cast<float>(pinc));
         vormsg("EDTIMP  ", lunit.listing, 5);
-        const dcomplex d = f * zebct1.self[q - 1] / pinc;
+        const dcomplex d = f * zebct1.self(q) / pinc;
         fmt::write(lunit.listing, "('  D = ',1P,D11.4,2X,1P,D11.4,' --> ',1P,D11.4)", d.real(), d.imag(), std::abs(d));
     }
 

@@ -68,14 +68,13 @@ struct SourceTest {
 // Pa at node K for load case L: the sum over the sources of q exp(i K r) / r, both parts starting
 // from SEED.
 dcomplex source_field(int32_t l, int32_t k, double seed) {
-    const double x = xyzpt1.xyz[k - 1][0], y = xyzpt1.xyz[k - 1][1], z = xyzpt1.xyz[k - 1][2];
+    const double x = xyzpt1.xyz(1, k), y = xyzpt1.xyz(2, k), z = xyzpt1.xyz(3, k);
     const double wave_number = zebct2.k;
     double re = seed, im = seed;
-    for (int32_t s = 1; s <= sourc2[l - 1]; ++s) {
-        const double dx = x - sourc1.xs[l - 1][s - 1], dy = y - sourc1.ys[l - 1][s - 1],
-                     dz = z - sourc1.zs[l - 1][s - 1];
+    for (int32_t s = 1; s <= sourc2(l); ++s) {
+        const double dx = x - sourc1.xs(s, l), dy = y - sourc1.ys(s, l), dz = z - sourc1.zs(s, l);
         const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const double q = sourc1.qs[l - 1][s - 1];
+        const double q = sourc1.qs(s, l);
         re += q * std::cos(wave_number * r) / r;
         im += q * std::sin(wave_number * r) / r;
     }
@@ -86,13 +85,13 @@ dcomplex source_field(int32_t l, int32_t k, double seed) {
 SourceTest first_pass(int32_t l) {
     nwpage(1);
     vormsg(kKey, lunit.listing, 2);
-    for (int32_t s = 1; s <= sourc2[l - 1]; ++s) {
+    for (int32_t s = 1; s <= sourc2(l); ++s) {
         nwpage(1);
         lvlctr.set_int(4, s);
-        lvlctr.set_real(5, sourc1.xs[l - 1][s - 1]);
-        lvlctr.set_real(6, sourc1.ys[l - 1][s - 1]);
-        lvlctr.set_real(7, sourc1.zs[l - 1][s - 1]);
-        lvlctr.set_real(8, sourc1.qs[l - 1][s - 1]);
+        lvlctr.set_real(5, sourc1.xs(s, l));
+        lvlctr.set_real(6, sourc1.ys(s, l));
+        lvlctr.set_real(7, sourc1.zs(s, l));
+        lvlctr.set_real(8, sourc1.qs(s, l));
         vormsg(kKey, lunit.listing, 3);
     }
     const double seed = zebct2.f == 0.0f ? double{kStaticSeed} : 0.0;
@@ -187,12 +186,12 @@ void table_heading(int32_t kind, bool cartesian) {
 }
 
 void node_line(int32_t k, dcomplex p, bool cartesian) {
-    const float* x = xyzpt1.xyz[k - 1];
+    const float x = xyzpt1.xyz(1, k), y = xyzpt1.xyz(2, k), z = xyzpt1.xyz(3, k);
     nwpage(1);
     if (cartesian)
-        fmt::write(lunit.listing, kNodeCartesian, k, x[0], x[1], x[2], p.real(), p.imag(), modulus(p));
+        fmt::write(lunit.listing, kNodeCartesian, k, x, y, z, p.real(), p.imag(), modulus(p));
     else
-        fmt::write(lunit.listing, kNodeAngular, k, x[0], x[1], x[2], modulus(p), degrees(phase(p)));
+        fmt::write(lunit.listing, kNodeAngular, k, x, y, z, modulus(p), degrees(phase(p)));
 }
 
 // One line of two parts of a scattered pressure: the incident (or radiated) part A and the
@@ -207,9 +206,9 @@ void parts_line(dcomplex a, dcomplex d, bool cartesian) {
 
 // The displacement of node K for load case L; uy is 0 on an axisymmetric body.
 void displacement_lines(int32_t l, int32_t k) {
-    const dcomplex ux = depla1.data[l - 1](k);
-    const dcomplex uy = zebct3.geometry == kGeometry3D ? depla2.data[l - 1](k) : dcomplex{};
-    const dcomplex uz = depla3.data[l - 1](k);
+    const dcomplex ux = depla1.data(l)(k);
+    const dcomplex uy = zebct3.geometry == kGeometry3D ? depla2.data(l)(k) : dcomplex{};
+    const dcomplex uz = depla3.data(l)(k);
     const double mod_u = std::sqrt(std::norm(ux) + std::norm(uy) + std::norm(uz));
     nwpage(1);
     fmt::write(lunit.listing, kDisplacementLines, ux.real(), uy.real(), uz.real(), ux.imag(), uy.imag(), uz.imag(),
@@ -231,9 +230,9 @@ void edtzeb() {
     const int64_t ld = matri9.ld, rows = zebct3.rows;
     int32_t c = 0;  // the scattering cases printed, each with its column of "PRSINC"
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        const int32_t kind = zebct3.load_kind[l - 1];
+        const int32_t kind = zebct3.load_kind(l);
         // A scattering case without an incident wave has no column and prints nothing.
-        if (kind == kScattering && ondpl2[l - 1] == 0) continue;
+        if (kind == kScattering && ondpl2(l) == 0) continue;
         nwpage(3);
         lvlctr.set_int(4, l);
         vormsg(kKey, lunit.listing, 1);

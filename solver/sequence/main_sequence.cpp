@@ -3,6 +3,7 @@
 #include "solver/sequence/main_sequence.h"
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/file_names.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -37,6 +38,8 @@ void MAIN__() {
 namespace {
 
 constexpr std::string_view kKey = "INIZEB";
+constexpr int32_t kTerminalInputEnded = 6;  // the terminal input ended before a data file was named
+constexpr int32_t kNoDataFileExit = 1;      // the exit code of that end, as the job-name prompt's
 
 // The dialogue: the job name, then the logical name of the data file, until that file can be read.
 // Returns the logical name of the data file.
@@ -52,10 +55,7 @@ Name8 ask_job_and_data_file() {
             if (n >= 1) break;
             // The terminal input ended: the prompt could never be answered. The run ends as the
             // job-name prompt ends it in the same case.
-            if (n < 0) {
-                vormsg(kKey, lunit.term_out, 6);
-                G77_exit_0(1);
-            }
+            if (n < 0) fatal_message(kKey, kTerminalInputEnded, kNoDataFileExit, FatalUnits::terminal);
         }
         if (prsntr(data.view()) == 1) return data;
         lvlctr.set_text(4, data.view());

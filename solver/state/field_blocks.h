@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/named_arrays.h"
+#include "runtime/tables.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -16,11 +17,13 @@ namespace zeb {
 // computation (1-80), dirc2 and dirc3 by the global number g (far-field diagram j is g = j, near-field
 // diagram j is g = 80 + j).
 struct FieldAnchors1 {
-    Anchor<dcomplex> a[kMaxDiagrams];  // "FMAT" of local diagram j at [j-1]: element (k-1) n + i, node i, point k
+    Table<Anchor<dcomplex>, kMaxDiagrams> a;  // a(j): "FMAT" of local diagram j: element (k-1) n + i, node i, point k
 };
 struct FieldAnchors2 {
-    Anchor<dcomplex> a[kMaxRequests];  // "FDIR" / "FDRVOR" of diagram g at [g-1]
+    Table<Anchor<dcomplex>, kMaxRequests> a;  // a(g): "FDIR" / "FDRVOR" of diagram g
 };
+static_assert(sizeof(FieldAnchors1) == kMaxDiagrams * sizeof(Anchor<dcomplex>));
+static_assert(sizeof(FieldAnchors2) == kMaxRequests * sizeof(Anchor<dcomplex>));
 extern FieldAnchors1 dirc1;  // "FMAT", per call
 extern FieldAnchors2 dirc2;  // "FDIR": bistatic (L-1) NPTS + k for load case L and point k; monostatic k
 extern FieldAnchors2 dirc3;  // "FDRVOR": laid out as a bistatic "FDIR"
@@ -28,11 +31,12 @@ extern FieldAnchors2 dirc3;  // "FDRVOR": laid out as a bistatic "FDIR"
 // The row buffer of the element loop: ROWS(k, m), column m the record of the element's local node m
 // (one value per point of the diagram, or per missing-image number in the image pass).
 struct Dirc4 {
-    dcomplex rows[kMaxElementNodes][kMaxDirections];  // ROWS(k, m) at rows[m-1][k-1]
+    Table2<dcomplex, kMaxDirections, kMaxElementNodes> rows;  // ROWS(k, m)
 
-    dcomplex& operator()(int32_t k, int32_t m) { return rows[m - 1][k - 1]; }
-    dcomplex* column(int32_t m) { return rows[m - 1]; }
+    dcomplex& operator()(int32_t k, int32_t m) { return rows(k, m); }
+    dcomplex* column(int32_t m) { return rows.column(m); }
 };
+static_assert(sizeof(Dirc4) == kMaxDirections * kMaxElementNodes * sizeof(dcomplex));
 extern Dirc4 dirc4;
 
 // Logical name of work file J of a diagram: STEM ("MATDIR" or "MTDRSM") followed by J, one digit and a

@@ -68,14 +68,14 @@ TEST_F(FieldPreparation, ArraysOfTheCall) {
         sympb2.current_case = c.current_case;
         predir();
         for (int32_t j = 1; j <= 3; ++j) {
-            const int64_t np = dirc7.ndir[j - 1];
+            const int64_t np = dirc7.ndir(j);
             const bool mono = j == 2;
-            EXPECT_EQ(dirc1.a[j - 1].n, c.fmat ? np * 7 : 0) << j;
-            EXPECT_EQ(dirc2.a[j - 1].n, c.fdir ? (mono ? np : 3 * np) : 0) << j;
-            EXPECT_EQ(dirc3.a[j - 1].n, c.fdrvor && !mono ? 3 * np : 0) << j;
-            for (const Anchor<dcomplex>* a : {&dirc1.a[j - 1], &dirc2.a[j - 1], &dirc3.a[j - 1]})
+            EXPECT_EQ(dirc1.a(j).n, c.fmat ? np * 7 : 0) << j;
+            EXPECT_EQ(dirc2.a(j).n, c.fdir ? (mono ? np : 3 * np) : 0) << j;
+            EXPECT_EQ(dirc3.a(j).n, c.fdrvor && !mono ? 3 * np : 0) << j;
+            for (const Anchor<dcomplex>* a : {&dirc1.a(j), &dirc2.a(j), &dirc3.a(j)})
                 for (const cd& v : a->span()) ASSERT_EQ(v, cd(0.0, 0.0));
-            EXPECT_EQ(dirc7.matdir_unit[j - 1] != 0, c.storage != kMemory) << j;
+            EXPECT_EQ(dirc7.matdir_unit(j) != 0, c.storage != kMemory) << j;
         }
         release_fields();
     }
@@ -89,20 +89,20 @@ TEST_F(FieldPreparation, WorkFilesOfBlockStorageWithAGeometryOnlyPlane) {
     sympb2.nf = 1;
     sympb2.free_images = 1;
     const int32_t ord[4] = {0, 1, 0, 2};  // points 2 and 4 of diagram 1 miss their image
-    for (int32_t k = 1; k <= 4; ++k) dirc7.ord[k - 1][0] = ord[k - 1];
-    dirc7.ord[1][2] = 1, dirc7.ord[2][2] = 0;  // diagram 3: the last non-zero number counts
+    for (int32_t k = 1; k <= 4; ++k) dirc7.ord(1, k) = ord[k - 1];
+    dirc7.ord(3, 2) = 1, dirc7.ord(3, 3) = 0;  // diagram 3: the last non-zero number counts
     predir();
-    EXPECT_EQ(dirc7.nmiss[0], 2);
-    EXPECT_EQ(dirc7.nmiss[1], 0);
-    EXPECT_EQ(dirc7.nmiss[2], 1);
-    EXPECT_EQ(dirc7.mtdrsm_unit[1], 0);
+    EXPECT_EQ(dirc7.nmiss(1), 2);
+    EXPECT_EQ(dirc7.nmiss(2), 0);
+    EXPECT_EQ(dirc7.nmiss(3), 1);
+    EXPECT_EQ(dirc7.mtdrsm_unit(2), 0);
     const struct {
         int32_t lu, values;
-    } files[] = {{dirc7.matdir_unit[0], 4},
-                 {dirc7.matdir_unit[1], 5},
-                 {dirc7.matdir_unit[2], 3},
-                 {dirc7.mtdrsm_unit[0], 2},
-                 {dirc7.mtdrsm_unit[2], 1}};
+    } files[] = {{dirc7.matdir_unit(1), 4},
+                 {dirc7.matdir_unit(2), 5},
+                 {dirc7.matdir_unit(3), 3},
+                 {dirc7.mtdrsm_unit(1), 2},
+                 {dirc7.mtdrsm_unit(3), 1}};
     for (const auto& f : files) {
         ASSERT_NE(f.lu, 0);
         EXPECT_EQ(rio::record_length(f.lu), 16 * f.values);
@@ -111,7 +111,7 @@ TEST_F(FieldPreparation, WorkFilesOfBlockStorageWithAGeometryOnlyPlane) {
         for (int32_t i = 1; i <= 7; ++i)
             for (const cd& v : record(f.lu, i, f.values)) ASSERT_EQ(v, cd(0.0, 0.0));
     }
-    EXPECT_NE(rio::unit_path(dirc7.matdir_unit[1]).find("case/"), std::string::npos) << "kept in the job directory";
+    EXPECT_NE(rio::unit_path(dirc7.matdir_unit(2)).find("case/"), std::string::npos) << "kept in the job directory";
     const std::string lst = listing();
     for (const char* line : {"Opening on disk of the directivity matrix MATDIR 3", "MTDRSM 1", "Number of records: 7",
                              "Number of terms per record: 5", "Length of a record in bytes: 80"})
@@ -184,7 +184,7 @@ TEST_F(FieldPreparation, AWorkFileThatCannotBePreSizedStopsTheRun) {
 TEST_F(FieldPreparation, FourNodeElementsAreRefusedBeforeTheFieldStage) {
     using namespace zeb;
     sphere(1);
-    elemen.ityp[3] = 2;
+    elemen.ityp(4) = kInteg4;
     EXPECT_EXIT(dirprs(1), ::testing::ExitedWithCode(kFieldStopExit), "");
     EXPECT_NE(terminal().find("Element 4 has 4 nodes (INTEG4)"), std::string::npos) << terminal();
     EXPECT_NE(listing().find("Element 4 has 4 nodes (INTEG4)"), std::string::npos);

@@ -63,7 +63,7 @@ protected:
         double worst = 0.0;
         for (int32_t j = 1; j <= dirc7.field_count; ++j) {
             const int32_t g = dirc7.field_offset + j;
-            for (int32_t k = 1; k <= dirc7.ndir[g - 1]; ++k) {
+            for (int32_t k = 1; k <= dirc7.ndir(g); ++k) {
                 const std::array<double, 3> x = position(j, g, k);
                 for (int32_t l = 1; l <= 2; ++l) {
                     const cd expected = dirc7.field_kind == 1 ? exact_far(l, x) : exact(l, x);
@@ -76,10 +76,10 @@ protected:
     // The direction (far field) or the position (near field) of point K of diagram G.
     static std::array<double, 3> position(int32_t j, int32_t g, int32_t k) {
         using namespace zeb;
-        if (dirc7.form[g - 1] == 3) return {dirc6.px[k - 1], dirc6.py[k - 1], dirc6.pz[k - 1]};
-        const double fixed = dirc6.fixed[g - 1] * kPi / 180.0, varying = dirc5[k - 1][g - 1];
-        const double theta = dirc7.form[g - 1] == 1 ? fixed : varying, phi = dirc7.form[g - 1] == 1 ? varying : fixed;
-        const double r = dirc7.field_kind == 1 ? 1.0 : dirc6.distance[j - 1];
+        if (dirc7.form(g) == 3) return {dirc6.px(k), dirc6.py(k), dirc6.pz(k)};
+        const double fixed = dirc6.fixed(g) * kPi / 180.0, varying = dirc5(g, k);
+        const double theta = dirc7.form(g) == 1 ? fixed : varying, phi = dirc7.form(g) == 1 ? varying : fixed;
+        const double r = dirc7.field_kind == 1 ? 1.0 : dirc6.distance(j);
         return {r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi), r * std::cos(theta)};
     }
 
@@ -128,11 +128,11 @@ protected:
     }
     // Every coefficient and field value of local diagram J of the current kind.
     std::vector<cd> results(int32_t j) const {
-        const int32_t g = zeb::dirc7.field_offset + j, np = zeb::dirc7.ndir[g - 1];
+        const int32_t g = zeb::dirc7.field_offset + j, np = zeb::dirc7.ndir(g);
         std::vector<cd> v;
         for (int32_t i = 1; i <= zeb::zebct3.n; ++i)
             for (int32_t k = 1; k <= np; ++k) v.push_back(coefficient(j, i, k));
-        for (const cd& f : zeb::dirc2.a[g - 1].span()) v.push_back(f);
+        for (const cd& f : zeb::dirc2.a(g).span()) v.push_back(f);
         return v;
     }
     QuadMesh mesh_;
@@ -239,12 +239,12 @@ class GeometryOnlyPlane : public zebtest::FieldLoopSession {
 protected:
     GeometryOnlyPlane() : mesh_(sphere(2)) {
         using namespace zeb;
-        for (int c = 0; c < 3; ++c) sympb1.sgna[c][0] = c == 2 ? -1.0f : 1.0f;
+        for (int32_t c = 1; c <= 3; ++c) sympb1.sgna(1, c) = c == 3 ? -1.0f : 1.0f;
         source_load(1, 1.0f, {{0.1f, 0.2f, 0.3f}});
         add_load(2, 2);
         DisplacementAnchor* comps[3] = {&depla1, &depla2, &depla3};
         for (int c = 0; c < 3; ++c) {
-            Anchor<dcomplex>& a = comps[c]->data[1];
+            Anchor<dcomplex>& a = comps[c]->data(2);
             EXPECT_TRUE(allocate_array("DEPLAX", a, static_cast<int64_t>(mesh_.nodes.size())));
             for (std::size_t i = 0; i < mesh_.nodes.size(); ++i) {
                 const auto& x = mesh_.nodes[i];
@@ -270,32 +270,34 @@ protected:
         };
         for (std::size_t i = 0; i < mesh_.nodes.size(); ++i)
             at[key(mesh_.nodes[i][0], mesh_.nodes[i][1], mesh_.nodes[i][2])] = static_cast<int32_t>(i + 1);
-        for (std::size_t i = 0; i < mesh_.nodes.size(); ++i)
-            sympb2.inod[0][i] = at.at(key(mesh_.nodes[i][0], mesh_.nodes[i][1], -mesh_.nodes[i][2]));
+        for (int32_t i = 1; i <= static_cast<int32_t>(mesh_.nodes.size()); ++i) {
+            const auto& x = mesh_.nodes[i - 1];
+            sympb2.inod(i, 1) = at.at(key(x[0], x[1], -x[2]));
+        }
         std::map<std::vector<int32_t>, int32_t> by_nodes;
         for (std::size_t e = 0; e < mesh_.elements.size(); ++e) {
             std::vector<int32_t> nodes(mesh_.elements[e].begin(), mesh_.elements[e].end());
             std::sort(nodes.begin(), nodes.end());
             by_nodes[nodes] = static_cast<int32_t>(e + 1);
         }
-        for (std::size_t e = 0; e < mesh_.elements.size(); ++e) {
+        for (int32_t e = 1; e <= static_cast<int32_t>(mesh_.elements.size()); ++e) {
             std::vector<int32_t> image;
             double z = 0.0;
-            for (int32_t n : mesh_.elements[e]) {
-                image.push_back(sympb2.inod[0][n - 1]);
+            for (int32_t n : mesh_.elements[e - 1]) {
+                image.push_back(sympb2.inod(n, 1));
                 z += mesh_.nodes[n - 1][2];
             }
             std::sort(image.begin(), image.end());
-            sympb2.imel[0][e] = by_nodes.at(image);
-            sympb2.elem_flag[e] = z > 0.0 ? 1 : 2;
+            sympb2.imel(e, 1) = by_nodes.at(image);
+            sympb2.elem_flag(e) = z > 0.0 ? 1 : 2;
         }
     }
     // DIRIMG of diagram G: the mirror of each point (0: none) and the missing-image numbers.
     static void images(int32_t g, const int32_t* mirror, int32_t np) {
         int32_t missing = 0;
         for (int32_t k = 1; k <= np; ++k) {
-            zeb::dirc7.img[0][k - 1][g - 1] = mirror[k - 1];
-            zeb::dirc7.ord[k - 1][g - 1] = mirror[k - 1] == 0 ? ++missing : 0;
+            zeb::dirc7.img(g, k, 1) = mirror[k - 1];
+            zeb::dirc7.ord(g, k) = mirror[k - 1] == 0 ? ++missing : 0;
         }
     }
     // The field values and the coefficients of local diagram J of the current kind.
@@ -312,11 +314,11 @@ protected:
         Results r;
         for (int32_t j = 1; j <= dirc7.field_count; ++j) {
             const int32_t g = dirc7.field_offset + j;
-            for (const cd& v : dirc2.a[g - 1].span()) r.fdir.push_back(v);
+            for (const cd& v : dirc2.a(g).span()) r.fdir.push_back(v);
         }
         for (int32_t i = 1; i <= zebct3.n; ++i) {
             std::vector<cd> row;
-            for (int32_t k = 1; k <= dirc7.ndir[dirc7.field_offset]; ++k) row.push_back(coefficient(1, i, k));
+            for (int32_t k = 1; k <= dirc7.ndir(dirc7.field_offset + 1); ++k) row.push_back(coefficient(1, i, k));
             r.coefficients.push_back(row);
         }
         return r;
@@ -336,7 +338,7 @@ TEST_F(GeometryOnlyPlane, ImagesOfTheGeneratingElementsStandForTheWholeSphere) {
         release_fields();
         const Results half = run(true);
         const int32_t g = dirc7.field_offset + 1;
-        ASSERT_NE(dirc7.mtdrsm_unit[0], 0);
+        ASSERT_NE(dirc7.mtdrsm_unit(1), 0);
         double scale = 0.0, fdir_error = 0.0, coefficient_error = 0.0;
         for (std::size_t v = 0; v < whole.fdir.size(); ++v) {
             scale = std::max(scale, std::abs(whole.fdir[v]));
@@ -346,9 +348,9 @@ TEST_F(GeometryOnlyPlane, ImagesOfTheGeneratingElementsStandForTheWholeSphere) {
         EXPECT_LT(fdir_error, 1e-12 * scale);
         scale = 0.0;
         for (int32_t i = 1; i <= zebct3.n; ++i) {
-            const std::vector<cd> extra = record(dirc7.mtdrsm_unit[0], i, dirc7.nmiss[0]);
-            for (int32_t k = 1; k <= dirc7.ndir[g - 1]; ++k) {
-                const int32_t c = dirc7.ord[k - 1][g - 1];
+            const std::vector<cd> extra = record(dirc7.mtdrsm_unit(1), i, dirc7.nmiss(1));
+            for (int32_t k = 1; k <= dirc7.ndir(g); ++k) {
+                const int32_t c = dirc7.ord(g, k);
                 if (c == 0) continue;
                 const cd expected = whole.coefficients[i - 1][k - 1];
                 scale = std::max(scale, std::abs(expected));

@@ -50,13 +50,13 @@ protected:
     static void release_fields() {
         using namespace zeb;
         for (int32_t j = 1; j <= kMaxDiagrams; ++j) {
-            release_array("FMAT", dirc1.a[j - 1]);
-            for (int32_t* lu : {&dirc7.matdir_unit[j - 1], &dirc7.mtdrsm_unit[j - 1]})
+            release_array("FMAT", dirc1.a(j));
+            for (int32_t* lu : {&dirc7.matdir_unit(j), &dirc7.mtdrsm_unit(j)})
                 if (*lu != 0) clsf(*lu);
         }
         for (int32_t g = 1; g <= kMaxRequests; ++g) {
-            release_array("FDIR", dirc2.a[g - 1]);
-            release_array("FDRVOR", dirc3.a[g - 1]);
+            release_array("FDIR", dirc2.a(g));
+            release_array("FDRVOR", dirc3.a(g));
         }
     }
 
@@ -85,21 +85,21 @@ protected:
                              int32_t mode = 2) {
         zeb::dirc7.nnear = std::max(zeb::dirc7.nnear, j);
         diagram(zeb::kMaxDiagrams + j, form, mode, angles, fixed);
-        zeb::dirc6.distance[j - 1] = dist;
+        zeb::dirc6.distance(j) = dist;
     }
     // Near-field diagram J as the list of POINTS.
     static void point_list(int32_t j, const std::vector<std::array<float, 3>>& points) {
         using namespace zeb;
         dirc7.nnear = std::max(dirc7.nnear, j);
         const int32_t g = kMaxDiagrams + j;
-        dirc7.form[g - 1] = 3;
-        dirc7.mode[g - 1] = 2;
-        dirc7.ndir[g - 1] = static_cast<int32_t>(points.size());
-        dirc7.npoints = dirc7.ndir[g - 1];
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            dirc6.px[k] = points[k][0];
-            dirc6.py[k] = points[k][1];
-            dirc6.pz[k] = points[k][2];
+        dirc7.form(g) = 3;
+        dirc7.mode(g) = 2;
+        dirc7.ndir(g) = static_cast<int32_t>(points.size());
+        dirc7.npoints = dirc7.ndir(g);
+        for (int32_t k = 1; k <= dirc7.npoints; ++k) {
+            dirc6.px(k) = points[k - 1][0];
+            dirc6.py(k) = points[k - 1][1];
+            dirc6.pz(k) = points[k - 1][2];
         }
     }
     // The current computation: KIND 1 far field, 2 near field (dirc7 words 7-9).
@@ -116,7 +116,7 @@ protected:
         add_load(l, 2);
         DisplacementAnchor* comps[3] = {&depla1, &depla2, &depla3};
         for (int c = 0; c < 3; ++c) {
-            Anchor<dcomplex>& a = comps[c]->data[l - 1];
+            Anchor<dcomplex>& a = comps[c]->data(l);
             ASSERT_TRUE(allocate_array("DEPLAX", a, static_cast<int64_t>(mesh.nodes.size())));
             for (std::size_t i = 0; i < mesh.nodes.size(); ++i) a(i + 1) = u0 * mesh.nodes[i][c];
         }
@@ -125,16 +125,16 @@ protected:
     static void source_load(int32_t l, float q, const std::array<float, 3>& s) {
         using namespace zeb;
         add_load(l, 1);
-        sourc2[l - 1] = 1;
-        sourc1.qs[l - 1][0] = q;
-        sourc1.xs[l - 1][0] = s[0];
-        sourc1.ys[l - 1][0] = s[1];
-        sourc1.zs[l - 1][0] = s[2];
+        sourc2(l) = 1;
+        sourc1.qs(1, l) = q;
+        sourc1.xs(1, l) = s[0];
+        sourc1.ys(1, l) = s[1];
+        sourc1.zs(1, l) = s[2];
     }
     static void add_load(int32_t l, int32_t kind) {
         using namespace zeb;
         zebct3.load_cases = std::max(zebct3.load_cases, l);
-        zebct3.load_kind[l - 1] = kind;
+        zebct3.load_kind(l) = kind;
         const bool scattering = kind == 3;
         const int32_t bit = scattering ? 2 : 1;
         zebct3.load_kinds |= bit;
@@ -144,17 +144,17 @@ protected:
     // the pressure coefficients times the surface pressures P (one vector per load case).
     static cd field(int32_t j, int32_t k, int32_t l, const std::vector<std::vector<cd>>& p) {
         using namespace zeb;
-        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1], n = zebct3.n;
+        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir(g), n = zebct3.n;
         cd sum = 0.0;
         for (int32_t i = 1; i <= n; ++i) sum += coefficient(j, i, k) * p[l - 1][i - 1];
-        return dirc2.a[g - 1](int64_t{l - 1} * np + k) - cd(0.0, zebct2.k) * sum / (4.0 * kPi);
+        return dirc2.a(g)(int64_t{l - 1} * np + k) - cd(0.0, zebct2.k) * sum / (4.0 * kPi);
     }
     // The pressure coefficient of node I at point K of local diagram J, from "FMAT" or "MATDIR".
     static cd coefficient(int32_t j, int32_t i, int32_t k) {
         using namespace zeb;
-        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir[g - 1];
-        if (zebct3.storage == kMemory) return dirc1.a[j - 1](int64_t{k - 1} * zebct3.n + i);
-        return record(dirc7.matdir_unit[j - 1], i, np)[k - 1];
+        const int32_t g = dirc7.field_offset + j, np = dirc7.ndir(g);
+        if (zebct3.storage == kMemory) return dirc1.a(j)(int64_t{k - 1} * zebct3.n + i);
+        return record(dirc7.matdir_unit(j), i, np)[k - 1];
     }
     // Record REC of NP complex values of the direct-access unit LU.
     static std::vector<cd> record(int32_t lu, int32_t rec, int32_t np) {

@@ -49,10 +49,10 @@ protected:
         if (zebct3.storage == kMemory) {
             std::vector<cd> flat;
             for (const auto& column : t) flat.insert(flat.end(), column.begin(), column.end());
-            fill(dirc1.a[j - 1], flat);
+            fill(dirc1.a(j), flat);
             return;
         }
-        int32_t& lu = dirc7.matdir_unit[j - 1];
+        int32_t& lu = dirc7.matdir_unit(j);
         opnfd(field_work_file("MATDIR", j), 16 * np, 'U', lu);
         for (int i = 0; i < kN; ++i) {
             std::vector<cd> row(np);
@@ -77,7 +77,7 @@ class FieldSummationByStorage : public FieldSummation, public ::testing::WithPar
 TEST_P(FieldSummationByStorage, AddsTheFieldOfEveryDiagram) {
     zebct3.storage = GetParam();
     zebct3.load_cases = 2;
-    zebct3.load_kind[0] = 2, zebct3.load_kind[1] = 2;
+    zebct3.load_kind(1) = 2, zebct3.load_kind(2) = 2;
     computation(1, 2);
     diagram(1, 1, 1, {0.0, 90.0});
     diagram(2, 1, 2, {10.0, 20.0});
@@ -90,8 +90,8 @@ TEST_P(FieldSummationByStorage, AddsTheFieldOfEveryDiagram) {
     fill(matri9.b, {{1, 2}, {0, -1}, {3, 0.5}, {99, 99}, {-1, 1}, {2, 2}, {0.5, -3}, {99, 99}});
     const std::vector<cd> before1 = {{0.25, -0.5}, {1, 1}};
     const std::vector<cd> before2 = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    fill(dirc2.a[0], before1);
-    fill(dirc2.a[1], before2);
+    fill(dirc2.a(1), before1);
+    fill(dirc2.a(2), before2);
 
     const std::vector<std::vector<cd>> v = {{{1, 0}, {0, 1}, {2, -1}}, {{-0.5, 0.5}, {4, 0}, {0, -3}}};
     dirc7.mono_records = 2, dirc7.mono_values = 2, dirc7.mono_record_bytes = 32;
@@ -106,16 +106,16 @@ TEST_P(FieldSummationByStorage, AddsTheFieldOfEveryDiagram) {
     dirsom();
     for (int d = 0; d < 2; ++d) {
         const cd want = expected(before1[d], t1[d], v[d]);
-        EXPECT_NEAR(std::abs(dirc2.a[0](d + 1) - want), 0.0, 1e-13) << "monostatic " << d + 1;
+        EXPECT_NEAR(std::abs(dirc2.a(1)(d + 1) - want), 0.0, 1e-13) << "monostatic " << d + 1;
     }
     for (int l = 1; l <= 2; ++l)
         for (int d = 0; d < 2; ++d) {
             const int at = (l - 1) * 2 + d;
             const cd want = expected(before2[at], t2[d], column(matri9.b, l));
-            EXPECT_NEAR(std::abs(dirc2.a[1](at + 1) - want), 0.0, 1e-13) << "load " << l << " point " << d + 1;
+            EXPECT_NEAR(std::abs(dirc2.a(2)(at + 1) - want), 0.0, 1e-13) << "load " << l << " point " << d + 1;
         }
-    EXPECT_FALSE(dirc1.a[0].allocated());
-    EXPECT_FALSE(dirc1.a[1].allocated());
+    EXPECT_FALSE(dirc1.a(1).allocated());
+    EXPECT_FALSE(dirc1.a(2).allocated());
     EXPECT_THAT(listing(), HasSubstr(message_text("DIRSOM", 1, 1)));
     EXPECT_THAT(terminal(), HasSubstr(message_text("DIRSOM", 1, 1)));
 
@@ -123,7 +123,7 @@ TEST_P(FieldSummationByStorage, AddsTheFieldOfEveryDiagram) {
     EXPECT_EQ(dirc7.vecmst_unit, 0);
     EXPECT_EQ(presnt("VECMST"), 0);
     for (int j = 1; j <= 2; ++j) {
-        EXPECT_EQ(dirc7.matdir_unit[j - 1], 0);
+        EXPECT_EQ(dirc7.matdir_unit(j), 0);
         EXPECT_EQ(presnt(field_work_file("MATDIR", j)), 0);
     }
 }
@@ -150,15 +150,15 @@ TEST_F(FieldSummation, SecondSolutionOfThePostGenerationModes) {
         zebct3.storage = kMemory;
         zebct3.generation = c.generation;
         zebct3.load_cases = 1;
-        zebct3.load_kind[0] = c.load_kind;
+        zebct3.load_kind(1) = c.load_kind;
         computation(1, 1);
         diagram(1, 1, 2, {0.0});
         store_coefficients(1, t);
         matri9.ld = kN;
         fill(matri9.b, {{1, 0}, {0, 2}, {-1, 1}});
         fill(matr10, {{0, 3}, {2, 0}, {1, 1}});
-        fill(dirc2.a[0], {{0, 0}});
-        if (c.generation == 2) fill(dirc3.a[0], {{0, 0}});
+        fill(dirc2.a(1), {{0, 0}});
+        if (c.generation == 2) fill(dirc3.a(1), {{0, 0}});
 
         dirsom();
         auto field_of = [&](Source s) {
@@ -169,9 +169,9 @@ TEST_F(FieldSummation, SecondSolutionOfThePostGenerationModes) {
                 for (int i = 0; i < kN; ++i) p[i] += q[i];
             return expected({}, t[0], p);
         };
-        EXPECT_NEAR(std::abs(dirc2.a[0](1) - field_of(c.fdir)), 0.0, 1e-13);
+        EXPECT_NEAR(std::abs(dirc2.a(1)(1) - field_of(c.fdir)), 0.0, 1e-13);
         if (c.generation == 2) {
-            EXPECT_NEAR(std::abs(dirc3.a[0](1) - field_of(c.fdrvor)), 0.0, 1e-13);
+            EXPECT_NEAR(std::abs(dirc3.a(1)(1) - field_of(c.fdrvor)), 0.0, 1e-13);
         }
     }
 }
@@ -184,7 +184,7 @@ TEST_F(FieldSummation, MonostaticSolutionsFromPresmInPostGeneration) {
     diagram(1, 2, 1, {0.0, 45.0});
     const auto t = coefficients(kN, 2, 3.0);
     store_coefficients(1, t);
-    fill(dirc2.a[0], {{0, 0}, {0, 0}});
+    fill(dirc2.a(1), {{0, 0}, {0, 0}});
 
     luea1.records = 1, luea1.terms = kN, luea1.recl = 16 * kN;
     opnfd("PRESM", luea1.recl, 'U', luunit.presm);
@@ -196,7 +196,7 @@ TEST_F(FieldSummation, MonostaticSolutionsFromPresmInPostGeneration) {
 
     dirsom();
     for (int d = 0; d < 2; ++d)
-        EXPECT_NEAR(std::abs(dirc2.a[0](d + 1) - expected({}, t[d], v[d])), 0.0, 1e-13) << d + 1;
+        EXPECT_NEAR(std::abs(dirc2.a(1)(d + 1) - expected({}, t[d], v[d])), 0.0, 1e-13) << d + 1;
     clsf(luunit.presm);
     luea1 = {};
 }
@@ -206,7 +206,7 @@ TEST_F(FieldSummation, MonostaticSolutionsFromPresmInPostGeneration) {
 TEST_F(FieldSummation, MonostaticNearFieldDiagramReceivesNothing) {
     zebct3.storage = kMemory;
     zebct3.load_cases = 1;
-    zebct3.load_kind[0] = 1;
+    zebct3.load_kind(1) = 1;
     computation(2, 2);
     diagram(81, 1, 1, {0.0, 90.0});
     diagram(82, 2, 2, {0.0});
@@ -215,31 +215,31 @@ TEST_F(FieldSummation, MonostaticNearFieldDiagramReceivesNothing) {
     store_coefficients(2, t);
     matri9.ld = kN;
     fill(matri9.b, {{1, 0}, {0, 1}, {1, 1}});
-    fill(dirc2.a[80], {{5, 5}, {6, 6}});
-    fill(dirc2.a[81], {{0, 0}});
+    fill(dirc2.a(81), {{5, 5}, {6, 6}});
+    fill(dirc2.a(82), {{0, 0}});
 
     dirsom();
-    EXPECT_EQ(dirc2.a[80](1), cd(5, 5));
-    EXPECT_EQ(dirc2.a[80](2), cd(6, 6));
-    EXPECT_NEAR(std::abs(dirc2.a[81](1) - expected({}, t[0], column(matri9.b, 1))), 0.0, 1e-13);
-    EXPECT_FALSE(dirc1.a[0].allocated());
-    EXPECT_FALSE(dirc1.a[1].allocated());
+    EXPECT_EQ(dirc2.a(81)(1), cd(5, 5));
+    EXPECT_EQ(dirc2.a(81)(2), cd(6, 6));
+    EXPECT_NEAR(std::abs(dirc2.a(82)(1) - expected({}, t[0], column(matri9.b, 1))), 0.0, 1e-13);
+    EXPECT_FALSE(dirc1.a(1).allocated());
+    EXPECT_FALSE(dirc1.a(2).allocated());
 }
 
 // The end step closes and deletes the work files that are open, under their names of one digit and a
 // blank or of two digits, and leaves the others alone.
 TEST_F(FieldSummation, EndStepDeletesTheWorkFilesOfTheCall) {
     computation(1, 10);
-    opnfd(field_work_file("MTDRSM", 9), 32, 'U', dirc7.mtdrsm_unit[8]);
-    opnfd(field_work_file("MATDIR", 10), 32, 'U', dirc7.matdir_unit[9]);
+    opnfd(field_work_file("MTDRSM", 9), 32, 'U', dirc7.mtdrsm_unit(9));
+    opnfd(field_work_file("MATDIR", 10), 32, 'U', dirc7.matdir_unit(10));
     ASSERT_EQ(presnt("MTDRSM9 "), 1);
     ASSERT_EQ(presnt("MATDIR10"), 1);
 
     dirend();
     EXPECT_EQ(presnt("MTDRSM9 "), 0);
     EXPECT_EQ(presnt("MATDIR10"), 0);
-    EXPECT_EQ(dirc7.mtdrsm_unit[8], 0);
-    EXPECT_EQ(dirc7.matdir_unit[9], 0);
+    EXPECT_EQ(dirc7.mtdrsm_unit(9), 0);
+    EXPECT_EQ(dirc7.matdir_unit(10), 0);
     const std::string lst = listing();
     EXPECT_EQ(occurrences(lst, message_text("DIREND", 1, 1)), 1);
     EXPECT_THAT(lst, HasSubstr(message_text("DIREND", 1, 1) + " 9 "));

@@ -49,11 +49,11 @@ protected:
     // its points at the angles ANGLES in degrees, the other angle fixed at FIXED degrees.
     static void diagram(int32_t g, int32_t form, int32_t mode, const std::vector<double>& angles, float fixed = 0) {
         using namespace zeb;
-        dirc7.form[g - 1] = form;
-        dirc7.mode[g - 1] = mode;
-        dirc7.ndir[g - 1] = static_cast<int32_t>(angles.size());
-        dirc6.fixed[g - 1] = fixed;
-        for (std::size_t d = 0; d < angles.size(); ++d) dirc5[d][g - 1] = angles[d] * zebct1.pi / 180.0;
+        dirc7.form(g) = form;
+        dirc7.mode(g) = mode;
+        dirc7.ndir(g) = static_cast<int32_t>(angles.size());
+        dirc6.fixed(g) = fixed;
+        for (int32_t d = 1; d <= dirc7.ndir(g); ++d) dirc5(g, d) = angles[d - 1] * zebct1.pi / 180.0;
     }
 
     // VALUES in a fresh array of the anchor.

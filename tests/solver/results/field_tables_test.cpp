@@ -56,11 +56,11 @@ int span_of(const std::string& title) {
 // case without plane waves that follows is skipped, and FDIR is released after the printable one.
 TEST_F(FieldTables, BistaticFarFieldRowsAndPatternLines) {
     zebct3.load_cases = 2;
-    zebct3.load_kind[0] = 2;
-    zebct3.load_kind[1] = 3;
+    zebct3.load_kind(1) = 2;
+    zebct3.load_kind(2) = 3;
     computation(1, 1);
     diagram(1, 1, 2, {0.0, 90.0, 89.5, -100.0, -99.9}, 30.0f);
-    fill(dirc2.a[0], {{1, 0}, {0, -0.002}, {0, 0}, {-1, 0}, {0, 0}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}});
+    fill(dirc2.a(1), {{1, 0}, {0, -0.002}, {0, 0}, {-1, 0}, {0, 0}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}});
 
     edtdir();
 
@@ -85,7 +85,7 @@ TEST_F(FieldTables, BistaticFarFieldRowsAndPatternLines) {
     EXPECT_THAT(lst, HasSubstr(message_text("EDTDIR", 1, 1) + " 1 "));
     EXPECT_THAT(lst, Not(HasSubstr(message_text("EDTDIR", 1, 1) + " 2 ")));
     EXPECT_THAT(lst, Not(HasSubstr("(scattering)")));
-    EXPECT_FALSE(dirc2.a[0].allocated());
+    EXPECT_FALSE(dirc2.a(1).allocated());
 }
 
 // The span code of the pattern titles: from exactly 0 to 90, 180, 270 or 360 degrees; bistatic
@@ -101,18 +101,18 @@ TEST_F(FieldTables, SpanCodeOfThePatternTitles) {
         {2, 0, 179.6, 0}, {1, 0, 179.6, 2}, {1, 0, 180, 2}, {1, 0.5, 180, 0}, {1, 0, 270.4, 3}, {1, 0, 270.6, 0},
     };
     zebct3.load_cases = 1;
-    zebct3.load_kind[0] = 2;
+    zebct3.load_kind(1) = 2;
     computation(1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.first) + " to " + std::to_string(c.last));
         diagram(1, 2, c.mode, {c.first, c.last}, 45.0f);
-        fill(dirc2.a[0], {{1, 0}, {2, 0}});
+        fill(dirc2.a(1), {{1, 0}, {2, 0}});
         const std::size_t before = lines_of(dirc7.pat_unit).size();
         edtdir();
         const std::vector<std::string> pat = lines_of(dirc7.pat_unit);
         ASSERT_EQ(pat.size(), before + 5);
         EXPECT_EQ(span_of(pat[before]), c.span) << pat[before];
-        EXPECT_FALSE(dirc2.a[0].allocated());
+        EXPECT_FALSE(dirc2.a(1).allocated());
     }
 }
 
@@ -120,11 +120,11 @@ TEST_F(FieldTables, SpanCodeOfThePatternTitles) {
 // and on PAT, whatever the load cases, and FDIR released after its table.
 TEST_F(FieldTables, MonostaticFarFieldTable) {
     zebct3.load_cases = 1;
-    zebct3.load_kind[0] = 3;
-    ondpl2[0] = 1;
+    zebct3.load_kind(1) = 3;
+    ondpl2(1) = 1;
     computation(1, 1);
     diagram(1, 2, 1, {0.0, 45.0, 90.0}, 10.0f);
-    fill(dirc2.a[0], {{0, 0.1}, {0.3, -0.4}, {0, 0}});
+    fill(dirc2.a(1), {{0, 0.1}, {0.3, -0.4}, {0, 0}});
 
     edtdir();
 
@@ -143,21 +143,21 @@ TEST_F(FieldTables, MonostaticFarFieldTable) {
     EXPECT_THAT(std::vector<std::string>(pat.begin() + 1, pat.end()),
                 ElementsAre("      1  1.0000E+02", "        3  'DECB'", "    0.0     100.00", "   45.0     113.98",
                             "   90.0    -999.99"));
-    EXPECT_FALSE(dirc2.a[0].allocated());
+    EXPECT_FALSE(dirc2.a(1).allocated());
 }
 
 // A near-field list of points of a point-source load case: the point rows on the listing and on
 // PATFL, each listing row followed by the analytic field of the source (k = 0: 1/R), and no summary.
 TEST_F(FieldTables, NearFieldPointListWithTheFieldOfTheSource) {
     zebct3.load_cases = 1;
-    zebct3.load_kind[0] = 1;
-    sourc2[0] = 1;
-    sourc1.qs[0][0] = 1.0f;
+    zebct3.load_kind(1) = 1;
+    sourc2(1) = 1;
+    sourc1.qs(1, 1) = 1.0f;
     computation(2, 1);
     diagram(81, 3, 2, {0.0, 0.0});
-    dirc6.px[0] = 3, dirc6.py[0] = 4, dirc6.pz[0] = 0;
-    dirc6.px[1] = -0.5f, dirc6.py[1] = 0, dirc6.pz[1] = 1000;
-    fill(dirc2.a[80], {{0.2, 0}, {0, 0.001}});
+    dirc6.px(1) = 3, dirc6.py(1) = 4, dirc6.pz(1) = 0;
+    dirc6.px(2) = -0.5f, dirc6.py(2) = 0, dirc6.pz(2) = 1000;
+    fill(dirc2.a(81), {{0.2, 0}, {0, 0.001}});
 
     edtdir();
 
@@ -182,12 +182,12 @@ TEST_F(FieldTables, FarFieldPointSourceTest) {
         SCOPED_TRACE("print level " + std::to_string(level));
         ctrimp.print_level = level;
         zebct3.load_cases = 1;
-        zebct3.load_kind[0] = 1;
-        sourc2[0] = 1;
-        sourc1.qs[0][0] = 2.0f;
+        zebct3.load_kind(1) = 1;
+        sourc2(1) = 1;
+        sourc1.qs(1, 1) = 2.0f;
         computation(1, 1);
         diagram(1, 1, 2, {0.0, 30.0}, 90.0f);
-        fill(dirc2.a[0], {{2, 0}, {0, 1}});
+        fill(dirc2.a(1), {{2, 0}, {0, 1}});
         const std::size_t pat_before = lines_of(dirc7.pat_unit).size();
         const std::size_t lst_before = listing().size();
 
@@ -207,7 +207,7 @@ TEST_F(FieldTables, FarFieldPointSourceTest) {
                 lst, HasSubstr("   30.0      0.000E+00  1.000E+00  1.000E+00   90.0  120.00\n" + std::string(35, ' ') +
                                "2.000E+00" + std::string(9, ' ') + "126.02\n" + std::string(37, ' ') + "  -50.0\n"));
         }
-        EXPECT_FALSE(dirc2.a[0].allocated());
+        EXPECT_FALSE(dirc2.a(1).allocated());
     }
 }
 
@@ -224,26 +224,26 @@ TEST_F(FieldTables, NearFieldPointSourceTestFigure) {
         zebct2.k = 1.0;
         zebct2.time_sign = c.time_sign;
         zebct3.load_cases = 1;
-        zebct3.load_kind[0] = 1;
-        sourc2[0] = 2;
-        sourc1.qs[0][0] = 1.0f, sourc1.qs[0][1] = 0.5f;
-        sourc1.zs[0][1] = 0.25f;
+        zebct3.load_kind(1) = 1;
+        sourc2(1) = 2;
+        sourc1.qs(1, 1) = 1.0f, sourc1.qs(2, 1) = 0.5f;
+        sourc1.zs(2, 1) = 0.25f;
         computation(2, 1);
         diagram(81, 1, 2, {0.0, 90.0, 180.0}, 60.0f);
-        dirc6.distance[0] = 2.0f;
+        dirc6.distance(1) = 2.0f;
         std::vector<cd> f;
         for (int d = 0; d < 3; ++d) {
             const double phi = d * zebct1.pi / 2, theta = zebct1.pi / 3;
             const double x = 2 * std::sin(theta) * std::cos(phi), y = 2 * std::sin(theta) * std::sin(phi),
                          z = 2 * std::cos(theta);
             cd p0;
-            for (int s = 0; s < 2; ++s) {
-                const double r = std::sqrt(x * x + y * y + (z - sourc1.zs[0][s]) * (z - sourc1.zs[0][s]));
-                p0 += static_cast<double>(sourc1.qs[0][s]) / r * std::exp(cd(0, r));
+            for (int32_t s = 1; s <= 2; ++s) {
+                const double r = std::sqrt(x * x + y * y + (z - sourc1.zs(s, 1)) * (z - sourc1.zs(s, 1)));
+                p0 += static_cast<double>(sourc1.qs(s, 1)) / r * std::exp(cd(0, r));
             }
             f.push_back(1.1 * (c.conjugate ? std::conj(p0) : p0));
         }
-        fill(dirc2.a[80], f);
+        fill(dirc2.a(81), f);
         const std::size_t before = listing().size();
 
         edtdir();

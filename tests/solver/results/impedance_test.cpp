@@ -69,15 +69,15 @@ public:
     // Load case L of KIND; a displacement case gets its displacement arrays from U.
     void load(int32_t l, int32_t kind, const Displacement& u = {}, int32_t waves = 0) {
         zebct3.load_cases = std::max(zebct3.load_cases, l);
-        zebct3.load_kind[l - 1] = kind;
-        ondpl2[l - 1] = waves;
+        zebct3.load_kind(l) = kind;
+        ondpl2(l) = waves;
         if (!u) return;
-        for (DisplacementAnchor* d : {&depla1, &depla2, &depla3}) getsvm(d->data[l - 1], zebct3.n, 16);
+        for (DisplacementAnchor* d : {&depla1, &depla2, &depla3}) getsvm(d->data(l), zebct3.n, 16);
         for (int32_t i = 1; i <= zebct3.n; ++i) {
-            const auto v = u(xyzpt1.xyz[i - 1]);
-            depla1.data[l - 1](i) = v[0];
-            depla2.data[l - 1](i) = v[1];
-            depla3.data[l - 1](i) = v[2];
+            const auto v = u(xyzpt1.xyz.column(i));
+            depla1.data(l)(i) = v[0];
+            depla2.data(l)(i) = v[1];
+            depla3.data(l)(i) = v[2];
         }
     }
     // The surface pressure of every load case, P(node position, L).
@@ -86,13 +86,13 @@ public:
         getsvm(matri9.b, int64_t{n} * loads, 16);
         matri9.ld = n;
         for (int32_t l = 1; l <= loads; ++l)
-            for (int32_t i = 1; i <= n; ++i) matri9.b(int64_t{l - 1} * n + i) = p(xyzpt1.xyz[i - 1], l);
+            for (int32_t i = 1; i <= n; ++i) matri9.b(int64_t{l - 1} * n + i) = p(xyzpt1.xyz.column(i), l);
     }
     // Self-scattering pair Q of radiation case R and scattering case S.
     void pair(int32_t r, int32_t s) {
         const int32_t q = ++zebct3.self_pairs;
-        zebct3.pair_radiation[q - 1] = r;
-        zebct3.pair_scattering[q - 1] = s;
+        zebct3.pair_radiation(q) = r;
+        zebct3.pair_scattering(q) = s;
     }
     // The incident-pressure array of COLUMNS columns of the system's rows, node 1 of column j = V[j-1].
     void incident(const std::vector<cd>& v) {
@@ -107,9 +107,9 @@ public:
             const auto nodes = zebtest::element_in_blocks(e);
             float x[8], y[8], z[8];
             for (int m = 0; m < 8; ++m) {
-                x[m] = xyzpt1.xyz[nodes[m] - 1][0];
-                y[m] = xyzpt1.xyz[nodes[m] - 1][1];
-                z[m] = xyzpt1.xyz[nodes[m] - 1][2];
+                x[m] = xyzpt1.xyz(1, nodes[m]);
+                y[m] = xyzpt1.xyz(2, nodes[m]);
+                z[m] = xyzpt1.xyz(3, nodes[m]);
             }
             p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
             ElementLoads dep{}, depimg[kMaxImages]{};
@@ -130,8 +130,8 @@ private:
 // The sphere of radius A of 6 M^2 8-node elements.
 void sphere(int m, double a) {
     zebtest::load_mesh(zebtest::cube_sphere(m));
-    for (int32_t i = 0; i < zebct3.n; ++i)
-        for (float& c : xyzpt1.xyz[i]) c = static_cast<float>(c * a);
+    for (int32_t i = 1; i <= zebct3.n; ++i)
+        for (int32_t c = 1; c <= 3; ++c) xyzpt1.xyz(c, i) = static_cast<float>(xyzpt1.xyz(c, i) * a);
 }
 
 // Radial displacement U0 along the position's direction.
@@ -249,7 +249,7 @@ TEST(Impedance, ReferenceVelocityOfEachKind) {
             {2, {0.0, 0.0, cd(3.0, 4.0)}}, {3, {0.0, 1.5, 0.0}}, {7, {5.0, 0.0, 0.0}}};
         auto from = [](const std::map<int, std::array<cd, 3>>& values) {
             return [values](const float* p) {
-                const int32_t i = static_cast<int32_t>((p - xyzpt1.xyz[0]) / 3) + 1;
+                const int32_t i = static_cast<int32_t>((p - xyzpt1.xyz.data()) / 3) + 1;
                 const auto it = values.find(i);
                 return it == values.end() ? std::array<cd, 3>{} : it->second;
             };
@@ -259,12 +259,12 @@ TEST(Impedance, ReferenceVelocityOfEachKind) {
         run.load(3, 1);
         run.pressures([](const float*, int32_t) { return cd(1.0, 0.0); });
         zebct2.area = 2.0;
-        zebct1.vav[2] = vav3;
+        zebct1.vav(3) = vav3;
 
         clcimp();
 
         const cd want = c.expected(zebct2.omega);
-        const cd got = zebct1.vref[c.load - 1];
+        const cd got = zebct1.vref(c.load);
         EXPECT_NEAR(got.real(), want.real(), 1e-9 * std::abs(want));
         EXPECT_NEAR(got.imag(), want.imag(), 1e-9 * std::abs(want));
     }
@@ -289,16 +289,16 @@ TEST(Impedance, ZAndDLines) {
          {"  Z =  1.2000D+01   1.6000D+01"}},
         {"point sources under +iwt divide by the conjugate reference",
          [](ImpedanceRun&) {
-             zebct3.load_kind[0] = 1;
+             zebct3.load_kind(1) = 1;
              zebct2.time_sign = 1.0f;
-             zebct1.vref[0] = cd(0.0, 1.0);
+             zebct1.vref(1) = cd(0.0, 1.0);
          },
          {"  Z = -4.0000D+00   3.0000D+00"},
-         [] { EXPECT_EQ(zebct1.vref[0], cd(0.0, -1.0)); }},
+         [] { EXPECT_EQ(zebct1.vref(1), cd(0.0, -1.0)); }},
         {"point sources under -iwt",
          [](ImpedanceRun&) {
-             zebct3.load_kind[0] = 1;
-             zebct1.vref[0] = cd(0.0, 1.0);
+             zebct3.load_kind(1) = 1;
+             zebct1.vref(1) = cd(0.0, 1.0);
          },
          {"  Z =  4.0000D+00  -3.0000D+00"}},
         {"scattering cases print no Z; a pair reads the incident pressure of its own column",
@@ -309,7 +309,7 @@ TEST(Impedance, ZAndDLines) {
              run.load(4, 3, {}, 2);
              run.incident({cd(9.0, 0.0), cd(3.0, 4.0)});
              run.pair(1, 4);
-             zebct1.self[0] = cd(10.0, -20.0);
+             zebct1.self(1) = cd(10.0, -20.0);
          },
          {"  Z =  6.0000D+00   8.0000D+00", "  D =  4.0000D+00  -8.0000D+00 -->  8.9443D+00"},
          [] { EXPECT_FALSE(matr11.allocated()); }},
@@ -318,7 +318,7 @@ TEST(Impedance, ZAndDLines) {
              run.load(2, 3, {}, 1);
              run.incident({cd(0.0, 3.0e30)});
              run.pair(1, 2);
-             zebct1.self[0] = cd(2.0e30, 0.0);
+             zebct1.self(1) = cd(2.0e30, 0.0);
              dirc7.nnear = 1;
          },
          {"  Z =  3.0000D+00   4.0000D+00", "  D =  2.0000D+00   0.0000D+00 -->  2.0000D+00"},
@@ -330,9 +330,9 @@ TEST(Impedance, ZAndDLines) {
         zebct3.n = 2;
         run.load(1, 2);
         zebct2.area = 12.5;
-        zebct1.q[0] = cd(3.0, 4.0);
-        zebct1.vav[0] = cd(0.25, 0.5);
-        zebct1.vref[0] = cd(1.0, 0.0);
+        zebct1.q(1) = cd(3.0, 4.0);
+        zebct1.vav(1) = cd(0.25, 0.5);
+        zebct1.vref(1) = cd(1.0, 0.0);
         c.set(run);
 
         edtimp();
@@ -373,8 +373,8 @@ TEST(Impedance, GeometryOnlyPlaneGivesTheWholeMeshSums) {
         ImpedanceRun run;
         setup(run);
         imped();
-        whole_q = zebct1.q[0];
-        whole_c = zebct1.self[0];
+        whole_q = zebct1.q(1);
+        whole_c = zebct1.self(1);
         whole_area = zebct2.area;
     }
     ImpedanceRun run;
@@ -385,8 +385,8 @@ TEST(Impedance, GeometryOnlyPlaneGivesTheWholeMeshSums) {
     auto key = [](const float* p, float zsign) {
         return std::make_tuple(std::lround(p[0] * 1e4), std::lround(p[1] * 1e4), std::lround(zsign * p[2] * 1e4));
     };
-    for (int32_t i = 1; i <= zebct3.n; ++i) at[key(xyzpt1.xyz[i - 1], 1.0f)] = i;
-    for (int32_t i = 1; i <= zebct3.n; ++i) sympb2.inod[0][i - 1] = at.at(key(xyzpt1.xyz[i - 1], -1.0f));
+    for (int32_t i = 1; i <= zebct3.n; ++i) at[key(xyzpt1.xyz.column(i), 1.0f)] = i;
+    for (int32_t i = 1; i <= zebct3.n; ++i) sympb2.inod(i, 1) = at.at(key(xyzpt1.xyz.column(i), -1.0f));
     std::map<std::vector<int32_t>, int32_t> by_nodes;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
         auto n = zebtest::element_in_blocks(e);
@@ -400,23 +400,23 @@ TEST(Impedance, GeometryOnlyPlaneGivesTheWholeMeshSums) {
         std::vector<int32_t> img;
         double zc = 0.0;
         for (int32_t i : n) {
-            img.push_back(sympb2.inod[0][i - 1]);
-            zc += xyzpt1.xyz[i - 1][2];
+            img.push_back(sympb2.inod(i, 1));
+            zc += xyzpt1.xyz(3, i);
         }
         std::sort(img.begin(), img.end());
-        sympb2.imel[0][e - 1] = by_nodes.at(img);
-        sympb2.elem_flag[e - 1] = zc > 0.0 ? 1 : 2;
+        sympb2.imel(e, 1) = by_nodes.at(img);
+        sympb2.elem_flag(e) = zc > 0.0 ? 1 : 2;
         generating += zc > 0.0;
     }
     sympb2.ng = sympb2.nf = 1;
     sympb2.free_images = 1;
-    sympb2.free_planes[0] = 1;
+    sympb2.free_planes(1) = 1;
 
     imped();
 
     EXPECT_NEAR(zebct2.area, whole_area, 1e-9 * whole_area);
-    EXPECT_NEAR(std::abs(zebct1.q[0] - whole_q), 0.0, 1e-9 * std::abs(whole_q));
-    EXPECT_NEAR(std::abs(zebct1.self[0] - whole_c), 0.0, 1e-9 * std::abs(whole_c));
+    EXPECT_NEAR(std::abs(zebct1.q(1) - whole_q), 0.0, 1e-9 * std::abs(whole_q));
+    EXPECT_NEAR(std::abs(zebct1.self(1) - whole_c), 0.0, 1e-9 * std::abs(whole_c));
     const std::string lst = run.listing();
     // One heading per generating element, each followed by its image element.
     std::size_t headings = 0, images = 0;
@@ -454,8 +454,8 @@ TEST(Impedance, SelfScatteringWithoutImpedanceTakesTheAverageVelocity) {
             run.assembly_sums();
         }
         imped();
-        EXPECT_TRUE(std::isfinite(std::abs(zebct1.vref[0])));
-        EXPECT_GT(std::abs(zebct1.vref[0]), 0.0);
+        EXPECT_TRUE(std::isfinite(std::abs(zebct1.vref(1))));
+        EXPECT_GT(std::abs(zebct1.vref(1)), 0.0);
         z[with_impedance] = d_lines(run.listing(), "  Z = ");
         d[with_impedance] = d_lines(run.listing(), "  D = ");
     }

@@ -84,15 +84,16 @@ public:
     Surface& operator=(const Surface&) = delete;
     void nodes(const std::vector<std::array<float, 3>>& xyz) {
         zebct3.n = zebct3.rows = static_cast<int32_t>(xyz.size());
-        for (std::size_t i = 0; i < xyz.size(); ++i)
-            for (int c = 0; c < 3; ++c) xyzpt1.xyz[i][c] = xyz[i][c];
+        for (int32_t i = 1; i <= zebct3.n; ++i)
+            for (int32_t c = 1; c <= 3; ++c) xyzpt1.xyz(c, i) = xyz[i - 1][c - 1];
     }
     // Load cases of the KINDS, wave counts WAVES; "B" (and "BVOR" after a post-generation mode) sized.
     void loads(const std::vector<int32_t>& kinds, const std::vector<int32_t>& waves = {}) {
         zebct3.load_cases = static_cast<int32_t>(kinds.size());
-        for (std::size_t l = 0; l < kinds.size(); ++l) {
-            zebct3.load_kind[l] = kinds[l];
-            ondpl2[l] = l < waves.size() ? waves[l] : 0;
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            const auto at = static_cast<std::size_t>(l - 1);
+            zebct3.load_kind(l) = kinds[at];
+            ondpl2(l) = at < waves.size() ? waves[at] : 0;
         }
         getsvm(matri9.b, int64_t{zebct3.load_cases} * zebct3.rows, 16);
         matri9.ld = zebct3.rows;
@@ -117,8 +118,8 @@ public:
     void displacement(int32_t l, const std::vector<std::array<cd, 3>>& u) {
         DisplacementAnchor* d[3] = {&depla1, &depla2, &depla3};
         for (int c = 0; c < 3; ++c) {
-            getsvm(d[c]->data[l - 1], static_cast<int64_t>(u.size()), 16);
-            for (std::size_t k = 0; k < u.size(); ++k) d[c]->data[l - 1](static_cast<int64_t>(k) + 1) = u[k][c];
+            getsvm(d[c]->data(l), static_cast<int64_t>(u.size()), 16);
+            for (std::size_t k = 0; k < u.size(); ++k) d[c]->data(l)(static_cast<int64_t>(k) + 1) = u[k][c];
         }
     }
     std::string listing() const { return session_.listing(); }
@@ -306,9 +307,9 @@ TEST(SurfaceResults, PostGenerationScattering) {
 void source_case(Surface& s, double factor) {
     s.nodes({{1, 0, 0}, {0, 2, 0}, {0, 0, 3}});
     s.loads({1});
-    sourc2[0] = 1;
-    sourc1.qs[0][0] = 2.0f;
-    sourc1.xs[0][0] = sourc1.ys[0][0] = sourc1.zs[0][0] = 0.0f;
+    sourc2(1) = 1;
+    sourc1.qs(1, 1) = 2.0f;
+    sourc1.xs(1, 1) = sourc1.ys(1, 1) = sourc1.zs(1, 1) = 0.0f;
     zebct2.k = 1.0;
     zebct2.f = 1.0f;
     for (int k = 1; k <= 3; ++k) {
@@ -404,8 +405,8 @@ TEST(SurfaceResults, IncidentPressureRecomputedBeforePrinting) {
     s.nodes({{0, 0, 0.25f}});
     zebct3.load_kinds = 2;
     s.loads({3}, {1});
-    ondpl1.amp[0][0] = 1.0f;
-    ondpl1.theta[0][0] = ondpl1.phi[0][0] = 0.0;  // along +z: exp(0.5 i) at the node
+    ondpl1.amp(1, 1) = 1.0f;
+    ondpl1.theta(1, 1) = ondpl1.phi(1, 1) = 0.0;  // along +z: exp(0.5 i) at the node
     s.incident({{{9, 9}}});
     edtprs();
     EXPECT_THAT(s.listing(),
@@ -419,17 +420,17 @@ TEST(SurfaceResults, DecomposedProblemPrintsTheRecombinedSolutionAtTheLastCase) 
     // One plane XOY: node 1 on it, node 3 the image of node 2; a displacement load case.
     s.nodes({{1, 0, 0}, {0, 0, 1}, {0, 0, -1}});
     zebct3.load_cases = 1;
-    zebct3.load_kind[0] = 2;
+    zebct3.load_kind(1) = 2;
     s.displacement(1, {{cd{}, cd{}, cd{}}, {cd{}, cd{}, cd{}}, {cd{}, cd{}, cd{}}});
     sympb2.decomposed = 1;
     sympb2.cases = 2;
     sympb2.nf = 1;
-    sympb2.free_planes[0] = 1;
-    sympb2.node_flag[0] = sympb2.node_flag[1] = 1;
-    sympb2.node_flag[2] = 2;
-    sympb2.inod[0][0] = 1;
-    sympb2.inod[0][1] = 3;
-    sympb2.inod[0][2] = 2;
+    sympb2.free_planes(1) = 1;
+    sympb2.node_flag(1) = sympb2.node_flag(2) = 1;
+    sympb2.node_flag(3) = 2;
+    sympb2.inod(1, 1) = 1;
+    sympb2.inod(2, 1) = 3;
+    sympb2.inod(3, 1) = 2;
     save_complete_case();
     getsvm(matri9.b, 3, 16);
     matri9.ld = 3;
