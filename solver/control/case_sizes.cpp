@@ -7,10 +7,9 @@
 #include <algorithm>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
-#include "runtime/startup.h"
-#include "solver/control/command_support.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -22,18 +21,8 @@ namespace {
 constexpr std::string_view kKey = "INIDAT";
 constexpr int32_t kFourier = 1, kQuadratic = 2;
 
-// Ends the run after the message NUM on both units, the listing first when LISTING_FIRST.
-[[noreturn]] void stop(int32_t num, int32_t lines, bool listing_first) {
-    if (lines > 0) nwpage(lines);
-    if (listing_first) {
-        vormsg(kKey, lunit.listing, num);  // messages: INIDAT 2 4 5 6 7 8 9 10 11 12 13 14 15 16 21
-        vormsg(kKey, lunit.term_out, num);
-    } else {
-        vormsg(kKey, lunit.term_out, num);  // messages: INIDAT 2 4 5 6 7 8 9 10 11 12 13 14 15 16 21
-        vormsg(kKey, lunit.listing, num);
-    }
-    G77_exit_0(kInputErrorExit);
-}
+// Refusals of the null-field terms.
+constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewTermsForNodes = 5, kTooManyTerms = 21;
 
 // The null-field terms of the case: K and the degree and order of each. Returns K.
 int32_t null_field_terms() {
@@ -45,7 +34,7 @@ int32_t null_field_terms() {
         if (geometry == kGeometryOblique && n < m) {
             lvlctr.set_int(4, m);
             lvlctr.set_int(5, n);
-            stop(2, 0, false);
+            fatal_message(kKey, kDegreeBelowHarmonic, kRefusedExit);
         }
         const int64_t k = geometry == kGeometry3D    ? int64_t{n + 1} * (n + 1)
                           : geometry == kGeometryAxi ? int64_t{n} + 1
@@ -55,26 +44,28 @@ int32_t null_field_terms() {
             lvlctr.set_int(4, n);
             lvlctr.set_int(5, static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX)));
             lvlctr.set_int(6, kMaxSelected);
-            stop(21, 3, false);
+            fatal_message(kKey, kTooManyTerms, kRefusedExit, FatalUnits::terminal_listing, 3);
         }
         int32_t e = 0;
         if (geometry == kGeometry3D) {
             for (int32_t deg = 0; deg <= n; ++deg)
-                for (int32_t ord = -deg; ord <= deg; ++ord, ++e) {
-                    t.ideg[e] = deg;
-                    t.iord[e] = ord;
+                for (int32_t ord = -deg; ord <= deg; ++ord) {
+                    ++e;
+                    t.ideg(e) = deg;
+                    t.iord(e) = ord;
                 }
         } else {
-            for (int32_t deg = m; deg <= n; ++deg, ++e) {
-                t.ideg[e] = deg;
-                t.iord[e] = m;
+            for (int32_t deg = m; deg <= n; ++deg) {
+                ++e;
+                t.ideg(e) = deg;
+                t.iord(e) = m;
             }
         }
         t.nterms = static_cast<int32_t>(k);
     } else if (geometry == kGeometryAxi) {
         for (int32_t e = 1; e <= t.nterms; ++e) {
-            if (t.iord[e - 1] == 0) continue;
-            t.iord[e - 1] = 0;
+            if (t.iord(e) == 0) continue;
+            t.iord(e) = 0;
             nwpage(1);
             lvlctr.set_int(4, e);
             vormsg(kKey, lunit.term_out, 3);
@@ -83,8 +74,10 @@ int32_t null_field_terms() {
     }
     const int32_t k = t.nterms;
     if (zebct3.formulation == kNullField) {
-        if (zebct3.pressure_form == kFourier && k < zebct3.fourier_terms) stop(4, 2, true);
-        if (zebct3.pressure_form == kQuadratic && k < zebct3.n) stop(5, 2, true);
+        if (zebct3.pressure_form == kFourier && k < zebct3.fourier_terms)
+            fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
+        if (zebct3.pressure_form == kQuadratic && k < zebct3.n)
+            fatal_message(kKey, kTooFewTermsForNodes, kRefusedExit, FatalUnits::listing_terminal, 2);
     }
     return k;
 }
@@ -121,15 +114,16 @@ void system_sizes() {
 int32_t incident_cases() {
     int32_t s = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind[l - 1] == 3 && ondpl2[l - 1] != 0) ++s;
+        if (zebct3.load_kind(l) == 3 && ondpl2(l) != 0) ++s;
     return s;
 }
 
-// Allocates, or ends the run with message NUM (listing first when LISTING_FIRST); clears when CLEAR.
+// Allocates, or ends the run with message NUM on UNITS; clears when CLEAR.
 template <class T>
 void allocate(std::string_view name, Anchor<T>& anchor, int64_t n, int32_t num, bool clear,
-              bool listing_first = false) {
-    if (!allocate_array(name, anchor, n)) stop(num, 2, listing_first);
+              FatalUnits units = FatalUnits::terminal_listing) {
+    // messages: INIDAT 6 7 8 9 10 11 12 13 14 15 16
+    if (!allocate_array(name, anchor, n)) fatal_message(kKey, num, kRefusedExit, units, 2);
     if (clear) clear_array(anchor);
 }
 
@@ -142,7 +136,7 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     const int64_t nf_block = o * k + r;
     if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == 1 || c.interpolation == 1))
         allocate("A", matri1, decomposed_first ? nf_block * r : int64_t{c.terms}, 6, true);
-    if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, true);
+    if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, FatalUnits::listing_terminal);
     if (c.formulation == kCoupling && !post)
         allocate("ZWRK", matri7, std::max<int64_t>(r, c.fourier_terms) * k * o, 8, true);
     if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
@@ -170,7 +164,7 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
 int32_t generating_nodes() {
     int32_t r = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i)
-        if (sympb2.node_flag[i - 1] == 1) ++r;
+        if (sympb2.node_flag(i) == 1) ++r;
     return r;
 }
 
@@ -189,11 +183,11 @@ void inidat() {
     const int32_t r = decomposed_first ? generating_nodes() : zebct3.unknowns;
     allocate_arrays(first_case, decomposed_first, r);
     if (zebct3.impedance == 1 && first_case) {
-        for (int32_t l = 0; l < zebct3.load_cases && l < kMaxLoadCases; ++l) zebct1.q[l] = zebct1.vav[l] = 0.0;
+        for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) zebct1.q(l) = zebct1.vav(l) = 0.0;
         zebct2.area = 0.0;
     }
     if (zebct3.self_pairs > 1 && first_case)
-        for (int32_t p = 0; p < zebct3.self_pairs && p < kMaxSelfPairs; ++p) zebct1.self[p] = 0.0;
+        for (int32_t p = 1; p <= zebct3.self_pairs && p <= kMaxSelfPairs; ++p) zebct1.self(p) = 0.0;
     if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) std::fill_n(matr13.begin(), zebct3.n, 1.0);
     if (dirc7.nfar > 0 || dirc7.nnear > 0) direction_tables();
 }

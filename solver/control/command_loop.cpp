@@ -3,6 +3,7 @@
 #include "solver/control/command_loop.h"
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
@@ -154,12 +155,7 @@ void leczeb() {
         int32_t n = 0;
         reada(3, n, w);
         // The command file ended without FIN or END: every further read would find the end again.
-        if (n < 0) {
-            nwpage(2);
-            vormsg("LECZEB", lunit.term_out, 2);
-            vormsg("LECZEB", lunit.listing, 2);
-            end_input_error();
-        }
+        if (n < 0) fatal_message("LECZEB", 2, kRefusedExit, FatalUnits::terminal_listing, 2);
         const int32_t index = match_row(row, w[0]);
         if (index == kEndCommand) break;
         dispatch(index, w);

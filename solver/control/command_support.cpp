@@ -1,4 +1,4 @@
-// Helpers shared by the command readers: keyword rows, single reads and the end of an input error.
+// Helpers shared by the command readers: keyword rows, single reads and the stage banner.
 #include "solver/control/command_support.h"
 
 #include "runtime/blocks.h"
@@ -6,7 +6,6 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
-#include "runtime/startup.h"
 
 namespace zeb {
 
@@ -35,8 +34,6 @@ int32_t read_real(float& value) {
     readr(1, n, std::span<float>(&value, 1));
     return n;
 }
-
-void end_input_error() { G77_exit_0(kInputErrorExit); }
 
 void listing_blank_line() { rio::write_line(lunit.listing, ""); }
 

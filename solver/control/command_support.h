@@ -1,6 +1,6 @@
 // Helpers shared by the command readers: keyword matching in the row of the current language, the
-// reads of a single word or value, and the end of the run (exit code 3) that every fatal input error
-// takes after its numbered message.
+// reads of a single word or value, and the stage banner. A fatal input error ends the run through the
+// runtime's fatal_message (runtime/fatal.h) with kRefusedExit.
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 #include "runtime/fixed_text.h"
 
 namespace zeb {
-
-// Exit code of every fatal error of the command input.
-constexpr int32_t kInputErrorExit = 3;
 
 // A keyword table of N entries in a French and an English row. A table that is the same in both
 // languages is a plain std::array matched with match_row.
@@ -43,9 +40,6 @@ int32_t match(const Keywords<N>& k, const Name8& word) {
 int32_t read_word(Name8& word);
 int32_t read_int(int32_t& value);
 int32_t read_real(float& value);
-
-// Ends the run after the numbered message of a fatal input error (exit code 3).
-[[noreturn]] void end_input_error();
 
 // One empty line on the listing.
 void listing_blank_line();

@@ -22,10 +22,10 @@ void release_harmonic_arrays() {
     release_array("PRSINC", matr11);
     release_array("BVOR", matr10);
     release_array("B", matri9.b);
-    for (int32_t l = 0; l < zebct3.load_cases && l < kMaxLoadCases; ++l) {
-        release_array("DEPLAZ", depla3.data[l]);
-        release_array("DEPLAY", depla2.data[l]);
-        release_array("DEPLAX", depla1.data[l]);
+    for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
+        release_array("DEPLAZ", depla3.data(l));
+        release_array("DEPLAY", depla2.data(l));
+        release_array("DEPLAX", depla1.data(l));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
@@ -44,37 +45,33 @@ bool read_sweep(int32_t d, int32_t fixed, Name8& last, IsSpan is_span, AngleOf a
     int32_t got = 0;
     readr(2, got, bounds);
     if (got != 2) return false;
-    dirc6.start[d - 1] = std::min(bounds[0], bounds[1]);
-    dirc6.end[d - 1] = std::max(bounds[0], bounds[1]);
+    dirc6.start(d) = std::min(bounds[0], bounds[1]);
+    dirc6.end(d) = std::max(bounds[0], bounds[1]);
     if (read_word(last) != 1 || !is_step(last)) return false;
-    if (read_real(dirc6.step[d - 1]) != 1) return false;
-    return whole_steps(bounds[0], bounds[1], dirc6.step[d - 1]);
+    if (read_real(dirc6.step(d)) != 1) return false;
+    return whole_steps(bounds[0], bounds[1], dirc6.step(d));
 }
 
-// A wrong or missing item of request K of a command (LAST, the word read last): message NUM of KEY on
-// the listing, then on the terminal, and the end of the run.
+// A wrong or missing item of request K of a command (LAST, the word read last, is the message's
+// value): message NUM of KEY on the listing, then on the terminal, and the end of the run.
 [[noreturn]] void refuse_item(std::string_view key, int32_t num, int32_t k, const Name8& last) {
-    nwpage(1);
     lvlctr.set_int(4, k);
     lvlctr.set_text(6, last.view());
-    vormsg(key, lunit.listing, num);   // messages: ZEBL7 9; ZEBL21 11
-    vormsg(key, lunit.term_out, num);  // messages: ZEBL7 9; ZEBL21 11
-    end_input_error();
+    fatal_message(key, num, kRefusedExit, FatalUnits::listing_terminal, 1);  // messages: ZEBL7 9; ZEBL21 11
 }
 
-// More requests than the 80 places of a kind: message 1 of KEY on the listing and the end of the run.
+// More requests than the 80 places of a kind (the limit is the message's value): message 1 of KEY on
+// the listing and the end of the run.
 [[noreturn]] void refuse_81st(std::string_view key) {
-    nwpage(1);
     lvlctr.set_int(4, kMaxDiagrams);
-    vormsg(key, lunit.listing, 1);  // messages: ZEBL7 1; ZEBL21 1
-    end_input_error();
+    fatal_message(key, 1, kRefusedExit, FatalUnits::listing, 1);  // messages: ZEBL7 1; ZEBL21 1
 }
 
 // The values of a sweep line: start, end and step of request D.
 void set_sweep_values(int32_t d) {
-    lvlctr.set_real(4, dirc6.start[d - 1]);
-    lvlctr.set_real(5, dirc6.end[d - 1]);
-    lvlctr.set_real(6, dirc6.step[d - 1]);
+    lvlctr.set_real(4, dirc6.start(d));
+    lvlctr.set_real(5, dirc6.end(d));
+    lvlctr.set_real(6, dirc6.step(d));
 }
 
 // The pattern file NAME opened anew on a pool unit into UNIT; the unit of an earlier command is
@@ -118,9 +115,9 @@ void zebl7() {
         if (k == kMaxDiagrams) refuse_81st("ZEBL7");
         ++k;
         const int32_t form = item == 3 ? kThetaFixed : kPhiFixed;
-        dirc7.form[k - 1] = form;
-        if (read_real(dirc6.fixed[k - 1]) != 1) refuse();
-        dirc7.mode[k - 1] = mode;
+        dirc7.form(k) = form;
+        if (read_real(dirc6.fixed(k)) != 1) refuse();
+        dirc7.mode(k) = mode;
         if (!read_sweep(k, form, last, is_span, angle_of, is_step)) refuse();
     }
     dirc7.nfar = k;
@@ -130,12 +127,12 @@ void zebl7() {
     for (int32_t d = 1; d <= k; ++d) {
         nwpage(1);
         lvlctr.set_int(4, d);
-        if (dirc7.mode[d - 1] == kMonostatic) vormsg("ZEBL7", lunit.listing, 3);
+        if (dirc7.mode(d) == kMonostatic) vormsg("ZEBL7", lunit.listing, 3);
         nwpage(1);
-        if (dirc7.mode[d - 1] == kBistatic) vormsg("ZEBL7", lunit.listing, 4);
-        const bool theta_fixed = dirc7.form[d - 1] == kThetaFixed;
+        if (dirc7.mode(d) == kBistatic) vormsg("ZEBL7", lunit.listing, 4);
+        const bool theta_fixed = dirc7.form(d) == kThetaFixed;
         nwpage(1);
-        lvlctr.set_real(4, dirc6.fixed[d - 1]);
+        lvlctr.set_real(4, dirc6.fixed(d));
         vormsg("ZEBL7", lunit.listing, theta_fixed ? 5 : 7);  // messages: ZEBL7 5 7
         nwpage(1);
         set_sweep_values(d);
@@ -160,8 +157,8 @@ void zebl21() {
         if (k == kMaxDiagrams) refuse_81st("ZEBL21");
         ++k;
         const int32_t d = kNearFirst + k;
-        dirc7.form[d - 1] = form;
-        dirc7.mode[d - 1] = mode;
+        dirc7.form(d) = form;
+        dirc7.mode(d) = mode;
         return d;
     };
     const auto angle_of = [&](const Name8& w) -> int32_t {
@@ -184,9 +181,9 @@ void zebl21() {
                 int32_t got = 0;
                 readr(3, got, p);
                 if (got <= 0) refuse();
-                dirc6.px[j - 1] = p[0];
-                dirc6.py[j - 1] = p[1];
-                dirc6.pz[j - 1] = p[2];
+                dirc6.px(j) = p[0];
+                dirc6.py(j) = p[1];
+                dirc6.pz(j) = p[2];
             }
         } else if (item == 1) {
             if (read_word(last) != 1) refuse();
@@ -196,9 +193,9 @@ void zebl21() {
             const int32_t form = angle_of(last);
             if (form == 0) refuse();
             const int32_t d = new_request(form, m == 3 ? kMonostatic : kBistatic);
-            if (read_real(dirc6.fixed[d - 1]) != 1) refuse();
+            if (read_real(dirc6.fixed(d)) != 1) refuse();
             if (read_word(last) != 1 || match(pattern, last) != 5) refuse();
-            if (read_real(dirc6.distance[k - 1]) != 1) refuse();
+            if (read_real(dirc6.distance(k)) != 1) refuse();
             if (!read_sweep(d, form, last, is_span, angle_of, is_step)) refuse();
         } else {
             refuse();
@@ -214,25 +211,25 @@ void zebl21() {
         nwpage(1);
         lvlctr.set_int(4, r);
         vormsg("ZEBL21", lunit.listing, 3);
-        if (dirc7.form[d - 1] == kPointList) {
+        if (dirc7.form(d) == kPointList) {
             if (ctrimp.print_level <= 1) continue;
             nwpage(1);
             vormsg("ZEBL21", lunit.listing, 9);
             for (int32_t j = 1; j <= dirc7.npoints; ++j) {
                 nwpage(1);
                 lvlctr.set_int(4, j);
-                lvlctr.set_real(5, dirc6.px[j - 1]);
-                lvlctr.set_real(6, dirc6.py[j - 1]);
-                lvlctr.set_real(7, dirc6.pz[j - 1]);
+                lvlctr.set_real(5, dirc6.px(j));
+                lvlctr.set_real(6, dirc6.py(j));
+                lvlctr.set_real(7, dirc6.pz(j));
                 vormsg("ZEBL21", lunit.listing, 10);
             }
             continue;
         }
-        const bool theta_fixed = dirc7.form[d - 1] == kThetaFixed;
+        const bool theta_fixed = dirc7.form(d) == kThetaFixed;
         nwpage(3);
-        lvlctr.set_real(4, dirc6.fixed[d - 1]);
+        lvlctr.set_real(4, dirc6.fixed(d));
         vormsg("ZEBL21", lunit.listing, theta_fixed ? 4 : 7);  // messages: ZEBL21 4 7
-        lvlctr.set_real(4, dirc6.distance[r - 1]);
+        lvlctr.set_real(4, dirc6.distance(r));
         vormsg("ZEBL21", lunit.listing, 5);
         set_sweep_values(d);
         vormsg("ZEBL21", lunit.listing, theta_fixed ? 6 : 8);  // messages: ZEBL21 6 8

@@ -1,13 +1,15 @@
 // Load-case reader (PROPAGAT): each command declares one load case, a radiation case (point sources,
 // or a prescribed displacement given here or computed by the finite-element package) or a scattering
 // case (plane waves, or an incident pressure from the user routine), and stores its data in the load
-// blocks, with the displacement arrays of the cases that need them.
+// blocks, with the displacement arrays of the cases that need them. Those arrays and the records of
+// DISPLACE INCOMING hold one value per node, so the nodes must all be read (NODES) before the case.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
@@ -24,18 +26,25 @@ constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // kin
 constexpr int32_t kPreVor = 1, kPostVor = 2, kTestVor = 3;                // generation modes
 constexpr int32_t kFrequencyPhase = 2;                                    // interpolation phase
 
+constexpr std::string_view kKey = "ZEBL19";
+// The refusals, each on the terminal and the listing.
+constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
+constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
+constexpr int32_t kLoadBeforeNodes = 22;
+
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kTestVor; }
 
-// Message NUM on the terminal and the listing, then the end of the run.
-[[noreturn]] void stop(int32_t lines, int32_t num) {
-    nwpage(lines);
-    vormsg("ZEBL19", lunit.term_out, num);  // messages: ZEBL19 1 2 3 4 7 8 9 12 16 21
-    vormsg("ZEBL19", lunit.listing, num);   // messages: ZEBL19 1 2 3 4 7 8 9 12 16 21
-    end_input_error();
+// A load case that holds one value per node cannot come before the nodes: its arrays would be sized
+// on no node, and its DISPLACE INCOMING records counted on none.
+void require_nodes(int32_t l) {
+    if (zebct3.n > 0) return;
+    lvlctr.set_int(4, l);
+    fatal_message(kKey, kLoadBeforeNodes, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
 // The three displacement arrays of load case L, n double complex values each, cleared.
 void allocate_displacements(int32_t l) {
+    require_nodes(l);
     struct Component {
         DisplacementAnchor& anchor;
         const char* name;
@@ -45,13 +54,14 @@ void allocate_displacements(int32_t l) {
     const int32_t n = zebct3.n;
     const int64_t bytes = int64_t{16} * n;
     for (const Component& c : components) {
-        Anchor<dcomplex>& a = c.anchor.data[l - 1];
+        Anchor<dcomplex>& a = c.anchor.data(l);
         tabdyn(c.name, bytes, 1);
         getsvm(a, n, 16);
         if (a.exhausted()) {
             lvlctr.set_int(4, l);
             lvlctr.set_int(5, n);
-            stop(2, c.message);
+            // messages: ZEBL19 7 8 9
+            fatal_message(kKey, c.message, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         impdyn(bytes, 1);
         const auto values = a.span();
@@ -61,7 +71,7 @@ void allocate_displacements(int32_t l) {
 
 // Point sources: records x, y, z, strength up to an empty record.
 void read_point_sources(int32_t l) {
-    int32_t& count = sourc2[l - 1];
+    int32_t& count = sourc2(l);
     count = 0;
     for (;;) {
         float v[4];
@@ -71,17 +81,17 @@ void read_point_sources(int32_t l) {
         if (count == kMaxSources) {
             lvlctr.set_int(4, l);
             lvlctr.set_int(5, kMaxSources);
-            stop(2, 3);
+            fatal_message(kKey, kTooManySources, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         const int32_t s = ++count;
-        sourc1.xs[l - 1][s - 1] = v[0];
-        sourc1.ys[l - 1][s - 1] = v[1];
-        sourc1.zs[l - 1][s - 1] = v[2];
-        sourc1.qs[l - 1][s - 1] = v[3];
+        sourc1.xs(s, l) = v[0];
+        sourc1.ys(s, l) = v[1];
+        sourc1.zs(s, l) = v[2];
+        sourc1.qs(s, l) = v[3];
         nwpage(1);
         lvlctr.set_int(4, s);
         for (int c = 0; c < 4; ++c) lvlctr.set_real(5 + c, v[c]);
-        vormsg("ZEBL19", lunit.listing, 6);
+        vormsg(kKey, lunit.listing, 6);
     }
 }
 
@@ -89,6 +99,7 @@ void read_point_sources(int32_t l) {
 // a node number and the x, y, z components, in any node order within a pass. In pre-generation the
 // records are read and dropped.
 void read_displacements(int32_t l) {
+    require_nodes(l);
     const int32_t n = zebct3.n;
     const bool keep = zebct3.generation != kPreVor;
     for (int pass = 1; pass <= 2; ++pass) {
@@ -103,10 +114,10 @@ void read_displacements(int32_t l) {
                 lvlctr.set_int(4, static_cast<int32_t>(std::clamp(node, -2147483648.0, 2147483647.0)));
                 lvlctr.set_int(5, n);
                 lvlctr.set_int(6, l);
-                stop(2, 12);
+                fatal_message(kKey, kNodeOutsideMesh, kRefusedExit, FatalUnits::terminal_listing, 2);
             }
             const auto i = static_cast<int64_t>(node);
-            Anchor<dcomplex>* components[] = {&depla1.data[l - 1], &depla2.data[l - 1], &depla3.data[l - 1]};
+            Anchor<dcomplex>* components[] = {&depla1.data(l), &depla2.data(l), &depla3.data(l)};
             for (int c = 0; c < 3; ++c) {
                 dcomplex& u = (*components[c])(i);
                 u = pass == 1 ? dcomplex(v[1 + c], 0.0) : dcomplex(u.real(), v[1 + c]);
@@ -119,7 +130,7 @@ void read_radiation(int32_t l) {
     static const Keywords<1> displace{{"DEPLACEM"}, {"DISPLACE"}};
     static const Keywords<2> origins{{"ANALYTIQ", "EXTERIEU"}, {"ANALYTIC", "INCOMING"}};
     zebct3.load_kinds = zebct3.load_kinds == 0 ? 1 : zebct3.load_kinds == 2 ? 3 : zebct3.load_kinds;
-    int32_t& kind = zebct3.load_kind[l - 1];
+    int32_t& kind = zebct3.load_kind(l);
     Name8 w[2];
     int32_t got = 0;
     reada(2, got, w);
@@ -127,7 +138,7 @@ void read_radiation(int32_t l) {
         // The displacements come from the finite-element package.
         nwpage(3);
         lvlctr.set_int(4, l);
-        vormsg("ZEBL19", lunit.listing, 11);
+        vormsg(kKey, lunit.listing, 11);
         kind = kDisplacement;
         if (zebct3.generation != kPreVor) allocate_displacements(l);
         return;
@@ -135,12 +146,12 @@ void read_radiation(int32_t l) {
     const int32_t origin = match(origins, w[1]);
     if (origin == 0) {
         lvlctr.set_text(4, w[1].view());
-        stop(1, 4);
+        fatal_message(kKey, kUnknownOrigin, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     if (origin == 1) {
         nwpage(3);
         lvlctr.set_int(4, l);
-        vormsg("ZEBL19", lunit.listing, 5);
+        vormsg(kKey, lunit.listing, 5);
         kind = kPointSources;
         read_point_sources(l);
         if (post_generation() || zebct3.interpolation == kFrequencyPhase) allocate_displacements(l);
@@ -148,7 +159,7 @@ void read_radiation(int32_t l) {
     }
     nwpage(3);
     lvlctr.set_int(4, l);
-    vormsg("ZEBL19", lunit.listing, 10);
+    vormsg(kKey, lunit.listing, 10);
     kind = kDisplacement;
     if (zebct3.generation != kPreVor) allocate_displacements(l);
     read_displacements(l);
@@ -156,16 +167,16 @@ void read_radiation(int32_t l) {
 
 // Plane waves: their number, then one record per wave of amplitude, theta and phi in degrees.
 void read_plane_waves(int32_t l) {
-    int32_t& npw = ondpl2[l - 1];
+    int32_t& npw = ondpl2(l);
     npw = 0;
     read_int(npw);
     nwpage(1);
     lvlctr.set_int(4, npw);
-    vormsg("ZEBL19", lunit.listing, 15);
+    vormsg(kKey, lunit.listing, 15);
     if (npw < 1 || npw > kMaxSources) {
         lvlctr.set_int(4, npw);
         lvlctr.set_int(5, kMaxSources);
-        stop(1, 16);
+        fatal_message(kKey, kWaveCountOutsideRange, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     const double pi = zebct1.pi;
     for (int32_t w = 1; w <= npw; ++w) {
@@ -176,16 +187,16 @@ void read_plane_waves(int32_t l) {
             // Reported only: the wave takes the values 0.
             nwpage(1);
             lvlctr.set_int(4, w);
-            vormsg("ZEBL19", lunit.term_out, 17);
-            vormsg("ZEBL19", lunit.listing, 17);
+            vormsg(kKey, lunit.term_out, 17);
+            vormsg(kKey, lunit.listing, 17);
         }
-        ondpl1.amp[l - 1][w - 1] = v[0];
-        ondpl1.theta[l - 1][w - 1] = pi * v[1] / 180.0;
-        ondpl1.phi[l - 1][w - 1] = pi * v[2] / 180.0;
+        ondpl1.amp(w, l) = v[0];
+        ondpl1.theta(w, l) = pi * v[1] / 180.0;
+        ondpl1.phi(w, l) = pi * v[2] / 180.0;
         nwpage(1);
         lvlctr.set_int(4, w);
         for (int c = 0; c < 3; ++c) lvlctr.set_real(5 + c, v[c]);
-        vormsg("ZEBL19", lunit.listing, 18);
+        vormsg(kKey, lunit.listing, 18);
     }
 }
 
@@ -193,8 +204,8 @@ void read_scattering(int32_t l) {
     static const Keywords<2> fields{{"ONDEPLAN", "PRESSION"}, {"PLANEWAV", "PRESSURE"}};
     static const std::array<Name8, 1> programmed{"PROGRAMM"};
     zebct3.load_kinds = zebct3.load_kinds == 0 ? 2 : zebct3.load_kinds == 1 ? 3 : zebct3.load_kinds;
-    zebct3.load_kind[l - 1] = kScattering;
-    ondpl2[l - 1] = 0;
+    zebct3.load_kind(l) = kScattering;
+    ondpl2(l) = 0;
     Name8 w[2];
     int32_t got = 0;
     reada(2, got, w);
@@ -202,7 +213,7 @@ void read_scattering(int32_t l) {
     if (field == 0) return;  // no incident field
     nwpage(3);
     lvlctr.set_int(4, l);
-    vormsg("ZEBL19", lunit.listing, 14);
+    vormsg(kKey, lunit.listing, 14);
     if (field == 1) {
         read_plane_waves(l);
     } else {
@@ -211,9 +222,9 @@ void read_scattering(int32_t l) {
         read_int(p);
         nwpage(1);
         lvlctr.set_int(4, p);
-        vormsg("ZEBL19", lunit.listing, 20);
-        if (p <= 0) stop(1, 21);
-        ondpl2[l - 1] = -p;
+        vormsg(kKey, lunit.listing, 20);
+        if (p <= 0) fatal_message(kKey, kParameterNotPositive, kRefusedExit, FatalUnits::terminal_listing, 1);
+        ondpl2(l) = -p;
     }
     // In post-generation the structural displacements replace the incident field.
     if (post_generation()) {
@@ -230,13 +241,13 @@ void zebl19(const Name8& w2) {
     const int32_t kind = match(kinds, w2);
     if (kind == 0) {
         lvlctr.set_text(4, w2.view());
-        stop(1, 1);
+        fatal_message(kKey, kUnknownKind, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     const int32_t l = zebct3.load_cases + 1;
     zebct3.load_cases = l;
     if (l > kMaxLoadCases) {
         lvlctr.set_int(4, kMaxLoadCases);
-        stop(1, 2);
+        fatal_message(kKey, kTooManyCases, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     if (kind == 1)
         read_radiation(l);

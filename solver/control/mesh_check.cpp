@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -30,42 +31,38 @@ int32_t ind[kMaxNodes];         // 1 when the node is a mid-side node of some el
 int32_t istok[kMaxElements];    // 1 while the element's orientation is open
 int32_t iwrk[kMaxElements][4];  // corners of the element in cyclic order
 
-int32_t node_count(int32_t type) { return type == kInteg6 ? 6 : type == kInteg8 ? 8 : type == kInteg3 ? 3 : 4; }
-
-int32_t& node_of(const MeshView& m, int32_t e, int32_t k) { return m.list[m.ideb[e - 1] + k - 2]; }
-
+// A fault of node use, on the terminal and the listing; the check goes on to report every one.
 void both(std::string_view key, int32_t num) {
-    vormsg(key, lunit.term_out, num);  // messages: CHKELE 2 3; CHK3D 1 2 3 11; CHKAXI 1 2 3
+    vormsg(key, lunit.term_out, num);  // messages: CHK3D 1 2 3
     vormsg(key, lunit.listing, num);
 }
 
 // Corners of a 6-node triangle (1, 2, 3) and of an 8-node quadrilateral (1, 2, 4, 3) in cyclic order.
-int32_t corner_count(const MeshView& m, int32_t e) { return m.ityp[e - 1] == kInteg8 ? 4 : 3; }
-
 void refresh_corners(const MeshView& m, int32_t e) {
     static constexpr int32_t quad[4] = {1, 2, 4, 3};
-    const int32_t nc = corner_count(m, e);
-    for (int32_t j = 0; j < nc; ++j) iwrk[e - 1][j] = node_of(m, e, nc == 4 ? quad[j] : j + 1);
+    const int32_t nc = m.corners(e);
+    for (int32_t j = 0; j < nc; ++j) iwrk[e - 1][j] = m.node(e, nc == 4 ? quad[j] : j + 1);
 }
 
 // Reverses the normal of element e: nodes 1-2 and 5-6 of a triangle, 1-2, 3-4 and 6-7 of a
 // quadrilateral change places.
 void turn_over(const MeshView& m, int32_t e) {
-    std::swap(node_of(m, e, 1), node_of(m, e, 2));
-    if (m.ityp[e - 1] == kInteg6) {
-        std::swap(node_of(m, e, 5), node_of(m, e, 6));
+    std::swap(m.node(e, 1), m.node(e, 2));
+    if (m.type(e) == kInteg6) {
+        std::swap(m.node(e, 5), m.node(e, 6));
     } else {
-        std::swap(node_of(m, e, 3), node_of(m, e, 4));
-        std::swap(node_of(m, e, 6), node_of(m, e, 7));
+        std::swap(m.node(e, 3), m.node(e, 4));
+        std::swap(m.node(e, 6), m.node(e, 7));
     }
 }
 
 // True when a free mid-side node may stay free: on the baffle, or on a plane of declared load symmetry.
 bool free_edge_allowed(const MeshView& m, int32_t i) {
     if (zebct3.formulation == kRigidBaffle) return true;
-    for (int32_t p = 0; p < sympb2.nload && p < kMaxPlanes; ++p) {
-        const int32_t code = sympb2.load_planes[p];
-        if (code >= 1 && code <= 3 && m.xyz[i - 1][3 - code] == 0.0f) return true;
+    for (int32_t p = 1; p <= sympb2.nload && p <= kMaxPlanes; ++p) {
+        // The coordinate normal to the plane: z for XOY (code 1), y for XOZ, x for YOZ.
+        const int32_t code = sympb2.load_planes(p);
+        if (code >= 1 && code <= 3 && m.x(4 - code, i) == 0.0f) return true;
     }
     return false;
 }
@@ -75,10 +72,9 @@ bool check_node_use(const MeshView& m) {
     std::fill_n(nnd, m.nn, 0);
     std::fill_n(ind, m.nn, 0);
     for (int32_t e = 1; e <= m.ne; ++e) {
-        const int32_t type = m.ityp[e - 1];
-        const int32_t slots = node_count(type);
-        for (int32_t k = 1; k <= slots; ++k) {
-            const int32_t i = node_of(m, e, k);
+        const int32_t type = m.type(e);
+        for (int32_t k = 1; k <= m.nodes(e); ++k) {
+            const int32_t i = m.node(e, k);
             ++nnd[i - 1];
             if (k > 4 || (k == 4 && type == kInteg6)) ind[i - 1] = 1;
         }
@@ -113,10 +109,10 @@ void trace_decision(int32_t e, int32_t f, bool coherent, int32_t corner, int32_t
 // the shared nodes that gave no decision.
 bool settle(const MeshView& m, int32_t e, int32_t& contacts, bool& changed) {
     refresh_corners(m, e);
-    const int32_t ne_c = corner_count(m, e);
+    const int32_t ne_c = m.corners(e);
     for (int32_t f = 1; f <= m.ne; ++f) {
         if (f == e || istok[f - 1] != 0) continue;
-        const int32_t nf_c = corner_count(m, f);
+        const int32_t nf_c = m.corners(f);
         for (int32_t k = 0; k < nf_c; ++k) {
             for (int32_t j = 0; j < ne_c; ++j) {
                 if (iwrk[e - 1][j] != iwrk[f - 1][k]) continue;
@@ -181,7 +177,7 @@ void orient_toward_exterior(const MeshView& m, bool& changed) {
     int32_t nearest = 0;
     float best = 1.0e30f;
     for (int32_t i = 1; i <= m.nn; ++i) {
-        const float dx = m.xyz[i - 1][0] - p[0], dy = m.xyz[i - 1][1] - p[1], dz = m.xyz[i - 1][2] - p[2];
+        const float dx = m.x(1, i) - p[0], dy = m.x(2, i) - p[1], dz = m.x(3, i) - p[2];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 < best) {
             best = d2;
@@ -190,21 +186,20 @@ void orient_toward_exterior(const MeshView& m, bool& changed) {
     }
     int32_t element = m.ne;
     for (int32_t e = 1; e <= m.ne && element == m.ne; ++e) {
-        for (int32_t k = 1; k <= node_count(m.ityp[e - 1]); ++k) {
-            if (node_of(m, e, k) == nearest) {
+        for (int32_t k = 1; k <= m.nodes(e); ++k) {
+            if (m.node(e, k) == nearest) {
                 element = e;
                 break;
             }
         }
     }
-    const float* x1 = m.xyz[node_of(m, element, 1) - 1];
-    const float* x2 = m.xyz[node_of(m, element, 2) - 1];
-    const float* x3 = m.xyz[node_of(m, element, 3) - 1];
+    const int32_t n1 = m.node(element, 1), n2 = m.node(element, 2), n3 = m.node(element, 3);
     double u[3], v[3], n[3], d[3];
     for (int c = 0; c < 3; ++c) {
-        u[c] = static_cast<double>(x2[c]) - x1[c];
-        v[c] = static_cast<double>(x3[c]) - x1[c];
-        d[c] = static_cast<double>(p[c]) - x1[c];
+        const float x1 = m.x(c + 1, n1);
+        u[c] = static_cast<double>(m.x(c + 1, n2)) - x1;
+        v[c] = static_cast<double>(m.x(c + 1, n3)) - x1;
+        d[c] = static_cast<double>(p[c]) - x1;
     }
     double len = 0.0;
     dcross(u, v, n, len);
@@ -220,7 +215,7 @@ void orient_toward_exterior(const MeshView& m, bool& changed) {
         vormsg("CHK3D", lunit.term_out, num);
     }
     for (int32_t e = 1; e <= m.ne; ++e)
-        if (m.ityp[e - 1] == kInteg6 || m.ityp[e - 1] == kInteg8) turn_over(m, e);
+        if (m.type(e) == kInteg6 || m.type(e) == kInteg8) turn_over(m, e);
     changed = true;
 }
 
@@ -230,8 +225,8 @@ void write_ele(const MeshView& m) {
     opnfs("ELE", 80, 'F', lu);
     for (int32_t e = 1; e <= m.ne; ++e) {
         fmt::List items(e);
-        const int32_t nodes = node_count(m.ityp[e - 1]);
-        for (int32_t k = 1; k <= nodes; ++k) items.add(node_of(m, e, k));
+        const int32_t nodes = m.nodes(e);
+        for (int32_t k = 1; k <= nodes; ++k) items.add(m.node(e, k));
         fmt::write_records(lu, nodes == 6 ? "('INTEG6 / *',I5,'*',6I6,'/')" : "('INTEG8 / *',I5,'*',8I6,'/')",
                            items.items());
     }
@@ -241,46 +236,40 @@ void write_ele(const MeshView& m) {
 // Elements of 3 or 4 nodes have no integration rule in a three-dimensional mesh: the first one found
 // ends the run before the orientation passes, which take the corner counts of 6- and 8-node elements.
 void refuse_line_elements(const MeshView& m) {
+    constexpr int32_t kNoSurfaceRule = 11;
     for (int32_t e = 1; e <= m.ne; ++e) {
-        const int32_t type = m.ityp[e - 1];
+        const int32_t type = m.type(e);
         if (type == kInteg6 || type == kInteg8) continue;
-        nwpage(2);
         lvlctr.set_int(4, e);
-        lvlctr.set_int(5, node_count(type));
-        both("CHK3D", 11);
-        G77_exit_0(kInputErrorExit);
+        lvlctr.set_int(5, m.nodes(e));
+        fatal_message("CHK3D", kNoSurfaceRule, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
 }
 
 // A mesh without elements or nodes, or an element naming a node outside NODES, cannot be checked nor
 // integrated.
 void check_tables(const MeshView& m) {
+    constexpr int32_t kEmptyMesh = 2, kNodeOutsideMesh = 3;
     if (m.ne < 1 || m.nn < 1) {
-        nwpage(2);
         lvlctr.set_int(4, m.ne);
         lvlctr.set_int(5, m.nn);
-        both("CHKELE", 2);
-        G77_exit_0(kInputErrorExit);
+        fatal_message("CHKELE", kEmptyMesh, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
     for (int32_t e = 1; e <= m.ne; ++e) {
-        for (int32_t k = 1; k <= node_count(m.ityp[e - 1]); ++k) {
-            const int32_t i = node_of(m, e, k);
+        for (int32_t k = 1; k <= m.nodes(e); ++k) {
+            const int32_t i = m.node(e, k);
             if (i >= 1 && i <= m.nn) continue;
-            nwpage(2);
             lvlctr.set_int(4, e);
             lvlctr.set_int(5, i);
             lvlctr.set_int(6, m.nn);
-            both("CHKELE", 3);
-            G77_exit_0(kInputErrorExit);
+            fatal_message("CHKELE", kNodeOutsideMesh, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
     }
 }
 
 }  // namespace
 
-MeshView solver_mesh() {
-    return {zebct3.ne, zebct3.n, xyzpt1.xyz.v, elemen.ityp.data(), elemen.ideb.data(), elemen.list.data()};
-}
+MeshView solver_mesh() { return MeshView(zebct3.ne, zebct3.n, xyzpt1, elemen); }
 
 void chkele() {
     stage_banner("CHKELE");
@@ -306,34 +295,30 @@ void chk3d(const MeshView& m) {
         vormsg("CHK3D", lunit.term_out, 10);
         write_ele(m);
     }
-    if (faulty) G77_exit_0(kInputErrorExit);
+    // Every fault of node use and orientation has been reported: the run ends after the last one.
+    if (faulty) G77_exit_0(kRefusedExit);
 }
 
 void chkaxi(const MeshView& m) {
+    constexpr int32_t kNotALine = 1, kBrokenChain = 2, kNodeInNoElement = 3;
     for (int32_t e = 1; e <= m.ne; ++e) {
-        if (m.ityp[e - 1] == kInteg3) continue;
-        nwpage(1);
+        if (m.type(e) == kInteg3) continue;
         lvlctr.set_int(4, e);
-        both("CHKAXI", 1);
-        G77_exit_0(kInputErrorExit);
+        fatal_message("CHKAXI", kNotALine, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     // Counts of each node as first, middle and last node of an element.
     static int32_t c[kMaxNodes][3];
     std::fill_n(&c[0][0], 3 * m.nn, 0);
     for (int32_t e = 1; e <= m.ne; ++e)
-        for (int32_t k = 1; k <= 3; ++k) ++c[node_of(m, e, k) - 1][k - 1];
+        for (int32_t k = 1; k <= 3; ++k) ++c[m.node(e, k) - 1][k - 1];
     for (int32_t i = 1; i <= m.nn; ++i) {
-        if (m.xyz[i - 1][0] == 0.0f) continue;
+        if (m.x(1, i) == 0.0f) continue;
         const int32_t* n = c[i - 1];
         if ((n[0] == 0 && n[1] == 1 && n[2] == 0) || (n[0] == 1 && n[1] == 0 && n[2] == 1)) continue;
-        nwpage(1);
-        if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
-            both("CHKAXI", 3);
-        } else {
-            lvlctr.set_int(4, i);
-            both("CHKAXI", 2);
-        }
-        G77_exit_0(kInputErrorExit);
+        if (n[0] == 0 && n[1] == 0 && n[2] == 0)
+            fatal_message("CHKAXI", kNodeInNoElement, kRefusedExit, FatalUnits::terminal_listing, 1);
+        lvlctr.set_int(4, i);
+        fatal_message("CHKAXI", kBrokenChain, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
 }
 

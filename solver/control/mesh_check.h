@@ -5,17 +5,41 @@
 
 #include <cstdint>
 
+#include "solver/kernels/matrix_view.h"
+#include "solver/state/run_blocks.h"
+
 namespace zeb {
 
 // The mesh tables a check works on: the solver's blocks, or the smaller ones of the mesh checker
-// program. Node k of element e is list[ideb[e-1] + k - 2]; coordinates of node i at xyz[i-1].
-struct MeshView {
-    int32_t ne;       // elements
-    int32_t nn;       // nodes
-    float (*xyz)[3];  // x, y, z of each node
-    int32_t* ityp;    // type code of each element: 1 INTEG3, 2 INTEG4, 3 INTEG6, 4 INTEG8
-    int32_t* ideb;    // position in list of each element's first node
-    int32_t* list;    // node numbers of the elements one after the other
+// program (the same block types with its own limits). Read from 1 as the blocks are.
+class MeshView {
+public:
+    template <int32_t NodeMax, int32_t ElemMax, int32_t ListMax>
+    MeshView(int32_t ne, int32_t nn, Xyzpt1Of<NodeMax>& nodes, ElemenOf<ElemMax, ListMax>& elements)
+        : ne(ne),
+          nn(nn),
+          xyz_(nodes.xyz.data(), 3),
+          ityp_(elements.ityp.data()),
+          ideb_(elements.ideb.data()),
+          list_(elements.list.data()) {}
+
+    int32_t ne;  // elements
+    int32_t nn;  // nodes
+
+    // Coordinate c (1 x, 2 y, 3 z) of node i.
+    float& x(int32_t c, int32_t i) const { return xyz_(c, i); }
+    // Type code of element e (kInteg3 ... kInteg8), its node count and its corner count.
+    int32_t type(int32_t e) const { return ityp_(e); }
+    int32_t nodes(int32_t e) const { return element_nodes(type(e)); }
+    int32_t corners(int32_t e) const { return element_kind(type(e))->corners; }
+    // Node k of element e, which the check may change.
+    int32_t& node(int32_t e, int32_t k) const { return list_(ideb_(e) + k - 1); }
+
+private:
+    MatrixView<float> xyz_;
+    VectorView<int32_t> ityp_;
+    VectorView<int32_t> ideb_;
+    VectorView<int32_t> list_;
 };
 
 // The solver's mesh blocks as a view.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -26,22 +27,37 @@ int32_t truncate_to_int(float v) {
     return static_cast<int32_t>(v);
 }
 
-struct ElementType {
-    Name8 word;
-    int32_t code;
-    int32_t nodes;
-};
-const ElementType kElementTypes[] = {{"INTEG3", 1, 3}, {"INTEG4", 2, 4}, {"INTEG6", 3, 6}, {"INTEG8", 4, 8}};
+// The element kind whose keyword is W; nullptr for any other word.
+const ElementKind* kind_named(const Name8& w) {
+    for (const ElementKind& k : kElementKinds)
+        if (w == k.name) return &k;
+    return nullptr;
+}
 
-// Every element of the table has at most 8 nodes, so the list cannot run past its end once the
-// element count is held to its limit.
+// Every element kind has at most 8 nodes, so the list cannot run past its end once the element
+// count is held to its limit.
 static_assert(kMaxListPositions >= kMaxElements * kMaxElementNodes);
+
+// Refusals of NODES and ELEMENTS.
+constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5;
+constexpr int32_t kTooManyElements = 4, kWrongNodeCount = 6, kNoTypeForGroup = 7;
+
+// The displacement arrays of a load case hold one value per node read before its PROPAGAT command:
+// nodes added after it would have none, and the stages would read past the arrays.
+void refuse_nodes_after_displacements() {
+    for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
+        if (!depla1.data(l).allocated()) continue;
+        lvlctr.set_int(4, l);
+        fatal_message("ZEBL1", kNodesAfterLoad, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
+}
 
 }  // namespace
 
 // NODES: the nodes are numbered in the order of their records over the whole run; a second command
-// appends to the first.
+// appends to the first. Every NODES command comes before the load cases that hold displacements.
 void zebl1() {
+    refuse_nodes_after_displacements();
     const int32_t level = ctrimp.print_level;
     int32_t n = zebct3.n;
     const int32_t first = n + 1;
@@ -63,15 +79,13 @@ void zebl1() {
             fmt::write(lunit.listing, "(1X,5E12.5)", std::span<const float>(v, count));
         }
         if (n == kMaxNodes) {
-            nwpage(1);
             lvlctr.set_int(4, kMaxNodes);
-            vormsg("ZEBL1", lunit.listing, 3);
-            end_input_error();
+            fatal_message("ZEBL1", kTooManyNodes, kRefusedExit, FatalUnits::listing, 1);
         }
         ++n;
-        for (int c = 0; c < 3; ++c) xyzpt1.xyz[n - 1][c] = v[c];
-        xyzpt2.noda[n - 1] = truncate_to_int(v[3]);
-        xyzpt2.nodb[n - 1] = truncate_to_int(v[4]);
+        for (int c = 0; c < 3; ++c) xyzpt1.xyz(c + 1, n) = v[c];
+        xyzpt2.noda(n) = truncate_to_int(v[3]);
+        xyzpt2.nodb(n) = truncate_to_int(v[4]);
     }
     if (level >= 3) {
         nwpage(0);
@@ -84,9 +98,8 @@ void zebl1() {
         }
         for (int32_t i = first; i <= n; ++i) {
             nwpage(1);
-            const float* p = xyzpt1.xyz[i - 1];
-            fmt::write(lunit.listing, "(1X,I5,3(1X,1P,E12.5),2(1X,I5))", i, p[0], p[1], p[2], xyzpt2.noda[i - 1],
-                       xyzpt2.nodb[i - 1]);
+            fmt::write(lunit.listing, "(1X,I5,3(1X,1P,E12.5),2(1X,I5))", i, xyzpt1.xyz(1, i), xyzpt1.xyz(2, i),
+                       xyzpt1.xyz(3, i), xyzpt2.noda(i), xyzpt2.nodb(i));
         }
     }
     nwpage(1);
@@ -106,7 +119,7 @@ void zebl2() {
         nwpage(1);
         vormsg("ZEBL2", lunit.listing, 1);
     }
-    const ElementType* type = nullptr;  // the type of the current group
+    const ElementKind* type = nullptr;  // the kind of the current group
     for (;;) {
         Name8 w;
         const int32_t got = read_word(w);
@@ -116,19 +129,14 @@ void zebl2() {
             vormsg("ZEBL2", lunit.listing, 2);
         }
         if (got <= 0) break;
-        const ElementType* named = nullptr;
-        for (const auto& t : kElementTypes)
-            if (t.word == w) named = &t;
+        const ElementKind* named = kind_named(w);
         if (!named) {
             nwpage(1);
             vormsg("ZEBL2", lunit.listing, 3);
             // Without an earlier group of this command there is no type to read the group with.
             if (!type) {
                 lvlctr.set_text(4, w.view());
-                nwpage(1);
-                vormsg("ZEBL2", lunit.term_out, 7);
-                vormsg("ZEBL2", lunit.listing, 7);
-                end_input_error();
+                fatal_message("ZEBL2", kNoTypeForGroup, kRefusedExit, FatalUnits::terminal_listing, 1);
             }
         } else {
             type = named;
@@ -140,10 +148,7 @@ void zebl2() {
             if (count <= 0) break;
             if (ne == kMaxElements) {
                 lvlctr.set_int(4, kMaxElements);
-                nwpage(1);
-                vormsg("ZEBL2", lunit.term_out, 4);
-                vormsg("ZEBL2", lunit.listing, 4);
-                end_input_error();
+                fatal_message("ZEBL2", kTooManyElements, kRefusedExit, FatalUnits::terminal_listing, 1);
             }
             ++ne;
             if (echo) {
@@ -156,13 +161,11 @@ void zebl2() {
             if (count != type->nodes) {
                 lvlctr.set_int(4, ne);
                 lvlctr.set_text(6, w.view());
-                nwpage(1);
-                vormsg("ZEBL2", lunit.listing, 6);
-                end_input_error();
+                fatal_message("ZEBL2", kWrongNodeCount, kRefusedExit, FatalUnits::listing, 1);
             }
-            elemen.ityp[ne - 1] = type->code;
-            elemen.ideb[ne - 1] = nl + 1;
-            for (int32_t k = 0; k < type->nodes; ++k) elemen.list[nl + k] = nodes[k];
+            elemen.ityp(ne) = type->code;
+            elemen.ideb(ne) = nl + 1;
+            for (int32_t k = 1; k <= type->nodes; ++k) elemen.list(nl + k) = nodes[k - 1];
             nl += type->nodes;
             elemen.nl = nl;
             zebct3.ne = ne;
@@ -175,12 +178,7 @@ void zebl2() {
 // MATERIAL: the name of the medium, then its bulk modulus and density.
 void zebl3() {
     Name8 name;
-    if (read_word(name) != 1) {
-        nwpage(1);
-        vormsg("ZEBL3", lunit.term_out, 1);
-        vormsg("ZEBL3", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_word(name) != 1) fatal_message("ZEBL3", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     nwpage(2);
     lvlctr.set_text(4, name.view());
     vormsg("ZEBL3", lunit.listing, 2);
@@ -189,12 +187,7 @@ void zebl3() {
     readr(2, count, v);
     mater.bulk = v[0];
     mater.density = v[1];
-    if (count != 2) {
-        nwpage(1);
-        vormsg("ZEBL3", lunit.term_out, 3);
-        vormsg("ZEBL3", lunit.listing, 3);
-        end_input_error();
-    }
+    if (count != 2) fatal_message("ZEBL3", 3, kRefusedExit, FatalUnits::terminal_listing, 1);
     nwpage(3);
     lvlctr.set_real(4, mater.bulk);
     lvlctr.set_real(5, mater.density);
@@ -205,19 +198,9 @@ void zebl3() {
 void zebl34() {
     static const Keywords<2> sides{{"EXTERNE", "INTERNE"}, {"OUTSIDE", "INSIDE"}};
     Name8 w;
-    if (read_word(w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL34", lunit.term_out, 1);
-        vormsg("ZEBL34", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_word(w) != 1) fatal_message("ZEBL34", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     const int32_t side = match(sides, w);
-    if (side == 0) {
-        nwpage(1);
-        vormsg("ZEBL34", lunit.term_out, 2);
-        vormsg("ZEBL34", lunit.listing, 2);
-        end_input_error();
-    }
+    if (side == 0) fatal_message("ZEBL34", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     zebct4.fluid_side = side;
     nwpage(2);
     vormsg("ZEBL34", lunit.listing, side == 1 ? 3 : 4);  // messages: ZEBL34 3 4
@@ -238,37 +221,17 @@ void zebl15() {
 void zebl28() {
     static const Keywords<3> kinds{{"3D", "AXI", "OBLIQUEA"}, {"3D", "AXI", "OBLICAXI"}};
     Name8 w;
-    if (read_word(w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL28", lunit.term_out, 1);
-        vormsg("ZEBL28", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_word(w) != 1) fatal_message("ZEBL28", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     const int32_t kind = match(kinds, w);
-    if (kind == 0) {
-        nwpage(1);
-        vormsg("ZEBL28", lunit.term_out, 2);
-        vormsg("ZEBL28", lunit.listing, 2);
-        end_input_error();
-    }
+    if (kind == 0) fatal_message("ZEBL28", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     zebct3.geometry = kind;
     nwpage(2);
     vormsg("ZEBL28", lunit.listing, 2 + kind);  // messages: ZEBL28 3 4 5
     if (kind != kGeometryOblique) return;
     Name8 h;
     read_word(h);
-    if (!(h == "NHARMONI")) {
-        nwpage(1);
-        vormsg("ZEBL28", lunit.term_out, 6);
-        vormsg("ZEBL28", lunit.listing, 6);
-        end_input_error();
-    }
-    if (read_int(zebct3.harmonic) != 1) {
-        nwpage(1);
-        vormsg("ZEBL28", lunit.term_out, 7);
-        vormsg("ZEBL28", lunit.listing, 7);
-        end_input_error();
-    }
+    if (!(h == "NHARMONI")) fatal_message("ZEBL28", 6, kRefusedExit, FatalUnits::terminal_listing, 1);
+    if (read_int(zebct3.harmonic) != 1) fatal_message("ZEBL28", 7, kRefusedExit, FatalUnits::terminal_listing, 1);
     nwpage(1);
     lvlctr.set_int(4, zebct3.harmonic);
     vormsg("ZEBL28", lunit.listing, 8);
@@ -278,19 +241,9 @@ void zebl28() {
 void zebl30() {
     static const Keywords<2> methods{{"ELLIPTIQ", "GAUSSLEG"}, {"ELLIPTIC", "GAUSSLEG"}};
     Name8 w;
-    if (read_word(w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL30", lunit.term_out, 1);
-        vormsg("ZEBL30", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_word(w) != 1) fatal_message("ZEBL30", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     const int32_t method = match(methods, w);
-    if (method == 0) {
-        nwpage(1);
-        vormsg("ZEBL30", lunit.term_out, 2);
-        vormsg("ZEBL30", lunit.listing, 2);
-        end_input_error();
-    }
+    if (method == 0) fatal_message("ZEBL30", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     zebct3.axi_integration = method;
     nwpage(2);
     vormsg("ZEBL30", lunit.listing, 2 + method);  // messages: ZEBL30 3 4
@@ -302,19 +255,12 @@ void zebl4() {
     float f = 0.0f;
     const int32_t count = read_real(f);
     zebct2.f = f;
-    if (count != 1) {
-        vormsg("ZEBL4", lunit.term_out, 1);
-        vormsg("ZEBL4", lunit.listing, 1);
-        end_input_error();
-    }
+    if (count != 1) fatal_message("ZEBL4", 1, kRefusedExit);
     // Without a usable medium the sound speed would be computed from zeros: MATERIAL must come first.
     if (!(mater.bulk > 0.0f) || !(mater.density > 0.0f)) {
         lvlctr.set_real(4, mater.bulk);
         lvlctr.set_real(5, mater.density);
-        nwpage(2);
-        vormsg("ZEBL4", lunit.term_out, 7);
-        vormsg("ZEBL4", lunit.listing, 7);
-        end_input_error();
+        fatal_message("ZEBL4", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
     const float c = std::sqrt(mater.bulk / mater.density);
     const double pi = zebct1.pi;

@@ -5,10 +5,9 @@
 #include "solver/control/option_check.h"
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
-#include "runtime/startup.h"
-#include "solver/control/command_support.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -24,13 +23,12 @@ constexpr int32_t kMaxGrid3D = 10;
 constexpr int32_t kMaxMeridian = 150;
 constexpr int32_t kMaxMeridianNullField = 300;
 
+// The heading of a refused combination (message 1), then MESSAGE, which ends the run.
 [[noreturn]] void refuse(int32_t message, int32_t lines) {
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    vormsg(kKey, lunit.term_out, message);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17
-    vormsg(kKey, lunit.listing, message);
-    G77_exit_0(kInputErrorExit);
+    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -56,7 +54,7 @@ void check_combinations() {
     if (c.generation != 0 && sympb2.decomposed == 1) refuse(11, 8);
     if (sympb2.decomposed != 0) {
         for (int32_t l = 1; l <= c.load_cases; ++l)
-            if (c.load_kind[l - 1] == 3 && ondpl2[l - 1] < 0) refuse(12, 8);
+            if (c.load_kind(l) == 3 && ondpl2(l) < 0) refuse(12, 8);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
@@ -20,12 +21,7 @@ void zebl0() {
         const int32_t count = read_int(level);
         if (count >= 1) break;
         // The input ended before any level was given.
-        if (count < 0) {
-            nwpage(1);
-            vormsg("ZEBL0", lunit.term_out, 2);
-            vormsg("ZEBL0", lunit.listing, 2);
-            end_input_error();
-        }
+        if (count < 0) fatal_message("ZEBL0", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     ctrimp.print_level = std::clamp(level, 0, 4);
     nwpage(1);
@@ -38,12 +34,7 @@ void zebl0() {
 void zebl35(const Name8& w2) {
     static const std::array<Name8, 4> languages{"FRANCAIS", "FRENCH", "ANGLAIS", "ENGLISH"};
     const int32_t l = match_row(languages, w2);
-    if (l == 0) {
-        nwpage(1);
-        vormsg("ZEBL35", lunit.term_out, 2);
-        vormsg("ZEBL35", lunit.listing, 2);
-        end_input_error();
-    }
+    if (l == 0) fatal_message("ZEBL35", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     lvlctr.set_text(4, languages[l - 1].view());
     vormsg("ZEBL35", lunit.listing, 3);
     lvlctr.language = l <= 2 ? 0 : 1;
@@ -56,12 +47,7 @@ void zebl31(const Name8& w2) {
     static const Keywords<3> signals{{"SINUSOID", "COSINUSO", "CARRE"}, {"SINUSOID", "COSINUSO", "SQUARE"}};
     static const Keywords<2> items{{"DUREE", "POSITION"}, {"TIME", "LOCATION"}};
     const int32_t a = match(analyses, w2);
-    if (a == 0) {
-        nwpage(2);
-        vormsg("ZEBL31", lunit.term_out, 1);
-        vormsg("ZEBL31", lunit.listing, 1);
-        end_input_error();
-    }
+    if (a == 0) fatal_message("ZEBL31", 1, kRefusedExit, FatalUnits::terminal_listing, 2);
     zebtrn1.analysis = a;
     nwpage(2);
     if (a == 1) {
@@ -70,57 +56,23 @@ void zebl31(const Name8& w2) {
     }
     vormsg("ZEBL31", lunit.listing, 3);
     Name8 w;
-    if (read_word(w) != 1) {
-        nwpage(2);
-        vormsg("ZEBL31", lunit.term_out, 4);
-        vormsg("ZEBL31", lunit.listing, 4);
-        end_input_error();
-    }
-    if (match_row(signal, w) != 1) {
-        nwpage(2);
-        vormsg("ZEBL31", lunit.term_out, 5);
-        vormsg("ZEBL31", lunit.listing, 5);
-        end_input_error();
-    }
-    if (read_word(w) != 1) {
-        nwpage(2);
-        vormsg("ZEBL31", lunit.term_out, 6);
-        vormsg("ZEBL31", lunit.listing, 6);
-        end_input_error();
-    }
+    if (read_word(w) != 1) fatal_message("ZEBL31", 4, kRefusedExit, FatalUnits::terminal_listing, 2);
+    if (match_row(signal, w) != 1) fatal_message("ZEBL31", 5, kRefusedExit, FatalUnits::terminal_listing, 2);
+    if (read_word(w) != 1) fatal_message("ZEBL31", 6, kRefusedExit, FatalUnits::terminal_listing, 2);
     const int32_t s = match(signals, w);
-    if (s == 0) {
-        nwpage(2);
-        vormsg("ZEBL31", lunit.term_out, 7);
-        vormsg("ZEBL31", lunit.listing, 7);
-        end_input_error();
-    }
+    if (s == 0) fatal_message("ZEBL31", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     nwpage(1);
     vormsg("ZEBL31", lunit.listing, 7 + s);  // messages: ZEBL31 8 9 10
     zebtrn1.signal_kind = s;
     // Exactly two sub-records follow, in any order; the same one twice also counts two.
     for (int i = 0; i < 2; ++i) {
-        if (read_word(w) != 1) {
-            nwpage(2);
-            vormsg("ZEBL31", lunit.term_out, 6);
-            vormsg("ZEBL31", lunit.listing, 6);
-            end_input_error();
-        }
+        if (read_word(w) != 1) fatal_message("ZEBL31", 6, kRefusedExit, FatalUnits::terminal_listing, 2);
         const int32_t item = match(items, w);
-        if (item == 0) {
-            nwpage(2);
-            vormsg("ZEBL31", lunit.term_out, 7);
-            vormsg("ZEBL31", lunit.listing, 7);
-            end_input_error();
-        }
+        if (item == 0) fatal_message("ZEBL31", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
         nwpage(3);
         if (item == 1) {
-            if (read_int(zebtrn1.signal_duration) != 1) {
-                nwpage(2);
-                vormsg("ZEBL31", lunit.term_out, 11);
-                vormsg("ZEBL31", lunit.listing, 11);
-                end_input_error();
-            }
+            if (read_int(zebtrn1.signal_duration) != 1)
+                fatal_message("ZEBL31", 11, kRefusedExit, FatalUnits::terminal_listing, 2);
             lvlctr.set_int(4, zebtrn1.signal_duration);
             vormsg("ZEBL31", lunit.listing, 12);
             if (zebtrn1.signal_duration == 1) {
@@ -128,12 +80,8 @@ void zebl31(const Name8& w2) {
                 vormsg("ZEBL31", lunit.listing, 13);
             }
         } else {
-            if (read_real(zebtrn8.source_z) != 1) {
-                nwpage(2);
-                vormsg("ZEBL31", lunit.term_out, 14);
-                vormsg("ZEBL31", lunit.listing, 14);
-                end_input_error();
-            }
+            if (read_real(zebtrn8.source_z) != 1)
+                fatal_message("ZEBL31", 14, kRefusedExit, FatalUnits::terminal_listing, 2);
             lvlctr.set_real(4, zebtrn8.source_z);
             vormsg("ZEBL31", lunit.listing, 15);
         }
@@ -146,50 +94,20 @@ void zebl32() {
     static const Keywords<2> items{{"NOMBREPA", "VALEURPA"}, {"STEPNUMB", "STEPVALU"}};
     for (;;) {
         Name8 w;
-        if (read_word(w) != 1) {
-            nwpage(2);
-            vormsg("ZEBL32", lunit.term_out, 1);
-            vormsg("ZEBL32", lunit.listing, 1);
-            end_input_error();
-        }
+        if (read_word(w) != 1) fatal_message("ZEBL32", 1, kRefusedExit, FatalUnits::terminal_listing, 2);
         const int32_t item = match(items, w);
-        if (item == 0) {
-            nwpage(2);
-            vormsg("ZEBL32", lunit.term_out, 2);
-            vormsg("ZEBL32", lunit.listing, 2);
-            end_input_error();
-        }
+        if (item == 0) fatal_message("ZEBL32", 2, kRefusedExit, FatalUnits::terminal_listing, 2);
         nwpage(1);
         listing_blank_line();
         if (item == 1) {
-            if (zebtrn1.steps != 1) {
-                nwpage(2);
-                vormsg("ZEBL32", lunit.term_out, 3);
-                vormsg("ZEBL32", lunit.listing, 3);
-                end_input_error();
-            }
-            if (read_int(zebtrn1.steps) != 1) {
-                nwpage(2);
-                vormsg("ZEBL32", lunit.term_out, 4);
-                vormsg("ZEBL32", lunit.listing, 4);
-                end_input_error();
-            }
+            if (zebtrn1.steps != 1) fatal_message("ZEBL32", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
+            if (read_int(zebtrn1.steps) != 1) fatal_message("ZEBL32", 4, kRefusedExit, FatalUnits::terminal_listing, 2);
             nwpage(1);
             lvlctr.set_int(4, zebtrn1.steps);
             vormsg("ZEBL32", lunit.listing, 5);
         } else {
-            if (zebtrn8.dt != 0.0f) {
-                nwpage(2);
-                vormsg("ZEBL32", lunit.term_out, 6);
-                vormsg("ZEBL32", lunit.listing, 6);
-                end_input_error();
-            }
-            if (read_real(zebtrn8.dt) != 1) {
-                nwpage(2);
-                vormsg("ZEBL32", lunit.term_out, 7);
-                vormsg("ZEBL32", lunit.listing, 7);
-                end_input_error();
-            }
+            if (zebtrn8.dt != 0.0f) fatal_message("ZEBL32", 6, kRefusedExit, FatalUnits::terminal_listing, 2);
+            if (read_real(zebtrn8.dt) != 1) fatal_message("ZEBL32", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
             nwpage(1);
             lvlctr.set_real(4, zebtrn8.dt);
             vormsg("ZEBL32", lunit.listing, 8);
@@ -198,10 +116,7 @@ void zebl32() {
         if (zebtrn1.steps > kMaxTimeSteps) {
             lvlctr.set_int(4, zebtrn1.steps);
             lvlctr.set_int(5, kMaxTimeSteps);
-            nwpage(3);
-            vormsg("ZEBL32", lunit.term_out, 9);
-            vormsg("ZEBL32", lunit.listing, 9);
-            end_input_error();
+            fatal_message("ZEBL32", 9, kRefusedExit, FatalUnits::terminal_listing, 3);
         }
         return;
     }
@@ -209,35 +124,24 @@ void zebl32() {
 
 // NODEINFO: the nodes whose time histories are printed.
 void zebl33() {
-    if (read_int(zebtrn1.history_count) != 1) {
-        nwpage(2);
-        vormsg("ZEBL33", lunit.term_out, 1);
-        vormsg("ZEBL33", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_int(zebtrn1.history_count) != 1) fatal_message("ZEBL33", 1, kRefusedExit, FatalUnits::terminal_listing, 2);
     const int32_t count = zebtrn1.history_count;
     if (count > kMaxHistoryNodes) {
         lvlctr.set_int(4, count);
         lvlctr.set_int(5, kMaxHistoryNodes);
-        nwpage(3);
-        vormsg("ZEBL33", lunit.term_out, 2);
-        vormsg("ZEBL33", lunit.listing, 2);
-        end_input_error();
+        fatal_message("ZEBL33", 2, kRefusedExit, FatalUnits::terminal_listing, 3);
     }
     nwpage(2);
     lvlctr.set_int(4, count);
     vormsg("ZEBL33", lunit.listing, 3);
     for (int32_t i = 1; i <= count; ++i) {
-        if (read_int(zebtrn1.history_node[i - 1]) != 1) {
+        if (read_int(zebtrn1.history_node(i)) != 1) {
             lvlctr.set_int(4, i);
-            nwpage(2);
-            vormsg("ZEBL33", lunit.term_out, 4);
-            vormsg("ZEBL33", lunit.listing, 4);
-            end_input_error();
+            fatal_message("ZEBL33", 4, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         nwpage(1);
         lvlctr.set_int(4, i);
-        lvlctr.set_int(5, zebtrn1.history_node[i - 1]);
+        lvlctr.set_int(5, zebtrn1.history_node(i));
         vormsg("ZEBL33", lunit.listing, 5);
     }
 }
@@ -248,12 +152,7 @@ void zebl20(const Name8& w2) {
     static const std::array<Name8, 1> reference{"REFERENC"};
     static const Keywords<4> velocities{{"VITESSE", "MOYENNE", "MAXIMUM", "NOEUD"},
                                         {"VELOCITY", "AVERAGE", "MAXIMUM", "NODE"}};
-    auto refuse = [&] {
-        nwpage(1);
-        vormsg("ZEBL20", lunit.listing, 5);
-        vormsg("ZEBL20", lunit.term_out, 5);
-        end_input_error();
-    };
+    const auto refuse = [] { fatal_message("ZEBL20", 5, kRefusedExit, FatalUnits::listing_terminal, 1); };
     if (match(radiation, w2) != 1) refuse();
     zebct3.impedance = 1;
     nwpage(2);
@@ -280,12 +179,7 @@ void zebl26() {
     static const Keywords<1> pair{{"PAIRE"}, {"PAIR"}};
     Name8 w;
     read_word(w);
-    if (match(pair, w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL26", lunit.listing, 4);
-        vormsg("ZEBL26", lunit.term_out, 4);
-        end_input_error();
-    }
+    if (match(pair, w) != 1) fatal_message("ZEBL26", 4, kRefusedExit, FatalUnits::listing_terminal, 1);
     int32_t read_here = 0;
     for (;;) {
         int32_t v[2];
@@ -294,28 +188,20 @@ void zebl26() {
         if (count != 2) break;
         if (zebct3.self_pairs == kMaxSelfPairs) {
             lvlctr.set_int(4, kMaxSelfPairs);
-            nwpage(2);
-            vormsg("ZEBL26", lunit.listing, 5);
-            vormsg("ZEBL26", lunit.term_out, 5);
-            end_input_error();
+            fatal_message("ZEBL26", 5, kRefusedExit, FatalUnits::listing_terminal, 2);
         }
         const int32_t p = ++zebct3.self_pairs;
-        zebct3.pair_radiation[p - 1] = v[0];
-        zebct3.pair_scattering[p - 1] = v[1];
+        zebct3.pair_radiation(p) = v[0];
+        zebct3.pair_scattering(p) = v[1];
         ++read_here;
     }
-    if (read_here == 0) {
-        nwpage(1);
-        vormsg("ZEBL26", lunit.listing, 1);
-        vormsg("ZEBL26", lunit.term_out, 1);
-        end_input_error();
-    }
+    if (read_here == 0) fatal_message("ZEBL26", 1, kRefusedExit, FatalUnits::listing_terminal, 1);
     nwpage(4);
     vormsg("ZEBL26", lunit.listing, 2);
     for (int32_t p = 1; p <= zebct3.self_pairs; ++p) {
         nwpage(1);
-        lvlctr.set_int(4, zebct3.pair_radiation[p - 1]);
-        lvlctr.set_int(5, zebct3.pair_scattering[p - 1]);
+        lvlctr.set_int(4, zebct3.pair_radiation(p));
+        lvlctr.set_int(5, zebct3.pair_scattering(p));
         vormsg("ZEBL26", lunit.listing, 3);
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
@@ -29,12 +30,7 @@ void zebl9(const Name8& w2) {
             Name8 w;
             read_word(w);
             const int32_t plane = match_row(planes, w);
-            if (plane == 0) {
-                nwpage(1);
-                vormsg("ZEBL9", lunit.term_out, 4);
-                vormsg("ZEBL9", lunit.listing, 4);
-                end_input_error();
-            }
+            if (plane == 0) fatal_message("ZEBL9", 4, kRefusedExit, FatalUnits::terminal_listing, 1);
             zebct3.baffle_plane = plane;
             vormsg("ZEBL9", lunit.listing, 4 + plane);  // messages: ZEBL9 5 6 7
         }
@@ -42,11 +38,8 @@ void zebl9(const Name8& w2) {
         nwpage(1);
         vormsg("ZEBL9", lunit.listing, 8);
     }
-    if (zebct3.formulation != kHelmholtz && zebct3.storage != kMemory) {
-        vormsg("ZEBL9", lunit.listing, 9);
-        vormsg("ZEBL9", lunit.term_out, 9);
-        end_input_error();
-    }
+    if (zebct3.formulation != kHelmholtz && zebct3.storage != kMemory)
+        fatal_message("ZEBL9", 9, kRefusedExit, FatalUnits::listing_terminal);
 }
 
 // ALGORITH: the storage of the system matrix; BLOCKS also reads its priority.
@@ -55,12 +48,7 @@ void zebl14(const Name8& w2) {
     static const Keywords<1> priority{{"PRIORITE"}, {"PRIORITY"}};
     static const Keywords<2> priorities{{"PAGINATI", "PLACEDIS"}, {"SWAPPING", "DISKSTOR"}};
     const int32_t s = match(storages, w2);
-    if (s == 0) {
-        nwpage(2);
-        vormsg("ZEBL14", lunit.listing, 8);
-        vormsg("ZEBL14", lunit.term_out, 8);
-        end_input_error();
-    }
+    if (s == 0) fatal_message("ZEBL14", 8, kRefusedExit, FatalUnits::listing_terminal, 2);
     zebct3.storage = s;
     nwpage(2);
     listing_blank_line();
@@ -74,19 +62,9 @@ void zebl14(const Name8& w2) {
     Name8 w[2];
     int32_t count = 0;
     reada(2, count, w);
-    if (match(priority, w[0]) != 1) {
-        nwpage(1);
-        vormsg("ZEBL14", lunit.term_out, 3);
-        vormsg("ZEBL14", lunit.listing, 3);
-        end_input_error();
-    }
+    if (match(priority, w[0]) != 1) fatal_message("ZEBL14", 3, kRefusedExit, FatalUnits::terminal_listing, 1);
     const int32_t p = match(priorities, w[1]);
-    if (p == 0) {
-        nwpage(3);
-        vormsg("ZEBL14", lunit.term_out, 4);
-        vormsg("ZEBL14", lunit.listing, 4);
-        end_input_error();
-    }
+    if (p == 0) fatal_message("ZEBL14", 4, kRefusedExit, FatalUnits::terminal_listing, 3);
     zebct3.priority = p;
     nwpage(1);
     vormsg("ZEBL14", lunit.listing, 4 + p);   // messages: ZEBL14 5 6
@@ -125,14 +103,11 @@ void zebl17() {
         if (count <= 0) break;
         if (cnuct3.nterms == kMaxSelected) {
             lvlctr.set_int(4, kMaxSelected);
-            nwpage(2);
-            vormsg("ZEBL17", lunit.term_out, 3);
-            vormsg("ZEBL17", lunit.listing, 3);
-            end_input_error();
+            fatal_message("ZEBL17", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         const int32_t k = ++cnuct3.nterms;
-        cnuct3.ideg[k - 1] = v[0];
-        cnuct3.iord[k - 1] = v[1];
+        cnuct3.ideg(k) = v[0];
+        cnuct3.iord(k) = v[1];
     }
     nwpage(2);
     lvlctr.set_int(4, cnuct3.nterms);
@@ -140,8 +115,8 @@ void zebl17() {
     for (int32_t k = 1; k <= cnuct3.nterms; ++k) {
         nwpage(1);
         lvlctr.set_int(4, k);
-        lvlctr.set_int(5, cnuct3.ideg[k - 1]);
-        lvlctr.set_int(6, cnuct3.iord[k - 1]);
+        lvlctr.set_int(5, cnuct3.ideg(k));
+        lvlctr.set_int(6, cnuct3.iord(k));
         vormsg("ZEBL17", lunit.listing, 2);
     }
 }
@@ -171,21 +146,13 @@ void zebl25() {
     vormsg("ZEBL25", lunit.listing, 1);
     Name8 w;
     read_word(w);
-    if (match(number, w) != 1) {
-        nwpage(3);
-        vormsg("ZEBL25", lunit.term_out, 2);
-        vormsg("ZEBL25", lunit.listing, 2);
-        end_input_error();
-    }
+    if (match(number, w) != 1) fatal_message("ZEBL25", 2, kRefusedExit, FatalUnits::terminal_listing, 3);
     read_int(cnuct3.norigins);
     const int32_t count = cnuct3.norigins;
     if (count < 1 || count > kMaxOrigins) {
         lvlctr.set_int(4, count);
         lvlctr.set_int(5, kMaxOrigins);
-        nwpage(2);
-        vormsg("ZEBL25", lunit.term_out, 3);
-        vormsg("ZEBL25", lunit.listing, 3);
-        end_input_error();
+        fatal_message("ZEBL25", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
     nwpage(2);
     lvlctr.set_int(4, count);
@@ -194,27 +161,17 @@ void zebl25() {
         float v[3];
         int32_t got = 0;
         readr(3, got, v);
-        for (int c = 0; c < 3; ++c) cnuct2.orig[j - 1][c] = v[c];
+        for (int c = 0; c < 3; ++c) cnuct2.orig(c + 1, j) = v[c];
         nwpage(3);
         lvlctr.set_int(4, j);
         for (int c = 0; c < 3; ++c) lvlctr.set_real(5 + c, v[c]);
         vormsg("ZEBL25", lunit.listing, 5);
     }
     read_word(w);
-    if (match(close_nodes, w) != 1) {
-        nwpage(3);
-        vormsg("ZEBL25", lunit.term_out, 6);
-        vormsg("ZEBL25", lunit.listing, 6);
-        end_input_error();
-    }
+    if (match(close_nodes, w) != 1) fatal_message("ZEBL25", 6, kRefusedExit, FatalUnits::terminal_listing, 3);
     read_word(w);
     const int32_t s = match_row(switches, w);
-    if (s == 0) {
-        nwpage(2);
-        vormsg("ZEBL25", lunit.term_out, 7);
-        vormsg("ZEBL25", lunit.listing, 7);
-        end_input_error();
-    }
+    if (s == 0) fatal_message("ZEBL25", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     zebct3.close_nodes = s - 1;
     vormsg("ZEBL25", lunit.listing, 7 + s);  // messages: ZEBL25 8 9
 }
@@ -224,16 +181,8 @@ void zebl29() {
     nwpage(2);
     vormsg("ZEBL29", lunit.listing, 1);
     float v = 0.0f;
-    if (read_real(v) != 1) {
-        nwpage(2);
-        vormsg("ZEBL29", lunit.listing, 3);
-        end_input_error();
-    }
-    if (std::fabs(v) < 1.0e-5f) {
-        nwpage(2);
-        vormsg("ZEBL29", lunit.listing, 4);
-        end_input_error();
-    }
+    if (read_real(v) != 1) fatal_message("ZEBL29", 3, kRefusedExit, FatalUnits::listing, 2);
+    if (std::fabs(v) < 1.0e-5f) fatal_message("ZEBL29", 4, kRefusedExit, FatalUnits::listing, 2);
     cnuct2.cnorm = v;
     nwpage(1);
     lvlctr.set_real(4, v);
@@ -261,19 +210,9 @@ void zebl24() {
 void zebl27() {
     static const Keywords<2> forms{{"CARTESIE", "ANGULAIR"}, {"CARTESIA", "ANGULAR"}};
     Name8 w;
-    if (read_word(w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL27", lunit.term_out, 1);
-        vormsg("ZEBL27", lunit.listing, 1);
-        end_input_error();
-    }
+    if (read_word(w) != 1) fatal_message("ZEBL27", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     const int32_t f = match(forms, w);
-    if (f == 0) {
-        nwpage(1);
-        vormsg("ZEBL27", lunit.term_out, 2);
-        vormsg("ZEBL27", lunit.listing, 2);
-        end_input_error();
-    }
+    if (f == 0) fatal_message("ZEBL27", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     zebct3.result_form = f;
     nwpage(2);
     vormsg("ZEBL27", lunit.listing, 2 + f);  // messages: ZEBL27 3 4
@@ -284,12 +223,7 @@ void zebl18(const Name8& w2, const Name8& w3) {
     static const std::array<Name8, 2> modes{"PRE-VOR", "POST-VOR"};
     static const std::array<Name8, 1> test{"TEST"};
     const int32_t m = match_row(modes, w2);
-    if (m == 0) {
-        nwpage(1);
-        vormsg("ZEBL18", lunit.listing, 1);
-        vormsg("ZEBL18", lunit.term_out, 1);
-        end_input_error();
-    }
+    if (m == 0) fatal_message("ZEBL18", 1, kRefusedExit, FatalUnits::listing_terminal, 1);
     zebct3.generation = m;
     if (match_row(test, w3) == 1) zebct3.generation = 3;
     nwpage(2);
@@ -309,21 +243,11 @@ void read_bounds() {
     static const Keywords<1> bounds{{"BORNES"}, {"BOUNDS"}};
     Name8 w;
     read_word(w);
-    if (match(bounds, w) != 1) {
-        nwpage(1);
-        vormsg("ZEBL23", lunit.term_out, 1);
-        vormsg("ZEBL23", lunit.listing, 1);
-        end_input_error();
-    }
+    if (match(bounds, w) != 1) fatal_message("ZEBL23", 1, kRefusedExit, FatalUnits::terminal_listing, 1);
     float v[2];
     int32_t count = 0;
     readr(2, count, v);
-    if (count != 2) {
-        nwpage(1);
-        vormsg("ZEBL23", lunit.term_out, 2);
-        vormsg("ZEBL23", lunit.listing, 2);
-        end_input_error();
-    }
+    if (count != 2) fatal_message("ZEBL23", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     zebct2.f1 = v[0];
     zebct2.f2 = v[1];
 }
@@ -338,45 +262,20 @@ void zebl23(const Name8& w2) {
     static const std::array<Name8, 1> matrices{"MATRICES"};
     static const Keywords<2> keeping{{"SUPPRESS", "CONSERVA"}, {"REMOVAL", "KEEPING"}};
     const int32_t phase = match(phases, w2);
-    if (phase == 0) {
-        nwpage(1);
-        vormsg("ZEBL23", lunit.listing, 7);
-        vormsg("ZEBL23", lunit.term_out, 7);
-        end_input_error();
-    }
+    if (phase == 0) fatal_message("ZEBL23", 7, kRefusedExit, FatalUnits::listing_terminal, 1);
     zebct3.interpolation = phase;
     read_bounds();
     Name8 w;
     if (phase == 1) {
         read_word(w);
-        if (match(maxfreq, w) != 1) {
-            nwpage(1);
-            vormsg("ZEBL23", lunit.term_out, 3);
-            vormsg("ZEBL23", lunit.listing, 3);
-            end_input_error();
-        }
-        if (read_real(zebct2.fmax) != 1) {
-            nwpage(1);
-            vormsg("ZEBL23", lunit.term_out, 4);
-            vormsg("ZEBL23", lunit.listing, 4);
-            end_input_error();
-        }
+        if (match(maxfreq, w) != 1) fatal_message("ZEBL23", 3, kRefusedExit, FatalUnits::terminal_listing, 1);
+        if (read_real(zebct2.fmax) != 1) fatal_message("ZEBL23", 4, kRefusedExit, FatalUnits::terminal_listing, 1);
     } else {
         read_word(w);
-        if (match_row(matrices, w) != 1) {
-            nwpage(1);
-            vormsg("ZEBL23", lunit.term_out, 5);
-            vormsg("ZEBL23", lunit.listing, 5);
-            end_input_error();
-        }
+        if (match_row(matrices, w) != 1) fatal_message("ZEBL23", 5, kRefusedExit, FatalUnits::terminal_listing, 1);
         read_word(w);
         const int32_t k = match(keeping, w);
-        if (k == 0) {
-            nwpage(1);
-            vormsg("ZEBL23", lunit.term_out, 6);
-            vormsg("ZEBL23", lunit.listing, 6);
-            end_input_error();
-        }
+        if (k == 0) fatal_message("ZEBL23", 6, kRefusedExit, FatalUnits::terminal_listing, 1);
         zebct3.bound_files = k;
     }
     nwpage(2);

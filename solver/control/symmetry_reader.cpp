@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
 #include "solver/control/symmetry_signs.h"
@@ -29,8 +31,8 @@ constexpr float kTolerance = 1.0e-5f;
 
 const std::array<Name8, kMaxPlanes> kPlaneNames{"XOY", "XOZ", "YOZ"};
 
-// The coordinate (0 x, 1 y, 2 z) that the mirror in the plane of CODE negates.
-int normal_axis(int32_t code) { return kPlaneYOZ - code; }
+// The coordinate (1 x, 2 y, 3 z) that the mirror in the plane of CODE negates.
+int32_t normal_axis(int32_t code) { return kPlaneYOZ + 1 - code; }
 
 bool within_tolerance(float difference, float rmax) { return !(std::fabs(difference) / rmax > kTolerance); }
 
@@ -45,34 +47,15 @@ struct PlaneList {
 // The word that does not fit the command's syntax: message 10 and the end of the run.
 [[noreturn]] void refuse_word(const Name8& w) {
     lvlctr.set_text(4, w.view());
-    vormsg("ZEBL5", lunit.term_out, 10);
-    nwpage(1);
-    vormsg("ZEBL5", lunit.listing, 10);
-    end_input_error();
+    fatal_message("ZEBL5", 10, kRefusedExit, FatalUnits::terminal_listing, 1);
 }
 
-// Node count of an element for the side test and the number of its corner nodes, whose coordinate
-// sums identify its images. Lines of 3 nodes and 4-node elements have no mid-side nodes: all their
-// nodes count as corners.
-struct Shape {
-    int32_t nodes;
-    int32_t corners;
-};
-Shape shape_of(int32_t type) {
-    switch (type) {
-        case 1:
-            return {3, 3};
-        case 2:
-            return {4, 4};
-        case 3:
-            return {6, 3};
-        default:
-            return {8, 4};
-    }
-}
-
-std::span<const int32_t> element_nodes(int32_t e, int32_t count) {
-    return {&elemen.list[elemen.ideb[e - 1] - 1], static_cast<std::size_t>(count)};
+// The nodes of element e whose coordinate sums identify its images: the corners of a 6- or 8-node
+// element; every node of a 3-node line, whose middle node is not a mid-side node here.
+std::span<const int32_t> image_nodes(int32_t e) {
+    const int32_t type = elemen.ityp(e);
+    const int32_t count = type == kInteg3 ? element_nodes(type) : element_kind(type)->corners;
+    return elemen.nodes(e).first(static_cast<std::size_t>(count));
 }
 
 // The image searches read the node coordinates of every element: a node number outside the mesh
@@ -80,16 +63,12 @@ std::span<const int32_t> element_nodes(int32_t e, int32_t count) {
 void check_element_nodes() {
     const int32_t n = zebct3.n;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        const int32_t count = shape_of(elemen.ityp[e - 1]).nodes;
-        for (const int32_t node : element_nodes(e, count)) {
+        for (const int32_t node : elemen.nodes(e)) {
             if (node >= 1 && node <= n) continue;
             lvlctr.set_int(4, e);
             lvlctr.set_int(5, node);
             lvlctr.set_int(6, n);
-            nwpage(2);
-            vormsg("ZEBL5", lunit.term_out, 12);
-            vormsg("ZEBL5", lunit.listing, 12);
-            end_input_error();
+            fatal_message("ZEBL5", 12, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
     }
 }
@@ -101,14 +80,14 @@ void check_element_nodes() {
 void flag_generating_part(const PlaneList& geometry, float rmax) {
     std::fill(std::begin(sympb2.node_flag), std::end(sympb2.node_flag), 0);
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        const int32_t nne = shape_of(elemen.ityp[e - 1]).nodes;
-        const auto nodes = element_nodes(e, nne);
+        const auto nodes = elemen.nodes(e);
+        const auto nne = static_cast<int32_t>(nodes.size());
         bool image = false;
         for (const int32_t code : geometry.used()) {
-            const int axis = normal_axis(code);
+            const int32_t axis = normal_axis(code);
             int32_t s = 0, on_plane = 0;
             for (const int32_t i : nodes) {
-                const float c = xyzpt1.xyz[i - 1][axis];
+                const float c = xyzpt1.xyz(axis, i);
                 if (!(std::fabs(c / rmax) > kTolerance))
                     ++on_plane;
                 else
@@ -118,19 +97,16 @@ void flag_generating_part(const PlaneList& geometry, float rmax) {
             if (std::abs(s) != nne) {
                 lvlctr.set_int(4, e);
                 lvlctr.set_text(6, kPlaneNames[code - 1].view());
-                vormsg("ZEBL5", lunit.term_out, 7);
-                nwpage(1);
-                vormsg("ZEBL5", lunit.listing, 7);
-                end_input_error();
+                fatal_message("ZEBL5", 7, kRefusedExit, FatalUnits::terminal_listing, 1);
             }
             if (s == -nne) {
                 image = true;
                 break;
             }
         }
-        sympb2.elem_flag[e - 1] = image ? 2 : 1;
+        sympb2.elem_flag(e) = image ? 2 : 1;
         for (const int32_t i : nodes) {
-            int32_t& flag = sympb2.node_flag[i - 1];
+            int32_t& flag = sympb2.node_flag(i);
             if (!image)
                 flag = 1;
             else if (flag != 1)
@@ -165,7 +141,8 @@ private:
     std::vector<int32_t> order_;
 };
 
-float sign_of(int32_t k, int c) { return sympb1.sgna[c][k - 1]; }
+// The factor of free-plane image k on coordinate a (0 x, 1 y, 2 z, as the local sums hold them).
+float sign_of(int32_t k, int a) { return sympb1.sgna(k, a + 1); }
 
 // IMEL(e, k): for every element e that is not an image, the elements of its type, outside the
 // generating part, whose corner-coordinate sums are those of e mirrored by free-plane image k. Each
@@ -179,27 +156,27 @@ void find_element_images(float rmax) {
     for (int32_t e = 1; e <= ne; ++e) {
         auto& s = sum[static_cast<std::size_t>(e - 1)];
         s = {0.0f, 0.0f, 0.0f};
-        for (const int32_t i : element_nodes(e, shape_of(elemen.ityp[e - 1]).corners))
-            for (int c = 0; c < 3; ++c) s[c] += xyzpt1.xyz[i - 1][c];
+        for (const int32_t i : image_nodes(e))
+            for (int c = 0; c < 3; ++c) s[c] += xyzpt1.xyz(c + 1, i);
         sum_x[static_cast<std::size_t>(e - 1)] = s[0];
     }
     const SortedAxis by_x(std::move(sum_x));
     std::vector<int32_t> candidates;
     bool fault = false;
     for (int32_t e = 1; e <= ne; ++e) {
-        if (sympb2.elem_flag[e - 1] == 2) continue;
+        if (sympb2.elem_flag(e) == 2) continue;
         const auto& se = sum[static_cast<std::size_t>(e - 1)];
         int32_t c = 0;
         for (int32_t k = 1; k <= images; ++k) {
             by_x.near(sign_of(k, 0) * se[0], rmax, candidates);
             for (const int32_t f : candidates) {
-                if (sympb2.elem_flag[f - 1] == 1 || elemen.ityp[f - 1] != elemen.ityp[e - 1]) continue;
+                if (sympb2.elem_flag(f) == 1 || elemen.ityp(f) != elemen.ityp(e)) continue;
                 const auto& sf = sum[static_cast<std::size_t>(f - 1)];
                 bool equal = true;
                 for (int a = 0; a < 3; ++a) equal = equal && within_tolerance(sf[a] - sign_of(k, a) * se[a], rmax);
                 if (!equal) continue;
                 ++c;
-                if (c <= kMaxImages) sympb2.imel[c - 1][e - 1] = f;
+                if (c <= kMaxImages) sympb2.imel(e, c) = f;
             }
         }
         if (c != images) {
@@ -213,7 +190,8 @@ void find_element_images(float rmax) {
             fault = true;
         }
     }
-    if (fault) end_input_error();
+    // Every element without its images has been reported: the run ends after the last one.
+    if (fault) G77_exit_0(kRefusedExit);
 }
 
 // INOD(i, k): for every node i, the nodes j whose coordinates mirrored by free-plane image k are
@@ -222,22 +200,22 @@ void find_node_images(float rmax) {
     const int32_t n = zebct3.n;
     const int32_t images = sympb2.free_images;
     std::vector<float> x(static_cast<std::size_t>(n));
-    for (int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = xyzpt1.xyz[i - 1][0];
+    for (int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = xyzpt1.xyz(1, i);
     const SortedAxis by_x(std::move(x));
     std::vector<int32_t> candidates;
     bool fault = false;
     for (int32_t i = 1; i <= n; ++i) {
-        const float* pi = xyzpt1.xyz[i - 1];
+        const float* pi = xyzpt1.xyz.column(i);
         int32_t c = 0;
         for (int32_t k = 1; k <= images; ++k) {
             by_x.near(sign_of(k, 0) * pi[0], rmax, candidates);
             for (const int32_t j : candidates) {
-                const float* pj = xyzpt1.xyz[j - 1];
+                const float* pj = xyzpt1.xyz.column(j);
                 bool equal = true;
                 for (int a = 0; a < 3; ++a) equal = equal && within_tolerance(sign_of(k, a) * pj[a] - pi[a], rmax);
                 if (!equal) continue;
                 ++c;
-                if (c <= kMaxImages) sympb2.inod[c - 1][i - 1] = j;
+                if (c <= kMaxImages) sympb2.inod(i, c) = j;
             }
         }
         if (c != images) {
@@ -250,7 +228,8 @@ void find_node_images(float rmax) {
             fault = true;
         }
     }
-    if (fault) end_input_error();
+    // Every node without its images has been reported: the run ends after the last one.
+    if (fault) G77_exit_0(kRefusedExit);
 }
 
 // The heading and the planes of one list on the listing.
@@ -262,6 +241,11 @@ void list_planes(const PlaneList& list, int32_t message) {
         nwpage(1);
         fmt::write(lunit.listing, "(5X,A8)", kPlaneNames[code - 1]);
     }
+}
+
+// Column C (1 x, 2 y, 3 z) of a sign table, as valsym fills it.
+std::span<float, kMaxImages> signs(Table2<float, kMaxImages, 3>& table, int32_t c) {
+    return std::span<float, kMaxImages>(table.column(c), kMaxImages);
 }
 
 void store(const PlaneList& list, Table<int32_t, kMaxPlanes>& words) {
@@ -330,10 +314,7 @@ void zebl5() {
         for (const int32_t code : list->used()) {
             if (geometry.has(code)) continue;
             lvlctr.set_text(4, kPlaneNames[code - 1].view());
-            nwpage(2);
-            vormsg("ZEBL5", lunit.term_out, 11);
-            vormsg("ZEBL5", lunit.listing, 11);
-            end_input_error();
+            fatal_message("ZEBL5", 11, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
     }
 
@@ -346,12 +327,7 @@ void zebl5() {
     store(symmetric, sympb2.sym_planes);
     store(antisymmetric, sympb2.anti_planes);
 
-    if (sympb2.decomposed == 1 && nf == 0) {
-        nwpage(2);
-        vormsg("ZEBL5", lunit.term_out, 3);
-        vormsg("ZEBL5", lunit.listing, 3);
-        end_input_error();
-    }
+    if (sympb2.decomposed == 1 && nf == 0) fatal_message("ZEBL5", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
 
     PlaneList free_list;
     for (const int32_t code : geometry.used())
@@ -366,11 +342,12 @@ void zebl5() {
         check_element_nodes();
         float rmax = -1.0e30f;
         for (int32_t i = 1; i <= zebct3.n; ++i) {
-            const float* p = xyzpt1.xyz[i - 1];
+            const float* p = xyzpt1.xyz.column(i);
             rmax = std::max(rmax, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
         }
         flag_generating_part(geometry, rmax);
-        valsym(nf, sympb2.free_planes.span(), sympb1.sgna[0], sympb1.sgna[1], sympb1.sgna[2], sympb2.free_images);
+        valsym(nf, sympb2.free_planes.span(), signs(sympb1.sgna, 1), signs(sympb1.sgna, 2), signs(sympb1.sgna, 3),
+               sympb2.free_images);
         if (sympb2.decomposed == 1) sympb2.cases = sympb2.free_images + 1;
         find_element_images(rmax);
         find_node_images(rmax);
@@ -386,8 +363,8 @@ void zebl5() {
         std::copy(symmetric.codes, symmetric.codes + symmetric.count, sympb2.load_planes.ptr(1));
         std::copy(antisymmetric.codes, antisymmetric.codes + antisymmetric.count,
                   sympb2.load_planes.ptr(1 + symmetric.count));
-        valsym(sympb2.nload, sympb2.load_planes.span(), sympb1.sgnb[0], sympb1.sgnb[1], sympb1.sgnb[2],
-               sympb2.load_images);
+        valsym(sympb2.nload, sympb2.load_planes.span(), signs(sympb1.sgnb, 1), signs(sympb1.sgnb, 2),
+               signs(sympb1.sgnb, 3), sympb2.load_images);
     }
 }
 

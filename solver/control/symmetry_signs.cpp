@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/control/command_support.h"
@@ -39,10 +40,7 @@ void valsym(int32_t npl, std::span<const int32_t, kMaxPlanes> icode, std::span<f
     if (!distinct_codes(npl, icode)) {
         lvlctr.set_int(4, npl);
         for (int32_t p = 0; p < kMaxPlanes; ++p) lvlctr.set_int(5 + p, p < npl ? icode[p] : 0);
-        nwpage(1);
-        vormsg("VALSYM", lunit.listing, 1);
-        vormsg("VALSYM", lunit.term_out, 1);
-        end_input_error();
+        fatal_message("VALSYM", 1, kRefusedExit, FatalUnits::listing_terminal, 1);
     }
     for (int32_t k = 0; k < nop; ++k) {
         for (int32_t p = 0; p < npl; ++p) {

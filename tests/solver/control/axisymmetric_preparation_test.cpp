@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "runtime/named_arrays.h"
@@ -51,18 +52,18 @@ protected:
     // Load case L of KIND.
     static void load(int32_t l, int32_t kind) {
         zebct3.load_cases = std::max(zebct3.load_cases, l);
-        zebct3.load_kind[l - 1] = kind;
+        zebct3.load_kind(l) = kind;
     }
     // Plane wave W of load case L.
     static void wave(int32_t l, int32_t w, double theta, double phi) {
-        ondpl2[l - 1] = std::max(ondpl2[l - 1], w);
-        ondpl1.amp[l - 1][w - 1] = 1.0f;
-        ondpl1.theta[l - 1][w - 1] = theta;
-        ondpl1.phi[l - 1][w - 1] = phi;
+        ondpl2(l) = std::max(ondpl2(l), w);
+        ondpl1.amp(w, l) = 1.0f;
+        ondpl1.theta(w, l) = theta;
+        ondpl1.phi(w, l) = phi;
     }
     static void nodes(std::initializer_list<std::array<float, 3>> xyz) {
         int32_t i = 0;
-        for (const auto& p : xyz) std::copy(p.begin(), p.end(), xyzpt1.xyz[i++]);
+        for (const auto& p : xyz) std::copy(p.begin(), p.end(), xyzpt1.xyz.column(++i));
         zebct3.n = i;
     }
 
@@ -75,32 +76,32 @@ TEST_F(AxiPreparation, MovesNodesDisplacementsAndFieldPointsToTheZAxis) {
     nodes({{{1.0f, 2.0f, 9.0f}}, {{3.0f, -4.0f, 0.0f}}});
     for (int32_t l : {1, 2}) {
         load(l, 2);
-        for (auto* a : {&depla1, &depla2, &depla3}) getsvm(a->data[l - 1], 2, 16);
+        for (auto* a : {&depla1, &depla2, &depla3}) getsvm(a->data(l), 2, 16);
         for (int32_t i = 1; i <= 2; ++i) {
-            depla1.data[l - 1](i) = {1.0 * i, 0.5};
-            depla2.data[l - 1](i) = {2.0 * i, -1.0};
-            depla3.data[l - 1](i) = {7.0, 7.0};
+            depla1.data(l)(i) = {1.0 * i, 0.5};
+            depla2.data(l)(i) = {2.0 * i, -1.0};
+            depla3.data(l)(i) = {7.0, 7.0};
         }
     }
-    dirc6.px[0] = 5.0f;
-    dirc6.py[0] = 6.0f;
-    dirc6.py[kMaxFieldPoints - 1] = 8.0f;
+    dirc6.px(1) = 5.0f;
+    dirc6.py(1) = 6.0f;
+    dirc6.py(kMaxFieldPoints) = 8.0f;
     preaxi();
-    EXPECT_THAT(xyzpt1.xyz[0], ::testing::ElementsAre(1.0f, 0.0f, 2.0f));
-    EXPECT_THAT(xyzpt1.xyz[1], ::testing::ElementsAre(3.0f, 0.0f, -4.0f));
+    EXPECT_THAT(std::span(xyzpt1.xyz.column(1), 3), ::testing::ElementsAre(1.0f, 0.0f, 2.0f));
+    EXPECT_THAT(std::span(xyzpt1.xyz.column(2), 3), ::testing::ElementsAre(3.0f, 0.0f, -4.0f));
     for (int32_t l : {1, 2}) {
         SCOPED_TRACE(l);
-        EXPECT_EQ(depla1.data[l - 1](2), dcomplex(2.0, 0.5));
-        EXPECT_EQ(depla2.data[l - 1](2), dcomplex());
-        EXPECT_EQ(depla3.data[l - 1](2), dcomplex(4.0, -1.0));
-        EXPECT_EQ(depla3.data[l - 1](1), dcomplex(2.0, -1.0));
+        EXPECT_EQ(depla1.data(l)(2), dcomplex(2.0, 0.5));
+        EXPECT_EQ(depla2.data(l)(2), dcomplex());
+        EXPECT_EQ(depla3.data(l)(2), dcomplex(4.0, -1.0));
+        EXPECT_EQ(depla3.data(l)(1), dcomplex(2.0, -1.0));
     }
     // Every entry of the point table, used or not.
-    EXPECT_EQ(dirc6.px[0], 5.0f);
-    EXPECT_EQ(dirc6.py[0], 0.0f);
-    EXPECT_EQ(dirc6.pz[0], 6.0f);
-    EXPECT_EQ(dirc6.pz[kMaxFieldPoints - 1], 8.0f);
-    EXPECT_EQ(dirc6.py[kMaxFieldPoints - 1], 0.0f);
+    EXPECT_EQ(dirc6.px(1), 5.0f);
+    EXPECT_EQ(dirc6.py(1), 0.0f);
+    EXPECT_EQ(dirc6.pz(1), 6.0f);
+    EXPECT_EQ(dirc6.pz(kMaxFieldPoints), 8.0f);
+    EXPECT_EQ(dirc6.py(kMaxFieldPoints), 0.0f);
     EXPECT_EQ(session.listing(), "");
 }
 
@@ -108,13 +109,13 @@ TEST_F(AxiPreparation, PreGenerationKeepsTheDisplacementsAsGiven) {
     nodes({{{1.0f, 2.0f, 0.0f}}});
     zebct3.generation = 1;
     load(1, 2);
-    for (auto* a : {&depla1, &depla2, &depla3}) getsvm(a->data[0], 1, 16);
-    depla2.data[0](1) = {3.0, 1.0};
-    depla3.data[0](1) = {0.0, 0.0};
+    for (auto* a : {&depla1, &depla2, &depla3}) getsvm(a->data(1), 1, 16);
+    depla2.data(1)(1) = {3.0, 1.0};
+    depla3.data(1)(1) = {0.0, 0.0};
     preaxi();
-    EXPECT_EQ(depla2.data[0](1), dcomplex(3.0, 1.0));
-    EXPECT_EQ(depla3.data[0](1), dcomplex());
-    EXPECT_EQ(xyzpt1.xyz[0][2], 2.0f);
+    EXPECT_EQ(depla2.data(1)(1), dcomplex(3.0, 1.0));
+    EXPECT_EQ(depla3.data(1)(1), dcomplex());
+    EXPECT_EQ(xyzpt1.xyz(3, 1), 2.0f);
 }
 
 TEST_F(AxiPreparation, ObliqueWavesGoToTheMeridianPlaneWithWarnings) {
@@ -126,9 +127,9 @@ TEST_F(AxiPreparation, ObliqueWavesGoToTheMeridianPlaneWithWarnings) {
     load(2, 3);
     wave(2, 1, 0.5, -1.0);
     preaxi();
-    EXPECT_EQ(ondpl1.phi[0][1], 0.0);
-    EXPECT_EQ(ondpl1.phi[1][0], 0.0);
-    EXPECT_EQ(ondpl1.theta[0][1], 0.4);  // an oblique wave keeps its polar angle
+    EXPECT_EQ(ondpl1.phi(2, 1), 0.0);
+    EXPECT_EQ(ondpl1.phi(1, 2), 0.0);
+    EXPECT_EQ(ondpl1.theta(2, 1), 0.4);  // an oblique wave keeps its polar angle
     EXPECT_EQ(zebct3.axi_integration, 2);
     EXPECT_EQ(gauss1.ng3, 8);
     const std::string lst = session.listing();
@@ -143,18 +144,18 @@ TEST_F(AxiPreparation, ObliqueWavesGoToTheMeridianPlaneWithWarnings) {
 
 TEST_F(AxiPreparation, AcceptsWhatAnAxisymmetricProblemTakes) {
     load(1, 1);
-    sourc2[0] = 1;
-    sourc1.zs[0][0] = 5.0f;
+    sourc2(1) = 1;
+    sourc1.zs(1, 1) = 5.0f;
     load(2, 3);
     wave(2, 1, 0.0, 0.0);
     wave(2, 2, kPi, 0.0);
     gauss1.ng3 = 4;
     zebct3.formulation = kNullField;
     cnuct3.norigins = 1;
-    cnuct2.orig[0][2] = 3.0f;
+    cnuct2.orig(3, 1) = 3.0f;
     dirc7.nfar = 1;
-    dirc7.form[0] = 2;
-    dirc7.mode[0] = 2;
+    dirc7.form(1) = 2;
+    dirc7.mode(1) = 2;
     preaxi();
     EXPECT_EQ(session.listing(), "");
     EXPECT_EQ(session.terminal(), "");
@@ -164,15 +165,15 @@ TEST_F(AxiPreparation, NullFieldAndDiagramCorrectionsAreReported) {
     zebct3.formulation = kCoupling;
     gauss1.ng4 = 3;
     dirc7.nfar = 2;
-    dirc7.form[1] = 2;
-    dirc6.fixed[1] = 45.0f;
+    dirc7.form(2) = 2;
+    dirc6.fixed(2) = 45.0f;
     dirc7.nnear = 1;
-    dirc7.form[80] = 2;
-    dirc6.fixed[80] = 10.0f;
+    dirc7.form(81) = 2;
+    dirc6.fixed(81) = 10.0f;
     preaxi();
     EXPECT_EQ(gauss1.ng4, 0);
-    EXPECT_EQ(dirc6.fixed[1], 0.0f);
-    EXPECT_EQ(dirc6.fixed[80], 0.0f);
+    EXPECT_EQ(dirc6.fixed(2), 0.0f);
+    EXPECT_EQ(dirc6.fixed(81), 0.0f);
     const std::string lst = session.listing();
     EXPECT_THAT(lst, HasSubstr(text("PREAXI", 7)));
     EXPECT_THAT(lst, HasSubstr(text("PREAXI", 11)));
@@ -196,16 +197,16 @@ TEST_F(AxiPreparation, RefusesWhatAnAxisymmetricProblemCannotTake) {
              zebct3.geometry = kGeometryOblique;
              load(1, 3);
              load(2, 1);
-             sourc2[1] = 1;
-             sourc1.xs[1][0] = 5.0f;
+             sourc2(2) = 1;
+             sourc1.xs(1, 2) = 5.0f;
          },
          2, " 2 is not"},
         {"a source off the axis",
          [] {
              load(1, 1);
-             sourc2[0] = 2;
-             sourc1.zs[0][0] = 5.0f;
-             sourc1.xs[0][1] = 5.0f;
+             sourc2(1) = 2;
+             sourc1.zs(1, 1) = 5.0f;
+             sourc1.xs(2, 1) = 5.0f;
          },
          4, " 2 of load case 1 "},
         {"a wave across the axis",
@@ -219,33 +220,33 @@ TEST_F(AxiPreparation, RefusesWhatAnAxisymmetricProblemCannotTake) {
          [] {
              zebct3.formulation = kNullField;
              cnuct3.norigins = 2;
-             cnuct2.orig[1][1] = 1.0e-6f;
+             cnuct2.orig(2, 2) = 1.0e-6f;
          },
          8, " 2 is not"},
         {"a monostatic far-field diagram",
          [] {
              dirc7.nfar = 3;
-             dirc7.form[0] = dirc7.form[1] = dirc7.form[2] = 2;
-             dirc7.mode[2] = 1;
+             dirc7.form(1) = dirc7.form(2) = dirc7.form(3) = 2;
+             dirc7.mode(3) = 1;
          },
          9, " 3 is"},
         {"a far-field diagram at fixed THETA",
          [] {
              dirc7.nfar = 1;
-             dirc7.form[0] = 1;
+             dirc7.form(1) = 1;
          },
          10, ""},
         {"a monostatic near-field diagram",
          [] {
              dirc7.nnear = 1;
-             dirc7.form[80] = 2;
-             dirc7.mode[80] = 1;
+             dirc7.form(81) = 2;
+             dirc7.mode(81) = 1;
          },
          12, " 1 is"},
         {"a near-field diagram at fixed THETA",
          [] {
              dirc7.nnear = 1;
-             dirc7.form[80] = 1;
+             dirc7.form(81) = 1;
          },
          13, ""},
     };
@@ -282,11 +283,11 @@ TEST_F(AxiPreparation, BaffleInThePlaneIsSilentAndASymmetryPlaneIsRefused) {
     zebct3.baffle_plane = 2;
     nodes({{{0.0f, 4.0f, 0.0f}}, {{1.0f, 4.0f, 3.0f}}});
     sympb2.ng = 2;
-    sympb2.geom_planes[0] = 1;
-    sympb2.geom_planes[1] = 3;
+    sympb2.geom_planes(1) = 1;
+    sympb2.geom_planes(2) = 3;
     prebfd();
     EXPECT_EQ(session.listing(), "");
-    sympb2.geom_planes[1] = 2;
+    sympb2.geom_planes(2) = 2;
     EXPECT_EXIT(prebfd(), ::testing::ExitedWithCode(3), "");
     EXPECT_THAT(session.listing(), HasSubstr(text("PREBFD", 1)));
     EXPECT_THAT(session.terminal(), HasSubstr(text("PREBFD", 1)));

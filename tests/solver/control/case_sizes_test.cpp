@@ -30,7 +30,7 @@ void helmholtz(int32_t nodes, int32_t load_cases) {
     zebct3.n = nodes;
     zebct3.load_cases = load_cases;
     zebct3.load_kinds = 1;
-    for (int32_t l = 0; l < load_cases; ++l) zebct3.load_kind[l] = 1;
+    for (int32_t l = 1; l <= load_cases; ++l) zebct3.load_kind(l) = 1;
 }
 
 void null_field(int32_t formulation, int32_t nodes, int32_t degree, int32_t origins) {
@@ -43,11 +43,11 @@ void null_field(int32_t formulation, int32_t nodes, int32_t degree, int32_t orig
 
 // Far-field diagram d: THETA (form 1) or PHI (form 2) fixed at FIXED, the other swept.
 void sweep(int32_t d, int32_t form, float fixed, float start, float end, float step) {
-    dirc7.form[d - 1] = form;
-    dirc6.fixed[d - 1] = fixed;
-    dirc6.start[d - 1] = start;
-    dirc6.end[d - 1] = end;
-    dirc6.step[d - 1] = step;
+    dirc7.form(d) = form;
+    dirc6.fixed(d) = fixed;
+    dirc6.start(d) = start;
+    dirc6.end(d) = end;
+    dirc6.step(d) = step;
 }
 
 // An allocator that finds the memory exhausted for one anchor and serves the others.
@@ -82,7 +82,7 @@ TEST(CaseSizes, HelmholtzInMemoryWithFiveHundredNodes) {
     EXPECT_EQ(matri9.ld, 500);
     EXPECT_FALSE(matr11.allocated());
     EXPECT_FALSE(matri8.allocated());
-    EXPECT_EQ(matr13[499], 1.0);
+    EXPECT_EQ(matr13(500), 1.0);
     const std::string lst = s.listing();
     EXPECT_THAT(lst, HasSubstr("Preparation of the data of the case: 500 nodes."));
     // 4000000 bytes are 3906.25 KB, reported in MB.
@@ -96,7 +96,7 @@ TEST(CaseSizes, NullFieldTermsInThreeDimensions) {
     inidat();
     EXPECT_EQ(cnuct3.nterms, 16);
     std::vector<std::pair<int, int>> terms;
-    for (int k = 0; k < 16; ++k) terms.emplace_back(cnuct3.ideg[k], cnuct3.iord[k]);
+    for (int k = 1; k <= 16; ++k) terms.emplace_back(cnuct3.ideg(k), cnuct3.iord(k));
     EXPECT_EQ(terms, (std::vector<std::pair<int, int>>{{0, 0},
                                                        {1, -1},
                                                        {1, 0},
@@ -165,7 +165,7 @@ TEST(CaseSizes, AxisymmetricAndObliqueTermLists) {
         zebct3.harmonic = c.harmonic;
         inidat();
         std::vector<std::pair<int, int>> terms;
-        for (int k = 0; k < zebct3.nf_rows; ++k) terms.emplace_back(cnuct3.ideg[k], cnuct3.iord[k]);
+        for (int k = 1; k <= zebct3.nf_rows; ++k) terms.emplace_back(cnuct3.ideg(k), cnuct3.iord(k));
         EXPECT_EQ(terms, c.terms);
     }
     {
@@ -174,13 +174,13 @@ TEST(CaseSizes, AxisymmetricAndObliqueTermLists) {
         null_field(kCoupling, 10, 4, 1);
         zebct3.geometry = kGeometryAxi;
         cnuct3.nterms = 2;
-        cnuct3.ideg[0] = 1;
-        cnuct3.ideg[1] = 3;
-        cnuct3.iord[1] = 2;
+        cnuct3.ideg(1) = 1;
+        cnuct3.ideg(2) = 3;
+        cnuct3.iord(2) = 2;
         inidat();
         EXPECT_EQ(zebct3.nf_rows, 2);
-        EXPECT_EQ(cnuct3.ideg[1], 3);
-        EXPECT_EQ(cnuct3.iord[1], 0);
+        EXPECT_EQ(cnuct3.ideg(2), 3);
+        EXPECT_EQ(cnuct3.iord(2), 0);
         EXPECT_THAT(s.terminal(), HasSubstr("SELECT: the order of term 2 is set to 0"));
     }
 }
@@ -281,9 +281,9 @@ TEST(CaseSizes, ArraysOfEachRoute) {
          [] {
              helmholtz(10, 3);
              zebct3.load_kinds = 3;
-             zebct3.load_kind[1] = zebct3.load_kind[2] = 3;
-             ondpl2[1] = 2;
-             ondpl2[2] = -1;
+             zebct3.load_kind(2) = zebct3.load_kind(3) = 3;
+             ondpl2(2) = 2;
+             ondpl2(3) = -1;
          },
          {{&matri1, 100}, {&matri9.b, 30}, {&matr11, 20}},
          {}},
@@ -291,8 +291,8 @@ TEST(CaseSizes, ArraysOfEachRoute) {
          [] {
              null_field(kNullField, 16, 3, 2);
              zebct3.load_kinds = 2;
-             zebct3.load_kind[0] = 3;
-             ondpl2[0] = 1;
+             zebct3.load_kind(1) = 3;
+             ondpl2(1) = 1;
          },
          {{&matri1, 512}, {&matri9.b, 32}, {&matr11, 48}},
          {}},
@@ -333,11 +333,11 @@ TEST(CaseSizes, LaterDecompositionCasesKeepTheRightHandSidesAndClearThem) {
     helmholtz(12, 1);
     zebct3.storage = kSkyline;
     zebct3.load_kinds = 2;
-    zebct3.load_kind[0] = 3;
-    ondpl2[0] = 1;
+    zebct3.load_kind(1) = 3;
+    ondpl2(1) = 1;
     sympb2.decomposed = 1;
     sympb2.cases = 2;
-    for (int i = 0; i < 12; ++i) sympb2.node_flag[i] = i < 7 ? 1 : 2;
+    for (int i = 1; i <= 12; ++i) sympb2.node_flag(i) = i <= 7 ? 1 : 2;
     inidat();
     // The first case sizes the case's arrays on the 7 generating nodes, the right-hand sides on all 12.
     EXPECT_EQ(matri8.n, 8 * 7);
@@ -379,12 +379,12 @@ TEST(DirectionTables, SweepsCountTheirDirectionsFromTheStart) {
     sweep(1, 1, 90.0f, 0.0f, 90.0f, 40.0f);
     sweep(2, 2, 0.0f, 0.0f, 360.0f, 1.0f);
     inidat();
-    EXPECT_EQ(dirc7.ndir[0], 3);
-    EXPECT_DOUBLE_EQ(dirc5[0][0], 0.0);
-    EXPECT_DOUBLE_EQ(dirc5[1][0], 40.0 * std::numbers::pi / 180.0);
-    EXPECT_DOUBLE_EQ(dirc5[2][0], 80.0 * std::numbers::pi / 180.0);
-    EXPECT_EQ(dirc7.ndir[1], 361);
-    EXPECT_DOUBLE_EQ(dirc5[360][1], 360.0 * std::numbers::pi / 180.0);
+    EXPECT_EQ(dirc7.ndir(1), 3);
+    EXPECT_DOUBLE_EQ(dirc5(1, 1), 0.0);
+    EXPECT_DOUBLE_EQ(dirc5(1, 2), 40.0 * std::numbers::pi / 180.0);
+    EXPECT_DOUBLE_EQ(dirc5(1, 3), 80.0 * std::numbers::pi / 180.0);
+    EXPECT_EQ(dirc7.ndir(2), 361);
+    EXPECT_DOUBLE_EQ(dirc5(2, 361), 360.0 * std::numbers::pi / 180.0);
 }
 
 TEST(DirectionTables, TooManyDirectionsOrPoints) {
@@ -406,14 +406,14 @@ TEST(DirectionTables, TooManyDirectionsOrPoints) {
         {"a list of 1501 points",
          [] {
              dirc7.nnear = 1;
-             dirc7.form[80] = 3;
+             dirc7.form(81) = 3;
              dirc7.npoints = 1501;
          },
          19, ""},
         {"a list of 362 points with a free plane",
          [] {
              dirc7.nnear = 1;
-             dirc7.form[80] = 3;
+             dirc7.form(81) = 3;
              dirc7.npoints = 362;
              sympb2.nf = 1;
              sympb2.free_images = 1;
@@ -436,15 +436,15 @@ TEST(DirectionTables, ImagesUnderTheFreePlaneXozAndTheDirectionsToCompute) {
     helmholtz(4, 1);
     sympb2.nf = 1;
     sympb2.free_images = 1;
-    for (int c = 0; c < 3; ++c) sympb1.sgna[c][0] = c == 1 ? -1.0f : 1.0f;
+    for (int c = 1; c <= 3; ++c) sympb1.sgna(1, c) = c == 2 ? -1.0f : 1.0f;
     dirc7.nfar = 1;
     sweep(1, 1, 90.0f, 0.0f, 360.0f, 90.0f);
     inidat();
-    ASSERT_EQ(dirc7.ndir[0], 5);
+    ASSERT_EQ(dirc7.ndir(1), 5);
     std::vector<int> img, ord;
-    for (int j = 0; j < 5; ++j) {
-        img.push_back(dirc7.img[0][j][0]);
-        ord.push_back(dirc7.ord[j][0]);
+    for (int j = 1; j <= 5; ++j) {
+        img.push_back(dirc7.img(1, j, 1));
+        ord.push_back(dirc7.ord(1, j));
     }
     EXPECT_EQ(img, (std::vector<int>{1, 4, 3, 2, 0}));
     EXPECT_EQ(ord, (std::vector<int>{0, 0, 0, 0, 1}));
@@ -455,20 +455,20 @@ TEST(DirectionTables, PointListsAreTheirOwnVectors) {
     helmholtz(4, 1);
     sympb2.nf = 1;
     sympb2.free_images = 1;
-    for (int c = 0; c < 3; ++c) sympb1.sgna[c][0] = c == 2 ? -1.0f : 1.0f;  // XOY
+    for (int c = 1; c <= 3; ++c) sympb1.sgna(1, c) = c == 3 ? -1.0f : 1.0f;  // XOY
     dirc7.nnear = 1;
-    dirc7.form[80] = 3;
+    dirc7.form(81) = 3;
     dirc7.npoints = 3;
     const float pts[3][3] = {{2, 0, 1}, {2, 0, -1}, {0, 3, 0.000001f}};
-    for (int j = 0; j < 3; ++j) {
-        dirc6.px[j] = pts[j][0];
-        dirc6.py[j] = pts[j][1];
-        dirc6.pz[j] = pts[j][2];
+    for (int j = 1; j <= 3; ++j) {
+        dirc6.px(j) = pts[j - 1][0];
+        dirc6.py(j) = pts[j - 1][1];
+        dirc6.pz(j) = pts[j - 1][2];
     }
     inidat();
-    EXPECT_EQ(dirc7.ndir[80], 3);
-    EXPECT_EQ(dirc7.img[0][0][80], 2);
-    EXPECT_EQ(dirc7.img[0][1][80], 1);
-    EXPECT_EQ(dirc7.img[0][2][80], 3);  // z below eps counts as 0: its own image
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(dirc7.ord[j][80], 0);
+    EXPECT_EQ(dirc7.ndir(81), 3);
+    EXPECT_EQ(dirc7.img(81, 1, 1), 2);
+    EXPECT_EQ(dirc7.img(81, 2, 1), 1);
+    EXPECT_EQ(dirc7.img(81, 3, 1), 3);  // z below eps counts as 0: its own image
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(dirc7.ord(81, j), 0);
 }

@@ -75,8 +75,8 @@ TEST(CommandLoop, CellsAfterTheThirdAreTheReadersFirstData) {
     CommandSession s("NODES 1 2 3 4 5\n\nEND\n", 1);
     s.run();
     EXPECT_EQ(zebct3.n, 1);
-    EXPECT_EQ(xyzpt1.xyz[0][0], 3.0f);
-    EXPECT_EQ(xyzpt1.xyz[0][2], 5.0f);
+    EXPECT_EQ(xyzpt1.xyz(1, 1), 3.0f);
+    EXPECT_EQ(xyzpt1.xyz(3, 1), 5.0f);
 }
 
 TEST(CommandLoop, SecondAndThirdWordsReachTheirReaders) {

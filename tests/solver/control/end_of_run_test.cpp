@@ -48,18 +48,18 @@ TEST(EndOfRun, ReleasesOnlyTheArraysThatExistWithTheirSizes) {
     zebct3.rows = 4;  // the rows of a later case: the release takes the size allocated
     zebct3.load_cases = 2;
     zebct3.load_kinds = 3;
-    zebct3.load_kind[0] = 2;
-    zebct3.load_kind[1] = 3;
-    ondpl2[1] = 1;
+    zebct3.load_kind(1) = 2;
+    zebct3.load_kind(2) = 3;
+    ondpl2(2) = 1;
     ASSERT_TRUE(allocate_array("B", matri9.b, 20));
     ASSERT_TRUE(allocate_array("PRSINC", matr11, 10));
-    ASSERT_TRUE(allocate_array("DEPLAX", depla1.data[0], 10));
-    ASSERT_TRUE(allocate_array("DEPLAY", depla2.data[0], 10));
-    ASSERT_TRUE(allocate_array("DEPLAZ", depla3.data[0], 10));
+    ASSERT_TRUE(allocate_array("DEPLAX", depla1.data(1), 10));
+    ASSERT_TRUE(allocate_array("DEPLAY", depla2.data(1), 10));
+    ASSERT_TRUE(allocate_array("DEPLAZ", depla3.data(1), 10));
     endzeb();
     EXPECT_FALSE(matri9.b.allocated());
     EXPECT_FALSE(matr11.allocated());
-    EXPECT_FALSE(depla1.data[0].allocated());
+    EXPECT_FALSE(depla1.data(1).allocated());
     EXPECT_EQ(zebct3.memory_in_use, 0);
     EXPECT_EQ(lunit.listing, 0);
     const std::string lst = s.listing();

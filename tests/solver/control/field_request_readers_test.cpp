@@ -35,12 +35,12 @@ TEST(FarFieldReader, DiagramsModesAndSweeps) {
             .prints("ZEBL7", 6)
             .leaves([] {
                 EXPECT_EQ(dirc7.nfar, 1);
-                EXPECT_EQ(dirc7.form[0], 1);
-                EXPECT_EQ(dirc7.mode[0], 2);
-                EXPECT_EQ(dirc6.fixed[0], 90.0f);
-                EXPECT_EQ(dirc6.start[0], 0.0f);
-                EXPECT_EQ(dirc6.end[0], 360.0f);
-                EXPECT_EQ(dirc6.step[0], 10.0f);
+                EXPECT_EQ(dirc7.form(1), 1);
+                EXPECT_EQ(dirc7.mode(1), 2);
+                EXPECT_EQ(dirc6.fixed(1), 90.0f);
+                EXPECT_EQ(dirc6.start(1), 0.0f);
+                EXPECT_EQ(dirc6.end(1), 360.0f);
+                EXPECT_EQ(dirc6.step(1), 10.0f);
                 EXPECT_TRUE(open_on_disk(dirc7.pat_unit, "case.pat"));
             })
             .lists({zebtest::message_text("ZEBL7", 2, 1), "Bistatic diagram 1", "Fixed theta (degrees):   90.0000",
@@ -52,17 +52,17 @@ TEST(FarFieldReader, DiagramsModesAndSweeps) {
             .prints("ZEBL7", 3)
             .leaves([] {
                 EXPECT_EQ(dirc7.nfar, 2);
-                EXPECT_EQ(dirc7.form[0], 2);
-                EXPECT_EQ(dirc7.mode[0], 1);
-                EXPECT_EQ(dirc6.start[0], 0.0f);
-                EXPECT_EQ(dirc6.end[0], 360.0f);
-                EXPECT_EQ(dirc7.form[1], 1);
-                EXPECT_EQ(dirc7.mode[1], 2);
-                EXPECT_EQ(dirc6.step[1], 30.0f);
+                EXPECT_EQ(dirc7.form(1), 2);
+                EXPECT_EQ(dirc7.mode(1), 1);
+                EXPECT_EQ(dirc6.start(1), 0.0f);
+                EXPECT_EQ(dirc6.end(1), 360.0f);
+                EXPECT_EQ(dirc7.form(2), 1);
+                EXPECT_EQ(dirc7.mode(2), 2);
+                EXPECT_EQ(dirc6.step(2), 30.0f);
             })
             .lists({"Monostatic diagram 1", "Fixed phi (degrees):   45.0000", "Theta from", "Bistatic diagram 2"}),
         ReaderCase("a diagram before any PATTERN item is bistatic", far + "THETA 90 SPAN PHI 0 180 STEP 90\n\n")
-            .leaves([] { EXPECT_EQ(dirc7.mode[0], 2); }),
+            .leaves([] { EXPECT_EQ(dirc7.mode(1), 2); }),
         ReaderCase("no diagram: the heading, and the file is still opened", far + "\n").prints("ZEBL7", 2).leaves([] {
             EXPECT_EQ(dirc7.nfar, 0);
             EXPECT_TRUE(open_on_disk(dirc7.pat_unit, "case.pat"));
@@ -72,12 +72,12 @@ TEST(FarFieldReader, DiagramsModesAndSweeps) {
                        "PHI 10 SPAN THETA 0 90 STEP 45\n\n")
             .leaves([] {
                 EXPECT_EQ(dirc7.nfar, 1);
-                EXPECT_EQ(dirc6.fixed[0], 10.0f);
+                EXPECT_EQ(dirc6.fixed(1), 10.0f);
                 EXPECT_TRUE(open_on_disk(dirc7.pat_unit, "case.pat"));
             }),
         ReaderCase("French row", "CHAMPLOI\nDIAGRAMM MONOSTAT\nTHETA 90 VARIATIO PHI 0 90 PAS 45\n\n").leaves([] {
-            EXPECT_EQ(dirc7.mode[0], 1);
-            EXPECT_EQ(dirc6.step[0], 45.0f);
+            EXPECT_EQ(dirc7.mode(1), 1);
+            EXPECT_EQ(dirc6.step(1), 45.0f);
         }),
         ReaderCase("the sweep names the fixed angle", far + "THETA 90 SPAN THETA 0 90 STEP 10\n\n")
             .stops()
@@ -111,13 +111,13 @@ TEST(NearFieldReader, DiagramsAndPointLists) {
             .prints("ZEBL21", 8)
             .leaves([] {
                 EXPECT_EQ(dirc7.nnear, 1);
-                EXPECT_EQ(dirc7.form[80], 2);
-                EXPECT_EQ(dirc7.mode[80], 1);
-                EXPECT_EQ(dirc6.fixed[80], 30.0f);
-                EXPECT_EQ(dirc6.distance[0], 5.0f);
-                EXPECT_EQ(dirc6.start[80], 0.0f);
-                EXPECT_EQ(dirc6.end[80], 180.0f);
-                EXPECT_EQ(dirc6.step[80], 15.0f);
+                EXPECT_EQ(dirc7.form(81), 2);
+                EXPECT_EQ(dirc7.mode(81), 1);
+                EXPECT_EQ(dirc6.fixed(81), 30.0f);
+                EXPECT_EQ(dirc6.distance(1), 5.0f);
+                EXPECT_EQ(dirc6.start(81), 0.0f);
+                EXPECT_EQ(dirc6.end(81), 180.0f);
+                EXPECT_EQ(dirc6.step(81), 15.0f);
                 EXPECT_TRUE(open_on_disk(dirc7.patfl_unit, "case.patfl"));
             })
             .lists({"Request 1", "Fixed phi (degrees):   30.0000", "Distance from the origin:   5.00000"}),
@@ -125,15 +125,15 @@ TEST(NearFieldReader, DiagramsAndPointLists) {
                    near + "NODES NUMBER 3\n1 2 3\n4 5 6\n7 8 9\nNODES\nNUMBER\n2\n10 11 12\n13\n\n")
             .leaves([] {
                 EXPECT_EQ(dirc7.nnear, 2);
-                EXPECT_EQ(dirc7.form[80], 3);
-                EXPECT_EQ(dirc7.form[81], 3);
-                EXPECT_EQ(dirc7.mode[81], 2);
+                EXPECT_EQ(dirc7.form(81), 3);
+                EXPECT_EQ(dirc7.form(82), 3);
+                EXPECT_EQ(dirc7.mode(82), 2);
                 EXPECT_EQ(dirc7.npoints, 2);
-                EXPECT_EQ(dirc6.px[0], 10.0f);
-                EXPECT_EQ(dirc6.pz[0], 12.0f);
-                EXPECT_EQ(dirc6.px[1], 13.0f);  // a record of one value: (13, 0, 0)
-                EXPECT_EQ(dirc6.py[1], 0.0f);
-                EXPECT_EQ(dirc6.pz[1], 0.0f);
+                EXPECT_EQ(dirc6.px(1), 10.0f);
+                EXPECT_EQ(dirc6.pz(1), 12.0f);
+                EXPECT_EQ(dirc6.px(2), 13.0f);  // a record of one value: (13, 0, 0)
+                EXPECT_EQ(dirc6.py(2), 0.0f);
+                EXPECT_EQ(dirc6.pz(2), 0.0f);
             })
             .lists({"Request 2"}),
         ReaderCase("the points are listed above print level 1", "PRINTING\n2\n" + near + "NODES NUMBER 1\n1 2 3\n\n")
@@ -144,9 +144,9 @@ TEST(NearFieldReader, DiagramsAndPointLists) {
             .prints("ZEBL21", 6)
             .leaves([] {
                 EXPECT_EQ(dirc7.nnear, 2);
-                EXPECT_EQ(dirc7.form[81], 1);
-                EXPECT_EQ(dirc7.mode[81], 2);
-                EXPECT_EQ(dirc6.distance[1], 2.0f);
+                EXPECT_EQ(dirc7.form(82), 1);
+                EXPECT_EQ(dirc7.mode(82), 2);
+                EXPECT_EQ(dirc6.distance(2), 2.0f);
             }),
         ReaderCase("French row",
                    "CHAMPPRO\nPOINTS NOMBRE 1\n1 1 1\nDIAGRAMM BISTATIQ THETA 0 DISTANCE 1\n"
@@ -156,7 +156,7 @@ TEST(NearFieldReader, DiagramsAndPointLists) {
                    near + "NODES NUMBER 1\n1 1 1\nNODES NUMBER 1\n2 2 2\n\n" + near + "NODES NUMBER 1\n3 3 3\n\n")
             .leaves([] {
                 EXPECT_EQ(dirc7.nnear, 1);
-                EXPECT_EQ(dirc6.px[0], 3.0f);
+                EXPECT_EQ(dirc6.px(1), 3.0f);
                 EXPECT_TRUE(open_on_disk(dirc7.patfl_unit, "case.patfl"));
             }),
         ReaderCase("no request", near + "\n").stops().prints("ZEBL21", 11).on_terminal_too(),

@@ -1,7 +1,7 @@
 // The load-case reader (PROPAGAT) run through the command loop on small command files: the case
 // count and kinds, the sources, plane waves, user incident pressure and prescribed displacements in
-// the load blocks, the displacement arrays allocated by generation mode, and the message and exit
-// code of each input error.
+// the load blocks, the displacement arrays allocated by generation mode, the refusal of a case
+// holding node values before every NODES command, and the message and exit code of each input error.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 const std::string kThreeNodes = "NODES\n0 0 0\n1 0 0\n0 1 0\n\n";
 
-bool allocated(const DisplacementAnchor& d, int32_t l) { return d.data[l - 1].allocated(); }
+bool allocated(const DisplacementAnchor& d, int32_t l) { return d.data(l).allocated(); }
 
 }  // namespace
 
@@ -30,14 +30,14 @@ TEST(LoadCaseReader, RadiationCases) {
             .leaves([] {
                 EXPECT_EQ(zebct3.load_cases, 1);
                 EXPECT_EQ(zebct3.load_kinds, 1);
-                EXPECT_EQ(zebct3.load_kind[0], 1);
-                EXPECT_EQ(sourc2[0], 2);
-                EXPECT_EQ(sourc1.xs[0][0], 1.0f);
-                EXPECT_EQ(sourc1.ys[0][0], 2.0f);
-                EXPECT_EQ(sourc1.zs[0][0], 3.0f);
-                EXPECT_EQ(sourc1.qs[0][0], 0.5f);
-                EXPECT_EQ(sourc1.xs[0][1], 4.0f);
-                EXPECT_EQ(sourc1.qs[0][1], 0.0f);
+                EXPECT_EQ(zebct3.load_kind(1), 1);
+                EXPECT_EQ(sourc2(1), 2);
+                EXPECT_EQ(sourc1.xs(1, 1), 1.0f);
+                EXPECT_EQ(sourc1.ys(1, 1), 2.0f);
+                EXPECT_EQ(sourc1.zs(1, 1), 3.0f);
+                EXPECT_EQ(sourc1.qs(1, 1), 0.5f);
+                EXPECT_EQ(sourc1.xs(2, 1), 4.0f);
+                EXPECT_EQ(sourc1.qs(2, 1), 0.0f);
                 EXPECT_FALSE(allocated(depla1, 1));
             })
             .lists({zebtest::message_text("ZEBL19", 5, 1), "Source 2 : x =   4.00000"}),
@@ -46,20 +46,20 @@ TEST(LoadCaseReader, RadiationCases) {
                        "3 1 2 3\n1 4 5 6\n2.5 7 8 9\n1 -1 -2 -3\n3 10 20 30\n2 0.5 0 0\n")
             .prints("ZEBL19", 10)
             .leaves([] {
-                EXPECT_EQ(zebct3.load_kind[0], 2);
-                EXPECT_EQ(depla1.data[0].n, 3);
-                EXPECT_EQ(depla1.data[0](1), dcomplex(4, -1));
-                EXPECT_EQ(depla2.data[0](1), dcomplex(5, -2));
-                EXPECT_EQ(depla3.data[0](1), dcomplex(6, -3));
+                EXPECT_EQ(zebct3.load_kind(1), 2);
+                EXPECT_EQ(depla1.data(1).n, 3);
+                EXPECT_EQ(depla1.data(1)(1), dcomplex(4, -1));
+                EXPECT_EQ(depla2.data(1)(1), dcomplex(5, -2));
+                EXPECT_EQ(depla3.data(1)(1), dcomplex(6, -3));
                 // 2.5 rounds away from zero: its record replaces the real parts of node 3.
-                EXPECT_EQ(depla1.data[0](3), dcomplex(7, 10));
-                EXPECT_EQ(depla3.data[0](3), dcomplex(9, 30));
-                EXPECT_EQ(depla1.data[0](2), dcomplex(0, 0.5));  // node 2 has no real-part record
+                EXPECT_EQ(depla1.data(1)(3), dcomplex(7, 10));
+                EXPECT_EQ(depla3.data(1)(3), dcomplex(9, 30));
+                EXPECT_EQ(depla1.data(1)(2), dcomplex(0, 0.5));  // node 2 has no real-part record
             }),
         ReaderCase("displacements from the finite-element package", kThreeNodes + "PROPAGAT RADIATIO\n\n")
             .prints("ZEBL19", 11)
             .leaves([] {
-                EXPECT_EQ(zebct3.load_kind[0], 2);
+                EXPECT_EQ(zebct3.load_kind(1), 2);
                 EXPECT_TRUE(allocated(depla1, 1) && allocated(depla2, 1) && allocated(depla3, 1));
             }),
         ReaderCase("PRE-VOR: the displacement records are read and dropped, nothing is allocated",
@@ -105,20 +105,75 @@ TEST(LoadCaseReader, RadiationCases) {
     for (const auto& c : cases) run_case(c);
 }
 
+// A case that holds one displacement per node (its arrays, or the records of DISPLACE INCOMING)
+// needs every node before it: given before NODES, or followed by a second NODES command, its arrays
+// would be shorter than the mesh and the assembly would read past them. Both orders are refused.
+TEST(LoadCaseReader, CasesHoldingOneValuePerNodeFollowEveryNodesCommand) {
+    const std::string displacements = "PROPAGAT RADIATIO\nDISPLACE INCOMING\n" + repeat("1 1 0 0\n", 6);
+    const ReaderCase cases[] = {
+        ReaderCase("DISPLACE INCOMING before NODES", displacements + kThreeNodes)
+            .stops()
+            .prints("ZEBL19", 22)
+            .on_terminal_too()
+            .lists({"load case 1 holds one displacement per node"}),
+        ReaderCase("PRE-VOR: DISPLACE INCOMING before NODES would count its records on no node",
+                   "GENERATI PRE-VOR\n" + displacements + kThreeNodes)
+            .stops()
+            .prints("ZEBL19", 22),
+        ReaderCase("displacements from the finite-element package before NODES",
+                   "PROPAGAT SCATTERI\n\nPROPAGAT RADIATIO\n\n" + kThreeNodes)
+            .stops()
+            .prints("ZEBL19", 22)
+            .lists({"load case 2 holds"}),
+        ReaderCase("POST-VOR: a scattering case before NODES",
+                   "GENERATI POST-VOR\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n" + kThreeNodes)
+            .stops()
+            .prints("ZEBL19", 22),
+        ReaderCase("NODES, DISPLACE INCOMING, NODES", kThreeNodes + displacements + "NODES\n1 1 1\n\n")
+            .stops()
+            .prints("ZEBL1", 5)
+            .on_terminal_too()
+            .lists({"load case 1 already holds"}),
+        ReaderCase("NODES after a POST-VOR point-source case with its arrays",
+                   kThreeNodes + "GENERATI POST-VOR\nPROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0 1\n\n" + kThreeNodes)
+            .stops()
+            .prints("ZEBL1", 5),
+        ReaderCase("two NODES commands before the case: its arrays hold every node",
+                   "NODES\n0 0 0\n1 0 0\n\nNODES\n0 1 0\n\nPROPAGAT RADIATIO\nDISPLACE INCOMING\n"
+                   "1 0 0 0\n2 0 0 0\n3 7 8 9\n1 0 0 0\n2 0 0 0\n3 0 0 -9\n")
+            .leaves([] {
+                EXPECT_EQ(zebct3.n, 3);
+                for (const DisplacementAnchor* d : {&depla1, &depla2, &depla3}) EXPECT_EQ(d->data(1).n, 3);
+                EXPECT_EQ(depla3.data(1)(3), dcomplex(9, -9));
+            }),
+        ReaderCase("PRE-VOR: a case of the finite-element package holds nothing and may come first",
+                   "GENERATI PRE-VOR\nPROPAGAT RADIATIO\n\n" + kThreeNodes)
+            .leaves([] {
+                EXPECT_EQ(zebct3.load_cases, 1);
+                EXPECT_EQ(zebct3.n, 3);
+                EXPECT_FALSE(allocated(depla1, 1));
+            }),
+        ReaderCase("point sources hold no node values and may come first",
+                   "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0 1\n\n" + kThreeNodes)
+            .leaves([] { EXPECT_EQ(zebct3.n, 3); }),
+    };
+    for (const auto& c : cases) run_case(c);
+}
+
 TEST(LoadCaseReader, ScatteringCasesAndKinds) {
     const ReaderCase cases[] = {
         ReaderCase("two plane waves, degrees turned into radians", "PROPAGAT SCATTERI\nPLANEWAV\n2\n1 90 180\n0.5 45\n")
             .prints("ZEBL19", 18)
             .leaves([] {
                 EXPECT_EQ(zebct3.load_kinds, 2);
-                EXPECT_EQ(zebct3.load_kind[0], 3);
-                EXPECT_EQ(ondpl2[0], 2);
-                EXPECT_EQ(ondpl1.amp[0][0], 1.0f);
-                EXPECT_DOUBLE_EQ(ondpl1.theta[0][0], zebct1.pi / 2);
-                EXPECT_DOUBLE_EQ(ondpl1.phi[0][0], zebct1.pi);
-                EXPECT_EQ(ondpl1.amp[0][1], 0.5f);
-                EXPECT_DOUBLE_EQ(ondpl1.theta[0][1], zebct1.pi / 4);
-                EXPECT_EQ(ondpl1.phi[0][1], 0.0);
+                EXPECT_EQ(zebct3.load_kind(1), 3);
+                EXPECT_EQ(ondpl2(1), 2);
+                EXPECT_EQ(ondpl1.amp(1, 1), 1.0f);
+                EXPECT_DOUBLE_EQ(ondpl1.theta(1, 1), zebct1.pi / 2);
+                EXPECT_DOUBLE_EQ(ondpl1.phi(1, 1), zebct1.pi);
+                EXPECT_EQ(ondpl1.amp(2, 1), 0.5f);
+                EXPECT_DOUBLE_EQ(ondpl1.theta(2, 1), zebct1.pi / 4);
+                EXPECT_EQ(ondpl1.phi(2, 1), 0.0);
             })
             .lists({zebtest::message_text("ZEBL19", 14, 1), "Number of plane waves: 2"}),
         ReaderCase("a plane-wave record without values is reported and read as zeros",
@@ -126,38 +181,38 @@ TEST(LoadCaseReader, ScatteringCasesAndKinds) {
             .prints("ZEBL19", 17)
             .on_terminal_too()
             .leaves([] {
-                EXPECT_EQ(ondpl2[0], 1);
-                EXPECT_EQ(ondpl1.amp[0][0], 0.0f);
+                EXPECT_EQ(ondpl2(1), 1);
+                EXPECT_EQ(ondpl1.amp(1, 1), 0.0f);
             }),
         ReaderCase("user incident pressure", "PROPAGAT SCATTERI\nPRESSURE PROGRAMM\n3\n")
             .prints("ZEBL19", 20)
-            .leaves([] { EXPECT_EQ(ondpl2[0], -3); }),
+            .leaves([] { EXPECT_EQ(ondpl2(1), -3); }),
         ReaderCase("PRESSURE without PROGRAMM: no incident field", "PROPAGAT SCATTERI\nPRESSURE\n\n").leaves([] {
-            EXPECT_EQ(zebct3.load_kind[0], 3);
-            EXPECT_EQ(ondpl2[0], 0);
+            EXPECT_EQ(zebct3.load_kind(1), 3);
+            EXPECT_EQ(ondpl2(1), 0);
         }),
         ReaderCase("an unknown incident field ends the command; the case stays counted",
                    "PROPAGAT SCATTERI\nSPHERICA\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
             .leaves([] {
                 EXPECT_EQ(zebct3.load_cases, 2);
-                EXPECT_EQ(ondpl2[0], 0);
-                EXPECT_EQ(ondpl2[1], 1);
+                EXPECT_EQ(ondpl2(1), 0);
+                EXPECT_EQ(ondpl2(2), 1);
             }),
         ReaderCase("radiation then scattering gives both kinds",
                    "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0 1\n\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
             .leaves([] {
                 EXPECT_EQ(zebct3.load_kinds, 3);
-                EXPECT_EQ(zebct3.load_kind[0], 1);
-                EXPECT_EQ(zebct3.load_kind[1], 3);
+                EXPECT_EQ(zebct3.load_kind(1), 1);
+                EXPECT_EQ(zebct3.load_kind(2), 3);
             }),
         ReaderCase("POST-VOR: a scattering case becomes radiation with its own displacement arrays",
                    kThreeNodes + "GENERATI POST-VOR\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
             .leaves([] {
                 EXPECT_EQ(zebct3.load_kinds, 1);
-                EXPECT_EQ(zebct3.load_kind[0], 3);
+                EXPECT_EQ(zebct3.load_kind(1), 3);
                 EXPECT_TRUE(allocated(depla2, 1));
             }),
-        ReaderCase("French row", "PROPAGAT DIFFRACT\nONDEPLAN\n1\n1 0 0\n").leaves([] { EXPECT_EQ(ondpl2[0], 1); }),
+        ReaderCase("French row", "PROPAGAT DIFFRACT\nONDEPLAN\n1\n1 0 0\n").leaves([] { EXPECT_EQ(ondpl2(1), 1); }),
         ReaderCase("PLANEWAV 0", "PROPAGAT SCATTERI\nPLANEWAV\n0\n").stops().prints("ZEBL19", 16).on_terminal_too(),
         ReaderCase("PLANEWAV 65", "PROPAGAT SCATTERI\nPLANEWAV\n65\n")
             .stops()

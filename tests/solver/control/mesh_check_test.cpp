@@ -164,7 +164,7 @@ TEST(MeshCheck, FreeMidSideNodesOfAHemisphere) {
         zebct3.formulation = c.formulation;
         if (c.load_plane != 0) {
             sympb2.nload = 1;
-            sympb2.load_planes[0] = c.load_plane;
+            sympb2.load_planes(1) = c.load_plane;
         }
         if (c.accepted) {
             chkele();
@@ -203,13 +203,13 @@ TEST(MeshCheck, FaultsEndTheRunWithCodeThreeAfterTheirMessages) {
         {"a 4-node element in a 3D mesh",
          [] {
              load_mesh(cube_sphere(1));
-             elemen.ityp[3] = 2;
+             elemen.ityp(4) = 2;
          },
          "CHK3D", 11, " Element 4 has 4 nodes"},
         {"an element naming a node past NODES",
          [] {
              load_mesh(cube_sphere(1));
-             elemen.list[10] = 27;
+             elemen.list(11) = 27;
          },
          "CHKELE", 3, " Element 2 lists node 27 but NODES gives 20"},
         {"no elements", [] { zebct3.n = 3; }, "CHKELE", 2, " The mesh has 0 elements and 3"},

@@ -21,20 +21,20 @@ TEST(NodesReader, NumbersNodesOverTheRunAndStopsPastTheTable) {
             .prints("ZEBL1", 1)
             .leaves([] {
                 EXPECT_EQ(zebct3.n, 3);
-                EXPECT_EQ(xyzpt1.xyz[0][2], 3.0f);
-                EXPECT_EQ(xyzpt1.xyz[1][0], 4.0f);
-                EXPECT_EQ(xyzpt2.noda[1], 7);
-                EXPECT_EQ(xyzpt2.nodb[1], -8);
-                EXPECT_EQ(xyzpt2.noda[0], 0);
-                EXPECT_EQ(xyzpt1.xyz[2][0], 9.0f);
-                EXPECT_EQ(xyzpt1.xyz[2][1], 0.0f);
+                EXPECT_EQ(xyzpt1.xyz(3, 1), 3.0f);
+                EXPECT_EQ(xyzpt1.xyz(1, 2), 4.0f);
+                EXPECT_EQ(xyzpt2.noda(2), 7);
+                EXPECT_EQ(xyzpt2.nodb(2), -8);
+                EXPECT_EQ(xyzpt2.noda(1), 0);
+                EXPECT_EQ(xyzpt1.xyz(1, 3), 9.0f);
+                EXPECT_EQ(xyzpt1.xyz(2, 3), 0.0f);
             })
             .lists({"Number of nodes: 3"}),
         ReaderCase("a second command appends", "NODES\n1 2 3\n\nNODES\n4 5 6\n\n")
             .leaves([] {
                 EXPECT_EQ(zebct3.n, 2);
-                EXPECT_EQ(xyzpt1.xyz[0][0], 1.0f);
-                EXPECT_EQ(xyzpt1.xyz[1][0], 4.0f);
+                EXPECT_EQ(xyzpt1.xyz(1, 1), 1.0f);
+                EXPECT_EQ(xyzpt1.xyz(1, 2), 4.0f);
             })
             .lists({"Number of nodes: 1", "Number of nodes: 2"}),
         ReaderCase("print level 4 echoes the records and the table", "PRINTING\n4\nNODES\n1.5 2 3 7 8\n\n")
@@ -57,12 +57,12 @@ TEST(ElementsReader, GroupsTypesAndAppendedCommands) {
             .leaves([] {
                 EXPECT_EQ(zebct3.ne, 3);
                 EXPECT_EQ(elemen.nl, 15);
-                EXPECT_EQ(elemen.ityp[0], 3);
-                EXPECT_EQ(elemen.ityp[2], 1);
-                EXPECT_EQ(elemen.ideb[1], 7);
-                EXPECT_EQ(elemen.ideb[2], 13);
-                EXPECT_EQ(elemen.list[6], 7);
-                EXPECT_EQ(elemen.list[14], 3);
+                EXPECT_EQ(elemen.ityp(1), 3);
+                EXPECT_EQ(elemen.ityp(3), 1);
+                EXPECT_EQ(elemen.ideb(2), 7);
+                EXPECT_EQ(elemen.ideb(3), 13);
+                EXPECT_EQ(elemen.list(7), 7);
+                EXPECT_EQ(elemen.list(15), 3);
             })
             .lists({"Element 2 nodes: 7 8 9 10 11 12"}),
         ReaderCase("a second command appends its elements and node lists",
@@ -70,16 +70,16 @@ TEST(ElementsReader, GroupsTypesAndAppendedCommands) {
             .leaves([] {
                 EXPECT_EQ(zebct3.ne, 2);
                 EXPECT_EQ(elemen.nl, 11);
-                EXPECT_EQ(elemen.list[0], 1);
-                EXPECT_EQ(elemen.ideb[1], 9);
-                EXPECT_EQ(elemen.list[8], 9);
+                EXPECT_EQ(elemen.list(1), 1);
+                EXPECT_EQ(elemen.ideb(2), 9);
+                EXPECT_EQ(elemen.list(9), 9);
             }),
         ReaderCase("an unknown type after a group keeps the type of that group",
                    "ELEMENTS\nINTEG3\n1 2 3\n\nINTEG\n4 5 6\n\n\n")
             .prints("ZEBL2", 3)
             .leaves([] {
                 EXPECT_EQ(zebct3.ne, 2);
-                EXPECT_EQ(elemen.ityp[1], 1);
+                EXPECT_EQ(elemen.ityp(2), 1);
             }),
         ReaderCase("an unknown type before the first group", "ELEMENTS\nINTEG\n1 2 3\n\n\n")
             .stops()

@@ -39,8 +39,8 @@ void null_field(int32_t formulation) {
 
 void scattering_case(int32_t l, int32_t waves) {
     zebct3.load_cases = std::max(zebct3.load_cases, l);
-    zebct3.load_kind[l - 1] = 3;
-    ondpl2[l - 1] = waves;
+    zebct3.load_kind(l) = 3;
+    ondpl2(l) = waves;
 }
 
 }  // namespace
@@ -154,8 +154,8 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
          [] {
              sympb2.decomposed = 1;
              zebct3.load_cases = 1;
-             zebct3.load_kind[0] = 1;
-             ondpl2[0] = -1;
+             zebct3.load_kind(1) = 1;
+             ondpl2(1) = -1;
          },
          0},
         {"without ALGORITH", [] { zebct3.storage = 0; }, 14},

@@ -32,12 +32,12 @@ struct CheckCase {
 
 void load_case(int32_t l, int32_t kind, int32_t waves = 0) {
     zebct3.load_cases = std::max(zebct3.load_cases, l);
-    zebct3.load_kind[l - 1] = kind;
-    ondpl2[l - 1] = waves;
+    zebct3.load_kind(l) = kind;
+    ondpl2(l) = waves;
 }
 
 void far_diagrams(std::initializer_list<int32_t> modes) {
-    for (int32_t m : modes) dirc7.mode[dirc7.nfar++] = m;
+    for (int32_t m : modes) dirc7.mode(++dirc7.nfar) = m;
 }
 
 // A time-domain run that passes every restriction: Helmholtz on an axisymmetric body, one plane wave,
@@ -51,9 +51,9 @@ void time_domain_run() {
     zebct2.c = 1500.0;
     zebtrn8.dt = 0.001f;
     dirc7.nnear = 1;
-    dirc7.form[80] = 3;
+    dirc7.form(81) = 3;
     dirc7.npoints = 1;
-    dirc6.px[0] = 3.0f;  // 3 m from the node at the origin, c dt = 1.5 m
+    dirc6.px(1) = 3.0f;  // 3 m from the node at the origin, c dt = 1.5 m
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              zebct3.load_kinds = 2;
              load_case(1, 3, 0);
              dirc7.nnear = 1;
-             dirc7.mode[80] = 2;
+             dirc7.mode(81) = 2;
          },
          dirpro, "DIRPRO", 1},
         {"bistatic near field with a plane wave in some case",
@@ -80,7 +80,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              load_case(1, 3, 0);
              load_case(2, 3, 1);
              dirc7.nnear = 1;
-             dirc7.mode[80] = 2;
+             dirc7.mode(81) = 2;
          },
          dirpro, nullptr},
         {"impedance of scattering only", [] { zebct3.load_kinds = 2; }, imppro, "IMPPRO", 1},
@@ -112,8 +112,8 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              load_case(1, 2);
              load_case(2, 3, 1);
              zebct3.self_pairs = 1;
-             zebct3.pair_radiation[0] = 1;
-             zebct3.pair_scattering[0] = 2;
+             zebct3.pair_radiation(1) = 1;
+             zebct3.pair_scattering(1) = 2;
          },
          atdfvt, "ATDFVT", 2},
         {"self-scattering on an oblique-harmonic body", [] { zebct3.geometry = kGeometryOblique; }, atdfvt, "ATDFVT",
@@ -123,8 +123,8 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              load_case(1, 2);
              load_case(2, 3, -4);
              zebct3.self_pairs = 1;
-             zebct3.pair_radiation[0] = 1;
-             zebct3.pair_scattering[0] = 2;
+             zebct3.pair_radiation(1) = 1;
+             zebct3.pair_scattering(1) = 2;
          },
          atdfvt, nullptr},
         {"self-scattering pair of two radiation cases",
@@ -132,8 +132,8 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              load_case(1, 2);
              load_case(2, 1);
              zebct3.self_pairs = 2;
-             zebct3.pair_radiation[0] = 1;
-             zebct3.pair_scattering[0] = 1;
+             zebct3.pair_radiation(1) = 1;
+             zebct3.pair_scattering(1) = 1;
          },
          atdfvt, "ATDFVT", 1, false},
         {"time domain that passes", time_domain_run, anres, nullptr},
@@ -164,7 +164,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
         {"time domain with two plane waves",
          [] {
              time_domain_run();
-             ondpl2[0] = 2;
+             ondpl2(1) = 2;
          },
          anres, "ANRES", 5},
         {"time domain with a far field",
@@ -176,13 +176,13 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
         {"time domain with a near-field pattern",
          [] {
              time_domain_run();
-             dirc7.form[80] = 1;
+             dirc7.form(81) = 1;
          },
          anres, "ANRES", 7},
         {"time domain with a point too close",
          [] {
              time_domain_run();
-             dirc6.px[0] = 1.0f;
+             dirc6.px(1) = 1.0f;
          },
          anres, "ANRES", 8, true, "from the surface; nearest:   1.00000     ."},
         {"time domain with a point at exactly c dt",
@@ -196,7 +196,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
          [] {
              time_domain_run();
              dirc7.nnear = 2;
-             dirc7.form[81] = 3;
+             dirc7.form(82) = 3;
          },
          anres, "ANRES", 8},
         {"time domain on a 3D body",
@@ -261,7 +261,7 @@ TEST(CaseSetup, RequestChecksComeBeforeTheSizes) {
     zebct3.load_kinds = 2;
     zebct3.impedance = 1;
     far_diagrams({1});
-    dirc7.mode[0] = 2;  // refused by the diagram check, before the impedance check that also refuses
+    dirc7.mode(1) = 2;  // refused by the diagram check, before the impedance check that also refuses
     EXPECT_EXIT(prezeb(), ::testing::ExitedWithCode(3), "");
     EXPECT_THAT(s.listing(), HasSubstr(message_text("DIRPRO", 1, 1)));
     EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(message_text("IMPPRO", 1, 1))));

@@ -119,8 +119,8 @@ TEST(NodeInfoReader, HistoryNodes) {
             .prints("ZEBL33", 5)
             .leaves([] {
                 EXPECT_EQ(zebtrn1.history_count, 2);
-                EXPECT_EQ(zebtrn1.history_node[0], 5);
-                EXPECT_EQ(zebtrn1.history_node[1], 7);
+                EXPECT_EQ(zebtrn1.history_node(1), 5);
+                EXPECT_EQ(zebtrn1.history_node(2), 7);
             })
             .lists({"History 2 : node 7"}),
         ReaderCase("101 nodes", "NODEINFO\n101\n").stops().prints("ZEBL33", 2).on_terminal_too(),
@@ -153,8 +153,8 @@ TEST(ImpedanceAndSelfScatteringReaders, ReferenceVelocityAndPairs) {
             .prints("ZEBL26", 2)
             .leaves([] {
                 EXPECT_EQ(zebct3.self_pairs, 3);
-                EXPECT_EQ(zebct3.pair_radiation[1], 3);
-                EXPECT_EQ(zebct3.pair_scattering[2], 6);
+                EXPECT_EQ(zebct3.pair_radiation(2), 3);
+                EXPECT_EQ(zebct3.pair_scattering(3), 6);
             })
             .lists({"Radiation case 5 , scattering case 6"}),
         ReaderCase("no pair", "SELFDIFF\nPAIR\n\n").stops().prints("ZEBL26", 1).on_terminal_too(),

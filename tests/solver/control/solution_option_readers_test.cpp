@@ -93,9 +93,9 @@ TEST(NullFieldReaders, GaussCountsDegreesTermsSeriesOriginsNormalisationPressure
             .prints("ZEBL17", 2)
             .leaves([] {
                 EXPECT_EQ(cnuct3.nterms, 3);
-                EXPECT_EQ(cnuct3.ideg[1], 3);
-                EXPECT_EQ(cnuct3.iord[1], 0);
-                EXPECT_EQ(cnuct3.iord[2], -2);
+                EXPECT_EQ(cnuct3.ideg(2), 3);
+                EXPECT_EQ(cnuct3.iord(2), 0);
+                EXPECT_EQ(cnuct3.iord(3), -2);
             })
             .lists({"Term 3 : degree 4 , order -2"}),
         ReaderCase(
@@ -121,9 +121,9 @@ TEST(NullFieldReaders, GaussCountsDegreesTermsSeriesOriginsNormalisationPressure
             .prints("ZEBL25", 9)
             .leaves([] {
                 EXPECT_EQ(cnuct3.norigins, 2);
-                EXPECT_EQ(cnuct2.orig[0][2], 3.0f);
-                EXPECT_EQ(cnuct2.orig[1][0], 4.0f);
-                EXPECT_EQ(cnuct2.orig[1][1], 0.0f);
+                EXPECT_EQ(cnuct2.orig(3, 1), 3.0f);
+                EXPECT_EQ(cnuct2.orig(1, 2), 4.0f);
+                EXPECT_EQ(cnuct2.orig(2, 2), 0.0f);
                 EXPECT_EQ(zebct3.close_nodes, 1);
             }),
         ReaderCase("31 origins", "ORIGINS\nNUMBER 31\n")

@@ -40,13 +40,17 @@ inline void load_mesh(const QuadMesh& mesh) {
     using namespace zeb;
     zebct3.n = static_cast<int32_t>(mesh.nodes.size());
     zebct3.ne = static_cast<int32_t>(mesh.elements.size());
-    for (std::size_t i = 0; i < mesh.nodes.size(); ++i)
-        for (int c = 0; c < 3; ++c) xyzpt1.xyz[i][c] = mesh.nodes[i][c];
-    int32_t p = 0;
-    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
-        elemen.ityp[e] = 4;
-        elemen.ideb[e] = p + 1;
-        for (int32_t n : mesh.elements[e]) elemen.list[p++] = n;
+    int32_t i = 0;
+    for (const auto& node : mesh.nodes) {
+        ++i;
+        for (int c = 0; c < 3; ++c) xyzpt1.xyz(c + 1, i) = node[c];
+    }
+    int32_t e = 0, p = 0;
+    for (const auto& element : mesh.elements) {
+        ++e;
+        elemen.ityp(e) = kInteg8;
+        elemen.ideb(e) = p + 1;
+        for (int32_t n : element) elemen.list(++p) = n;
     }
     elemen.nl = p;
 }
@@ -54,7 +58,7 @@ inline void load_mesh(const QuadMesh& mesh) {
 // The element E (from 1) as the blocks hold it.
 inline std::array<int32_t, 8> element_in_blocks(int32_t e) {
     std::array<int32_t, 8> n;
-    std::memcpy(n.data(), &zeb::elemen.list[zeb::elemen.ideb[e - 1] - 1], sizeof n);
+    for (int32_t k = 1; k <= 8; ++k) n[static_cast<std::size_t>(k - 1)] = zeb::elemen.node(e, k);
     return n;
 }
 

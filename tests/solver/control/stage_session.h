@@ -50,10 +50,10 @@ inline void release_case_arrays() {
     release_array("CDA2", matri4);
     release_array("CDB", matri5);
     release_array("CDB2", matri6);
-    for (int l = 0; l < kMaxLoadCases; ++l) {
-        release_array("DEPLAX", depla1.data[l]);
-        release_array("DEPLAY", depla2.data[l]);
-        release_array("DEPLAZ", depla3.data[l]);
+    for (int32_t l = 1; l <= kMaxLoadCases; ++l) {
+        release_array("DEPLAX", depla1.data(l));
+        release_array("DEPLAY", depla2.data(l));
+        release_array("DEPLAZ", depla3.data(l));
     }
 }
 

@@ -132,26 +132,26 @@ TEST_P(ImageTables, EveryNodeAndGeneratingElementFindsItsImages) {
     EXPECT_EQ(sympb2.nf, static_cast<int32_t>(planes.size()));
     EXPECT_EQ(sympb2.free_images, images);
     EXPECT_EQ(sympb2.cases, images + 1);
-    for (std::size_t p = 0; p < planes.size(); ++p) EXPECT_EQ(sympb2.free_planes[p], planes[p]);
+    for (std::size_t p = 0; p < planes.size(); ++p)
+        EXPECT_EQ(sympb2.free_planes(static_cast<int32_t>(p) + 1), planes[p]);
     for (int k = 1; k <= images; ++k) {
         SCOPED_TRACE("image " + std::to_string(k));
         const Point sign = signs_of(planes, k);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(sympb1.sgna[c][k - 1], sign[c]);
-        EXPECT_EQ(sympb2.elem_flag[image_element[static_cast<std::size_t>(k)] - 1], 2);
-        EXPECT_EQ(sympb2.imel[k - 1][base - 1], image_element[static_cast<std::size_t>(k)]);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(sympb1.sgna(k, c + 1), sign[c]);
+        EXPECT_EQ(sympb2.elem_flag(image_element[static_cast<std::size_t>(k)]), 2);
+        EXPECT_EQ(sympb2.imel(base, k), image_element[static_cast<std::size_t>(k)]);
         for (int32_t i = 1; i <= mesh.nodes(); ++i) {
             const Point& p = mesh.point(i);
-            EXPECT_EQ(sympb2.inod[k - 1][i - 1], mesh.find({sign[0] * p[0], sign[1] * p[1], sign[2] * p[2]}))
-                << "node " << i;
+            EXPECT_EQ(sympb2.inod(i, k), mesh.find({sign[0] * p[0], sign[1] * p[1], sign[2] * p[2]})) << "node " << i;
         }
     }
-    EXPECT_EQ(sympb2.elem_flag[base - 1], 1);
+    EXPECT_EQ(sympb2.elem_flag(base), 1);
     // Nodes of the generating element have flag 1, even those it shares with an image on a plane.
     for (int32_t i = 1; i <= mesh.nodes(); ++i) {
         const Point& p = mesh.point(i);
         bool generating = true;
         for (const int32_t c : planes) generating = generating && p[axis_of(c)] >= 0;
-        EXPECT_EQ(sympb2.node_flag[i - 1], generating ? 1 : 2) << "node " << i;
+        EXPECT_EQ(sympb2.node_flag(i), generating ? 1 : 2) << "node " << i;
     }
 }
 
@@ -187,11 +187,11 @@ TEST(SymmetryReader, PlaneListsCountsAndSignTables) {
                 EXPECT_EQ(sympb2.free_images, 0);
                 EXPECT_EQ(sympb2.cases, 1);
                 EXPECT_EQ(sympb2.nload, 1);
-                EXPECT_EQ(sympb2.load_planes[0], kPlaneXOZ);
+                EXPECT_EQ(sympb2.load_planes(1), kPlaneXOZ);
                 EXPECT_EQ(sympb2.load_images, 1);
-                EXPECT_EQ(sympb1.sgnb[1][0], -1.0f);
-                EXPECT_EQ(sympb1.sgnb[2][0], 1.0f);
-                EXPECT_EQ(sympb2.node_flag[0], 0);  // no flags without free planes
+                EXPECT_EQ(sympb1.sgnb(1, 2), -1.0f);
+                EXPECT_EQ(sympb1.sgnb(1, 3), 1.0f);
+                EXPECT_EQ(sympb2.node_flag(1), 0);  // no flags without free planes
             })
             .lists({zebtest::message_text("ZEBL5", 4, 1), "     XOZ"}),
         ReaderCase("XOY and XOZ with DECOMPOS: 2 free planes and 4 cases", mesh + symmetry_command({1, 2}, true))
@@ -204,8 +204,8 @@ TEST(SymmetryReader, PlaneListsCountsAndSignTables) {
                 EXPECT_EQ(sympb2.nload, 0);
                 EXPECT_EQ(sympb2.load_images, 0);
                 for (int32_t i = 1; i <= zebct3.n; ++i) {
-                    const float* p = xyzpt1.xyz[i - 1];
-                    EXPECT_EQ(sympb2.node_flag[i - 1], p[1] >= 0 && p[2] >= 0 ? 1 : 2) << i;
+                    const bool generating = xyzpt1.xyz(2, i) >= 0 && xyzpt1.xyz(3, i) >= 0;
+                    EXPECT_EQ(sympb2.node_flag(i), generating ? 1 : 2) << i;
                 }
             }),
         ReaderCase("one free plane and one antisymmetric load plane, loads listed symmetric first",
@@ -214,16 +214,16 @@ TEST(SymmetryReader, PlaneListsCountsAndSignTables) {
             .leaves([] {
                 EXPECT_EQ(sympb2.na, 1);
                 EXPECT_EQ(sympb2.nf, 1);
-                EXPECT_EQ(sympb2.free_planes[0], kPlaneXOY);
+                EXPECT_EQ(sympb2.free_planes(1), kPlaneXOY);
                 EXPECT_EQ(sympb2.free_images, 1);
                 EXPECT_EQ(sympb2.cases, 1);
-                EXPECT_EQ(sympb1.sgna[2][0], -1.0f);
-                EXPECT_EQ(sympb2.load_planes[0], kPlaneXOZ);
-                EXPECT_EQ(sympb1.sgnb[1][0], -1.0f);
+                EXPECT_EQ(sympb1.sgna(1, 3), -1.0f);
+                EXPECT_EQ(sympb2.load_planes(1), kPlaneXOZ);
+                EXPECT_EQ(sympb1.sgnb(1, 2), -1.0f);
             }),
         ReaderCase("French row", "SYMETRIE\nGEOMETRI SYMETRIQ\nPLAN YOZ\nCHARGEME ANTISYME\nPLAN YOZ\n\n").leaves([] {
-            EXPECT_EQ(sympb2.anti_planes[0], kPlaneYOZ);
-            EXPECT_EQ(sympb1.sgnb[0][0], -1.0f);
+            EXPECT_EQ(sympb2.anti_planes(1), kPlaneYOZ);
+            EXPECT_EQ(sympb1.sgnb(1, 1), -1.0f);
         }),
         ReaderCase("DECOMPOS without a free plane",
                    "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOY\nDECOMPOS\n\n")
@@ -322,8 +322,8 @@ TEST(SymmetryReader, ImagesMatchWithinTheTolerance) {
     };
     const ReaderCase cases[] = {
         ReaderCase("2.0E-5 off: 0.8E-5 of RMAX", mesh_with_mirror_of_node_8_at(1.00002f)).leaves([] {
-            EXPECT_EQ(sympb2.inod[0][7], 13);
-            EXPECT_EQ(sympb2.inod[0][12], 8);
+            EXPECT_EQ(sympb2.inod(8, 1), 13);
+            EXPECT_EQ(sympb2.inod(13, 1), 8);
         }),
         ReaderCase("1.0E-4 off: 4E-5 of RMAX", mesh_with_mirror_of_node_8_at(1.0001f))
             .stops()
