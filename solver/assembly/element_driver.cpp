@@ -80,12 +80,12 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
         if (storage_phase) node_distances(nne, x, y, z, xp, yp, zp, dist[0]);
         if (const int32_t k = local_node(nne, nodes, i); k != 0) {
             if (nne == 8) {
-                i8n2d(k, xp, yp, zp, x, y, z, g, h, alpha, dist[0]);
+                i8n2d(k, {xp, yp, zp}, x, y, z, g, h, alpha, dist[0]);
             } else {
-                i6n2d(k, xp, yp, zp, x, y, z, g, h, alpha, dist[0]);
+                i6n2d(k, {xp, yp, zp}, x, y, z, g, h, alpha, dist[0]);
             }
         } else {
-            inthel(nne, xp, yp, zp, g, h, alpha, dist[0]);
+            inthel(nne, {xp, yp, zp}, g, h, alpha, dist[0]);
         }
 
         if (planes >= 1 && planes <= 3) {
@@ -93,10 +93,10 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
                 for (int32_t m = 1; m < (1 << planes); ++m)
                     node_distances(nne, x, y, z, xp * sympb1.sgnb(m, 1), yp * sympb1.sgnb(m, 2), zp * sympb1.sgnb(m, 3),
                                    dist[m]);
-            if (planes == 1) ansas1(xp, yp, zp, icase);
-            if (planes == 2) ansas2(xp, yp, zp, icase);
-            if (planes == 3) ansas3(xp, yp, zp, icase);
-            if (images != nullptr) images(icase, nne, xp, yp, zp, g, h, alpha, dist);
+            if (planes == 1) ansas1({xp, yp, zp}, icase);
+            if (planes == 2) ansas2({xp, yp, zp}, icase);
+            if (planes == 3) ansas3({xp, yp, zp}, icase);
+            if (images != nullptr) images(icase, nne, {xp, yp, zp}, g, h, alpha, dist);
         }
 
         if (conjugate)

@@ -79,8 +79,8 @@ void cgauss(int32_t mode) {
     gauss1.nmax = naz;
     const int64_t square = int64_t{naz} * naz;
     const int64_t sizes[3] = {square, square, naz};
-    for (int i = 0; i < 3; ++i) allocate_or_stop("CPIAXI", gauss8.a[i], sizes[i], kNoMemoryCpiaxi);
-    for (int i = 0; i < 3; ++i) allocate_or_stop("CNOAXI", gauss9.a[i], sizes[i], kNoMemoryCnoaxi);
+    for (int32_t c = 1; c <= 3; ++c) allocate_or_stop("CPIAXI", gauss8.a(c), sizes[c - 1], kNoMemoryCpiaxi);
+    for (int32_t c = 1; c <= 3; ++c) allocate_or_stop("CNOAXI", gauss9.a(c), sizes[c - 1], kNoMemoryCnoaxi);
     allocate_or_stop("XGAXI ", gauss6, square, kNoMemoryXgaxi);
     allocate_or_stop("PGAXI ", gauss7, square, kNoMemoryPgaxi);
     ingaus(zebct3.geometry, naz, gauss6.ptr, gauss7.ptr);

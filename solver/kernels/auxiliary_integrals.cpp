@@ -7,6 +7,7 @@
 
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/element_geometry.h"
+#include "solver/kernels/meridian_geometry.h"
 #include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 
@@ -17,40 +18,42 @@ namespace {
 // M(k, l) += N_k N_l W for the NNE shape values NV.
 void add_products(int nne, const double* nv, double w, double* m) {
     for (int l = 0; l < nne; ++l)
-        for (int k = 0; k < nne; ++k) m[l * 8 + k] += nv[k] * nv[l] * w;
+        for (int k = 0; k < nne; ++k) m[l * kMaxElementNodes + k] += nv[k] * nv[l] * w;
 }
 
 }  // namespace
 
 void in8xn2(const float* x, const float* y, const float* z, double* m) {
-    for (int i = 0; i < 64; ++i) m[i] = 0.0;
+    for (int i = 0; i < kMaxElementNodes * kQuadNne; ++i) m[i] = 0.0;
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     for (int32_t j = 1; j <= ng2; ++j) {
         const double eta = gauss2.x(j, ng2), wj = gauss2.w(j, ng2);
         for (int32_t i = 1; i <= ng1; ++i) {
             const double xi = gauss2.x(i, ng1), wi = gauss2.w(i, ng1);
             // The corners (xi, eta) = (-1, -1), (1, -1), (-1, 1), (1, 1) are the element's (u, v) with u = eta, v = xi.
-            double nv[8], du[8], dv[8];
+            double nv[kQuadNne], du[kQuadNne], dv[kQuadNne];
             shape8(eta, xi, nv, du, dv);
-            double xq, yq, zq, ajq, nx, ny, nz;
-            icalc1(8, nv, dv, du, x, y, z, xq, yq, zq, ajq, nx, ny, nz);
-            add_products(8, nv, ajq * wi * wj, m);
+            Vec3 q, n;
+            double ajq;
+            icalc1(kQuadNne, nv, dv, du, x, y, z, q, ajq, n);
+            add_products(kQuadNne, nv, ajq * wi * wj, m);
         }
     }
 }
 
 void in6xn2(const float* x, const float* y, const float* z, double* m) {
-    for (int i = 0; i < 48; ++i) m[i] = 0.0;
+    for (int i = 0; i < kMaxElementNodes * kTriangleNne; ++i) m[i] = 0.0;
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     for (int32_t j = 1; j <= ng2; ++j) {
         const double eta = gauss2.x(j, ng2), wj = gauss2.w(j, ng2);
         for (int32_t i = 1; i <= ng1; ++i) {
             const double xi = (1.0 - eta) * gauss2.x(i, ng1) / 2.0, wi = gauss2.w(i, ng1);
-            double nv[6], dxi[6], deta[6];
+            double nv[kTriangleNne], dxi[kTriangleNne], deta[kTriangleNne];
             shape6(xi, eta, nv, dxi, deta);
-            double xq, yq, zq, ajq, nx, ny, nz;
-            icalc1(6, nv, dxi, deta, x, y, z, xq, yq, zq, ajq, nx, ny, nz);
-            add_products(6, nv, ajq * wi * wj * (1.0 - eta) / 2.0, m);
+            Vec3 q, n;
+            double ajq;
+            icalc1(kTriangleNne, nv, dxi, deta, x, y, z, q, ajq, n);
+            add_products(kTriangleNne, nv, ajq * wi * wj * (1.0 - eta) / 2.0, m);
         }
     }
 }
@@ -58,7 +61,7 @@ void in6xn2(const float* x, const float* y, const float* z, double* m) {
 void cidtr(double xp, double zp, const MeridianWork& work, double* a, double* b, double* c) {
     const AxiTables t = AxiTables::current();
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
-    for (int k = 0; k < 3; ++k) a[k] = b[k] = c[k] = 0.0;
+    for (int k = 0; k < kLineNne; ++k) a[k] = b[k] = c[k] = 0.0;
     for (int32_t i = 1; i <= ng1; ++i) {
         const double wi = t.w(i, ng1), dz = zp - t.pz(i), nz = t.nz(i);
         double sb = 0.0, sc = 0.0;
@@ -70,7 +73,7 @@ void cidtr(double xp, double zp, const MeridianWork& work, double* a, double* b,
             sb += h / r;
             sc += h * d / (r * r * r);
         }
-        for (int32_t k = 1; k <= 3; ++k) {
+        for (int32_t k = 1; k <= kLineNne; ++k) {
             const double bk = work(i, k);
             a[k - 1] += wi / 2.0 * bk;
             b[k - 1] += sb * bk;

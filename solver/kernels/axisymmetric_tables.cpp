@@ -15,8 +15,8 @@ AxiTables AxiTables::current() {
     return AxiTables{gauss1.nmax,
                      gauss6.ptr,
                      gauss7.ptr,
-                     {gauss8.a[0].ptr, gauss8.a[1].ptr, gauss8.a[2].ptr},
-                     {gauss9.a[0].ptr, gauss9.a[1].ptr, gauss9.a[2].ptr}};
+                     {gauss8.a(1).ptr, gauss8.a(2).ptr, gauss8.a(3).ptr},
+                     {gauss9.a(1).ptr, gauss9.a(2).ptr, gauss9.a(3).ptr}};
 }
 
 namespace {
@@ -36,12 +36,12 @@ void libaxi() {
     const int64_t square = nmax * nmax;
     release("PGAXI ", gauss7, square);
     release("XGAXI ", gauss6, square);
-    release("CNOAXI", gauss9.a[0], square);
-    release("CNOAXI", gauss9.a[1], square);
-    release("CNOAXI", gauss9.a[2], nmax);
-    release("CPIAXI", gauss8.a[0], square);
-    release("CPIAXI", gauss8.a[1], square);
-    release("CPIAXI", gauss8.a[2], nmax);
+    release("CNOAXI", gauss9.a(1), square);
+    release("CNOAXI", gauss9.a(2), square);
+    release("CNOAXI", gauss9.a(3), nmax);
+    release("CPIAXI", gauss8.a(1), square);
+    release("CPIAXI", gauss8.a(2), square);
+    release("CPIAXI", gauss8.a(3), nmax);
 }
 
 }  // namespace zeb

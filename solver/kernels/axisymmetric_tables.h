@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/named_arrays.h"
+#include "runtime/tables.h"
 
 namespace zeb {
 
@@ -13,19 +14,15 @@ constexpr int32_t kAxiMaxPoints = 300;  // largest count of line or ring points 
 
 // The meridian table WORK of one 3-node generating-line element, 300 rows by 7 columns: for line point i,
 // WORK(i, a) = r J N_a (a = 1 to 3, no quadrature weight), WORK(i, 4) = R'/J, WORK(i, 5) = Z'/J,
-// WORK(i, 6) = r, WORK(i, 7) = J. Owned by the caller.
-struct MeridianWork {
-    double v[7][kAxiMaxPoints];  // WORK(i, c) at v[c-1][i-1]
-
-    double& operator()(int32_t i, int32_t c) { return v[c - 1][i - 1]; }
-    double operator()(int32_t i, int32_t c) const { return v[c - 1][i - 1]; }
-};
+// WORK(i, 6) = r, WORK(i, 7) = J, read as work(i, c). Owned by the caller.
+using MeridianWork = Table2<double, kAxiMaxPoints, 7>;
+static_assert(sizeof(MeridianWork) == 7 * kAxiMaxPoints * 8);
 
 // Anchors of the axisymmetric named arrays: gauss6 "XGAXI " and gauss7 "PGAXI " (NMAX x NMAX each), and
-// the three arrays of gauss8 "CPIAXI" and of gauss9 "CNOAXI" (NMAX x NMAX, NMAX x NMAX and NMAX), index
-// words 3, 4 and 5 at [0], [1] and [2].
+// the three arrays of gauss8 "CPIAXI" and of gauss9 "CNOAXI" (NMAX x NMAX, NMAX x NMAX and NMAX), array c
+// (index word 2 + c) at a(c).
 struct RingAnchors {
-    Anchor<double> a[3];
+    Table<Anchor<double>, 3> a;
 };
 extern Anchor<double> gauss6;
 extern Anchor<double> gauss7;

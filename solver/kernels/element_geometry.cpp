@@ -3,10 +3,8 @@
 // v, T2 along u, so that at the first corner both point along (X2 - X1) x (X3 - X1)) and its weight.
 #include "solver/kernels/element_geometry.h"
 
-#include <cmath>
-
 #include "runtime/blocks.h"
-#include "solver/kernels/kernel_stop.h"
+#include "runtime/fatal.h"
 #include "solver/state/gauss_blocks.h"
 
 namespace zeb {
@@ -16,23 +14,17 @@ constexpr int32_t kChkgrdExit = 3;  // exit code of Gauss orders beyond the grid
 }  // namespace
 
 void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
-            const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq) {
-    double q[3] = {0.0, 0.0, 0.0}, ta[3] = {0.0, 0.0, 0.0}, tb[3] = {0.0, 0.0, 0.0};
+            const float* z, Vec3& q, double& ajq, Vec3& nq) {
+    Vec3 ta{0.0, 0.0, 0.0}, tb{0.0, 0.0, 0.0};
+    q = {0.0, 0.0, 0.0};
     for (int32_t k = 0; k < nne; ++k) {
-        const double p[3] = {x[k], y[k], z[k]};
-        for (int c = 0; c < 3; ++c) {
-            q[c] += nv[k] * p[c];
-            ta[c] += dna[k] * p[c];
-            tb[c] += dnb[k] * p[c];
-        }
+        const Vec3 p{x[k], y[k], z[k]};
+        q += nv[k] * p;
+        ta += dna[k] * p;
+        tb += dnb[k] * p;
     }
-    xq = q[0];
-    yq = q[1];
-    zq = q[2];
-    nxq = ta[1] * tb[2] - ta[2] * tb[1];
-    nyq = ta[2] * tb[0] - ta[0] * tb[2];
-    nzq = ta[0] * tb[1] - ta[1] * tb[0];
-    ajq = std::sqrt(nxq * nxq + nyq * nyq + nzq * nzq);
+    nq = cross(ta, tb);
+    ajq = norm(nq);
 }
 
 namespace {
@@ -43,15 +35,16 @@ enum class GridKind { Integral, Coupled };  // p6n2d, p8n2d or q6n2d, q8n2d
 void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x,
                 const float* y, const float* z, int32_t j1, int32_t j2, double weight) {
     for (int32_t k = 1; k <= nne; ++k) gauss3.n(k, j1, j2) = nv[k - 1];
-    double xq, yq, zq, aj, nx, ny, nz;
-    icalc1(nne, nv, dna, dnb, x, y, z, xq, yq, zq, aj, nx, ny, nz);
-    gauss4.x(1, j1, j2) = xq;
-    gauss4.x(2, j1, j2) = yq;
-    gauss4.x(3, j1, j2) = zq;
+    Vec3 q, n;
+    double aj;
+    icalc1(nne, nv, dna, dnb, x, y, z, q, aj, n);
+    gauss4.x(1, j1, j2) = q.x;
+    gauss4.x(2, j1, j2) = q.y;
+    gauss4.x(3, j1, j2) = q.z;
     if (kind == GridKind::Integral) {
-        gauss5.n(1, j1, j2) = nx;
-        gauss5.n(2, j1, j2) = ny;
-        gauss5.n(3, j1, j2) = nz;
+        gauss5.n(1, j1, j2) = n.x;
+        gauss5.n(2, j1, j2) = n.y;
+        gauss5.n(3, j1, j2) = n.z;
         gauss5.aj(j1, j2) = aj;
         gauss4.wj(j1, j2) = weight * aj;
         return;
@@ -88,15 +81,16 @@ void element_grid(GridKind kind, const float* x, const float* y, const float* z,
 
 // Triangle: eta = a, zeta = (1 - a) b / 2 on the square collapsed at the third corner; T1 along zeta.
 void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    element_grid<6>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dzeta, double* deta) {
-        shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
-        return (1.0 - a) / 2.0;
-    });
+    element_grid<kTriangleNne>(kind, x, y, z, ng1, ng2,
+                               [](double a, double b, double* nv, double* dzeta, double* deta) {
+                                   shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
+                                   return (1.0 - a) / 2.0;
+                               });
 }
 
 // Quadrilateral: u = a, v = b; T1 along v, T2 along u.
 void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    element_grid<8>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dv, double* du) {
+    element_grid<kQuadNne>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dv, double* du) {
         shape8(a, b, nv, du, dv);
         return 1.0;
     });
@@ -108,7 +102,7 @@ void chkgrd(int32_t ng1, int32_t ng2) {
     if (ng1 >= 1 && ng1 <= kGaussMaxOrder3d && ng2 >= 1 && ng2 <= kGaussMaxOrder3d) return;
     lvlctr.set_int(4, ng1);
     lvlctr.set_int(5, ng2);
-    kernel_stop("CHKGRD  ", 1, 2, kChkgrdExit);
+    fatal_message("CHKGRD  ", 1, kChkgrdExit, FatalUnits::terminal_listing, 2);
 }
 
 void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {

@@ -5,19 +5,27 @@
 
 #include <cstdint>
 
+#include "solver/kernels/vec3.h"
+#include "solver/state/run_blocks.h"
+
 namespace zeb {
+
+// Node counts of the two element kinds integrated here.
+constexpr int32_t kTriangleNne = element_kind(kInteg6)->nodes;  // 6
+constexpr int32_t kQuadNne = element_kind(kInteg8)->nodes;      // 8
 
 // Reference coordinates of the local nodes, node k at [k-1]. Triangle (zeta, eta): corners 1, 2, 3, then
 // the mid-side nodes 4 on 1-2, 5 on 2-3, 6 on 3-1. Quadrilateral (u, v): corners 1 (-1, -1), 2 (-1, 1),
 // 3 (1, -1), 4 (1, 1), so that the corners go round as 1, 2, 4, 3; mid-side nodes 5 on 1-2, 6 on 1-3,
 // 7 on 2-4, 8 on 3-4.
-inline constexpr double kTriangleNodes[6][2] = {{-1.0, -1.0}, {1.0, -1.0}, {0.0, 1.0},
-                                                {0.0, -1.0},  {0.5, 0.0},  {-0.5, 0.0}};
-inline constexpr double kQuadNodes[8][2] = {{-1.0, -1.0}, {-1.0, 1.0}, {1.0, -1.0}, {1.0, 1.0},
-                                            {-1.0, 0.0},  {0.0, -1.0}, {0.0, 1.0},  {1.0, 0.0}};
+inline constexpr double kTriangleNodes[kTriangleNne][2] = {{-1.0, -1.0}, {1.0, -1.0}, {0.0, 1.0},
+                                                           {0.0, -1.0},  {0.5, 0.0},  {-0.5, 0.0}};
+inline constexpr double kQuadNodes[kQuadNne][2] = {{-1.0, -1.0}, {-1.0, 1.0}, {1.0, -1.0}, {1.0, 1.0},
+                                                   {-1.0, 0.0},  {0.0, -1.0}, {0.0, 1.0},  {1.0, 0.0}};
 
 // Shape values N and derivatives along zeta and eta of the 6-node triangle at (zeta, eta).
-inline void shape6(double zeta, double eta, double n[6], double dzeta[6], double deta[6]) {
+inline void shape6(double zeta, double eta, double n[kTriangleNne], double dzeta[kTriangleNne],
+                   double deta[kTriangleNne]) {
     const double xi = 2.0 * zeta;
     const double s = eta + xi, d = xi - eta;
     n[0] = (s * s - 1.0) / 8.0;
@@ -41,7 +49,7 @@ inline void shape6(double zeta, double eta, double n[6], double dzeta[6], double
 }
 
 // Shape values N and derivatives along u and v of the 8-node quadrilateral at (u, v).
-inline void shape8(double u, double v, double n[8], double du[8], double dv[8]) {
+inline void shape8(double u, double v, double n[kQuadNne], double du[kQuadNne], double dv[kQuadNne]) {
     for (int k = 0; k < 4; ++k) {
         const double uk = kQuadNodes[k][0], vk = kQuadNodes[k][1];
         const double a = 1.0 + u * uk, b = 1.0 + v * vk;
@@ -66,9 +74,9 @@ inline void shape8(double u, double v, double n[8], double du[8], double dv[8]) 
 
 // Geometry at one point of an element of NNE nodes X, Y, Z, from the shape values NV and their
 // derivatives DNA, DNB along two local directions: the position Q = sum NV_k X_k, the normal
-// TA x TB with TA = sum DNA_k X_k, TB = sum DNB_k X_k, and its length AJQ.
+// NQ = TA x TB with TA = sum DNA_k X_k, TB = sum DNB_k X_k, and its length AJQ.
 void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
-            const float* z, double& xq, double& yq, double& zq, double& ajq, double& nxq, double& nyq, double& nzq);
+            const float* z, Vec3& q, double& ajq, Vec3& nq);
 
 // Stops the run (message CHKGRD 1) unless the Gauss orders NG1 and NG2 both lie within 1 to 10, the size
 // of the grid tables; every grid routine checks its orders first.

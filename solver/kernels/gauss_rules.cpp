@@ -65,8 +65,8 @@ void build_rules(int32_t nmax, MatrixView<double> x, MatrixView<double> w) {
 
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi) {
     if (geometry == 1) {
-        build_rules(kGaussMaxOrder3d, MatrixView<double>(&gauss2.xgl[0][0], kGaussMaxOrder3d),
-                    MatrixView<double>(&gauss2.wgl[0][0], kGaussMaxOrder3d));
+        build_rules(kGaussMaxOrder3d, MatrixView<double>(gauss2.x.data(), gauss2.x.rows()),
+                    MatrixView<double>(gauss2.w.data(), gauss2.w.rows()));
         return;
     }
     build_rules(nmax, MatrixView<double>(xgaxi, nmax), MatrixView<double>(pgaxi, nmax));

@@ -13,10 +13,10 @@ namespace {
 
 // The point (RI, ZI) of a 3-node generating line and its derivative (DR, DZ) along the line, from the
 // shape values N and their derivatives DN at one local abscissa.
-void interpolate(const double n[3], const double dn[3], const float* r, const float* z, double& ri, double& zi,
-                 double& dr, double& dz) {
+void interpolate(const double n[kLineNne], const double dn[kLineNne], const float* r, const float* z, double& ri,
+                 double& zi, double& dr, double& dz) {
     ri = zi = dr = dz = 0.0;
-    for (int a = 0; a < 3; ++a) {
+    for (int a = 0; a < kLineNne; ++a) {
         ri += n[a] * r[a];
         zi += n[a] * z[a];
         dr += dn[a] * r[a];
@@ -37,7 +37,7 @@ void fill_meridian(const float* r, const float* z, MeridianWork& work, int32_t n
         sphi[m - 1] = std::sin(phi);
     }
     for (int32_t i = 1; i <= n1; ++i) {
-        double n[3], dn[3];
+        double n[kLineNne], dn[kLineNne];
         shape(t.x(i, n1), n, dn);
         double ri, zi, dr, dz;
         interpolate(n, dn, r, z, ri, zi, dr, dz);
@@ -55,7 +55,7 @@ void fill_meridian(const float* r, const float* z, MeridianWork& work, int32_t n
             t.ny(i, m) = -tz * sphi[m - 1];
         }
         t.nz(i) = tr;
-        for (int32_t a = 1; a <= 3; ++a) work(i, a) = ri * jac * n[a - 1];
+        for (int32_t a = 1; a <= kLineNne; ++a) work(i, a) = ri * jac * n[a - 1];
     }
 }
 
@@ -64,11 +64,11 @@ void fill_meridian(const float* r, const float* z, MeridianWork& work, int32_t n
 dcomplex axis_source_gradient(int32_t l, double rk, double zk, double nr, double nz) {
     const double k = zebct2.k;
     double re = 0.0, im = 0.0;
-    for (int32_t s = 0; s < sourc2[l - 1]; ++s) {
-        const double dz = zk - sourc1.zs[l - 1][s];
+    for (int32_t s = 1; s <= sourc2(l); ++s) {
+        const double dz = zk - sourc1.zs(s, l);
         const double r2 = dz * dz + rk * rk, d = std::sqrt(r2);
         const double c = std::cos(k * d), sn = std::sin(k * d);
-        const double f = sourc1.qs[l - 1][s] * (dz * nz + rk * nr) / r2;
+        const double f = sourc1.qs(s, l) * (dz * nz + rk * nr) / r2;
         re += f * (-c / d - k * sn);
         im += f * (k * c - sn / d);
     }
@@ -106,13 +106,13 @@ void nmrsa2(const float* xe, const float* ze, MeridianWork& work) {
 void q3n2d(const float* r, const float* z, int32_t ng, double* fn, double* theta) {
     const AxiTables t = AxiTables::current();
     for (int32_t i = 1; i <= ng; ++i) {
-        double n[3], dn[3];
+        double n[kLineNne], dn[kLineNne];
         shape3(t.x(i, ng), n, dn);
         double ri, zi, dr, dz;
         interpolate(n, dn, r, z, ri, zi, dr, dz);
         const double rho2 = ri * ri + zi * zi;
         const double dtheta = (zi * dr - ri * dz) / rho2;
-        for (int a = 0; a < 3; ++a) fn[(i - 1) * 3 + a] = n[a] * dtheta * t.w(i, ng);
+        for (int a = 0; a < kLineNne; ++a) fn[(i - 1) * kLineNne + a] = n[a] * dtheta * t.w(i, ng);
         theta[i - 1] = std::atan2(ri, zi);
     }
 }
@@ -121,11 +121,11 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
     const double side = zebct4.fluid_side == 2 ? -1.0 : 1.0;
     const double omega = zebct2.omega, rho = mater.density;
     const dcomplex i_omega_rho(0.0, omega * rho);
-    for (int32_t kn = 1; kn <= 3; ++kn) {
-        double n[3], dn[3];
+    for (int32_t kn = 1; kn <= kLineNne; ++kn) {
+        double n[kLineNne], dn[kLineNne];
         shape3(static_cast<double>(kn - 2), n, dn);
         double dr = 0.0, dz = 0.0;
-        for (int a = 0; a < 3; ++a) {
+        for (int a = 0; a < kLineNne; ++a) {
             dr += dn[a] * r[a];
             dz += dn[a] * z[a];
         }
@@ -137,15 +137,15 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
         if (zebct3.generation == 1) continue;  // pre-generation: the normals only
         const int32_t node = nodes[kn - 1];
         for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-            const int32_t kind = zebct3.load_kind[l - 1];
-            const dcomplex vref = zebct1.vref[l - 1];
+            const int32_t kind = zebct3.load_kind(l);
+            const dcomplex vref = zebct1.vref(l);
             if (kind == 1) {
                 dcomplex v = axis_source_gradient(l, r[kn - 1], z[kn - 1], un[0], un[2]);
                 if (mode == 2) v = std::conj((v / i_omega_rho) / vref);
                 if (zebct2.time_sign == 1.0f) v = std::conj(v);
                 dep(kn, l) = v;
             } else if (kind == 2 || zebct3.generation == 2) {
-                const dcomplex un_disp = un[0] * depla1.data[l - 1](node) + un[2] * depla3.data[l - 1](node);
+                const dcomplex un_disp = un[0] * depla1.data(l)(node) + un[2] * depla3.data(l)(node);
                 if (mode == 1) {
                     dep(kn, l) = rho * omega * omega * un_disp;
                 } else {

@@ -10,8 +10,10 @@
 
 namespace zeb {
 
+constexpr int32_t kLineNne = element_kind(kInteg3)->nodes;  // nodes of a generating-line element, 3
+
 // Shape values N_a and derivatives dN_a/ds of the 3-node line at s (nodes at s = -1, 0, +1).
-inline void shape3(double s, double n[3], double dn[3]) {
+inline void shape3(double s, double n[kLineNne], double dn[kLineNne]) {
     n[0] = s * (s - 1.0) / 2.0;
     n[1] = 1.0 - s * s;
     n[2] = s * (s + 1.0) / 2.0;

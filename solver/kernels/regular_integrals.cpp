@@ -33,12 +33,12 @@ namespace {
 
 // One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
 // point; everything else is products (this is the innermost loop of the assembly).
-inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const double* d, const double* nrm, double aj,
+inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const Vec3& d, const Vec3& nrm, double aj,
                       double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double r = norm(d);
     const double inv_r = 1.0 / r;
-    const double dn = (d[0] * nrm[0] + d[1] * nrm[1] + d[2] * nrm[2]) / aj;  // component along the unit normal
-    const double scale = w * inv_r / (4.0 * c.pi);                           // w / (4 pi r)
+    const double dn = dot(d, nrm) / aj;             // component along the unit normal
+    const double scale = w * inv_r / (4.0 * c.pi);  // w / (4 pi r)
     const double dn_r = dn * inv_r;
     if (c.h) alpha = alpha - scale * dn_r * inv_r;  // w dn / (4 pi r^3)
     if (c.phase == 0) {
@@ -63,25 +63,21 @@ inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const 
 
 }  // namespace
 
-void inthel(int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     const TermChoice c = term_choice();
     clear_terms(c, nne, g, h, alpha);
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     for (int32_t j2 = 1; j2 <= ng2; ++j2) {
         for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            const double* q = gauss4.point(j1, j2);
-            const double d[3] = {q[0] - xp, q[1] - yp, q[2] - zp};
-            add_point(c, nne, gauss3.shapes(j1, j2), d, gauss5.normal(j1, j2), gauss5.aj(j1, j2), gauss4.wj(j1, j2), g,
-                      h, alpha, dist);
+            add_point(c, nne, gauss3.shapes(j1, j2), vec3(gauss4.point(j1, j2)) - p, vec3(gauss5.normal(j1, j2)),
+                      gauss5.aj(j1, j2), gauss4.wj(j1, j2), g, h, alpha, dist);
         }
     }
 }
 
-void icalc2(int32_t nne, const double* nv, double xq, double yq, double zq, double xp, double yp, double zp, double ajq,
-            double w, double nxq, double nyq, double nzq, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    const double d[3] = {xq - xp, yq - yp, zq - zp};
-    const double nrm[3] = {nxq, nyq, nzq};
-    add_point(term_choice(), nne, nv, d, nrm, ajq, w, g, h, alpha, dist);
+void icalc2(int32_t nne, const double* nv, const Vec3& q, const Vec3& p, double ajq, double w, const Vec3& nq,
+            dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    add_point(term_choice(), nne, nv, q - p, nq, ajq, w, g, h, alpha, dist);
 }
 
 }  // namespace zeb

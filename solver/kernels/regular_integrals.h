@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/vec3.h"
 
 namespace zeb {
 
@@ -23,13 +24,13 @@ TermChoice term_choice();
 // Clears the terms that CHOICE computes: G(1..NNE), and H(1..NNE) and ALPHA.
 void clear_terms(const TermChoice& choice, int32_t nne, dcomplex* g, dcomplex* h, double& alpha);
 
-// The element last evaluated by p6n2d or p8n2d (NNE nodes) seen from (XP, YP, ZP): clears and fills G, H,
-// ALPHA as the run computes them. DIST(k), the distance from P to node k, serves the storage phase.
-void inthel(int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha, const double* dist);
+// The element last evaluated by p6n2d or p8n2d (NNE nodes) seen from P: clears and fills G, H, ALPHA as
+// the run computes them. DIST(k), the distance from P to node k, serves the storage phase.
+void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double* dist);
 
-// Adds the contribution of one point Q = (XQ, YQ, ZQ) of full weight W (surface Jacobian included), with
-// shape values NV, normal (NXQ, NYQ, NZQ) of length AJQ, seen from P = (XP, YP, ZP), to G, H and ALPHA.
-void icalc2(int32_t nne, const double* nv, double xq, double yq, double zq, double xp, double yp, double zp, double ajq,
-            double w, double nxq, double nyq, double nzq, dcomplex* g, dcomplex* h, double& alpha, const double* dist);
+// Adds the contribution of one point Q of full weight W (surface Jacobian included), with shape values NV,
+// normal NQ of length AJQ, seen from P, to G, H and ALPHA.
+void icalc2(int32_t nne, const double* nv, const Vec3& q, const Vec3& p, double ajq, double w, const Vec3& nq,
+            dcomplex* g, dcomplex* h, double& alpha, const double* dist);
 
 }  // namespace zeb

@@ -4,7 +4,8 @@
 #include "solver/kernels/rhs_terms.h"
 
 #include "runtime/blocks.h"
-#include "solver/kernels/kernel_stop.h"
+#include "runtime/fatal.h"
+#include "solver/kernels/matrix_view.h"
 #include "solver/state/gauss_blocks.h"
 
 namespace zeb {
@@ -14,17 +15,14 @@ namespace {
 constexpr int32_t kImgposExit = 3;  // exit code of an image element that does not match the planes
 
 // B(I, L) of the right-hand sides.
-dcomplex& rhs(int32_t i, int32_t l) { return matri9.b.ptr[(i - 1) + static_cast<int64_t>(l - 1) * matri9.ld]; }
+dcomplex& rhs(int32_t i, int32_t l) { return MatrixView<dcomplex>(matri9.b.ptr, matri9.ld)(i, l); }
 
 // a b by its four real products, without the library's checks for infinite parts (on the hot path).
 inline dcomplex mul(dcomplex a, dcomplex b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-bool prescribed(int32_t l) { return zebct3.load_kind[l - 1] == 1 || zebct3.load_kind[l - 1] == 2; }
-
-// INOD(I, K): the image of node I under free-plane image K.
-int32_t image_node(int32_t i, int32_t k) { return sympb2.inod[k - 1][i - 1]; }
+bool prescribed(int32_t l) { return zebct3.load_kind(l) == 1 || zebct3.load_kind(l) == 2; }
 
 }  // namespace
 
@@ -37,14 +35,14 @@ void savdps(int32_t i, int32_t nne, const ElementLoads& dep, const dcomplex* g) 
 
 void imgpos(int32_t k, int32_t nne, const int32_t* nodes, const int32_t* imgn, int32_t* pos) {
     for (int32_t j = 1; j <= nne; ++j) {
-        const int32_t c = image_node(nodes[j - 1], k);
+        const int32_t c = sympb2.inod(nodes[j - 1], k);  // the image of node j under free-plane image K
         int32_t m = 1;
         while (m <= nne && imgn[m - 1] != c) ++m;
         if (m > nne) {
             lvlctr.set_int(4, nodes[j - 1]);
             lvlctr.set_int(5, c);
             lvlctr.set_int(6, k);
-            kernel_stop("IMGPOS  ", 1, 2, kImgposExit);
+            fatal_message("IMGPOS  ", 1, kImgposExit, FatalUnits::terminal_listing, 2);
         }
         pos[j - 1] = m;
     }
@@ -76,8 +74,8 @@ void dpsimn(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
     }
     // Q(L), the load sum of case L, is the second per-case array of zebct1 (words 43 to 82).
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind[l - 1] == 3) continue;
-        for (int32_t k = 1; k <= nne; ++k) zebct1.vav[l - 1] += dep(k, l) * s[k - 1];
+        if (zebct3.load_kind(l) == 3) continue;
+        for (int32_t k = 1; k <= nne; ++k) zebct1.vav(l) += dep(k, l) * s[k - 1];
     }
     if (sympb2.nf == 0) return;
     for (int32_t k = 1; k <= sympb2.free_images; ++k) {
@@ -85,7 +83,7 @@ void dpsimn(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
         imgpos(k, nne, nodes, imgnod[k - 1], pos);
         for (int32_t j = 1; j <= nne; ++j) {
             for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-                if (zebct3.load_kind[l - 1] != 3) zebct1.vav[l - 1] += depimg[k - 1](pos[j - 1], l) * s[j - 1];
+                if (zebct3.load_kind(l) != 3) zebct1.vav(l) += depimg[k - 1](pos[j - 1], l) * s[j - 1];
         }
     }
 }

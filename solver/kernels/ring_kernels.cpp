@@ -44,7 +44,7 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
     for (int32_t j = 1; j <= ng2; ++j)
         cos_m[j - 1] = harmonic == 0 ? 1.0 : std::cos(harmonic * (t.x(j, ng2) + 1.0) * zebct1.pi / 2.0);
 
-    dcomplex gs[3] = {}, hs[3] = {};
+    dcomplex gs[kLineNne] = {}, hs[kLineNne] = {};
     for (int32_t i = 1; i <= ng1; ++i) {
         const double wi = t.w(i, ng1) * factor, dz = t.pz(i) - zp, nz = t.nz(i);
         double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0, sv = 0.0;
@@ -65,13 +65,13 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
             sg_im += qj * wi * ei / r;
         }
         alpha -= sv * work(i, 6) * work(i, 7);
-        for (int32_t a = 1; a <= 3; ++a) {
+        for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = work(i, a);
             gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
             hs[a - 1] += dcomplex(sh_re * b, sh_im * b);
         }
     }
-    for (int a = 0; a < 3; ++a) {
+    for (int a = 0; a < kLineNne; ++a) {
         if (sl) g[a] += gs[a];
         h[a] += hs[a];
     }
@@ -79,8 +79,8 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
 
 void clear_terms(dcomplex* g, dcomplex* h, double& alpha) {
     if (single_layer_wanted())
-        for (int a = 0; a < 3; ++a) g[a] = 0.0;
-    for (int a = 0; a < 3; ++a) h[a] = 0.0;
+        for (int a = 0; a < kLineNne; ++a) g[a] = 0.0;
+    for (int a = 0; a < kLineNne; ++a) h[a] = 0.0;
     alpha = 0.0;
 }
 
@@ -95,8 +95,8 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
     const bool sl = single_layer_wanted();
     clear_terms(g, h, alpha);
 
-    dcomplex ga[3] = {}, ha[3] = {};  // angular sums: the regular differences
-    double gs[3] = {}, hs[3] = {};    // static sums: the closed-form ring integrals
+    dcomplex ga[kLineNne] = {}, ha[kLineNne] = {};  // angular sums: the regular differences
+    double gs[kLineNne] = {}, hs[kLineNne] = {};    // static sums: the closed-form ring integrals
     for (int32_t i = 1; i <= ng1; ++i) {
         const double wi = t.w(i, ng1), dz = t.pz(i) - zp, nz = t.nz(i);
         double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0;
@@ -120,7 +120,7 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
         const double g0 = ring.g0(wi, pi);
         const double s = flag == 0 ? ring.s(wi, pi, g0) : 0.0;
         if (flag == 0) alpha -= s * ri * work(i, 7);
-        for (int32_t a = 1; a <= 3; ++a) {
+        for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = work(i, a);
             ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
             ha[a - 1] += dcomplex(sh_re * b, sh_im * b);
@@ -128,7 +128,7 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
             hs[a - 1] -= s * b;
         }
     }
-    for (int a = 0; a < 3; ++a) {
+    for (int a = 0; a < kLineNne; ++a) {
         if (sl) g[a] += ga[a] + gs[a];
         h[a] += ha[a] + hs[a];
     }
@@ -159,7 +159,7 @@ void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a
     const int32_t ng1 = gauss1.ng1;
     const double pi = zebct1.pi;
     const bool pregen = zebct3.generation == 1;
-    for (int a = 0; a < 3; ++a) a1[a] = a2[a] = a3[a] = a4[a] = 0.0;
+    for (int a = 0; a < kLineNne; ++a) a1[a] = a2[a] = a3[a] = a4[a] = 0.0;
     alpha = 0.0;
     for (int32_t i = 1; i <= ng1; ++i) {
         const double wi = t.w(i, ng1), ri = work(i, 6);
@@ -167,7 +167,7 @@ void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a
         const double g0 = ring.g0(wi, pi);
         const double s = flag == 0 ? ring.s(wi, pi, g0) : 0.0;
         const double p = flag == 0 ? ring.p(wi) : 0.0;
-        for (int32_t a = 1; a <= 3; ++a) {
+        for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = work(i, a);
             if (pregen) {
                 a1[a - 1] += wi * b / 2.0;

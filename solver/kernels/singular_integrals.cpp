@@ -28,7 +28,7 @@ constexpr CutTriangle kNone = {0, 0, Along::A, 0.0, 0.0};
 // 6-node triangle: the side from A to B runs along a, b = +1 is the node; each half has area 1. A corner is
 // joined to the middle of the opposite side, a mid-side node to the opposite corner.
 constexpr CutTriangle side(int32_t a, int32_t b) { return {a, b, Along::A, 1.0, 1.0}; }
-constexpr CutTriangle kTriangleCuts[6][3] = {
+constexpr CutTriangle kTriangleCuts[kTriangleNne][3] = {
     {side(5, 3), side(2, 5), kNone}, {side(3, 6), side(6, 1), kNone}, {side(1, 4), side(4, 2), kNone},
     {side(3, 1), side(2, 3), kNone}, {side(3, 1), side(1, 2), kNone}, {side(1, 2), side(2, 3), kNone},
 };
@@ -38,7 +38,7 @@ constexpr CutTriangle kTriangleCuts[6][3] = {
 constexpr CutTriangle kSide3_4a = {3, 4, Along::A, -1.0, 2.0}, kSide2_4b = {2, 4, Along::B, -1.0, 2.0};
 constexpr CutTriangle kSide1_3b = {1, 3, Along::B, 1.0, 2.0}, kSide1_2a = {1, 2, Along::A, 1.0, 2.0};
 constexpr CutTriangle half(CutTriangle t) { return {t.first, t.last, t.along, t.t0, 1.0}; }
-constexpr CutTriangle kQuadCuts[8][3] = {
+constexpr CutTriangle kQuadCuts[kQuadNne][3] = {
     {kSide3_4a, kSide2_4b, kNone},
     {kSide1_3b, kSide3_4a, kNone},
     {kSide1_2a, kSide2_4b, kNone},
@@ -52,9 +52,9 @@ constexpr CutTriangle kQuadCuts[8][3] = {
 // Member KN of an element of Nne nodes at reference coordinates REF, cut as CUTS; SHAPE(p, q, N, DNA, DNB)
 // gives the shape values and the derivatives along the directions of the grid's T1 and T2.
 template <int32_t Nne, class Shape>
-void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cuts)[3], Shape shape, double xp,
-                      double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-                      double& alpha, const double* dist) {
+void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cuts)[3], Shape shape, const Vec3& p,
+                      const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h, double& alpha,
+                      const double* dist) {
     clear_terms(term_choice(), Nne, g, h, alpha);
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     const double* pk = ref[kn - 1];
@@ -69,34 +69,35 @@ void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cu
                 const double e = tri.along == Along::A ? a : b;
                 const double t = tri.along == Along::A ? b : a;
                 const double rho = (1.0 - t * tri.t0) / 2.0;
-                double p[2];
+                double at[2];  // the reference coordinates of the point
                 for (int c = 0; c < 2; ++c) {
                     const double on_side = pf[c] * (1.0 - e) / 2.0 + pl[c] * (1.0 + e) / 2.0;
-                    p[c] = pk[c] + rho * (on_side - pk[c]);
+                    at[c] = pk[c] + rho * (on_side - pk[c]);
                 }
                 double nv[Nne], dna[Nne], dnb[Nne];
-                shape(p[0], p[1], nv, dna, dnb);
-                double xq, yq, zq, aj, nx, ny, nz;
-                icalc1(Nne, nv, dna, dnb, x, y, z, xq, yq, zq, aj, nx, ny, nz);
+                shape(at[0], at[1], nv, dna, dnb);
+                Vec3 q, nq;
+                double aj;
+                icalc1(Nne, nv, dna, dnb, x, y, z, q, aj, nq);
                 const double w = wa * wb * aj * (rho * tri.area / 2.0);
-                icalc2(Nne, nv, xq, yq, zq, xp, yp, zp, aj, w, nx, ny, nz, g, h, alpha, dist);
+                icalc2(Nne, nv, q, p, aj, w, nq, g, h, alpha, dist);
             }
         }
     }
 }
 
-void triangle_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
-                     dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+void triangle_member(int32_t kn, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g,
+                     dcomplex* h, double& alpha, const double* dist) {
     auto shape = [](double zeta, double eta, double* nv, double* dzeta, double* deta) {
         shape6(zeta, eta, nv, dzeta, deta);
     };
-    collapsed_member<6>(kn, kTriangleNodes, kTriangleCuts[kn - 1], shape, xp, yp, zp, x, y, z, g, h, alpha, dist);
+    collapsed_member<kTriangleNne>(kn, kTriangleNodes, kTriangleCuts[kn - 1], shape, p, x, y, z, g, h, alpha, dist);
 }
 
-void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, const float* y, const float* z,
-                 dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+void quad_member(int32_t kn, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+                 double& alpha, const double* dist) {
     auto shape = [](double u, double v, double* nv, double* dv, double* du) { shape8(u, v, nv, du, dv); };
-    collapsed_member<8>(kn, kQuadNodes, kQuadCuts[kn - 1], shape, xp, yp, zp, x, y, z, g, h, alpha, dist);
+    collapsed_member<kQuadNne>(kn, kQuadNodes, kQuadCuts[kn - 1], shape, p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -104,14 +105,14 @@ void quad_member(int32_t kn, double xp, double yp, double zp, const float* x, co
 namespace {
 
 template <int32_t K>
-void triangle_node(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-                   dcomplex* h, double& alpha, const double* dist) {
-    triangle_member(K, xp, yp, zp, x, y, z, g, h, alpha, dist);
+void triangle_node(const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+                   double& alpha, const double* dist) {
+    triangle_member(K, p, x, y, z, g, h, alpha, dist);
 }
 template <int32_t K>
-void quad_node(double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-               dcomplex* h, double& alpha, const double* dist) {
-    quad_member(K, xp, yp, zp, x, y, z, g, h, alpha, dist);
+void quad_node(const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h, double& alpha,
+               const double* dist) {
+    quad_member(K, p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -133,21 +134,21 @@ SingularMember& i8n2d8 = quad_node<8>;
 
 namespace {
 
-constexpr SingularMember* kTriangleMembers[6] = {triangle_node<1>, triangle_node<2>, triangle_node<3>,
-                                                 triangle_node<4>, triangle_node<5>, triangle_node<6>};
-constexpr SingularMember* kQuadMembers[8] = {quad_node<1>, quad_node<2>, quad_node<3>, quad_node<4>,
-                                             quad_node<5>, quad_node<6>, quad_node<7>, quad_node<8>};
+constexpr SingularMember* kTriangleMembers[kTriangleNne] = {triangle_node<1>, triangle_node<2>, triangle_node<3>,
+                                                            triangle_node<4>, triangle_node<5>, triangle_node<6>};
+constexpr SingularMember* kQuadMembers[kQuadNne] = {quad_node<1>, quad_node<2>, quad_node<3>, quad_node<4>,
+                                                    quad_node<5>, quad_node<6>, quad_node<7>, quad_node<8>};
 
 }  // namespace
 
-void i6n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-           dcomplex* h, double& alpha, const double* dist) {
-    if (k >= 1 && k <= 6) kTriangleMembers[k - 1](xp, yp, zp, x, y, z, g, h, alpha, dist);
+void i6n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+           double& alpha, const double* dist) {
+    if (k >= 1 && k <= kTriangleNne) kTriangleMembers[k - 1](p, x, y, z, g, h, alpha, dist);
 }
 
-void i8n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-           dcomplex* h, double& alpha, const double* dist) {
-    if (k >= 1 && k <= 8) kQuadMembers[k - 1](xp, yp, zp, x, y, z, g, h, alpha, dist);
+void i8n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+           double& alpha, const double* dist) {
+    if (k >= 1 && k <= kQuadNne) kQuadMembers[k - 1](p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace zeb

@@ -6,18 +6,19 @@
 #include <cstdint>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/vec3.h"
 
 namespace zeb {
 
-// Member K of the family with the other ten arguments; K outside 1 to 6 (1 to 8) does nothing.
-void i6n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-           dcomplex* h, double& alpha, const double* dist);
-void i8n2d(int32_t k, double xp, double yp, double zp, const float* x, const float* y, const float* z, dcomplex* g,
-           dcomplex* h, double& alpha, const double* dist);
+// Member K of the family with the other arguments; K outside 1 to 6 (1 to 8) does nothing.
+void i6n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+           double& alpha, const double* dist);
+void i8n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+           double& alpha, const double* dist);
 
-// The members, one per local node: P = (XP, YP, ZP) is that node; X, Y, Z the element's nodes.
-using SingularMember = void(double xp, double yp, double zp, const float* x, const float* y, const float* z,
-                            dcomplex* g, dcomplex* h, double& alpha, const double* dist);
+// The members, one per local node: P is that node; X, Y, Z the element's nodes.
+using SingularMember = void(const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
+                            double& alpha, const double* dist);
 extern SingularMember &i6n2d1, &i6n2d2, &i6n2d3, &i6n2d4, &i6n2d5, &i6n2d6;
 extern SingularMember &i8n2d1, &i8n2d2, &i8n2d3, &i8n2d4, &i8n2d5, &i8n2d6, &i8n2d7, &i8n2d8;
 

@@ -6,8 +6,6 @@
 // an antisymmetric plane the element adds nothing to the point's row but its solid angle.
 #include "solver/kernels/symmetry_images.h"
 
-#include <cmath>
-
 #include "solver/kernels/regular_integrals.h"
 #include "solver/state/gauss_blocks.h"
 
@@ -30,25 +28,31 @@ constexpr uint32_t kCasePlanes[3][8] = {
 };
 constexpr int32_t kCases[3] = {2, 4, kIcaseAllPlanes};
 
-// Whether image k of sympb1's SGNB holds the point: every coordinate it negates is zero, compared exactly.
-bool image_holds(int32_t k, double xp, double yp, double zp) {
-    return xp * sympb1.sgnb[0][k - 1] == xp && yp * sympb1.sgnb[1][k - 1] == yp && zp * sympb1.sgnb[2][k - 1] == zp;
+// The image of P under image k of sympb1's SGNB: each coordinate times its sign.
+Vec3 image_point(int32_t k, const Vec3& p) {
+    return {p.x * sympb1.sgnb(k, 1), p.y * sympb1.sgnb(k, 2), p.z * sympb1.sgnb(k, 3)};
+}
+
+// Whether image k holds the point: every coordinate it negates is zero, compared exactly.
+bool image_holds(int32_t k, const Vec3& p) {
+    const Vec3 q = image_point(k, p);
+    return q.x == p.x && q.y == p.y && q.z == p.z;
 }
 
 // The largest image of sympb2 word 7 that holds the point, 0 when none does.
-int32_t largest_holding_image(double xp, double yp, double zp) {
+int32_t largest_holding_image(const Vec3& p) {
     int32_t b = 0;
     const int32_t images = sympb2.load_images < kMaxImages ? sympb2.load_images : kMaxImages;
     for (int32_t k = 1; k <= images; ++k)
-        if (image_holds(k, xp, yp, zp)) b = k;
+        if (image_holds(k, p)) b = k;
     return b;
 }
 
 int32_t popcount(uint32_t bits) { return __builtin_popcount(bits); }
 
 // The family rule for S symmetric and A antisymmetric planes.
-void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g,
-                dcomplex* h, double& alpha, const double (*dist)[8]) {
+void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h,
+                double& alpha, const double (*dist)[8]) {
     const int32_t n = s + a;
     if (icase < 1 || icase > kCases[n - 1]) return;
     const uint32_t on = kCasePlanes[n - 1][icase - 1];
@@ -65,7 +69,7 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, double xp, dou
         for (int32_t k = 1; k <= images; ++k) {
             if (kImagePlanes[n - 1][k - 1] & on) continue;
             double part;
-            angsym(xp * sympb1.sgnb[0][k - 1], yp * sympb1.sgnb[1][k - 1], zp * sympb1.sgnb[2][k - 1], part);
+            angsym(image_point(k, p), part);
             alpha = alpha + part;
         }
         alpha = factor * alpha;
@@ -78,8 +82,7 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, double xp, dou
         const bool minus = popcount(planes & anti) % 2 == 1;
         dcomplex gi[kMaxElementNodes] = {}, hi[kMaxElementNodes] = {};
         double ai = 0.0;
-        inthel(nne, xp * sympb1.sgnb[0][k - 1], yp * sympb1.sgnb[1][k - 1], zp * sympb1.sgnb[2][k - 1], gi, hi, ai,
-               dist[k]);
+        inthel(nne, image_point(k, p), gi, hi, ai, dist[k]);
         if (c.g)
             for (int32_t j = 0; j < nne; ++j) g[j] = minus ? g[j] - gi[j] : g[j] + gi[j];
         if (c.h) {
@@ -98,25 +101,24 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, double xp, dou
 
 }  // namespace
 
-void ansas1(double xp, double yp, double zp, int32_t& icase) { icase = image_holds(1, xp, yp, zp) ? 1 : 2; }
+void ansas1(const Vec3& p, int32_t& icase) { icase = image_holds(1, p) ? 1 : 2; }
 
-void ansas2(double xp, double yp, double zp, int32_t& icase) {
+void ansas2(const Vec3& p, int32_t& icase) {
     constexpr int32_t kByImage[4] = {4, 2, 3, 1};  // ICASE by the largest holding image 0 to 3
-    const int32_t b = largest_holding_image(xp, yp, zp);
+    const int32_t b = largest_holding_image(p);
     if (b <= 3) icase = kByImage[b];
 }
 
-void ansas3(double xp, double yp, double zp, int32_t& icase) {
+void ansas3(const Vec3& p, int32_t& icase) {
     constexpr int32_t kByImage[8] = {7, 4, 5, 6, 1, 2, 3, kIcaseAllPlanes};  // by the largest holding image 0 to 7
-    icase = kByImage[largest_holding_image(xp, yp, zp)];
+    icase = kByImage[largest_holding_image(p)];
 }
 
 namespace {
 
 template <int32_t S, int32_t A>
-void pcs(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h, double& alpha,
-         const double (*dist)[8]) {
-    image_rule(S, A, icase, nne, xp, yp, zp, g, h, alpha, dist);
+void pcs(int32_t icase, int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double (*dist)[8]) {
+    image_rule(S, A, icase, nne, p, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -148,16 +150,14 @@ ImageMember* image_member(int32_t p, int32_t s) {
     }
 }
 
-void angsym(double xp, double yp, double zp, double& alpha) {
+void angsym(const Vec3& p, double& alpha) {
     const double pi = zebct1.pi;
     alpha = 0.0;
     for (int32_t j2 = 1; j2 <= gauss1.ng2; ++j2) {
         for (int32_t j1 = 1; j1 <= gauss1.ng1; ++j1) {
-            const double* q = gauss4.point(j1, j2);
-            const double* n = gauss5.normal(j1, j2);
-            const double d[3] = {q[0] - xp, q[1] - yp, q[2] - zp};
-            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            const double dn = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+            const Vec3 d = vec3(gauss4.point(j1, j2)) - p;
+            const double r = norm(d);
+            const double dn = dot(d, vec3(gauss5.normal(j1, j2)));
             alpha = alpha - (dn / gauss5.aj(j1, j2) * 0.25 / (r * r * (pi * r))) * gauss4.wj(j1, j2);
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/vec3.h"
 
 namespace zeb {
 
@@ -15,28 +16,28 @@ namespace zeb {
 // terms stand for all eight copies.
 constexpr int32_t kIcaseAllPlanes = 8;
 
-// The case number ICASE of the point (XP, YP, ZP) against one, two or three load-symmetry planes (sign table
+// The case number ICASE of the point P against one, two or three load-symmetry planes (sign table
 // SGNB of sympb1, images 1 to sympb2 word 7), from the point on the most planes to the point on none:
 // one plane 1 (on it), 2; two planes 1 (both), 2 (plane 1), 3 (plane 2), 4; three planes 1 to 3 (planes
 // 1-2, 1-3, 2-3), 4 to 6 (plane 1, 2, 3), 7 (none), kIcaseAllPlanes (all three). A point lies on a plane
 // when its coordinate normal to it is exactly zero.
-void ansas1(double xp, double yp, double zp, int32_t& icase);
-void ansas2(double xp, double yp, double zp, int32_t& icase);
-void ansas3(double xp, double yp, double zp, int32_t& icase);
+void ansas1(const Vec3& p, int32_t& icase);
+void ansas2(const Vec3& p, int32_t& icase);
+void ansas3(const Vec3& p, int32_t& icase);
 
 // The members "pcs" s "a" a, for s symmetric planes followed by a antisymmetric ones (1 <= s + a <= 3).
 // On entry G(1..NNE), H(1..NNE) and ALPHA hold the element's own terms from the point; the member adds the
 // images that do not coincide with the point (integrated from the image points, column k of DIST for
 // image k) and replaces those that do by a factor. DIST(j, k) at dist[k][j-1], k = 0 to 7.
-using ImageMember = void(int32_t icase, int32_t nne, double xp, double yp, double zp, dcomplex* g, dcomplex* h,
-                         double& alpha, const double (*dist)[8]);
+using ImageMember = void(int32_t icase, int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha,
+                         const double (*dist)[8]);
 extern ImageMember &pcs1a0, &pcs0a1, &pcs2a0, &pcs1a1, &pcs0a2, &pcs3a0, &pcs2a1, &pcs1a2, &pcs0a3;
 
 // The member for P load planes of which S are symmetric (sympb2 words 5 and 2); nullptr when P is 0 or S
 // does not fit. One plane: S = 1 symmetric, any other S antisymmetric.
 ImageMember* image_member(int32_t p, int32_t s);
 
-// The solid-angle term of the element last evaluated by p6n2d or p8n2d, seen from (XP, YP, ZP).
-void angsym(double xp, double yp, double zp, double& alpha);
+// The solid-angle term of the element last evaluated by p6n2d or p8n2d, seen from P.
+void angsym(const Vec3& p, double& alpha);
 
 }  // namespace zeb

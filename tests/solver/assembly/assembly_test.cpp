@@ -307,7 +307,7 @@ TEST(Assembly, GaussSetUpOfAxisymmetricStages) {
         EXPECT_EQ(gauss1.nmax, c.naz);
         ASSERT_TRUE(gauss6.allocated());
         EXPECT_EQ(gauss6.n, int64_t{c.naz} * c.naz);
-        EXPECT_EQ(gauss8.a[2].n, c.naz);
+        EXPECT_EQ(gauss8.a(3).n, c.naz);
         // The rules are built: the one-point rule weighs 2 at the centre.
         EXPECT_DOUBLE_EQ(gauss7.ptr[0], 2.0);
         libaxi();

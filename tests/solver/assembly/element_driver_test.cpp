@@ -433,8 +433,7 @@ TEST(Eiw3d, MatbRecordsOfTheExchangeAndStorageWorkFlows) {
             for (int j = 0; j < 8; ++j) dist[j] = std::hypot(e.x[j] - xp, e.y[j] - yp, e.z[j] - zp);
         };
         for (int i = 1; i <= s.n; ++i) {
-            const auto& p = mesh.nodes[i - 1];
-            const double xp = float(p[0]), yp = float(p[1]), zp = float(p[2]);
+            const double xp = zeb::xyzpt1.xyz(1, i), yp = zeb::xyzpt1.xyz(2, i), zp = zeb::xyzpt1.xyz(3, i);
             cplx g[8] = {}, h[8] = {}, gi[8] = {}, hi[8] = {};
             double alpha = 0, ai = 0;
             double dist[8] = {}, dist_image[8] = {};
@@ -444,14 +443,14 @@ TEST(Eiw3d, MatbRecordsOfTheExchangeAndStorageWorkFlows) {
             }
             const int k = int(std::find(e.nodes, e.nodes + 8, i) - e.nodes) + 1;
             if (k <= 8) {
-                zeb::i8n2d(k, xp, yp, zp, e.x, e.y, e.z, g, h, alpha, dist);
+                zeb::i8n2d(k, {xp, yp, zp}, e.x, e.y, e.z, g, h, alpha, dist);
             } else {
-                zeb::inthel(8, xp, yp, zp, g, h, alpha, dist);
+                zeb::inthel(8, {xp, yp, zp}, g, h, alpha, dist);
             }
             if (zp == 0.0) {
                 for (auto& v : g) v *= 2.0;
             } else {
-                zeb::inthel(8, xp, yp, -zp, gi, hi, ai, dist_image);
+                zeb::inthel(8, {xp, yp, -zp}, gi, hi, ai, dist_image);
                 for (int j = 0; j < 8; ++j) g[j] += gi[j];
             }
             for (int j = 0; j < 8; ++j) expected[i - 1][j] = c.time_sign == 1.0f ? std::conj(g[j]) : g[j];

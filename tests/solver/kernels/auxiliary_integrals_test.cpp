@@ -53,7 +53,7 @@ TEST(MassMatrices, RowSumsOfACurvedElementMatchTheGrid) {
     for (int k = 0; k < 6; ++k) t.z[k] = 0.4f * t.x[k] * t.y[k] + 0.1f * t.y[k] * t.y[k];
     for (const zebtest::Element* e : {&q, &t}) {
         double m[64];
-        if (e->nne == 8) {
+        if (e->nne == zeb::kQuadNne) {
             zeb::in8xn2(e->x, e->y, e->z, m);
             zeb::p8n2d(e->x, e->y, e->z, 6, 6);
         } else {

@@ -18,9 +18,9 @@ public:
         const int64_t sq = int64_t{nmax} * nmax;
         zeb::getsvm(zeb::gauss6, sq, 8);
         zeb::getsvm(zeb::gauss7, sq, 8);
-        for (int c = 0; c < 3; ++c) {
-            zeb::getsvm(zeb::gauss8.a[c], c < 2 ? sq : nmax, 8);
-            zeb::getsvm(zeb::gauss9.a[c], c < 2 ? sq : nmax, 8);
+        for (int c = 1; c <= 3; ++c) {
+            zeb::getsvm(zeb::gauss8.a(c), c < 3 ? sq : nmax, 8);
+            zeb::getsvm(zeb::gauss9.a(c), c < 3 ? sq : nmax, 8);
         }
         zeb::ingaus(zeb::kGeometryAxi, nmax, zeb::gauss6.ptr, zeb::gauss7.ptr);
     }
@@ -29,9 +29,9 @@ public:
         const int64_t sq = int64_t{nmax} * nmax;
         zeb::freevs(zeb::gauss6, sq, 8);
         zeb::freevs(zeb::gauss7, sq, 8);
-        for (int c = 0; c < 3; ++c) {
-            zeb::freevs(zeb::gauss8.a[c], c < 2 ? sq : nmax, 8);
-            zeb::freevs(zeb::gauss9.a[c], c < 2 ? sq : nmax, 8);
+        for (int c = 1; c <= 3; ++c) {
+            zeb::freevs(zeb::gauss8.a(c), c < 3 ? sq : nmax, 8);
+            zeb::freevs(zeb::gauss9.a(c), c < 3 ? sq : nmax, 8);
         }
     }
     AxiTablesScope(const AxiTablesScope&) = delete;

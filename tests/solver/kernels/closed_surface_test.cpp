@@ -15,46 +15,48 @@ namespace {
 using cplx = std::complex<double>;
 
 void grid(const zebtest::Element& e) {
-    if (e.nne == 8) {
+    if (e.nne == zeb::kQuadNne) {
         zeb::p8n2d(e.x, e.y, e.z, zeb::gauss1.ng1, zeb::gauss1.ng2);
     } else {
         zeb::p6n2d(e.x, e.y, e.z, zeb::gauss1.ng1, zeb::gauss1.ng2);
     }
 }
 
-double solid_angle_sum(const zebtest::Mesh& mesh, const double* p) {
+double solid_angle_sum(const zebtest::Mesh& mesh, const zeb::Vec3& p) {
     double total = 0.0;
     for (const auto& e : mesh.elements) {
         grid(e);
         cplx g[8], h[8];
         double alpha;
         const double dist[8] = {};
-        zeb::inthel(e.nne, p[0], p[1], p[2], g, h, alpha, dist);
+        zeb::inthel(e.nne, p, g, h, alpha, dist);
         total += alpha;
     }
     return total;
 }
 
-// The largest distance from one half of the free terms 1 + sum ALPHA over the nodes.
+// The largest distance from one half of the free terms 1 + sum ALPHA over the nodes, seen from the nodes as
+// the mesh block holds them (32-bit coordinates, as the element nodes).
 double worst_free_term(const zebtest::Mesh& mesh) {
+    mesh.install();
     std::vector<double> free_term(mesh.nodes.size(), 1.0);
     for (const auto& e : mesh.elements) {
         grid(e);
         for (size_t i = 1; i <= mesh.nodes.size(); ++i) {
-            const auto& p = mesh.nodes[i - 1];
             cplx g[8], h[8];
             double alpha = 0.0;
             const double dist[8] = {};
             int own = 0;
             for (int k = e.nne; k >= 1; --k)
                 if (e.nodes[k - 1] == static_cast<int>(i)) own = k;
-            const double xp = static_cast<float>(p[0]), yp = static_cast<float>(p[1]), zp = static_cast<float>(p[2]);
+            const auto node = static_cast<int32_t>(i);
+            const zeb::Vec3 q{zeb::xyzpt1.xyz(1, node), zeb::xyzpt1.xyz(2, node), zeb::xyzpt1.xyz(3, node)};
             if (own == 0) {
-                zeb::inthel(e.nne, xp, yp, zp, g, h, alpha, dist);
-            } else if (e.nne == 8) {
-                zeb::i8n2d(own, xp, yp, zp, e.x, e.y, e.z, g, h, alpha, dist);
+                zeb::inthel(e.nne, q, g, h, alpha, dist);
+            } else if (e.nne == zeb::kQuadNne) {
+                zeb::i8n2d(own, q, e.x, e.y, e.z, g, h, alpha, dist);
             } else {
-                zeb::i6n2d(own, xp, yp, zp, e.x, e.y, e.z, g, h, alpha, dist);
+                zeb::i6n2d(own, q, e.x, e.y, e.z, g, h, alpha, dist);
             }
             free_term[i - 1] += alpha;
         }
@@ -75,7 +77,7 @@ TEST(ClosedSurface, SolidAngleFromExteriorAndInteriorPoints) {
     for (const SphereCase& c : cases) {
         SCOPED_TRACE(c.name);
         zebtest::kernel_run(0.0, 6, 6);
-        const double outside[3] = {2.5, 0.3, -0.4}, inside[3] = {0.1, 0.2, -0.3};
+        const zeb::Vec3 outside{2.5, 0.3, -0.4}, inside{0.1, 0.2, -0.3};
         EXPECT_NEAR(solid_angle_sum(c.mesh, outside), 0.0, 1e-6);
         EXPECT_NEAR(solid_angle_sum(c.mesh, inside), -1.0, 1e-6);
     }

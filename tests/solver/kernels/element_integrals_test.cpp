@@ -25,10 +25,11 @@ cplx sum(const cplx* v, int n) {
 void singular(const Element& e, int k, double ng, cplx* g, cplx* h, double& alpha) {
     zeb::gauss1.ng1 = zeb::gauss1.ng2 = static_cast<int>(ng);
     const double dist[8] = {};
-    if (e.nne == 6) {
-        zeb::i6n2d(k, e.x[k - 1], e.y[k - 1], e.z[k - 1], e.x, e.y, e.z, g, h, alpha, dist);
+    const zeb::Vec3 p{e.x[k - 1], e.y[k - 1], e.z[k - 1]};
+    if (e.nne == zeb::kTriangleNne) {
+        zeb::i6n2d(k, p, e.x, e.y, e.z, g, h, alpha, dist);
     } else {
-        zeb::i8n2d(k, e.x[k - 1], e.y[k - 1], e.z[k - 1], e.x, e.y, e.z, g, h, alpha, dist);
+        zeb::i8n2d(k, p, e.x, e.y, e.z, g, h, alpha, dist);
     }
 }
 
@@ -89,7 +90,7 @@ TEST(SingularIntegrals, SingleLayerOfTheSquareAtNonZeroWaveNumber) {
         cplx g[8], h[8];
         double alpha;
         const double dist[8] = {};
-        zeb::i8n2d(c.node, e.x[c.node - 1], e.y[c.node - 1], 0.0, e.x, e.y, e.z, g, h, alpha, dist);
+        zeb::i8n2d(c.node, {e.x[c.node - 1], e.y[c.node - 1], 0.0}, e.x, e.y, e.z, g, h, alpha, dist);
         EXPECT_NEAR(sum(g, 8).real(), c.exact.real(), 1e-9) << "node " << c.node;
         EXPECT_NEAR(sum(g, 8).imag(), c.exact.imag(), 1e-9) << "node " << c.node;
     }
@@ -119,8 +120,8 @@ TEST(SingularIntegrals, NodeOutsideTheElementLeavesTheTermsAlone) {
         cplx g[8], h[8];
         for (int j = 0; j < 8; ++j) g[j] = h[j] = {3.0, -3.0};
         double alpha = 4.0;
-        if (k != 7) zeb::i8n2d(k, 0, 0, 0, quad.x, quad.y, quad.z, g, h, alpha, dist);
-        zeb::i6n2d(k, 0, 0, 0, tri.x, tri.y, tri.z, g, h, alpha, dist);
+        if (k != 7) zeb::i8n2d(k, zeb::Vec3{}, quad.x, quad.y, quad.z, g, h, alpha, dist);
+        zeb::i6n2d(k, zeb::Vec3{}, tri.x, tri.y, tri.z, g, h, alpha, dist);
         EXPECT_EQ(alpha, 4.0);
         for (int j = 0; j < 8; ++j) EXPECT_EQ(g[j] + h[j], cplx(6.0, -6.0));
     }
@@ -175,7 +176,7 @@ TEST(Inthel, SquareSeenFromAboveItsCentre) {
         cplx g[8], h[8];
         double alpha;
         const double dist[8] = {};
-        zeb::inthel(8, 0.0, 0.0, 2.0, g, h, alpha, dist);
+        zeb::inthel(8, {0.0, 0.0, 2.0}, g, h, alpha, dist);
         SCOPED_TRACE(testing::Message() << "k = " << c.k);
         EXPECT_NEAR(alpha, alpha_exact, 1e-12);
         EXPECT_NEAR(std::abs(sum(g, 8) - c.g), 0.0, 1e-12);
@@ -193,7 +194,7 @@ TEST(Inthel, FlatElementSeenFromItsOwnPlane) {
     cplx g[8], h[8];
     double alpha;
     const double dist[8] = {};
-    zeb::inthel(6, 3.0, 0.5, 0.0, g, h, alpha, dist);
+    zeb::inthel(6, {3.0, 0.5, 0.0}, g, h, alpha, dist);
     EXPECT_EQ(alpha, 0.0);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(h[k], cplx(0.0, 0.0));
     EXPECT_GT(std::abs(sum(g, 6)), 0.01);
@@ -203,19 +204,19 @@ TEST(Inthel, FlatElementSeenFromItsOwnPlane) {
 // e^{-ik DIST(k)}, and DIST(k) = 0 gives the plain terms.
 TEST(Inthel, StoragePhaseTakesThePhaseOfEachNode) {
     const Element e = zebtest::reference_quad();
-    const double p[3] = {0.4, -2.5, 1.1};
+    const zeb::Vec3 p{0.4, -2.5, 1.1};
     const double k = 2.2;
     zebtest::kernel_run(k, 6, 5);
     zeb::p8n2d(e.x, e.y, e.z, 6, 5);
     cplx g0[8], h0[8], g1[8], h1[8];
     double a0, a1;
     double dist[8] = {};
-    zeb::inthel(8, p[0], p[1], p[2], g0, h0, a0, dist);
-    for (int j = 0; j < 8; ++j) dist[j] = std::hypot(e.x[j] - p[0], e.y[j] - p[1], e.z[j] - p[2]);
+    zeb::inthel(8, p, g0, h0, a0, dist);
+    for (int j = 0; j < 8; ++j) dist[j] = std::hypot(e.x[j] - p.x, e.y[j] - p.y, e.z[j] - p.z);
     dist[6] = 0.0;
     zeb::zebct3.interpolation = 1;
     zeb::zebct3.load_kinds = 2;  // the storage phase computes G whatever the loads
-    zeb::inthel(8, p[0], p[1], p[2], g1, h1, a1, dist);
+    zeb::inthel(8, p, g1, h1, a1, dist);
     EXPECT_NEAR(a1, a0, 1e-15);
     for (int j = 0; j < 8; ++j) {
         const cplx phase = std::exp(cplx(0.0, -k * dist[j]));
@@ -253,7 +254,7 @@ TEST(Inthel, TermsComputedByFormulationAndPhase) {
         const double dist[8] = {};
         cplx g0[8], h0[8];
         double alpha0;
-        zeb::inthel(8, 0.2, 0.1, -1.5, g0, h0, alpha0, dist);
+        zeb::inthel(8, {0.2, 0.1, -1.5}, g0, h0, alpha0, dist);
 
         zeb::zebct3.formulation = c.formulation;
         zeb::zebct3.load_kinds = c.load_kinds;
@@ -262,7 +263,7 @@ TEST(Inthel, TermsComputedByFormulationAndPhase) {
         cplx g[8], h[8];
         for (int j = 0; j < 8; ++j) g[j] = h[j] = mark;
         double alpha = 7.0;
-        zeb::inthel(8, 0.2, 0.1, -1.5, g, h, alpha, dist);
+        zeb::inthel(8, {0.2, 0.1, -1.5}, g, h, alpha, dist);
         auto check = [&](Outcome o, cplx got, cplx plain, cplx before, const char* what) {
             const cplx expected = o == Untouched ? before : o == Cleared ? 0.0 : o == Filled ? plain : before + plain;
             EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-14) << what;
@@ -282,7 +283,7 @@ TEST(Icalc2, OnePointByHand) {
     cplx g[8] = {{1.0, 0.0}, {0.0, 0.0}}, h[8] = {};
     double alpha = 0.1;
     const double dist[8] = {};
-    zeb::icalc2(2, nv, 1.0, 3.0, 4.0, 1.0, 0.0, 0.0, 3.0, 2.0, 0.0, 0.0, 3.0, g, h, alpha, dist);
+    zeb::icalc2(2, nv, {1.0, 3.0, 4.0}, {1.0, 0.0, 0.0}, 3.0, 2.0, {0.0, 0.0, 3.0}, g, h, alpha, dist);
     const double r = 5.0, dn = 4.0;
     const cplx gw = 2.0 * std::exp(cplx(0.0, r)) / (4.0 * zebtest::kPi * r);
     const cplx hw = (cplx(0.0, 1.0) - 1.0 / r) * gw * (dn / r);

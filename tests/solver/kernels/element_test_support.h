@@ -72,8 +72,8 @@ struct Mesh {
 
     // Copies the nodes into xyzpt1 and sets the node and element counts of zebct3.
     void install() const {
-        for (size_t i = 0; i < nodes.size(); ++i)
-            for (int c = 0; c < 3; ++c) zeb::xyzpt1.xyz[i][c] = static_cast<float>(nodes[i][c]);
+        for (size_t i = 1; i <= nodes.size(); ++i)
+            for (int c = 1; c <= 3; ++c) zeb::xyzpt1.xyz(c, int32_t(i)) = static_cast<float>(nodes[i - 1][c - 1]);
         zeb::zebct3.n = static_cast<int32_t>(nodes.size());
         zeb::zebct3.ne = static_cast<int32_t>(elements.size());
         zeb::zebct3.rows = zeb::zebct3.n;

@@ -93,7 +93,7 @@ void check_rule(zeb::MatrixView<const double> x, zeb::MatrixView<const double> w
 
 TEST(Ingaus, EveryThreeDimensionalRuleIsExact) {
     zeb::ingaus(1, 0, nullptr, nullptr);
-    zeb::MatrixView<const double> x(&gauss2.xgl[0][0], 10), w(&gauss2.wgl[0][0], 10);
+    zeb::MatrixView<const double> x(gauss2.x.data(), 10), w(gauss2.w.data(), 10);
     for (int n = 1; n <= 10; ++n) check_rule(x, w, n);
 }
 

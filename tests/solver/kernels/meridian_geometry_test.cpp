@@ -85,9 +85,9 @@ TEST(MeridianGeometry, NodeNormalsAndDisplacementLoads) {
     zeb::zebct2.omega = 2.0;
     zeb::mater.density = 3.0f;
     zeb::zebct3.load_cases = 1;
-    zeb::zebct3.load_kind[0] = 2;
-    zeb::Anchor<zeb::dcomplex>& ux = zeb::depla1.data[0];
-    zeb::Anchor<zeb::dcomplex>& uz = zeb::depla3.data[0];
+    zeb::zebct3.load_kind(1) = 2;
+    zeb::Anchor<zeb::dcomplex>& ux = zeb::depla1.data(1);
+    zeb::Anchor<zeb::dcomplex>& uz = zeb::depla3.data(1);
     zeb::getsvm(ux, 3, 16);
     zeb::getsvm(uz, 3, 16);
     for (int i = 1; i <= 3; ++i) {
@@ -117,10 +117,10 @@ TEST(MeridianGeometry, AxisSourceLoad) {
     // Q d/dr[e^{ikr}/r] = Q e^{ikd} (ik d - 1)/d^2.
     zebtest::axi_run(1.5, 4, 4);
     zeb::zebct3.load_cases = 1;
-    zeb::zebct3.load_kind[0] = 1;
-    zeb::sourc2[0] = 1;
-    zeb::sourc1.qs[0][0] = 2.0f;
-    zeb::sourc1.zs[0][0] = 0.0f;
+    zeb::zebct3.load_kind(1) = 1;
+    zeb::sourc2(1) = 1;
+    zeb::sourc1.qs(1, 1) = 2.0f;
+    zeb::sourc1.zs(1, 1) = 0.0f;
     const int nodes[3] = {1, 2, 3};
     const float rr[3] = {1.0f, 2.0f, 3.0f}, zz[3] = {0.0f, 0.0f, 0.0f};  // radial line: normal across the ray
     zeb::ElementLoads dep{};

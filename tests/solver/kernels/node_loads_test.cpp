@@ -21,10 +21,10 @@ constexpr double kRho = 1.2f;  // the density as the 32-bit MATERIAL value holds
 // The field Q e^{ikr}/r of the sources of case L at P.
 cplx source_field(int l, const double* p) {
     cplx sum = 0.0;
-    for (int s = 0; s < zeb::sourc2[l - 1]; ++s) {
-        const double r = std::hypot(p[0] - zeb::sourc1.xs[l - 1][s], p[1] - zeb::sourc1.ys[l - 1][s],
-                                    p[2] - zeb::sourc1.zs[l - 1][s]);
-        sum += double(zeb::sourc1.qs[l - 1][s]) * std::exp(cplx(0.0, zeb::zebct2.k * r)) / r;
+    for (int s = 1; s <= zeb::sourc2(l); ++s) {
+        const double r =
+            std::hypot(p[0] - zeb::sourc1.xs(s, l), p[1] - zeb::sourc1.ys(s, l), p[2] - zeb::sourc1.zs(s, l));
+        sum += double(zeb::sourc1.qs(s, l)) * std::exp(cplx(0.0, zeb::zebct2.k * r)) / r;
     }
     return sum;
 }
@@ -46,16 +46,16 @@ protected:
         zeb::zebct2.omega = 340.0 * 1.7;
         zeb::mater.density = 1.2f;
         zeb::zebct3.load_cases = 3;
-        zeb::zebct3.load_kind[0] = 1;
-        zeb::zebct3.load_kind[1] = 2;
-        zeb::zebct3.load_kind[2] = 3;
-        zeb::sourc2[0] = 2;
+        zeb::zebct3.load_kind(1) = 1;
+        zeb::zebct3.load_kind(2) = 2;
+        zeb::zebct3.load_kind(3) = 3;
+        zeb::sourc2(1) = 2;
         const float src[2][4] = {{2.0f, 0.5f, -0.3f, -1.0f}, {-0.7f, -2.0f, 1.0f, 0.5f}};
-        for (int s = 0; s < 2; ++s) {
-            zeb::sourc1.qs[0][s] = src[s][0];
-            zeb::sourc1.xs[0][s] = src[s][1];
-            zeb::sourc1.ys[0][s] = src[s][2];
-            zeb::sourc1.zs[0][s] = src[s][3];
+        for (int s = 1; s <= 2; ++s) {
+            zeb::sourc1.qs(s, 1) = src[s - 1][0];
+            zeb::sourc1.xs(s, 1) = src[s - 1][1];
+            zeb::sourc1.ys(s, 1) = src[s - 1][2];
+            zeb::sourc1.zs(s, 1) = src[s - 1][3];
         }
         for (int c = 0; c < 3; ++c) disp_[c].assign(8, 0.0);
         for (int i = 0; i < 8; ++i) {
@@ -64,22 +64,22 @@ protected:
             disp_[2][i] = {-1.0 + 0.1 * i, 0.4};
         }
         for (int l = 1; l <= 3; ++l) {
-            zeb::depla1.data[l - 1].ptr = disp_[0].data();
-            zeb::depla2.data[l - 1].ptr = disp_[1].data();
-            zeb::depla3.data[l - 1].ptr = disp_[2].data();
+            zeb::depla1.data(l).ptr = disp_[0].data();
+            zeb::depla2.data(l).ptr = disp_[1].data();
+            zeb::depla3.data(l).ptr = disp_[2].data();
         }
-        zeb::zebct1.vref[0] = {0.5, -2.0};
-        zeb::zebct1.vref[1] = {1.5, 0.25};
+        zeb::zebct1.vref(1) = {0.5, -2.0};
+        zeb::zebct1.vref(2) = {1.5, 0.25};
         for (auto& column : dep_.v)
             for (auto& v : column) v = mark_;
     }
     void TearDown() override {
         zeb::zebct3.load_cases = 0;
         for (int l = 1; l <= 3; ++l)
-            zeb::depla1.data[l - 1].ptr = zeb::depla2.data[l - 1].ptr = zeb::depla3.data[l - 1].ptr = nullptr;
+            zeb::depla1.data(l).ptr = zeb::depla2.data(l).ptr = zeb::depla3.data(l).ptr = nullptr;
     }
     void run(int mode, const Element& e) {
-        if (e.nne == 8) {
+        if (e.nne == zeb::kQuadNne) {
             zeb::dpsi8(mode, e.nodes, e.x, e.y, e.z, dep_, unrm_);
         } else {
             zeb::dpsi6(mode, e.nodes, e.x, e.y, e.z, dep_, unrm_);
@@ -175,12 +175,12 @@ TEST_F(NodeLoads, ImpedanceModeDividesByTheReferenceVelocity) {
         run(2, e);
         for (int k = 1; k <= 6; ++k) {
             SCOPED_TRACE(testing::Message() << "sign " << sign << " node " << k);
-            cplx source = std::conj(plain(k, 1) / i_omega_rho / zeb::zebct1.vref[0]);
+            cplx source = std::conj(plain(k, 1) / i_omega_rho / zeb::zebct1.vref(1));
             if (sign == 1.0f) source = std::conj(source);
             EXPECT_NEAR(std::abs(dep_(k, 1) - source), 0.0, 1e-15 * std::abs(source));
             const cplx un = normal_displacement(k, unrm_[k - 1]);
             const double tau = sign == 1.0f ? 1.0 : -1.0;
-            const cplx velocity = std::conj(tau * cplx(0.0, omega) * un / zeb::zebct1.vref[1]);
+            const cplx velocity = std::conj(tau * cplx(0.0, omega) * un / zeb::zebct1.vref(2));
             EXPECT_NEAR(std::abs(dep_(k, 2) - velocity), 0.0, 1e-13);
             EXPECT_GT(std::abs(dep_(k, 2)), 0.0);
         }

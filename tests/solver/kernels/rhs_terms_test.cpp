@@ -19,9 +19,9 @@ protected:
     void SetUp() override {
         zebtest::kernel_run();
         zeb::zebct3.load_cases = 3;
-        zeb::zebct3.load_kind[0] = 2;
-        zeb::zebct3.load_kind[1] = 3;
-        zeb::zebct3.load_kind[2] = 1;
+        zeb::zebct3.load_kind(1) = 2;
+        zeb::zebct3.load_kind(2) = 3;
+        zeb::zebct3.load_kind(3) = 1;
         b_.assign(kRows * 3, 0.0);
         zeb::matri9.b.ptr = b_.data();
         zeb::matri9.ld = kRows;
@@ -57,7 +57,7 @@ TEST_F(RhsTerms, DpssymTakesTheLoadsOfTheImageNodes) {
     const int32_t nodes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const int32_t imgn[8] = {18, 17, 20, 19, 15, 16, 14, 13};
     const int32_t image_of[8] = {17, 18, 19, 20, 16, 15, 13, 14};  // INOD(j, 1) for nodes 1 to 8
-    for (int j = 0; j < 8; ++j) zeb::sympb2.inod[0][j] = image_of[j];
+    for (int j = 1; j <= 8; ++j) zeb::sympb2.inod(j, 1) = image_of[j - 1];
     int32_t pos[8];
     zeb::imgpos(1, 8, nodes, imgn, pos);
     const int32_t expected_pos[8] = {2, 1, 4, 3, 6, 5, 8, 7};
@@ -88,14 +88,14 @@ TEST_F(RhsTerms, DpsimnSumsTheAreaAndTheLoadIntegrals) {
     for (int l : {1, 3}) {
         own[l - 1] = 0.0;
         for (int k = 1; k <= 8; ++k) own[l - 1] += dep_(k, l) * s[k - 1];
-        EXPECT_NEAR(std::abs(zeb::zebct1.vav[l - 1] - (cplx(7.0, 7.0) + own[l - 1])), 0.0, 1e-13);
+        EXPECT_NEAR(std::abs(zeb::zebct1.vav(l) - (cplx(7.0, 7.0) + own[l - 1])), 0.0, 1e-13);
     }
-    EXPECT_EQ(zeb::zebct1.vav[1], cplx(7.0, 7.0));  // scattering
+    EXPECT_EQ(zeb::zebct1.vav(2), cplx(7.0, 7.0));  // scattering
 
     // One free plane: the image element lists the images of nodes 1..8 in reverse.
     zeb::sympb2.nf = 1;
     zeb::sympb2.free_images = 1;
-    for (int j = 0; j < 8; ++j) zeb::sympb2.inod[0][j] = 21 + j;
+    for (int j = 1; j <= 8; ++j) zeb::sympb2.inod(j, 1) = 20 + j;
     const int32_t imgnod[1][8] = {{28, 27, 26, 25, 24, 23, 22, 21}};
     zeb::ElementLoads depimg[1]{};
     for (int l = 1; l <= 3; ++l)
@@ -106,9 +106,9 @@ TEST_F(RhsTerms, DpsimnSumsTheAreaAndTheLoadIntegrals) {
     for (int l : {1, 3}) {
         cplx expected = own[l - 1];
         for (int j = 1; j <= 8; ++j) expected += depimg[0](9 - j, l) * s[j - 1];
-        EXPECT_NEAR(std::abs(zeb::zebct1.vav[l - 1] - expected), 0.0, 1e-12);
+        EXPECT_NEAR(std::abs(zeb::zebct1.vav(l) - expected), 0.0, 1e-12);
     }
-    EXPECT_EQ(zeb::zebct1.vav[1], cplx(0.0, 0.0));
+    EXPECT_EQ(zeb::zebct1.vav(2), cplx(0.0, 0.0));
     zeb::sympb2.nf = zeb::sympb2.free_images = 0;
 }
 

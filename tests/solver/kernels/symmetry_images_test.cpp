@@ -25,8 +25,8 @@ void load_planes(const std::vector<int>& c, int symmetric) {
     const std::vector<std::vector<int>> planes[4] = {
         {}, {{0}}, {{0}, {1}, {0, 1}}, {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}}};
     std::fill_n(zeb::sympb1.sgnb.data(), zeb::kMaxImages * 3, 1.0f);
-    for (size_t k = 0; k < planes[n].size(); ++k)
-        for (int p : planes[n][k]) zeb::sympb1.sgnb[3 - c[p]][k] = -1.0f;  // code 1 negates z, 2 y, 3 x
+    for (size_t k = 1; k <= planes[n].size(); ++k)
+        for (int p : planes[n][k - 1]) zeb::sympb1.sgnb(int(k), 4 - c[p]) = -1.0f;  // code 1 negates z, 2 y, 3 x
     zeb::sympb2.nload = n;
     zeb::sympb2.load_images = (1 << n) - 1;
     zeb::sympb2.ns = symmetric;
@@ -42,7 +42,7 @@ std::vector<int> first_codes(int n) {
 TEST(Ansas, CaseNumbersOfPointsOnAndOffThePlanes) {
     struct Case {
         std::vector<int> codes;
-        double p[3];
+        zeb::Vec3 p;
         int icase;
     };
     const Case cases[] = {
@@ -69,10 +69,10 @@ TEST(Ansas, CaseNumbersOfPointsOnAndOffThePlanes) {
         const int n = static_cast<int>(c.codes.size());
         load_planes(c.codes, n);
         int icase = -5;
-        if (n == 1) zeb::ansas1(c.p[0], c.p[1], c.p[2], icase);
-        if (n == 2) zeb::ansas2(c.p[0], c.p[1], c.p[2], icase);
-        if (n == 3) zeb::ansas3(c.p[0], c.p[1], c.p[2], icase);
-        EXPECT_EQ(icase, c.icase) << n << " planes, point " << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        if (n == 1) zeb::ansas1(c.p, icase);
+        if (n == 2) zeb::ansas2(c.p, icase);
+        if (n == 3) zeb::ansas3(c.p, icase);
+        EXPECT_EQ(icase, c.icase) << n << " planes, point " << c.p.x << " " << c.p.y << " " << c.p.z;
     }
 }
 
@@ -80,7 +80,7 @@ TEST(Ansas, CaseNumbersOfPointsOnAndOffThePlanes) {
 TEST(Ansas, OnePlaneLooksAtTheFirstImageOnly) {
     load_planes({1, 2}, 2);
     int icase = 0;
-    zeb::ansas1(1.0, 0.0, 2.0, icase);  // on XOZ (image 2) but not on XOY (image 1)
+    zeb::ansas1({1.0, 0.0, 2.0}, icase);  // on XOZ (image 2) but not on XOY (image 1)
     EXPECT_EQ(icase, 2);
 }
 
@@ -141,28 +141,28 @@ const zebtest::Element& element() {
     return e;
 }
 
-Terms integrate(const double* p) {
+Terms integrate(const zeb::Vec3& p) {
     Terms t;
     const double dist[8] = {};
-    zeb::inthel(8, p[0], p[1], p[2], t.g, t.h, t.alpha, dist);
+    zeb::inthel(8, p, t.g, t.h, t.alpha, dist);
     return t;
 }
 
 // The image K of P under the sign table.
-void image_point(int k, const double* p, double* q) {
-    for (int c = 0; c < 3; ++c) q[c] = p[c] * zeb::sympb1.sgnb[c][k - 1];
+zeb::Vec3 image_point(int k, const zeb::Vec3& p) {
+    return {p.x * zeb::sympb1.sgnb(k, 1), p.y * zeb::sympb1.sgnb(k, 2), p.z * zeb::sympb1.sgnb(k, 3)};
 }
 
 // A point on exactly the planes that case ICASE names, for planes XOY, XOZ, YOZ in that order.
-void point_of_case(int n, int icase, double* p) {
-    const double base[3] = {0.9, -1.3, 0.6};  // off every plane
-    for (int c = 0; c < 3; ++c) p[c] = base[c];
+zeb::Vec3 point_of_case(int n, int icase) {
+    double p[3] = {0.9, -1.3, 0.6};  // off every plane
     static const std::vector<int> on[3][8] = {
         {{1}, {}},
         {{1, 2}, {1}, {2}, {}},
         {{1, 2}, {1, 3}, {2, 3}, {1}, {2}, {3}, {}, {1, 2, 3}},
     };
     for (int plane : on[n - 1][icase - 1]) p[3 - plane] = 0.0;  // plane i is code i: 1 z, 2 y, 3 x
+    return zeb::vec3(p);
 }
 
 TEST(ImageMembers, EveryMemberFollowsTheTablesOfTheFamily) {
@@ -174,21 +174,18 @@ TEST(ImageMembers, EveryMemberFollowsTheTablesOfTheFamily) {
             load_planes(first_codes(n), m.s);
             const zebtest::Element& e = element();
             zeb::p8n2d(e.x, e.y, e.z, 4, 3);
-            double p[3];
-            point_of_case(n, c.icase, p);
+            const zeb::Vec3 p = point_of_case(n, c.icase);
             int icase = 0;
-            if (n == 1) zeb::ansas1(p[0], p[1], p[2], icase);
-            if (n == 2) zeb::ansas2(p[0], p[1], p[2], icase);
-            if (n == 3) zeb::ansas3(p[0], p[1], p[2], icase);
+            if (n == 1) zeb::ansas1(p, icase);
+            if (n == 2) zeb::ansas2(p, icase);
+            if (n == 3) zeb::ansas3(p, icase);
             ASSERT_EQ(icase, c.icase);
 
             const Terms own = integrate(p);
             Terms expected = own;
             const bool zeroing = std::find(m.zeroing.begin(), m.zeroing.end(), c.icase) != m.zeroing.end();
             for (int k : c.images) {
-                double q[3];
-                image_point(k, p, q);
-                const Terms img = integrate(q);
+                const Terms img = integrate(image_point(k, p));
                 const double sign = m.signs[k - 1] == '+' ? 1.0 : -1.0;
                 for (int j = 0; j < 8; ++j) {
                     expected.g[j] += sign * img.g[j];
@@ -204,7 +201,7 @@ TEST(ImageMembers, EveryMemberFollowsTheTablesOfTheFamily) {
 
             Terms got = own;
             double dist[8][8] = {};
-            m.member(icase, 8, p[0], p[1], p[2], got.g, got.h, got.alpha, dist);
+            m.member(icase, 8, p, got.g, got.h, got.alpha, dist);
             EXPECT_NEAR(got.alpha, expected.alpha, 1e-15);
             for (int j = 0; j < 8; ++j) {
                 EXPECT_NEAR(std::abs(got.g[j] - expected.g[j]), 0.0, 1e-15) << "G " << j + 1;
@@ -233,7 +230,7 @@ TEST(ImageMembers, CaseNumbersOutsideTheRangeChangeNothing) {
         for (int j = 0; j < 8; ++j) t.g[j] = t.h[j] = {1.0, 2.0};
         t.alpha = 3.0;
         double dist[8][8] = {};
-        c.member(c.icase, 8, 0.5, 0.5, 0.5, t.g, t.h, t.alpha, dist);
+        c.member(c.icase, 8, {0.5, 0.5, 0.5}, t.g, t.h, t.alpha, dist);
         EXPECT_EQ(t.alpha, 3.0) << c.planes << " planes, case " << c.icase;
         for (int j = 0; j < 8; ++j) EXPECT_EQ(t.g[j] + t.h[j], cplx(2.0, 4.0));
     }
@@ -253,9 +250,9 @@ TEST(ImageMembers, TermsNotInUseAreLeftAlone) {
             for (int j = 0; j < 8; ++j) t.g[j] = t.h[j] = {1.0, 2.0};
             t.alpha = 3.0;
             int icase;
-            zeb::ansas1(0.3, 0.2, z, icase);
+            zeb::ansas1({0.3, 0.2, z}, icase);
             double dist[8][8] = {};
-            zeb::pcs0a1(icase, 8, 0.3, 0.2, z, t.g, t.h, t.alpha, dist);
+            zeb::pcs0a1(icase, 8, {0.3, 0.2, z}, t.g, t.h, t.alpha, dist);
             if (formulation == zeb::kRigidBaffle) {
                 EXPECT_EQ(t.alpha, 3.0);
                 EXPECT_EQ(t.h[0], cplx(1.0, 2.0));
@@ -274,9 +271,9 @@ TEST(Angsym, SolidAngleOfTheElement) {
     zebtest::kernel_run(0.0, 5, 4);
     const zebtest::Element& e = element();
     zeb::p8n2d(e.x, e.y, e.z, 5, 4);
-    const double p[3] = {0.4, -0.8, 2.0};
+    const zeb::Vec3 p{0.4, -0.8, 2.0};
     double alpha = 123.0;
-    zeb::angsym(p[0], p[1], p[2], alpha);
+    zeb::angsym(p, alpha);
     EXPECT_NEAR(alpha, integrate(p).alpha, 1e-16);
     EXPECT_NE(alpha, 0.0);
 }
