@@ -34,8 +34,8 @@ void stoc2(int32_t) {}
 void edtdr() {
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
         const int32_t g = dirc7.field_offset + j;
-        release_array("FDIR", dirc2.a[g - 1]);
-        release_array("FDRVOR", dirc3.a[g - 1]);
+        release_array("FDIR", dirc2.a(g));
+        release_array("FDRVOR", dirc3.a(g));
     }
 }
 

@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
     zebct3.n = zebct3.rows = 3;
     zebct3.formulation = kHelmholtz;
     zebct3.load_cases = 3;
-    zebct3.load_kind[2] = 3;
-    ondpl2[2] = -2;
+    zebct3.load_kind(3) = 3;
+    ondpl2(3) = -2;
     zebct2.k = 2.0;
     const float xyz[3][3] = {{0.0f, 0.0f, 0.0f}, {0.25f, 1.0f, 2.0f}, {1.0f, 0.0f, 0.0f}};
-    for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) xyzpt1.xyz[i][c] = xyz[i][c];
+    for (int i = 1; i <= 3; ++i)
+        for (int c = 1; c <= 3; ++c) xyzpt1.xyz(c, i) = xyz[i - 1][c - 1];
     getsvm(matr11, 3, 16);
     int32_t ncol = 0;
     pibst1(ncol);
