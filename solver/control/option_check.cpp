@@ -9,6 +9,7 @@
 #include "runtime/messages.h"
 #include "runtime/startup.h"
 #include "solver/control/command_support.h"
+#include "solver/control/unavailable_options.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -99,6 +100,7 @@ void check_required() {
 void veroc() {
     check_combinations();
     check_required();
+    refuse_unavailable_options();
 }
 
 }  // namespace zeb
