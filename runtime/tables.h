@@ -31,8 +31,6 @@ struct Table {
     static constexpr int32_t size() { return N; }
     std::span<T, N> span() { return std::span<T, N>(v); }
     std::span<const T, N> span() const { return std::span<const T, N>(v); }
-    T& operator[](int32_t i0) { return v[i0]; }              // TRANSITIONAL
-    const T& operator[](int32_t i0) const { return v[i0]; }  // TRANSITIONAL
     T* begin() { return v; }
     T* end() { return v + N; }
     const T* begin() const { return v; }
@@ -63,8 +61,6 @@ struct Table2 {
     T* data() { return &v[0][0]; }
     const T* data() const { return &v[0][0]; }
     static constexpr int32_t rows() { return N1; }
-    T (&operator[](int32_t j0))[N1] { return v[j0]; }              // TRANSITIONAL
-    const T (&operator[](int32_t j0) const)[N1] { return v[j0]; }  // TRANSITIONAL
     static constexpr int32_t columns() { return N2; }
 };
 
@@ -89,8 +85,6 @@ struct Table3 {
         assert(j >= 1 && j <= N2 && k >= 1 && k <= N3);
         return v[k - 1][j - 1];
     }
-    T (&operator[](int32_t k0))[N2][N1] { return v[k0]; }              // TRANSITIONAL
-    const T (&operator[](int32_t k0) const)[N2][N1] { return v[k0]; }  // TRANSITIONAL
     T* data() { return &v[0][0][0]; }
     const T* data() const { return &v[0][0][0]; }
 };

@@ -1,9 +1,11 @@
 // Stages of the assembly not built yet: the axisymmetric storage pass, the null-field terms, the
-// symmetry completion, the decomposition loads and the monostatic right-hand sides. The stage entries
-// report themselves to the stage trace; the others do nothing.
+// symmetry completion, the decomposition loads and the time-domain incident signal. The option check
+// refuses every path that reaches them (solver/control/unavailable_options.cpp); should one be reached
+// all the same, it ends the run (NOTAVL 3, exit 3) instead of leaving its terms out of the system. The
+// stage entries report themselves to the stage trace first.
 #include "solver/assembly/assembly.h"
 
-#include "runtime/startup.h"
+#include "runtime/fatal.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/state/stage_trace.h"
 
@@ -11,22 +13,27 @@ namespace zeb {
 
 void asintx() {
     trace_stage("asintx");
-    G77_exit_0(0);
+    unavailable_stage("asintx");
 }
-void cnxsmi() { trace_stage("cnxsmi"); }
-void cncpl(int32_t, int32_t) {}
-void prelm1(int32_t) {}
-void prelm2(int32_t) {}
-void prelm3(int32_t) {}
-void symmat() {}
-void pitr() {}
+void cnxsmi() {
+    trace_stage("cnxsmi");
+    unavailable_stage("cnxsmi");
+}
+void cncpl(int32_t, int32_t) { unavailable_stage("cncpl"); }
+void prelm1(int32_t) { unavailable_stage("prelm1"); }
+void prelm2(int32_t) { unavailable_stage("prelm2"); }
+void prelm3(int32_t) { unavailable_stage("prelm3"); }
+void symmat() { unavailable_stage("symmat"); }
+void pitr() { unavailable_stage("pitr"); }
 void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,
-           const int32_t*) {}
-void cnwaxi(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) {}
-void cnwobl(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) {}
-void norcnq() {}
-void cml3d() {}
-void cmaxi() {}
-void cmqobl() {}
+           const int32_t*) {
+    unavailable_stage("cnw3d");
+}
+void cnwaxi(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) { unavailable_stage("cnwaxi"); }
+void cnwobl(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) { unavailable_stage("cnwobl"); }
+void norcnq() { unavailable_stage("norcnq"); }
+void cml3d() { unavailable_stage("cml3d"); }
+void cmaxi() { unavailable_stage("cmaxi"); }
+void cmqobl() { unavailable_stage("cmqobl"); }
 
 }  // namespace zeb

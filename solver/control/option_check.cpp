@@ -8,6 +8,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/control/unavailable_options.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -97,6 +98,7 @@ void check_required() {
 void veroc() {
     check_combinations();
     check_required();
+    refuse_unavailable_options();
 }
 
 }  // namespace zeb

@@ -1,15 +1,32 @@
-// The solver's side of the finite-element coupling. Not built yet: every entry only reports itself to
-// the stage trace.
+// The solver's side of the finite-element coupling, not built yet: the option check refuses GENERATI
+// and INTERPOL FREQUENC; an entry reached all the same reports itself to the stage trace and ends the run
+// (NOTAVL 3, exit 3) rather than leave the system or the pressures at zero.
 #include "solver/coupling/coupling.h"
 
+#include "runtime/fatal.h"
 #include "solver/state/stage_trace.h"
 
 namespace zeb {
 
-void pstifr() { trace_stage("pstifr"); }
-void pstifx() { trace_stage("pstifx"); }
-void somprs() { trace_stage("somprs"); }
-void preef1() { trace_stage("preef1"); }
-void preef2() { trace_stage("preef2"); }
+void pstifr() {
+    trace_stage("pstifr");
+    unavailable_stage("pstifr");
+}
+void pstifx() {
+    trace_stage("pstifx");
+    unavailable_stage("pstifx");
+}
+void somprs() {
+    trace_stage("somprs");
+    unavailable_stage("somprs");
+}
+void preef1() {
+    trace_stage("preef1");
+    unavailable_stage("preef1");
+}
+void preef2() {
+    trace_stage("preef2");
+    unavailable_stage("preef2");
+}
 
 }  // namespace zeb

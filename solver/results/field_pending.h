@@ -1,8 +1,8 @@
 // Stages of the far-field and near-field computation that are not built yet, declared as the element
 // loop and the field driver call them: the ring kernels of axisymmetric bodies, the position test and
 // image sums of the load-symmetry planes, the completion over geometry-only planes, the rigid-baffle
-// doubling, the harmonic result files and the tables of post-generation runs. Their bodies do nothing
-// yet, except the release of the field arrays at the end of the post-generation tables.
+// doubling, the harmonic result files and the tables of post-generation runs. The option check refuses
+// every run that would reach them; should one be reached all the same, it ends the run (exit 3).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,6 @@ FieldImageSum qcs1a0, qcs0a1, qcs2a0, qcs1a1, qcs0a2, qcs3a0, qcs2a1, qcs1a2, qc
 void symdir();             // node coefficients completed over the geometry-only planes
 void sbfd2();              // rigid baffle: the radiation fields doubled
 void stoc2(int32_t kind);  // harmonic result files of an oblique-harmonic run
-void edtdr();              // field tables of a post-generation run (today: FDIR and FDRVOR released)
+void edtdr();              // field tables of a post-generation run
 
 }  // namespace zeb

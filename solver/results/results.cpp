@@ -1,15 +1,21 @@
-// Results stages not built yet: the recombination read-back only reports itself to the stage trace;
-// the null-field tables and the harmonic result files do nothing. The impedance stage lives in
-// impedance.cpp, the field driver dirprs in field_driver.cpp, the surface results in surface_results.cpp.
+// Results stages not built yet: the recombination read-back of a decomposed load, the null-field node
+// tables and the result files of the oblique harmonics. The option check refuses their paths; an entry
+// reached all the same ends the run (NOTAVL 3, exit 3) rather than print nothing as the result. The
+// impedance stage lives in impedance.cpp, the field driver dirprs in field_driver.cpp, the surface
+// results in surface_results.cpp.
 #include "solver/results/results.h"
 
+#include "runtime/fatal.h"
 #include "solver/state/stage_trace.h"
 
 namespace zeb {
 
-void prpost() { trace_stage("prpost"); }
-void edtcn() {}
-void stodsk() {}
-void stoc1() {}
+void prpost() {
+    trace_stage("prpost");
+    unavailable_stage("prpost");
+}
+void edtcn() { unavailable_stage("edtcn"); }
+void stodsk() { unavailable_stage("stodsk"); }
+void stoc1() { unavailable_stage("stoc1"); }
 
 }  // namespace zeb

@@ -1,9 +1,12 @@
-// Small command files that a whole solver run accepts: a square piston of 8-node quadrilaterals in
-// the rigid baffle XOY, radiating into water.
+// Small command files for whole solver runs: a pulsating sphere of 24 8-node quadrilaterals in water,
+// Helmholtz in memory, which a run computes and ends with code 0; and the mesh of a square piston in the
+// plane XOY for the runs that the checks refuse.
 #pragma once
 
 #include <sstream>
 #include <string>
+
+#include "tests/support/sphere_cases.h"
 
 namespace zebtest {
 
@@ -34,9 +37,15 @@ inline std::string piston_mesh() {
     return s.str();
 }
 
-// The whole run: TITLE on the first line, END at the end.
-inline std::string piston_run(const std::string& title) {
-    return "* " + title + "\n" + piston_mesh() + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\nINTEGRAT\n4 4\nEND\n";
+// The sphere of radius 1 m cut as a projected cube, 2 x 2 elements a face (74 nodes).
+inline SphereMesh small_sphere() { return sphere_of_quadrilaterals(2); }
+
+// The whole run on MESH (by default the small sphere) pulsating with 1 micrometre at 100 Hz: TITLE on the
+// first line, END at the end.
+inline std::string sphere_run(const std::string& title, const SphereMesh& mesh = small_sphere()) {
+    SphereLoad pulsating;
+    pulsating.u = 1e-6;
+    return sphere_command_file(title, mesh, 1.0, {pulsating}, SphereRun{});
 }
 
 }  // namespace zebtest

@@ -12,7 +12,7 @@ const std::string kSolver = "solver/zebsolve";
 
 TEST(SolverRun, EndsThroughItsExitRoutineWithoutWaitingWhenInputIsNotATerminal) {
     zebtest::TempDir dir;
-    zebtest::write_file("sphere.zeb", zebtest::piston_run("Baffled piston"));
+    zebtest::write_file("sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
     // No NO_EXIT_WAIT: the prompt is written, but standard input is a pipe, so no key is awaited.
     auto r = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", {"NO_EXIT_WAIT", "NO_CONSOLE"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -21,7 +21,7 @@ TEST(SolverRun, EndsThroughItsExitRoutineWithoutWaitingWhenInputIsNotATerminal) 
 
 TEST(SolverRun, NoExitWaitAndNoConsoleEndSilently) {
     zebtest::TempDir dir;
-    zebtest::write_file("sphere.zeb", zebtest::piston_run("Baffled piston"));
+    zebtest::write_file("sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
     auto r = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", {"NO_EXIT_WAIT=1", "NO_CONSOLE=1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Press any key"), std::string::npos) << r.err;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cases/command_files.h"
@@ -27,23 +29,29 @@ zebtest::ChildResult run(const std::string& commands) {
 
 }  // namespace
 
-TEST(PreparationCase, BaffledPistonIsCheckedPreparedAndEndsWithCodeZero) {
+TEST(PreparationCase, TurnedElementIsCheckedPreparedAndEndsWithCodeZero) {
     zebtest::TempDir dir;
-    std::string commands = zebtest::piston_run("Baffled piston, one element turned");
+    const zebtest::SphereMesh mesh = zebtest::small_sphere();
     // Element 3 given against its neighbours: corners 1-2 and 3-4, mid-sides 6-7 exchanged.
-    const std::string right = "\n9 11 17 19 10 14 15 18 \n";
-    ASSERT_NE(commands.find(right), std::string::npos) << commands;
-    commands.replace(commands.find(right), right.size(), "\n11 9 19 17 10 15 14 18 \n");
-    auto r = run(commands);
+    zebtest::SphereMesh given = mesh;
+    auto& e = given.elements[2];
+    std::swap(e[0], e[1]);
+    std::swap(e[2], e[3]);
+    std::swap(e[5], e[6]);
+    auto r = run(zebtest::sphere_run("Pulsating sphere, one element turned", given));
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(zebtest::read_file("case.ele"),
-              "INTEG8 / *    1*     1     3     9    11     2     6     7    10/\n"
-              "INTEG8 / *    2*     3     5    11    13     4     7     8    12/\n"
-              "INTEG8 / *    3*     9    11    17    19    10    14    15    18/\n"
-              "INTEG8 / *    4*    11    13    19    21    12    15    16    20/\n");
+    // The corrected elements, each with its nodes as the mesh gives them.
+    std::string ele;
+    for (std::size_t k = 0; k < mesh.elements.size(); ++k) {
+        char line[80];
+        int at = std::snprintf(line, sizeof line, "INTEG8 / *%5d*", static_cast<int>(k + 1));
+        for (int32_t node : mesh.elements[k]) at += std::snprintf(line + at, sizeof line - at, "%6d", node);
+        ele += std::string(line) + "/\n";
+    }
+    EXPECT_EQ(zebtest::read_file("case.ele"), ele);
     const std::string lst = zebtest::read_file("case.lst");
     EXPECT_TRUE(in_order(lst, {message_text("CHKELE", 1, 1), " Element 3 turned over", message_text("PRECAL", 1, 1),
-                               "Preparation of the data of the case: 21 nodes.",
+                               "Preparation of the data of the case: 74 nodes.",
                                "Processor times (CPU seconds):", message_text("ENDZEB", 5, 1)}))
         << lst;
     EXPECT_THAT(r.out, HasSubstr(message_text("CHK3D", 10, 1)));

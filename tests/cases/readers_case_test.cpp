@@ -134,7 +134,7 @@ TEST(ReadersCase, ErrorInACommandEndsTheRunWithCodeThree) {
 
 TEST(ReadersCase, MissingDataFileAsksForTheJobAgain) {
     zebtest::TempDir dir;
-    zebtest::write_file("case.zeb", zebtest::piston_run("Dialogue"));
+    zebtest::write_file("case.zeb", zebtest::sphere_run("Dialogue"));
     auto r = zebtest::run_child(zebtest::built(kSolver), {"case", "zzz"}, "case\nzeb\n", kEnv);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr(message_text("INIZEB", 3, 0)));

@@ -22,6 +22,7 @@
 #include "solver/kernels/node_loads.h"
 #include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/singular_integrals.h"
+#include "tests/solver/control/stage_session.h"
 #include "tests/solver/kernels/element_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -199,41 +200,30 @@ TEST(Eiw3d, TimeConventionAndFluidSide) {
     }
 }
 
-// BLOCKS storage parks each row in the element's column buffer instead of adding it to A; a SKYLINE pass
-// before the last page enters the matrix terms but neither the free terms nor the right-hand sides.
-TEST(Eiw3d, BufferedStoragesAndPages) {
-    const Mesh mesh = zebtest::quad_sphere(1);
-    radiation_run(0.8, 3);
-    Assembly memory(mesh);
-    radial(mesh, memory);
-    memory.run(mesh, {2});
-    const std::vector<cplx> a = memory.a, b = memory.b;
-    const std::vector<double> alpha(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + memory.n);
-    const Element& e = mesh.elements[1];
-
-    zeb::zebct3.storage = zeb::kBlocks;
-    Assembly blocks(mesh);
-    radial(mesh, blocks);
-    blocks.run(mesh, {2});
-    for (int i = 1; i <= blocks.n; ++i) {
-        for (int k = 1; k <= 8; ++k)
-            EXPECT_EQ(blocks.acol[size_t(k - 1) * blocks.n + (i - 1)],
-                      a[size_t(e.nodes[k - 1] - 1) * blocks.n + (i - 1)]);
-        EXPECT_EQ(blocks.b[i - 1], b[i - 1]);
-        EXPECT_EQ(zeb::matr13(i), alpha[i - 1]);
-    }
-    EXPECT_EQ(std::count(blocks.a.begin(), blocks.a.end(), cplx(0.0, 0.0)), long(blocks.a.size()));
-
-    zeb::zebct3.storage = zeb::kSkyline;
-    zeb::zebct3.pages = 3;
-    zeb::zebct3.current_page = 2;
-    Assembly skyline(mesh);
-    radial(mesh, skyline);
-    skyline.run(mesh, {2});
-    EXPECT_EQ(skyline.acol, blocks.acol);
-    for (int i = 1; i <= skyline.n; ++i) {
-        EXPECT_EQ(skyline.b[i - 1], cplx(0.0, 0.0));
-        EXPECT_EQ(zeb::matr13(i), 1.0);
+// The buffered storages are not built: the element step of BLOCKS storage ends at the store of its
+// columns (cldsk1), that of SKYLINE storage at its page store (cldsk2), on any page, with NOTAVL 3 and
+// exit 3, instead of leaving the system matrix empty.
+TEST(Eiw3d, BufferedStoragesEndAtTheStoreOfTheirColumns) {
+    struct Case {
+        int32_t storage;
+        int32_t pages, page;
+        const char* stage;
+    };
+    const Case cases[] = {
+        {zeb::kBlocks, 1, 1, "cldsk1"}, {zeb::kSkyline, 3, 2, "cldsk2"}, {zeb::kSkyline, 3, 3, "cldsk2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        zebtest::StageSession session;  // the listing and the terminal of the refusal
+        const Mesh mesh = zebtest::quad_sphere(1);
+        radiation_run(0.8, 3);
+        zeb::zebct3.storage = c.storage;
+        zeb::zebct3.pages = c.pages;
+        zeb::zebct3.current_page = c.page;
+        Assembly buffered(mesh);
+        radial(mesh, buffered);
+        EXPECT_EXIT(buffered.run(mesh, {2}), ::testing::ExitedWithCode(3), "");
+        EXPECT_NE(session.listing().find(zebtest::message_text("NOTAVL", 3, 1) + " " + c.stage), std::string::npos)
+            << session.listing();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "exchange/blocks.h"
 #include "runtime/file_names.h"
 #include "runtime/units.h"
+#include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "tests/solver/control/stage_session.h"
@@ -160,16 +161,13 @@ TEST(Bn2dq, NodeColumnsOncePerElement) {
 
 namespace {
 
-// The null-field step of a meridian element in the pre-generation run: one record on MATB of the three
-// node values of each selected term (the terms that the null-field routine left in matri0); no record
-// without a generation mode.
-TEST(NullFieldCoupling, MeridianElementStepWritesItsTermsInPreGeneration) {
-    zebtest::StageSession session;  // a job and its scratch directory
+// The null-field terms of a meridian element (cnwaxi) are not built: the element's null-field step ends
+// there with NOTAVL 3 and exit 3, in a plain run as in pre-generation.
+TEST(NullFieldCoupling, MeridianElementStepEndsAtItsNullFieldTerms) {
+    zebtest::StageSession session;  // a job, its scratch directory and its listing
     zebtest::AxiTablesScope tables(8);
     zeb::gauss1.ng3 = 4;
     zeb::cnuct3.nterms = 2;
-    for (int32_t t = 1; t <= 2; ++t)
-        for (int32_t j = 1; j <= 8; ++j) zeb::matri0(j, t) = cplx(10 * t + j, -1.0);
     const int32_t nodes[3] = {1, 2, 3};
     const float rr[3] = {0.0f, 0.5f, 1.0f}, zz[3] = {1.0f, 0.9f, 0.0f};
     const int32_t mask[8] = {1, 1, 1};
@@ -177,26 +175,33 @@ TEST(NullFieldCoupling, MeridianElementStepWritesItsTermsInPreGeneration) {
     for (int32_t generation : {0, 1}) {
         SCOPED_TRACE(generation);
         zeb::zebct3.generation = generation;
-        zeb::luunit.matb = 0;
-        zeb::opnfs("MATB", 0, 'U', zeb::luunit.matb);
-        zeb::cnxsmw(nodes, rr, zz, disp, mask);
-        zeb::clsf(zeb::luunit.matb);
-        zeb::modnam("MATB");
-        const std::vector<unsigned char> file = zebtest::read_bytes(std::string(zeb::current_path()));
-        if (generation == 0) {
-            EXPECT_TRUE(file.empty());
-            continue;
-        }
-        ASSERT_EQ(file.size(), 4u + 6 * 16 + 4);
-        uint32_t len = 0;
-        std::memcpy(&len, file.data(), 4);
-        EXPECT_EQ(len, 96u);
-        cplx w[6];
-        std::memcpy(w, file.data() + 4, sizeof w);
-        const cplx want[6] = {{11, -1}, {12, -1}, {13, -1}, {21, -1}, {22, -1}, {23, -1}};
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(w[i], want[i]) << "value " << i;
+        EXPECT_EXIT(zeb::cnxsmw(nodes, rr, zz, disp, mask), ::testing::ExitedWithCode(3), "");
+        EXPECT_NE(session.listing().find(zebtest::message_text("NOTAVL", 3, 1) + " cnwaxi"), std::string::npos);
     }
     zeb::zebct3.generation = 0;
+}
+
+// The pre-generation record of an element's null-field terms on MATB: one record of the NNOD node values
+// of each selected term, as the null-field routine leaves them in matri0.
+TEST(NullFieldCoupling, TermsOfAnElementAreOneRecordOnMatb) {
+    zebtest::StageSession session;  // a job and its scratch directory
+    zeb::cnuct3.nterms = 2;
+    for (int32_t t = 1; t <= 2; ++t)
+        for (int32_t j = 1; j <= 8; ++j) zeb::matri0(j, t) = cplx(10 * t + j, -1.0);
+    zeb::luunit.matb = 0;
+    zeb::opnfs("MATB", 0, 'U', zeb::luunit.matb);
+    zeb::write_nullfield_terms(3);
+    zeb::clsf(zeb::luunit.matb);
+    zeb::modnam("MATB");
+    const std::vector<unsigned char> file = zebtest::read_bytes(std::string(zeb::current_path()));
+    ASSERT_EQ(file.size(), 4u + 6 * 16 + 4);
+    uint32_t len = 0;
+    std::memcpy(&len, file.data(), 4);
+    EXPECT_EQ(len, 96u);
+    cplx w[6];
+    std::memcpy(w, file.data() + 4, sizeof w);
+    const cplx want[6] = {{11, -1}, {12, -1}, {13, -1}, {21, -1}, {22, -1}, {23, -1}};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(w[i], want[i]) << "value " << i;
 }
 
 }  // namespace

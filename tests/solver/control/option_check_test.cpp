@@ -24,6 +24,10 @@ struct OptionCase {
     int message;                // VEROC message that refuses the set, 0 when it passes
 };
 
+// A set that every combination test passes, on a path that is not built: the check ends with the
+// refusal of that path (NOTAVL) instead of a VEROC message.
+constexpr int kPathNotBuilt = -1;
+
 // A plain Helmholtz run in memory with 4 x 4 Gauss points, as a command file leaves it.
 void valid_run() {
     zebct3.formulation = kHelmholtz;
@@ -149,7 +153,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              sympb2.decomposed = 1;
              scattering_case(1, 3);
          },
-         0},
+         kPathNotBuilt},
         {"decomposed radiation case with a negative count",
          [] {
              sympb2.decomposed = 1;
@@ -157,7 +161,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              zebct3.load_kind(1) = 1;
              ondpl2(1) = -1;
          },
-         0},
+         kPathNotBuilt},
         {"without ALGORITH", [] { zebct3.storage = 0; }, 14},
         {"NULLFIEL without PRESSURE",
          [] {
@@ -212,6 +216,12 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
         if (c.message == 0) {
             veroc();
             EXPECT_THAT(s.listing(), Not(HasSubstr(zebtest::message_text("VEROC", 1, 1))));
+            continue;
+        }
+        if (c.message == kPathNotBuilt) {
+            EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
+            EXPECT_THAT(s.listing(), Not(HasSubstr(zebtest::message_text("VEROC", 1, 1))));
+            EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 1, 1)));
             continue;
         }
         EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");

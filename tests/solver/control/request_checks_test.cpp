@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,22 +226,26 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
     }
 }
 
+// The steps of the set-up in their order. The generation modes and the interpolation phases are not
+// built: their first step ends the run (NOTAVL 3, exit 3) once it is reached.
 TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     struct Case {
         const char* name;
         std::function<void()> set;
         std::vector<std::string> stages;
+        const char* empty_stage = nullptr;  // the last of STAGES, which ends the run
     };
     const Case cases[] = {
         {"plain run", [] {}, {"prezeb", "inidat", "prepfc"}},
-        {"PRE-VOR", [] { zebct3.generation = 1; }, {"prezeb", "inidat", "prepfc", "preef1"}},
+        {"PRE-VOR", [] { zebct3.generation = 1; }, {"prezeb", "inidat", "prepfc", "preef1"}, "preef1"},
         {"TEST with INTERPOL FREQUENC",
          [] {
              zebct3.generation = 3;
              zebct3.interpolation = 2;
          },
-         {"prezeb", "inidat", "prepfc", "preef2", "prepif"}},
-        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}},
+         {"prezeb", "inidat", "prepfc", "preef2"},
+         "preef2"},
+        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}, "prepif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +254,19 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
         zebct3.storage = kMemory;
         zebct3.n = 4;
         c.set();
-        prezeb();
-        EXPECT_EQ(zebtest::recorded_stages(), c.stages);
+        if (c.empty_stage == nullptr) {
+            prezeb();
+            EXPECT_EQ(zebtest::recorded_stages(), c.stages);
+            continue;
+        }
+        // The child's stages, one a line on standard error.
+        stage_observer = [](std::string_view stage, int32_t) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(stage.size()), stage.data());
+        };
+        std::string lines = "^";
+        for (const std::string& stage : c.stages) lines += stage + "\n";
+        EXPECT_EXIT(prezeb(), ::testing::ExitedWithCode(3), lines + "$");
+        EXPECT_THAT(s.listing(), HasSubstr(message_text("NOTAVL", 3, 1) + " " + c.empty_stage));
     }
 }
 

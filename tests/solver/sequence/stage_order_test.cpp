@@ -1,11 +1,15 @@
 // The order in which the harmonic driver and the per-case preparation call their stages, recorded
-// through the stage trace on scenario command files: a plain Helmholtz run in memory, a decomposed
-// load with two free planes, PRE-VOR, POST-VOR, the storage phase of INTERPOL in 3D and AXI, and the
-// rigid baffle; and the preparation steps of each geometry, formulation and storage.
+// through the stage trace on scenario command files. The available paths (Helmholtz in memory, with its
+// field, impedance and self-scattering stages) run to their end. Every path whose stages are not built
+// (a decomposed load, the generation modes, the interpolation phases, the rigid baffle, the out-of-core
+// storages, the null-field formulation, geometry-only and load-symmetry planes with a field, the time
+// domain) is refused by the option check before any stage; and should a run pass the check by, the
+// driver stops at the first empty stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "solver/control/option_check.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/sequence/harmonic_driver.h"
+#include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 #include "solver/stores/stores.h"
@@ -30,6 +35,7 @@ const std::string kTetrahedron =
     "ELEMENTS\nINTEG6\n1 3 2 6 8 5\n1 2 4 5 9 7\n1 4 3 7 10 6\n2 3 4 8 10 9\n\n\n"
     "EXTERNAL\n0.2 0.2 -10\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n1000\nINTEGRAT\n4 4 4 4\n";
 const std::string kHelmholtzInMemory = kTetrahedron + "ALGORITH MEMORY\nSOLVING HELMHOLT\n";
+const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
 
 // The stages the harmonic driver calls itself.
 const std::set<std::string> kDriverStages = {"precal", "asszeb", "assend", "asintx",    "cnxsmi",   "pstifr",
@@ -39,6 +45,8 @@ const std::set<std::string> kDriverStages = {"precal", "asszeb", "assend", "asin
 const std::set<std::string> kPreparationSteps = {"preaxi", "prezeb", "prebfd", "preelm(1)",
                                                  "prepca", "prepbl", "prepbc"};
 
+bool driver_or_preparation(const std::string& s) { return kDriverStages.count(s) || kPreparationSteps.count(s); }
+
 std::vector<std::string> only(const std::set<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& s : zebtest::recorded_stages())
@@ -46,8 +54,8 @@ std::vector<std::string> only(const std::set<std::string>& names) {
     return out;
 }
 
-// Records the stages, stands in for the assembly where its entries are not built yet (a unit matrix
-// for the solution to solve) and, at the end of each pass, releases what the stages of the case leave.
+// Records the stages, stands in for the assembly of a unit matrix (the solution then solves it) and, at
+// the end of each pass, releases what the stages of the case leave.
 void record_and_release(std::string_view stage, int32_t arg) {
     zebtest::record_stage(stage, arg);
     if (stage == "assend" && matri1.allocated()) {
@@ -61,39 +69,169 @@ void record_and_release(std::string_view stage, int32_t arg) {
     }
 }
 
-// For a run that ends inside a stage: the driver's stages so far on standard error.
+// For a run that ends inside a stage: the driver's stages and the preparation steps so far on standard
+// error, one "stage NAME" line each.
 void record_to_stderr(std::string_view stage, int32_t arg) {
     zebtest::record_stage(stage, arg);
-    if (kDriverStages.count(zebtest::recorded_stages().back()))
+    if (driver_or_preparation(zebtest::recorded_stages().back()))
         std::fprintf(stderr, "stage %s\n", zebtest::recorded_stages().back().c_str());
+}
+
+// The regular expression of the "stage NAME" lines of STAGES, and nothing else.
+std::string stage_lines(const std::vector<std::string>& stages) {
+    std::string re = "^";
+    for (const std::string& s : stages) {
+        re += "stage ";
+        for (char c : s) {
+            if (c == '(' || c == ')') re += '\\';
+            re += c;
+        }
+        re += "\n";
+    }
+    return re + "$";
 }
 
 void one_far_field_diagram() {
     dirc7.nfar = 1;
-    dirc7.form[0] = 1;
-    dirc7.mode[0] = 2;
-    dirc6.fixed[0] = 90.0f;
-    dirc6.end[0] = 360.0f;
-    dirc6.step[0] = 90.0f;
+    dirc7.form(1) = 1;
+    dirc7.mode(1) = 2;
+    dirc6.fixed(1) = 90.0f;
+    dirc6.end(1) = 360.0f;
+    dirc6.step(1) = 90.0f;
 }
 
 void one_radiation_case() {
     zebct3.load_cases = 1;
     zebct3.load_kinds = 1;
-    zebct3.load_kind[0] = 1;
+    zebct3.load_kind(1) = 1;
 }
 
 // A point source inside the tetrahedron, so that the impedance stage has a velocity to normalise by.
 void one_source() {
-    sourc2[0] = 1;
-    sourc1.qs[0][0] = 1.0f;
-    sourc1.xs[0][0] = sourc1.ys[0][0] = sourc1.zs[0][0] = 0.2f;
+    sourc2(1) = 1;
+    sourc1.qs(1, 1) = 1.0f;
+    sourc1.xs(1, 1) = sourc1.ys(1, 1) = sourc1.zs(1, 1) = 0.2f;
 }
 
-std::vector<std::string> repeat(const std::vector<std::string>& pass, int times) {
-    std::vector<std::string> out;
-    for (int i = 0; i < times; ++i) out.insert(out.end(), pass.begin(), pass.end());
-    return out;
+void radiation_with_far_field() {
+    one_radiation_case();
+    one_far_field_diagram();
+}
+
+// What SYMMETRY leaves for the free planes XOY and XOZ, every node and element in the generating part and
+// each its own image, as if on both planes.
+void two_free_planes() {
+    sympb2.ng = sympb2.nf = 2;
+    sympb2.geom_planes(1) = sympb2.free_planes(1) = 1;
+    sympb2.geom_planes(2) = sympb2.free_planes(2) = 2;
+    sympb2.free_images = 3;
+    sympb2.cases = 1;
+    for (int i = 1; i <= 10; ++i) sympb2.node_flag(i) = 1;
+    for (int k = 1; k <= 3; ++k)
+        for (int i = 1; i <= 10; ++i) sympb2.inod(i, k) = i;
+    for (int e = 1; e <= 4; ++e) sympb2.elem_flag(e) = 1;
+    for (int k = 1; k <= 3; ++k)
+        for (int e = 1; e <= 4; ++e) sympb2.imel(e, k) = e;
+    for (int k = 1; k <= 3; ++k)
+        for (int c = 1; c <= 3; ++c) sympb1.sgna(k, c) = 1.0f;
+    sympb1.sgna(1, 3) = sympb1.sgna(2, 2) = sympb1.sgna(3, 3) = sympb1.sgna(3, 2) = -1.0f;
+}
+
+// A path that is not built: the command file, the requests set in the blocks after reading, the NOTAVL
+// message of the option check, and, past the check, the stages the driver passes before it reaches the
+// first empty stage, which ends the run.
+struct RefusedPath {
+    const char* name;
+    std::string commands;
+    std::function<void()> blocks;
+    int refusal;                      // NOTAVL message of the option check
+    std::vector<std::string> stages;  // driver stages and preparation steps passed before the empty one
+    const char* empty_stage;          // the stage that ends the run
+};
+
+std::vector<RefusedPath> refused_paths() {
+    const std::string nullfield = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n3\n";
+    return {
+        {"decomposed load with two free planes, impedance and a far field",
+         kHelmholtzInMemory + kImpedance,
+         [] {
+             radiation_with_far_field();
+             one_source();
+             two_free_planes();
+             sympb2.decomposed = 1;
+             sympb2.cases = 4;
+         },
+         1,
+         {"precal", "prezeb", "preelm(1)"},
+         "prelm1"},
+        {"geometry-only planes without decomposition",
+         kHelmholtzInMemory,
+         [] {
+             one_radiation_case();
+             two_free_planes();
+         },
+         4,
+         {"precal", "prezeb", "asszeb", "assend"},
+         "symmat"},
+        {"load-symmetry plane with a far field",
+         kHelmholtzInMemory + "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOY\n\n",
+         radiation_with_far_field,
+         2,
+         {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"},
+         "bnsas1"},
+        {"PRE-VOR",
+         kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n",
+         radiation_with_far_field,
+         1,
+         {"precal", "prezeb"},
+         "preef1"},
+        {"POST-VOR with impedance and a far field",
+         kHelmholtzInMemory + "GENERATI POST-VOR\n" + kImpedance,
+         [] {
+             radiation_with_far_field();
+             one_source();
+         },
+         1,
+         {"precal", "prezeb"},
+         "preef2"},
+        {"INTERPOL STORAGE in 3D",
+         kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
+         one_radiation_case,
+         1,
+         {"precal", "prezeb"},
+         "prepif"},
+        {"INTERPOL STORAGE of an axisymmetric body",
+         "PROBLEM\nAXI\n" + kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
+         one_radiation_case,
+         1,
+         {"precal", "preaxi", "prezeb"},
+         "prepif"},
+        {"RIGIDBAF with a far field",
+         kTetrahedron + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n",
+         radiation_with_far_field,
+         2,
+         {"precal", "prezeb", "prebfd", "asszeb", "assend", "edtprs", "dirprs(1)"},
+         "sbfd2"},
+        {"ALGORITH SKYLINE",
+         kTetrahedron + "ALGORITH SKYLINE\nSOLVING HELMHOLT\n",
+         one_radiation_case,
+         1,
+         {"precal", "prezeb", "prepca", "asszeb"},
+         "cldsk2"},
+        {"ALGORITH BLOCKS, PRIORITY SWAPPING",
+         kTetrahedron + "ALGORITH BLOCKS\nPRIORITY SWAPPING\nSOLVING HELMHOLT\n",
+         one_radiation_case,
+         2,
+         {"precal", "prezeb", "prepbl"},
+         "prepbl"},
+        {"ALGORITH BLOCKS, PRIORITY DISKSTOR",
+         kTetrahedron + "ALGORITH BLOCKS\nPRIORITY DISKSTOR\nSOLVING HELMHOLT\n",
+         one_radiation_case,
+         2,
+         {"precal", "prezeb", "prepbc", "asszeb"},
+         "cldsk1"},
+        {"SOLVING NULLFIEL", kTetrahedron + nullfield, one_radiation_case, 1, {"precal", "prezeb", "asszeb"}, "cnw3d"},
+    };
 }
 
 }  // namespace
@@ -108,69 +246,15 @@ TEST(StageOrder, HarmonicDriverScenarios) {
     const Scenario scenarios[] = {
         {"plain Helmholtz in memory with one far-field diagram",
          kHelmholtzInMemory,
-         [] {
-             one_radiation_case();
-             one_far_field_diagram();
-         },
+         radiation_with_far_field,
          {"precal", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"}},
-        {"decomposed load with two free planes, impedance and a far field",
-         kHelmholtzInMemory + "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n",
+        {"impedance and a near field",
+         kHelmholtzInMemory + kImpedance + "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n",
          [] {
              one_radiation_case();
              one_source();
-             one_far_field_diagram();
-             // What SYMMETRY leaves for the free planes XOY and XOZ with DECOMPOS, every node and
-             // element in the generating part.
-             sympb2.ng = sympb2.nf = 2;
-             sympb2.geom_planes[0] = sympb2.free_planes[0] = 1;
-             sympb2.geom_planes[1] = sympb2.free_planes[1] = 2;
-             sympb2.free_images = 3;
-             sympb2.decomposed = 1;
-             sympb2.cases = 4;
-             for (int i = 0; i < 10; ++i) sympb2.node_flag[i] = 1;
-             // ... and each node and element its own image, as if on both planes.
-             for (int k = 0; k < 3; ++k)
-                 for (int i = 0; i < 10; ++i) sympb2.inod[k][i] = i + 1;
-             for (int e = 0; e < 4; ++e) sympb2.elem_flag[e] = 1;
-             for (int k = 0; k < 3; ++k)
-                 for (int e = 0; e < 4; ++e) sympb2.imel[k][e] = e + 1;
-             for (int k = 0; k < 3; ++k)
-                 for (int c = 0; c < 3; ++c) sympb1.sgna[c][k] = 1.0f;
-             sympb1.sgna[2][0] = sympb1.sgna[1][1] = sympb1.sgna[2][2] = sympb1.sgna[1][2] = -1.0f;
          },
-         [] {
-             auto s = repeat({"precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)"}, 4);
-             // The last case prints the recombined results.
-             s.insert(s.end() - 1, {"edtprs", "imped", "prpost"});
-             return s;
-         }()},
-        {"PRE-VOR",
-         kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n",
-         [] {
-             one_radiation_case();
-             one_far_field_diagram();
-             opnfs("MATB", 0, 'U', luunit.matb);  // the element records of the assembly go there
-         },
-         {"precal", "asszeb", "assend", "prefei"}},
-        {"POST-VOR with impedance and a far field",
-         kHelmholtzInMemory + "GENERATI POST-VOR\nIMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n",
-         [] {
-             one_radiation_case();
-             one_source();
-             one_far_field_diagram();
-         },
-         {"precal", "somprs", "edtprs", "imped", "dirprs(1)"}},
-        {"INTERPOL STORAGE in 3D",
-         kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
-         one_radiation_case,
-         {"precal", "preifr"}},
-        {"RIGIDBAF",
-         kTetrahedron + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n",
-         [] {
-             one_radiation_case();
-             one_far_field_diagram();
-         },
-         {"precal", "asszeb", "assend", "edtprs", "dirprs(1)"}},
+         {"precal", "asszeb", "assend", "resol", "edtprs", "imped", "dirprs(2)"}},
     };
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -180,20 +264,55 @@ TEST(StageOrder, HarmonicDriverScenarios) {
         stage_observer = record_and_release;
         veroc();
         zebhr();
-        clsf(luunit.matb);
         EXPECT_EQ(only(kDriverStages), sc.stages);
-        EXPECT_EQ(sympb2.current_case,
-                  sc.stages.back() == "preifr" || sc.stages.back() == "prefei" ? 1 : sympb2.cases + 1);
+        EXPECT_EQ(sympb2.current_case, sympb2.cases + 1);
     }
 }
 
-TEST(StageOrder, InterpolStorageOfAnAxisymmetricBodyEndsInTheAssembly) {
-    zebtest::StageSession s("PROBLEM\nAXI\n" + kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n");
+// The option check refuses each path that is not built with its NOTAVL message on the listing and the
+// terminal, exit 3, before the driver calls any stage.
+TEST(StageOrder, PathsNotBuiltAreRefusedBeforeAnyStage) {
+    for (const RefusedPath& p : refused_paths()) {
+        SCOPED_TRACE(p.name);
+        zebtest::StageSession s(p.commands);
+        s.read();
+        p.blocks();
+        stage_observer = record_to_stderr;
+        EXPECT_EXIT(
+            {
+                veroc();
+                zebhr();
+            },
+            ::testing::ExitedWithCode(3), "^$");
+        const std::string text = zebtest::message_text("NOTAVL", p.refusal, 1);
+        EXPECT_THAT(s.listing(), HasSubstr(text));
+        EXPECT_THAT(s.terminal(), HasSubstr(text));
+    }
+}
+
+// Past the option check, the driver stops at the first empty stage of the path: NOTAVL 3 names it, exit
+// 3, after the stages that are built.
+TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
+    for (const RefusedPath& p : refused_paths()) {
+        SCOPED_TRACE(p.name);
+        zebtest::StageSession s(p.commands);
+        s.read();
+        p.blocks();
+        stage_observer = record_to_stderr;
+        EXPECT_EXIT(zebhr(), ::testing::ExitedWithCode(3), stage_lines(p.stages));
+        const std::string text = zebtest::message_text("NOTAVL", 3, 1) + " " + p.empty_stage;
+        EXPECT_THAT(s.listing(), HasSubstr(text));
+        EXPECT_THAT(s.terminal(), HasSubstr(text));
+    }
+}
+
+TEST(StageOrder, TheTimeDomainIsRefusedAndItsDriverIsNotBuilt) {
+    zebtest::StageSession s(kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n");
     s.read();
-    one_radiation_case();
-    stage_observer = record_to_stderr;
-    veroc();
-    EXPECT_EXIT(zebhr(), ::testing::ExitedWithCode(0), "stage precal\nstage asintx\n$");
+    EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 1, 1) + " ANALYSIS  TIMEDOMA"));
+    EXPECT_EXIT(zebtr(), ::testing::ExitedWithCode(3), "");
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " zebtr"));
 }
 
 TEST(StageOrder, PreparationStepsOfEachCase) {
@@ -209,12 +328,6 @@ TEST(StageOrder, PreparationStepsOfEachCase) {
         {"RIGIDBAF without decomposition", [] { zebct3.formulation = kRigidBaffle; }, {"prezeb", "prebfd"}},
         {"decomposed", [] { sympb2.decomposed = 1; }, {"prezeb", "preelm(1)"}},
         {"SKYLINE", [] { zebct3.storage = kSkyline; }, {"prezeb", "prepca"}},
-        {"BLOCKS SWAPPING",
-         [] {
-             zebct3.storage = kBlocks;
-             zebct3.priority = 1;
-         },
-         {"prezeb", "prepbl"}},
         {"BLOCKS DISKSTOR",
          [] {
              zebct3.storage = kBlocks;
@@ -233,6 +346,18 @@ TEST(StageOrder, PreparationStepsOfEachCase) {
         EXPECT_EQ(only(kPreparationSteps), c.steps);
         EXPECT_THAT(s.terminal(), HasSubstr(zebtest::message_text("PRECAL", 1, 1)));
     }
+}
+
+// The set-up of the tiles of BLOCKS storage with priority SWAPPING is not built: the preparation stops
+// there.
+TEST(StageOrder, PreparationOfSwappingTilesEndsTheRun) {
+    zebtest::StageSession s(kHelmholtzInMemory);
+    s.read();
+    zebct3.storage = kBlocks;
+    zebct3.priority = 1;
+    stage_observer = record_to_stderr;
+    EXPECT_EXIT(precal(), ::testing::ExitedWithCode(3), stage_lines({"precal", "prezeb", "prepbl"}));
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " prepbl"));
 }
 
 TEST(StageOrder, PreparationBannerOncePerCaseAndItsTimeAdded) {

@@ -1,0 +1,128 @@
+// The table of the option paths that this version does not compute: one row per path, its condition on
+// the run-control blocks and its refusal in the words of the command language (the row of the language in
+// force). The stages of these paths are empty entries that would print right-hand sides, zeros or nothing
+// as results; a path is made available by building its stages and deleting its row.
+#include "solver/control/unavailable_options.h"
+
+#include <string_view>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "solver/control/command_support.h"
+#include "solver/control/symmetry_signs.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "NOTAVL";
+constexpr int32_t kFreePlane = 4;  // message NOTAVL 4: a geometry plane without load symmetry
+
+// A command or option word as the French and the English keyword rows of the readers spell it.
+struct Word {
+    std::string_view french, english;
+    std::string_view text() const { return language_is_english() ? english : french; }
+};
+
+constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"}, kPostVor{"POST-VOR", "POST-VOR"},
+    kTest{"TEST", "TEST"};
+constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
+constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"},
+    kRigidBaf{"BAFFLEDU", "RIGIDBAF"};
+constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
+    kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
+constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"}, kLoad{"CHARGEME", "LOAD"};
+constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
+constexpr Word kNone{"", ""};
+
+// zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
+constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
+constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
+constexpr int32_t kTimeDomainAnalysis = 2;
+constexpr int32_t kSwappingPriority = 1;
+
+bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
+// The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
+Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
+
+// "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
+void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
+void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
+    refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
+}
+
+// A free plane (a plane of the geometry without load symmetry): NOTAVL 4 with the first of them.
+void refuse_free_plane() {
+    static constexpr std::string_view kPlanes[] = {"XOY", "XOZ", "YOZ"};
+    const int32_t code = sympb2.free_planes(1);
+    lvlctr.set_text(4, code >= kPlaneXOY && code <= kPlaneYOZ ? kPlanes[code - 1] : "");
+    fatal_message(kKey, kFreePlane, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
+struct Row {
+    bool (*applies)();
+    void (*refuse)();  // ends the run
+};
+
+// One row per path; the first row that applies is reported. The comment names the empty stages of the
+// path (or what is wrong with it).
+constexpr Row kRows[] = {
+    // ANALYSIS TIMEDOMA: the time-domain driver zebtr and its incident signal pitr.
+    {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
+    // GENERATI PRE-VOR: the exchange files preef1 and the inversion prefei.
+    {[] { return zebct3.generation == kPreVorMode; }, [] { refuse(kGenerati, kPreVor); }},
+    // GENERATI POST-VOR: the finite-element results preef2, the pressure sums somprs, the tables edtdr.
+    {[] { return zebct3.generation == kPostVorMode; }, [] { refuse(kGenerati, kPostVor); }},
+    // GENERATI ... TEST: preef2 and somprs.
+    {[] { return zebct3.generation == kTestMode; }, [] { refuse(kGenerati, kTest); }},
+    // INTERPOL STORAGE: the files prepif, the matrix storage preifr (3-D) and asintx (axisymmetric).
+    {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
+    // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
+    {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
+    // SOLVING NULLFIEL: the null-field terms cnw3d, cnwaxi, cnwobl, cml3d, cmaxi, cmqobl, norcnq, the
+    // least-squares solution solcn and the node tables edtcn.
+    {[] { return zebct3.formulation == kNullField; }, [] { refuse(kSolving, kNullFiel); }},
+    // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
+    {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
+    // SOLVING RIGIDBAF with FARFIELD or NEARFIEL: the doubling of the fields sbfd2.
+    {[] { return zebct3.formulation == kRigidBaffle && fields(); }, [] { refuse(kSolving, kRigidBaf, field_word()); }},
+    // SOLVING RIGIDBAF: the doubled right-hand sides printed as the pressure have the opposite sign of
+    // the baffled radiator's pressure (half-plane integral p = -2 G dp/dn), and a surface off the
+    // baffle plane would need a system the formulation does not build.
+    {[] { return zebct3.formulation == kRigidBaffle; }, [] { refuse(kSolving, kRigidBaf); }},
+    // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
+    {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
+    // ALGORITH BLOCKS, PRIORITY SWAPPING: the tiles prepbl, cldsk1, colblc, angbc1, clsmt and solbc1.
+    {[] { return zebct3.storage == kBlocks && zebct3.priority == kSwappingPriority; },
+     [] { refuse(kAlgorith, kBlocksWord, kPriority, kSwapping); }},
+    // ALGORITH BLOCKS, PRIORITY DISKSTOR (the reader takes no other priority): the block store cldsk1,
+    // the free terms angbc2 and the solution solbc2.
+    {[] { return zebct3.storage == kBlocks && zebct3.priority != kSwappingPriority; },
+     [] { refuse(kAlgorith, kBlocksWord, kPriority, kDiskstor); }},
+    // PROBLEM OBLICAXI with FARFIELD or NEARFIEL: the ring kernels idobl and the harmonic files stoc2.
+    {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
+    // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
+    {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
+    // SYMMETRY ... DECOMPOS: the loads of the decomposition cases prelm1, prelm2, prelm3 and the
+    // recombined results prpost.
+    {[] { return sympb2.decomposed == 1; }, [] { refuse(kSymmetry, kDecompos); }},
+    // SYMMETRY with a plane of the geometry without load symmetry: the completion of the matrix symmat
+    // and of the field symdir over the image elements.
+    {[] { return sympb2.nf != 0; }, refuse_free_plane},
+    // SYMMETRY LOAD with FARFIELD or NEARFIEL: the position test bnsas1-3 and the image sums qcs*.
+    {[] { return sympb2.nload != 0 && fields(); }, [] { refuse(kSymmetry, kLoad, field_word()); }},
+    // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
+    {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
+};
+
+}  // namespace
+
+void refuse_unavailable_options() {
+    for (const Row& row : kRows)
+        if (row.applies()) row.refuse();
+}
+
+}  // namespace zeb

@@ -1,0 +1,623 @@
+// Every option path the command language accepts, run by the built zebsolve on a small sphere of radius
+// 1 m at ka = 1 in water, one row a path. A path whose stages are built ends with code 0 and its results
+// (surface pressure, far and near field, impedance, self-scattering) within a tolerance of the exact
+// solution of the pulsating or oscillating sphere; a path whose stages are not built ends with code 3, its
+// NOTAVL message on the listing and no result table: never code 0 with unsolved numbers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/solver/control/message_text.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using zebtest::cplx;
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadius = 1.0;
+constexpr double kKa = 1.0;
+constexpr double kU = 1.0e-6;  // displacement amplitude of the sphere's surface (m)
+
+// ---- The runs ----
+
+// The body meshed: the closed sphere of 2 x 2 8-node elements a cube face (74 nodes), its half z >= 0 for
+// a plane of symmetry XOY, or a meridian of 8 generating lines (axisymmetric).
+enum class Body { kSphere, kUpperHalf, kMeridian };
+// The load: the sphere pulsating (uniform normal displacement kU), oscillating along z (rigid
+// displacement kU along z, normal displacement kU cos theta), pulsating with a second load case of a
+// plane wave of unit amplitude travelling along z, or that plane wave alone.
+enum class Load { kPulsating, kOscillating, kPulsatingAndWave, kWave };
+
+zebtest::SphereRun sphere_run_options() {
+    zebtest::SphereRun run;
+    run.set_ka(kKa, kRadius);
+    return run;
+}
+
+// Nodes (x, y, z with z along the axis) and the mesh commands of BODY.
+struct Mesh {
+    std::string commands;
+    std::vector<std::array<double, 3>> nodes;  // x, y, z
+    std::vector<std::array<double, 3>> input;  // as the NODES command gives them
+};
+
+Mesh mesh_of(Body body) {
+    Mesh m;
+    if (body == Body::kMeridian) {
+        const zebtest::Meridian meridian = zebtest::sphere_meridian(8, kRadius);
+        m.commands = zebtest::meridian_mesh_commands(meridian);
+        for (std::size_t i = 0; i < meridian.r.size(); ++i) {
+            m.nodes.push_back({meridian.r[i], 0.0, meridian.z[i]});
+            m.input.push_back({meridian.r[i], meridian.z[i], 0.0});
+        }
+        return m;
+    }
+    const zebtest::SphereMesh sphere =
+        body == Body::kSphere
+            ? zebtest::sphere_of_quadrilaterals(2, kRadius)
+            : zebtest::sphere_of_quadrilaterals(2, kRadius, [](const std::array<double, 3>& c) { return c[2] > 0.0; });
+    m.commands = zebtest::mesh_commands(sphere);
+    m.nodes = m.input = sphere.nodes;
+    return m;
+}
+
+// The PROPAGAT commands of LOAD on the nodes of M (displacements in the frame of the NODES command).
+std::string load_commands(const Mesh& m, Load load, bool axisymmetric) {
+    std::ostringstream s;
+    s.precision(10);
+    if (load == Load::kOscillating) {
+        // Along the axis: z, which an axisymmetric body takes as the second input coordinate.
+        s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+        for (std::size_t i = 0; i < m.input.size(); ++i)
+            s << i + 1 << (axisymmetric ? " 0 " : " 0 0 ") << kU << (axisymmetric ? " 0\n" : "\n");
+        for (std::size_t i = 0; i < m.input.size(); ++i) s << i + 1 << " 0 0 0\n";
+        return s.str();
+    }
+    zebtest::SphereLoad pulsating, wave;
+    pulsating.u = kU;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    std::vector<zebtest::SphereLoad> loads;
+    if (load != Load::kWave) loads.push_back(pulsating);
+    if (load == Load::kPulsatingAndWave || load == Load::kWave) loads.push_back(wave);
+    std::vector<std::array<double, 3>> radial;
+    for (const auto& p : m.input) {
+        const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        radial.push_back({p[0] / r, p[1] / r, p[2] / r});
+    }
+    zebtest::detail::load_commands(s, loads, radial);
+    return s.str();
+}
+
+// ---- The options ----
+
+const std::string kMemory = "ALGORITH MEMORY\nSOLVING HELMHOLT\n";
+const std::string kFarField3D = "FARFIELD\nPATTERN BISTATIC\nTHETA 90\nSPAN PHI 0 90\nSTEP 45\n\n";
+const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
+const std::string kFarFieldAxi = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 90\nSTEP 45\n\n";
+// One point at (3, 4, 0), 5 m from the centre; an axisymmetric body reads it as radius 3 and axis 4.
+const std::string kNearField = "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
+const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
+const std::string kSelfScattering = "SELFDIFF\nPAIR\n1 2\n\n";
+const std::string kNullField = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n8\n";
+const std::string kGeometryPlane = "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\n";
+const std::string kSymmetricLoad = kGeometryPlane + "LOAD SYMMETRI\nPLANE XOY\n\n";
+const std::string kAntisymmetricLoad = kGeometryPlane + "LOAD ANTISYMM\nPLANE XOY\n\n";
+
+// ---- The results of a listing ----
+
+std::vector<std::string> tokens(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    return out;
+}
+
+// A number of the listing; the exponent letter D reads as E.
+bool number(std::string t, double& v) {
+    std::replace(t.begin(), t.end(), 'D', 'E');
+    std::istringstream in(t);
+    return static_cast<bool>(in >> v) && in.eof();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+cplx polar_deg(double modulus, double degrees) { return std::polar(modulus, degrees * kPi / 180.0); }
+
+struct NodeValue {
+    int node;
+    cplx p;
+};
+
+// The node rows of the surface results: node, X, Y, Z, amplitude and phase in degrees.
+std::vector<NodeValue> surface_pressures(const std::string& lst) {
+    std::vector<NodeValue> out;
+    for (const std::string& l : lines(lst)) {
+        const auto t = tokens(l);
+        double v[6];
+        if (t.size() != 6 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
+        bool ok = true;
+        for (int k = 0; k < 6; ++k) ok = ok && number(t[k], v[k]);
+        if (ok && t[1].find('E') != std::string::npos) out.push_back({std::stoi(t[0]), polar_deg(v[4], v[5])});
+    }
+    return out;
+}
+
+// The rows of the field tables after each heading that holds HEADING: the real and imaginary parts, the
+// fifth and fourth numbers from the end.
+std::vector<cplx> field_rows(const std::string& lst, const std::string& heading) {
+    std::vector<cplx> out;
+    bool in_table = false;
+    for (const std::string& l : lines(lst)) {
+        if (l.find(heading) != std::string::npos) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table) continue;
+        const auto t = tokens(l);
+        double v[5];
+        bool ok = t.size() >= 5;
+        for (int k = 0; ok && k < 5; ++k) ok = number(t[t.size() - 5 + k], v[k]);
+        if (!ok) {
+            in_table = false;
+            continue;
+        }
+        out.push_back({v[0], v[1]});
+    }
+    return out;
+}
+
+// The value of the line that starts with LABEL ("Z =", "D ="): its first two numbers.
+bool labelled(const std::string& lst, const std::string& label, cplx& value) {
+    for (const std::string& l : lines(lst)) {
+        const auto t = tokens(l);
+        double re = 0.0, im = 0.0;
+        if (t.size() >= 4 && t[0] + " " + t[1] == label && number(t[2], re) && number(t[3], im)) {
+            value = {re, im};
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- The exact solutions ----
+
+struct Exact {
+    zebtest::SphereRun run = sphere_run_options();
+    double k = run.k(), omega = run.omega(), rho = run.density;
+
+    // The pulsating sphere at distance r.
+    cplx pulsating(double r) const { return zebtest::pulsating_sphere_pressure(rho, omega, k, kRadius, kU, r); }
+    // The sphere oscillating along z with amplitude kU, on its surface at cos(theta) = C: the dipole
+    // p = A h1(kr) cos(theta) with dp/dr(a) = rho omega^2 kU cos(theta).
+    cplx oscillating(double c) const {
+        const double x = k * kRadius;
+        const cplx h1(std::sph_bessel(1, x), std::sph_neumann(1, x));
+        const cplx h0(std::sph_bessel(0, x), std::sph_neumann(0, x));
+        const cplx h1_prime = h0 - 2.0 * h1 / x;
+        return rho * omega * omega * kU * h1 * c / (k * h1_prime);
+    }
+    // Far field of the pulsating sphere: r p(r) exp(-ikr) as r grows.
+    cplx far_field() const { return pulsating(kRadius) * kRadius * std::exp(cplx(0.0, -k * kRadius)); }
+    // Monostatic far field of the rigid sphere: the back-scattered r p exp(-ikr) of incident waves of
+    // 1E-6 Pa (so that its level in dB re 1 uPa is the target strength), (a / 2) F(pi) 1E-6.
+    cplx monostatic() const { return 1.0e-6 * kRadius / 2.0 * zebtest::rigid_sphere_form_function(k * kRadius, -1.0); }
+    // Radiation impedance: force over normal velocity, v = -i omega u.
+    cplx impedance() const { return pulsating(kRadius) * 4.0 * kPi * kRadius * kRadius / cplx(0.0, -omega * kU); }
+    // Self-scattering of the pulsating sphere in the plane wave of unit amplitude: the integral of the
+    // rigid sphere's surface pressure, whose mean is the partial wave n = 0, i / ((ka)^2 h0'(ka)).
+    double self_scattering_modulus() const {
+        const double ka = k * kRadius;
+        return 4.0 * kPi * kRadius * kRadius / (ka * ka * std::abs(zebtest::detail::hn_prime(0, ka)));
+    }
+};
+
+// ---- The table ----
+
+enum class Check { kSurface, kFarField, kMonostatic, kNearField, kImpedance, kSelfScattering };
+
+const char* name(Check c) {
+    static const char* const kNames[] = {"surface pressure", "far field", "monostatic far field",
+                                         "near field",       "impedance", "self-scattering"};
+    return kNames[static_cast<int>(c)];
+}
+
+struct Expectation {
+    Check check;
+    double tolerance;  // largest relative error
+};
+
+struct Row {
+    const char* path;
+    Body body;
+    Load load;
+    std::string options;    // ALGORITH and SOLVING with what they read, INTEGRAT, and the other commands
+    std::string symmetry;   // a SYMMETRY command, after the mesh
+    std::string problem{};  // replaces PROBLEM AXI (the oblique harmonics)
+    // A built path: the results compared with the exact ones.
+    std::vector<Expectation> expect{};
+    // A path not built: the NOTAVL message and the words of the command language that it names.
+    int notavl = 0;
+    std::vector<std::string> words{};
+};
+
+const std::string kGauss3D = "INTEGRAT\n4 4\n";
+const std::string kGaussNull = "INTEGRAT\n4 4 4 4\n";
+// The single layer of a generating line seen from its own middle node keeps a logarithm that the line
+// rule integrates at first order: 16 line points.
+const std::string kGaussAxi = "INTEGRAT\n16 4\n";
+
+std::vector<Row> rows() {
+    using B = Body;
+    using L = Load;
+    using C = Check;
+    return {
+        // The paths that are built.
+        {"ALGORITH MEMORY, SOLVING HELMHOLT",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D,
+         "",
+         "",
+         {{C::kSurface, 0.025}}},
+        {"FARFIELD", B::kSphere, L::kPulsating, kMemory + kGauss3D + kFarField3D, "", "", {{C::kFarField, 0.025}}},
+        {"FARFIELD PATTERN MONOSTAT",
+         B::kSphere,
+         L::kWave,
+         kMemory + kGauss3D + kMonostatic,
+         "",
+         "",
+         {{C::kMonostatic, 0.03}}},
+        {"NEARFIEL", B::kSphere, L::kPulsating, kMemory + kGauss3D + kNearField, "", "", {{C::kNearField, 0.025}}},
+        {"IMPEDANC", B::kSphere, L::kPulsating, kMemory + kGauss3D + kImpedance, "", "", {{C::kImpedance, 0.03}}},
+        {"SELFDIFF",
+         B::kSphere,
+         L::kPulsatingAndWave,
+         kMemory + kGauss3D + kImpedance + kSelfScattering,
+         "",
+         "",
+         {{C::kSelfScattering, 0.02}}},
+        {"SYMMETRY LOAD SYMMETRI without a field",
+         B::kUpperHalf,
+         L::kPulsating,
+         kMemory + kGauss3D + kImpedance,
+         kSymmetricLoad,
+         "",
+         {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
+        {"SYMMETRY LOAD ANTISYMM without a field",
+         B::kUpperHalf,
+         L::kOscillating,
+         kMemory + kGauss3D,
+         kAntisymmetricLoad,
+         "",
+         {{C::kSurface, 0.06}}},
+        {"PROBLEM AXI", B::kMeridian, L::kPulsating, kMemory + kGaussAxi, "", "", {{C::kSurface, 0.01}}},
+
+        // The paths that are not built.
+        {"ALGORITH SKYLINE",
+         B::kSphere,
+         L::kPulsating,
+         "ALGORITH SKYLINE\nSOLVING HELMHOLT\n" + kGauss3D,
+         "",
+         "",
+         {},
+         1,
+         {"ALGORITH SKYLINE"}},
+        {"ALGORITH BLOCKS, PRIORITY SWAPPING",
+         B::kSphere,
+         L::kPulsating,
+         "ALGORITH BLOCKS\nPRIORITY SWAPPING\nSOLVING HELMHOLT\n" + kGauss3D,
+         "",
+         "",
+         {},
+         2,
+         {"ALGORITH BLOCKS", "together with PRIORITY SWAPPING"}},
+        {"ALGORITH BLOCKS, PRIORITY DISKSTOR",
+         B::kSphere,
+         L::kPulsating,
+         "ALGORITH BLOCKS\nPRIORITY DISKSTOR\nSOLVING HELMHOLT\n" + kGauss3D,
+         "",
+         "",
+         {},
+         2,
+         {"ALGORITH BLOCKS", "together with PRIORITY DISKSTOR"}},
+        {"SOLVING NULLFIEL", B::kSphere, L::kPulsating, kNullField + kGaussNull, "", "", {}, 1, {"SOLVING NULLFIEL"}},
+        {"SOLVING COUPLING",
+         B::kSphere,
+         L::kPulsating,
+         "ALGORITH MEMORY\nSOLVING COUPLING\nMAXDEGRE\n8\n" + kGaussNull,
+         "",
+         "",
+         {},
+         1,
+         {"SOLVING COUPLING"}},
+        {"SOLVING RIGIDBAF without a field (a hemisphere on the baffle XOY)",
+         B::kUpperHalf,
+         L::kPulsating,
+         "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n" + kGauss3D,
+         "",
+         "",
+         {},
+         1,
+         {"SOLVING RIGIDBAF"}},
+        {"SOLVING RIGIDBAF with FARFIELD",
+         B::kUpperHalf,
+         L::kPulsating,
+         "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n" + kGauss3D + kFarField3D,
+         "",
+         "",
+         {},
+         2,
+         {"SOLVING RIGIDBAF", "together with FARFIELD"}},
+        {"SYMMETRY DECOMPOS",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D,
+         kGeometryPlane + "DECOMPOS\n\n",
+         "",
+         {},
+         1,
+         {"SYMMETRY DECOMPOS"}},
+        {"SYMMETRY DECOMPOS with FARFIELD",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + kFarField3D,
+         kGeometryPlane + "DECOMPOS\n\n",
+         "",
+         {},
+         1,
+         {"SYMMETRY DECOMPOS"}},
+        {"SYMMETRY GEOMETRY plane without load symmetry",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D,
+         kGeometryPlane + "\n",
+         "",
+         {},
+         4,
+         {"without a LOAD symmetry, PLANE XOY"}},
+        {"SYMMETRY GEOMETRY plane without load symmetry, with FARFIELD",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + kFarField3D,
+         kGeometryPlane + "\n",
+         "",
+         {},
+         4,
+         {"without a LOAD symmetry, PLANE XOY"}},
+        {"SYMMETRY LOAD with FARFIELD",
+         B::kUpperHalf,
+         L::kPulsating,
+         kMemory + kGauss3D + kFarField3D,
+         kSymmetricLoad,
+         "",
+         {},
+         2,
+         {"SYMMETRY LOAD", "together with FARFIELD"}},
+        {"SYMMETRY LOAD with NEARFIEL",
+         B::kUpperHalf,
+         L::kPulsating,
+         kMemory + kGauss3D + kNearField,
+         kSymmetricLoad,
+         "",
+         {},
+         2,
+         {"SYMMETRY LOAD", "together with NEARFIEL"}},
+        {"GENERATI PRE-VOR",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + "GENERATI PRE-VOR\n",
+         "",
+         "",
+         {},
+         1,
+         {"GENERATI PRE-VOR"}},
+        {"GENERATI POST-VOR",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + "GENERATI POST-VOR\n" + kImpedance,
+         "",
+         "",
+         {},
+         1,
+         {"GENERATI POST-VOR"}},
+        {"GENERATI POST-VOR TEST",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + "GENERATI POST-VOR TEST\n",
+         "",
+         "",
+         {},
+         1,
+         {"GENERATI TEST"}},
+        {"INTERPOL STORAGE",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + "INTERPOL STORAGE\nBOUNDS 200 300\nMAXFREQ 400\n",
+         "",
+         "",
+         {},
+         1,
+         {"INTERPOL STORAGE"}},
+        {"INTERPOL FREQUENC",
+         B::kSphere,
+         L::kPulsating,
+         kMemory + kGauss3D + "INTERPOL FREQUENC\nBOUNDS 200 300\nMATRICES\nKEEPING\n",
+         "",
+         "",
+         {},
+         1,
+         {"INTERPOL FREQUENC"}},
+        {"ANALYSIS TIMEDOMA",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n",
+         "",
+         "",
+         {},
+         1,
+         {"ANALYSIS TIMEDOMA"}},
+        {"PROBLEM AXI with FARFIELD",
+         B::kMeridian,
+         L::kPulsating,
+         kMemory + kGaussAxi + kFarFieldAxi,
+         "",
+         "",
+         {},
+         2,
+         {"PROBLEM AXI", "together with FARFIELD"}},
+        {"PROBLEM AXI with NEARFIEL",
+         B::kMeridian,
+         L::kPulsating,
+         kMemory + kGaussAxi + kNearField,
+         "",
+         "",
+         {},
+         2,
+         {"PROBLEM AXI", "together with NEARFIEL"}},
+        {"PROBLEM OBLICAXI",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi,
+         "",
+         "PROBLEM\nOBLICAXI\nNHARMONI 1\n",
+         {},
+         1,
+         {"PROBLEM OBLICAXI"}},
+        {"PROBLEM OBLICAXI with FARFIELD",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi + kFarFieldAxi,
+         "",
+         "PROBLEM\nOBLICAXI\nNHARMONI 0\n",
+         {},
+         2,
+         {"PROBLEM OBLICAXI", "together with FARFIELD"}},
+    };
+}
+
+std::string command_file(const Row& row) {
+    const Mesh m = mesh_of(row.body);
+    std::string mesh = m.commands;
+    if (!row.problem.empty()) mesh.replace(mesh.find("PROBLEM\nAXI\n"), 12, row.problem);
+    const zebtest::SphereRun run = sphere_run_options();
+    std::ostringstream s;
+    s.precision(10);
+    s << "* " << row.path << "\nLANGUAGE ENGLISH\n"
+      << mesh << row.symmetry << "EXTERNAL\n0 0 10\n"
+      << load_commands(m, row.load, row.body == Body::kMeridian) << "MATERIAL\nWATER\n"
+      << run.bulk << ' ' << run.density << "\nFREQUENC\n"
+      << run.frequency << '\n'
+      << row.options << "END\n";
+    return s.str();
+}
+
+// The largest error of CHECK on the listing LST of ROW, relative to the largest exact value; 1e9 when the
+// listing holds none of the values.
+double error(const Row& row, Check check, const std::string& lst) {
+    const Exact exact;
+    const Mesh m = mesh_of(row.body);
+    constexpr double kMissing = 1e9;
+    auto worst = [](const std::vector<cplx>& got, const std::vector<cplx>& want) {
+        if (got.empty() || got.size() != want.size()) return kMissing;
+        double diff = 0.0, scale = 0.0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            diff = std::max(diff, std::abs(got[i] - want[i]));
+            scale = std::max(scale, std::abs(want[i]));
+        }
+        return diff / scale;
+    };
+    switch (check) {
+        case Check::kSurface: {
+            std::vector<cplx> got, want;
+            for (const NodeValue& v : surface_pressures(lst)) {
+                const auto& p = m.nodes[static_cast<std::size_t>(v.node - 1)];
+                const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                got.push_back(v.p);
+                want.push_back(row.load == Load::kOscillating ? exact.oscillating(p[2] / r) : exact.pulsating(kRadius));
+            }
+            if (got.size() != m.nodes.size()) return kMissing;
+            return worst(got, want);
+        }
+        case Check::kFarField: {
+            const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");
+            return worst(got, std::vector<cplx>(got.size(), exact.far_field()));
+        }
+        case Check::kMonostatic: {
+            const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");
+            return worst(got, std::vector<cplx>(got.size(), exact.monostatic()));
+        }
+        case Check::kNearField:
+            return worst(field_rows(lst, "REAL PART  IMAG. PART"), {exact.pulsating(5.0)});
+        case Check::kImpedance: {
+            cplx z;
+            return labelled(lst, "Z =", z) ? worst({z}, {exact.impedance()}) : kMissing;
+        }
+        case Check::kSelfScattering: {
+            cplx d;
+            if (!labelled(lst, "D =", d)) return kMissing;
+            return std::abs(std::abs(d) - exact.self_scattering_modulus()) / exact.self_scattering_modulus();
+        }
+    }
+    return kMissing;
+}
+
+// The text with every run of blanks made one blank, so that words padded to eight characters compare.
+std::string single_blanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+}  // namespace
+
+TEST(OptionPaths, BuiltPathsMatchTheExactSolutionAndTheOthersAreRefused) {
+    // The headings of the surface results (EDTZEB 1) and of the field tables (EDTDIR 1).
+    const std::string results = "Results of load case", fields = "Field tables of load case";
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.path);
+        zebtest::TempDir dir;
+        zebtest::write_file("case.zeb", command_file(row));
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+        const std::string lst = zebtest::read_file("case.lst");
+        if (row.notavl == 0) {
+            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(zebtest::message_text("NOTAVL", 1, 1))));
+            for (const Expectation& e : row.expect) {
+                const double err = error(row, e.check, lst);
+                std::cout << row.path << ": " << name(e.check) << " error " << err << '\n';
+                EXPECT_LT(err, e.tolerance) << name(e.check) << "\n" << lst;
+            }
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        const std::string listed = single_blanks(lst), said = single_blanks(r.out);
+        const std::string message = zebtest::message_text("NOTAVL", row.notavl, 1);
+        EXPECT_THAT(listed, ::testing::HasSubstr(single_blanks(message))) << lst;
+        EXPECT_THAT(said, ::testing::HasSubstr(single_blanks(message))) << r.out;
+        for (const std::string& w : row.words) {
+            EXPECT_THAT(listed, ::testing::HasSubstr(w)) << lst;
+            EXPECT_THAT(said, ::testing::HasSubstr(w)) << r.out;
+        }
+        // Nothing computed is printed: no surface results, no field table, no impedance.
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(results)));
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(fields)));
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(" Z = ")));
+    }
+}
