@@ -12,7 +12,7 @@ build="$(cd "${2:-$here/build/release}" && pwd)"
 scratch="$(mktemp -d)"
 trap 'git -C "$here" worktree remove --force "$scratch/src" >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 
-git -C "$here" worktree add --detach "$scratch/src" "$rev" >/dev/null
+git -C "$here" worktree add --detach "$scratch/src" "$rev" >/dev/null 2>&1
 { cmake -S "$scratch/src" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release -DZEB_TESTS=OFF &&
     cmake --build "$scratch/build" -j "$(nproc)" --target zebsolve wavsrc; } >"$scratch/build.log" 2>&1 ||
     { cat "$scratch/build.log"; exit 2; }
