@@ -1,5 +1,6 @@
 // The in-memory solution of the Helmholtz system: figures of merit of the diagonal, one LU
-// factorisation with a condition estimate, the determinant, every load case solved in place in "B",
+// factorisation with a condition estimate, the determinant, the load cases solved in place in "B" (every
+// run of consecutive cases in one call),
 // then the monostatic right-hand sides of VECMST solved in batches of up to eight columns and
 // written back record by record. The pivot and work tables are sized to the system.
 #include "solver/solution/memory_solver.h"
@@ -164,9 +165,18 @@ void solmem() {
 
     if (zebct3.load_cases != 0) {
         timed_message(7);
-        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-            if (zebct3.load_kind(l) == 3 && ondpl2(l) == 0) continue;
-            zgesl(matri1.ptr, n, n, ipvt.data(), &matri9.b(int64_t{l - 1} * matri9.ld + 1), 0);
+        // The columns of B in runs of consecutive cases to solve, each run in one call.
+        const auto solved = [](int32_t l) { return !(zebct3.load_kind(l) == 3 && ondpl2(l) == 0); };
+        for (int32_t l = 1; l <= zebct3.load_cases;) {
+            if (!solved(l)) {
+                ++l;
+                continue;
+            }
+            int32_t last = l;
+            while (last < zebct3.load_cases && solved(last + 1)) ++last;
+            zgesll(matri1.ptr, n, n, ipvt.data(), &matri9.b(int64_t{l - 1} * matri9.ld + 1), last - l + 1, matri9.ld,
+                   0);
+            l = last + 1;
         }
     }
 
