@@ -1,8 +1,8 @@
 // The in-memory solution of the Helmholtz system: figures of merit of the diagonal, one LU
-// factorisation with a condition estimate, the determinant, the load cases solved in place in "B" (every
-// run of consecutive cases in one call),
-// then the monostatic right-hand sides of VECMST solved in batches of up to eight columns and
-// written back record by record. The pivot and work tables are sized to the system.
+// factorisation with a condition estimate, the determinant, the load cases solved in place in "B" (each
+// run of consecutive cases in one call), then the monostatic right-hand sides of VECMST solved in
+// batches of up to eight columns and written back record by record. The pivot and work tables are
+// sized to the system.
 #include "solver/solution/memory_solver.h"
 
 #include <algorithm>
