@@ -45,9 +45,12 @@ void ztrsm_(const char* side, const char* uplo, const char* transa, const char* 
             const int32_t* n, const std::complex<double>* alpha, const std::complex<double>* a, const int32_t* lda,
             std::complex<double>* b, const int32_t* ldb, std::size_t side_len, std::size_t uplo_len,
             std::size_t transa_len, std::size_t diag_len);
+void ztrsv_(const char* uplo, const char* trans, const char* diag, const int32_t* n, const std::complex<double>* a,
+            const int32_t* lda, std::complex<double>* x, const int32_t* incx, std::size_t uplo_len,
+            std::size_t trans_len, std::size_t diag_len);
 
-// LAPACK, double complex: LU, condition estimate, inverse; QR with and without column pivoting, the
-// product with Q, the triangular solution.
+// LAPACK, double complex: LU, the 1-norm and the estimator of the 1-norm of an inverse, inverse; QR with
+// and without column pivoting, the product with Q, the triangular solution.
 void zgetrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, int32_t* ipiv,
              int32_t* info);
 void zgetrs_(const char* trans, const int32_t* n, const int32_t* nrhs, const std::complex<double>* a,
@@ -59,8 +62,8 @@ void zgetri_(const int32_t* n, std::complex<double>* a, const int32_t* lda, cons
              std::complex<double>* work, const int32_t* lwork, int32_t* info);
 double zlange_(const char* norm, const int32_t* m, const int32_t* n, const std::complex<double>* a, const int32_t* lda,
                double* work, std::size_t norm_len);
-void zgecon_(const char* norm, const int32_t* n, const std::complex<double>* a, const int32_t* lda, const double* anorm,
-             double* rcond, std::complex<double>* work, double* rwork, int32_t* info, std::size_t norm_len);
+void zlacn2_(const int32_t* n, std::complex<double>* v, std::complex<double>* x, double* est, int32_t* kase,
+             int32_t* isave);
 void zgeqrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, std::complex<double>* tau,
              std::complex<double>* work, const int32_t* lwork, int32_t* info);
 void zgeqp3_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, int32_t* jpvt,
@@ -135,6 +138,11 @@ inline void ztrsm(char side, char uplo, char transa, char diag, int32_t m, int32
     ztrsm_(&side, &uplo, &transa, &diag, &m, &n, &alpha, a, &lda, b, &ldb, 1, 1, 1, 1);
 }
 
+// x := op(A)^-1 x, A triangular.
+inline void ztrsv(char uplo, char trans, char diag, int32_t n, const cplx* a, int32_t lda, cplx* x, int32_t incx) {
+    ztrsv_(&uplo, &trans, &diag, &n, a, &lda, x, &incx, 1, 1, 1);
+}
+
 }  // namespace zeb::blas
 
 namespace zeb::lapack {
@@ -166,11 +174,10 @@ inline int32_t zgetri(int32_t n, cplx* a, int32_t lda, const int32_t* ipiv, cplx
 inline double zlange(char norm, int32_t m, int32_t n, const cplx* a, int32_t lda, double* work) {
     return zlange_(&norm, &m, &n, a, &lda, work, 1);
 }
-inline int32_t zgecon(char norm, int32_t n, const cplx* a, int32_t lda, double anorm, double& rcond, cplx* work,
-                      double* rwork) {
-    int32_t info = 0;
-    zgecon_(&norm, &n, a, &lda, &anorm, &rcond, work, rwork, &info, 1);
-    return info;
+// One step of the 1-norm estimator in reverse communication: on return KASE 1 asks X := B X, KASE 2
+// X := B^H X, KASE 0 says EST holds the estimate of norm(B) (V = B W with EST = norm(V) / norm(W)).
+inline void zlacn2(int32_t n, cplx* v, cplx* x, double& est, int32_t& kase, int32_t* isave) {
+    zlacn2_(&n, v, x, &est, &kase, isave);
 }
 inline int32_t zgeqrf(int32_t m, int32_t n, cplx* a, int32_t lda, cplx* tau, cplx* work, int32_t lwork) {
     int32_t info = 0;

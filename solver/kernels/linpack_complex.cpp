@@ -1,8 +1,10 @@
 // The LINPACK interfaces for double complex matrices on LAPACK's blocked routines: LU factorisation
-// (zgetrf) with and without condition estimate (zlange, zgecon), solution (zgetrs's interchanges and
-// blocked triangular solutions), determinant from the factors and inverse (zgetri); and zgesll, the solution of several
-// right-hand sides with the same factors, which the in-memory solver uses for all load cases at once.
+// (zgetrf) with and without condition estimate (LAPACK's 1-norm estimator zlacn2, as in zgecon), solution (zgetrs's
+// interchanges and blocked triangular solutions), determinant from the factors and inverse (zgetri); and zgesll, the
+// solution of several right-hand sides with the same factors, which the in-memory solver uses for all load cases at
+// once.
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -43,6 +45,68 @@ void solve_with_factors(const cplx* a, int32_t lda, int32_t n, const int32_t* ip
     lapack::zlaswp(nrhs, b, ldb, 1, n, ipvt, -1);
 }
 
+// The 1-norm of A, max over j of sum over i of |A(i, j)|, as zlange('1') takes it but with the modulus
+// written out (four partial sums a column): zlange's overflow-safe modulus costs three times as much, and
+// is used only when a square overflows.
+double one_norm(MatrixView<const cplx> a, int32_t n) {
+    double norm = 0.0;
+    for (int32_t j = 1; j <= n; ++j) {
+        const cplx* c = a.ptr(1, j);
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int32_t q = 0; q < 4; ++q)
+                s[q] += std::sqrt(c[i + q].real() * c[i + q].real() + c[i + q].imag() * c[i + q].imag());
+        for (; i < n; ++i) s[0] += std::sqrt(c[i].real() * c[i].real() + c[i].imag() * c[i].imag());
+        norm = std::max(norm, (s[0] + s[1]) + (s[2] + s[3]));
+    }
+    if (std::isfinite(norm)) return norm;
+    std::vector<double> work(static_cast<std::size_t>(n));
+    return lapack::zlange('1', n, n, a.data(), static_cast<int32_t>(a.ld()), work.data());
+}
+
+// The four triangular solutions of the condition estimate, x := T^-1 x with T = L (unit lower), U, U^H or
+// L^H of the factors: the diagonal blocks of kPanel columns by ztrsv, the rest by one zgemv per block,
+// which the BLAS runs on all its threads (a single ztrsv would not).
+constexpr int32_t kPanel = 256;
+
+void lower_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t k = 1; k <= n; k += kPanel) {
+        const int32_t kb = std::min(kPanel, n - k + 1);
+        blas::ztrsv('L', 'N', 'U', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+        if (k + kb <= n)
+            blas::zgemv('N', n - k - kb + 1, kb, -1.0, a.ptr(k + kb, k), lda, x + (k - 1), 1, 1.0, x + (k + kb - 1), 1);
+    }
+}
+
+void upper_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t e = n; e >= 1; e -= kPanel) {
+        const int32_t kb = std::min(kPanel, e), k = e - kb + 1;
+        blas::ztrsv('U', 'N', 'N', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+        if (k > 1) blas::zgemv('N', k - 1, kb, -1.0, a.ptr(1, k), lda, x + (k - 1), 1, 1.0, x, 1);
+    }
+}
+
+void upper_conj_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t k = 1; k <= n; k += kPanel) {
+        const int32_t kb = std::min(kPanel, n - k + 1);
+        if (k > 1) blas::zgemv('C', k - 1, kb, -1.0, a.ptr(1, k), lda, x, 1, 1.0, x + (k - 1), 1);
+        blas::ztrsv('U', 'C', 'N', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+    }
+}
+
+void lower_conj_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t e = n; e >= 1; e -= kPanel) {
+        const int32_t kb = std::min(kPanel, e), k = e - kb + 1;
+        if (e < n) blas::zgemv('C', n - e, kb, -1.0, a.ptr(e + 1, k), lda, x + e, 1, 1.0, x + (k - 1), 1);
+        blas::ztrsv('L', 'C', 'U', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+    }
+}
+
 }  // namespace
 
 void zgefa(cplx* a, int32_t lda, int32_t n, int32_t* ipvt, int32_t& info) {
@@ -51,25 +115,40 @@ void zgefa(cplx* a, int32_t lda, int32_t n, int32_t* ipvt, int32_t& info) {
     if (lapack::zgetrf(n, n, a, lda, ipvt) > 0) info = last_zero_pivot(MatrixView<const cplx>(a, lda), n);
 }
 
-void zgeco(cplx* a, int32_t lda, int32_t n, int32_t* ipvt, double& rcond, cplx* z_) {
-    if (n < 1) {
-        rcond = 0.0;
-        return;
-    }
-    std::vector<cplx> work(2 * static_cast<std::size_t>(n));
-    std::vector<double> rwork(2 * static_cast<std::size_t>(n));
-    const double anorm = lapack::zlange('1', n, n, a, lda, rwork.data());
-    int32_t info = 0;
-    zgefa(a, lda, n, ipvt, info);
-
-    // zgecon estimates norm(inverse(A)) from the factors (Hager and Higham's estimator); WORK(N+1..2N)
-    // ends as the vector v = A^-1 w whose norm gives the estimate.
+void zgeco(cplx* a_, int32_t lda, int32_t n, int32_t* ipvt, double& rcond, cplx* z_) {
     rcond = 0.0;
-    lapack::zgecon('1', n, a, lda, anorm, rcond, work.data(), rwork.data());
+    if (n < 1) return;
+    const double anorm = one_norm(MatrixView<const cplx>(a_, lda), n);
+    int32_t info = 0;
+    zgefa(a_, lda, n, ipvt, info);
 
+    // RCOND = 1 / (norm(A) * est), est estimating norm(inverse(A)) = norm(inverse(U) inverse(L)) (the row
+    // exchanges do not change a 1-norm) by Hager and Higham's method, as zgecon does; the solutions go by
+    // panels so that the BLAS's threads share them. An exactly singular U gives 0.
     VectorView<cplx> z(z_);
-    const double s = blas::dzasum(n, work.data() + n, 1);
-    for (int32_t i = 1; i <= n; ++i) z(i) = s != 0.0 ? work[n + i - 1] / s : cplx(0.0);
+    for (int32_t i = 1; i <= n; ++i) z(i) = 0.0;
+    const MatrixView<const cplx> a(a_, lda);
+    if (anorm == 0.0 || info != 0) return;
+    std::vector<cplx> v(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+    double est = 0.0;
+    int32_t kase = 0, isave[3] = {};
+    for (;;) {
+        lapack::zlacn2(n, v.data(), x.data(), est, kase, isave);
+        if (kase == 0) break;
+        if (kase == 1) {
+            lower_solve(a, n, x.data());
+            upper_solve(a, n, x.data());
+        } else {
+            upper_conj_solve(a, n, x.data());
+            lower_conj_solve(a, n, x.data());
+        }
+    }
+    if (est == 0.0 || !std::isfinite(est)) return;
+    rcond = (1.0 / est) / anorm;
+    // z: v = inverse(A) w, with norm(v) = est norm(w), scaled to |Re| + |Im| sum 1.
+    const double s = blas::dzasum(n, v.data(), 1);
+    if (s != 0.0 && std::isfinite(s))
+        for (int32_t i = 1; i <= n; ++i) z(i) = v[i - 1] / s;
 }
 
 void zgesl(const cplx* a, int32_t lda, int32_t n, const int32_t* ipvt, cplx* b, int32_t job) {
