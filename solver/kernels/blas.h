@@ -62,6 +62,8 @@ void zgetri_(const int32_t* n, std::complex<double>* a, const int32_t* lda, cons
              std::complex<double>* work, const int32_t* lwork, int32_t* info);
 double zlange_(const char* norm, const int32_t* m, const int32_t* n, const std::complex<double>* a, const int32_t* lda,
                double* work, std::size_t norm_len);
+void zgecon_(const char* norm, const int32_t* n, const std::complex<double>* a, const int32_t* lda, const double* anorm,
+             double* rcond, std::complex<double>* work, double* rwork, int32_t* info, std::size_t norm_len);
 void zlacn2_(const int32_t* n, std::complex<double>* v, std::complex<double>* x, double* est, int32_t* kase,
              int32_t* isave);
 void zgeqrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, std::complex<double>* tau,
@@ -173,6 +175,14 @@ inline int32_t zgetri(int32_t n, cplx* a, int32_t lda, const int32_t* ipiv, cplx
 // The norm NORM ('1', 'I', 'M' or 'F') of the M x N matrix A; WORK(M) is used for 'I' only.
 inline double zlange(char norm, int32_t m, int32_t n, const cplx* a, int32_t lda, double* work) {
     return zlange_(&norm, &m, &n, a, &lda, work, 1);
+}
+// RCOND from the LU factors and norm(A) in NORM '1' or 'I' (WORK(2N), RWORK(2N)); zgeco runs the same
+// estimator with faster triangular solutions, and its tests compare the two.
+inline int32_t zgecon(char norm, int32_t n, const cplx* a, int32_t lda, double anorm, double& rcond, cplx* work,
+                      double* rwork) {
+    int32_t info = 0;
+    zgecon_(&norm, &n, a, &lda, &anorm, &rcond, work, rwork, &info, 1);
+    return info;
 }
 // One step of the 1-norm estimator in reverse communication: on return KASE 1 asks X := B X, KASE 2
 // X := B^H X, KASE 0 says EST holds the estimate of norm(B) (V = B W with EST = norm(V) / norm(W)).

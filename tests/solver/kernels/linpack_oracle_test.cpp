@@ -264,8 +264,8 @@ TEST(LinpackOracle, RealLuSolutionsDeterminantAndInverse) {
 
 // RCOND against the exact reciprocal condition number 1 / (norm(A) norm(inverse(A))) in the 1-norm: an
 // estimate of norm(inverse(A)) never exceeds it, so RCOND is never below the exact value. On these matrices
-// LAPACK's estimator finds the exact value (to 1e-12); LINPACK's, in the |Re| + |Im| norms, lies up to 2.1
-// times above it (and so does its RCOND above ours: ratios ours / LINPACK 0.47 to 1.04).
+// ours lies within 1.17 times the exact value, LINPACK's (in the |Re| + |Im| norms) up to 2.1 times above
+// it, and so above ours: ratios ours / LINPACK 0.47 to 1.04.
 TEST(LinpackOracle, RcondAgainstTheExactValue) {
     auto norm1 = [](const std::vector<cplx>& a, int n, int lda) {
         double norm = 0.0;
@@ -276,16 +276,47 @@ TEST(LinpackOracle, RcondAgainstTheExactValue) {
         }
         return norm;
     };
-    for (const auto& s : squares()) {
+    auto cases = squares();
+    // Orders past the 256-column panels of the estimator's triangular solutions, the last panel partial.
+    cases.push_back({"random 300", 300, 301, padded_random(300, 301, 6)});
+    cases.push_back({"boundary elements 530", 530, 530, bem_matrix(530, 530, 3.0, {0.5, 0.25})});
+    for (const auto& s : cases) {
         SCOPED_TRACE(s.name);
-        Factored f = factor(s);
+        auto a = s.a;
+        std::vector<int32_t> ipvt(s.n);
+        std::vector<cplx> z(s.n), work(s.n);
+        double rcond = -1.0;
+        zeb::zgeco(a.data(), s.lda, s.n, ipvt.data(), rcond, z.data());
         cplx det[2];
-        std::vector<cplx> work(s.n);
-        zeb::zgedi(f.ours.data(), s.lda, s.n, f.ipvt.data(), det, work.data(), 1);
-        const double exact = 1.0 / (norm1(s.a, s.n, s.lda) * norm1(f.ours, s.n, s.lda));
-        EXPECT_GE(f.rcond, exact * (1.0 - 1e-12));
-        EXPECT_LT(f.rcond, exact * kRcondFactor);
-        EXPECT_GE(f.rcond_oracle, exact / kRcondFactor);
+        zeb::zgedi(a.data(), s.lda, s.n, ipvt.data(), det, work.data(), 1);
+        const double exact = 1.0 / (norm1(s.a, s.n, s.lda) * norm1(a, s.n, s.lda));
+        EXPECT_GE(rcond, exact * (1.0 - 1e-12));
+        EXPECT_LT(rcond, exact * kRcondFactor);
+        if (s.n > 200) continue;  // the oracle's level-1 elimination is slow
+        auto o = s.a;
+        double rcond_oracle = -1.0;
+        oracle::zgeco(o.data(), s.lda, s.n, ipvt.data(), rcond_oracle, z.data());
+        EXPECT_GE(rcond_oracle, exact / kRcondFactor);
+    }
+}
+
+// zgeco's estimate is zgecon's (the same estimator, zlacn2, on the same factors, with triangular solutions
+// by panels instead of zlatrs): the same RCOND to rounding, on orders past the 256-column panels too.
+TEST(LinpackOracle, RcondIsZgeconsEstimate) {
+    auto cases = squares();
+    cases.push_back({"random 300", 300, 301, padded_random(300, 301, 6)});
+    cases.push_back({"boundary elements 530", 530, 530, bem_matrix(530, 530, 3.0, {0.5, 0.25})});
+    for (const auto& s : cases) {
+        SCOPED_TRACE(s.name);
+        std::vector<double> rwork(2 * s.n);
+        const double anorm = zeb::lapack::zlange('1', s.n, s.n, s.a.data(), s.lda, rwork.data());
+        auto a = s.a;
+        std::vector<int32_t> ipvt(s.n);
+        std::vector<cplx> z(s.n), work(2 * s.n);
+        double rcond = -1.0, rcond_zgecon = -1.0;
+        zeb::zgeco(a.data(), s.lda, s.n, ipvt.data(), rcond, z.data());
+        zeb::lapack::zgecon('1', s.n, a.data(), s.lda, anorm, rcond_zgecon, work.data(), rwork.data());
+        EXPECT_NEAR(rcond / rcond_zgecon, 1.0, kTol);
     }
 }
 
