@@ -33,6 +33,9 @@ void dscal_(const int32_t* n, const double* da, double* dx, const int32_t* incx)
 void dswap_(const int32_t* n, double* dx, const int32_t* incx, double* dy, const int32_t* incy);
 int32_t idamax_(const int32_t* n, const double* dx, const int32_t* incx);
 
+// OpenBLAS's thread count; a weak reference, null when the BLAS is another library.
+int openblas_get_num_threads(void) __attribute__((weak));
+
 // Levels 2 and 3, double complex.
 void zgemv_(const char* trans, const int32_t* m, const int32_t* n, const std::complex<double>* alpha,
             const std::complex<double>* a, const int32_t* lda, const std::complex<double>* x, const int32_t* incx,
@@ -89,6 +92,9 @@ void dgetri_(const int32_t* n, double* a, const int32_t* lda, const int32_t* ipi
 namespace zeb::blas {
 
 using cplx = std::complex<double>;
+
+// The threads the BLAS runs its level-3 routines on (1 when it does not say).
+inline int threads() { return openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1; }
 
 inline void zaxpy(int32_t n, cplx a, const cplx* x, int32_t incx, cplx* y, int32_t incy) {
     zaxpy_(&n, &a, x, &incx, y, &incy);

@@ -1,11 +1,12 @@
 // The LINPACK interfaces for double complex matrices on LAPACK's blocked routines: LU factorisation
-// (zgetrf) with and without condition estimate (LAPACK's 1-norm estimator zlacn2, as in zgecon), solution (zgetrs's
-// interchanges and blocked triangular solutions), determinant from the factors and inverse (zgetri); and zgesll, the
-// solution of several right-hand sides with the same factors, which the in-memory solver uses for all load cases at
-// once.
+// (zgetrf) with and without condition estimate (LAPACK's 1-norm estimator zlacn2, as in zgecon), solution
+// (zgetrs's interchanges and blocked triangular solutions), determinant from the factors and inverse
+// (zgetri); and zgesll, the solution of several right-hand sides with the same factors, which the
+// in-memory solver uses for all load cases at once.
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 #include "solver/kernels/blas.h"
@@ -46,19 +47,40 @@ void solve_with_factors(const cplx* a, int32_t lda, int32_t n, const int32_t* ip
 }
 
 // The 1-norm of A, max over j of sum over i of |A(i, j)|, as zlange('1') takes it but with the modulus
-// written out (four partial sums a column): zlange's overflow-safe modulus costs three times as much, and
-// is used only when a square overflows.
+// written out (four partial sums a column; zlange's overflow-safe modulus costs three times as much and is
+// used only when a square overflows), the columns shared among as many threads as the BLAS uses, so that
+// this pass over A keeps pace with the factorisation after it.
 double one_norm(MatrixView<const cplx> a, int32_t n) {
+    auto largest_column_sum = [a, n](int32_t first, int32_t last) {
+        double norm = 0.0;
+        for (int32_t j = first; j <= last; ++j) {
+            const cplx* c = a.ptr(1, j);
+            double s[4] = {0.0, 0.0, 0.0, 0.0};
+            int32_t i = 0;
+            for (; i + 4 <= n; i += 4)
+                for (int32_t q = 0; q < 4; ++q)
+                    s[q] += std::sqrt(c[i + q].real() * c[i + q].real() + c[i + q].imag() * c[i + q].imag());
+            for (; i < n; ++i) s[0] += std::sqrt(c[i].real() * c[i].real() + c[i].imag() * c[i].imag());
+            norm = std::max(norm, (s[0] + s[1]) + (s[2] + s[3]));
+        }
+        return norm;
+    };
+    constexpr int32_t kColumnsPerThread = 256;
+    const int32_t threads = std::clamp<int32_t>(blas::threads(), 1, std::max(1, n / kColumnsPerThread));
     double norm = 0.0;
-    for (int32_t j = 1; j <= n; ++j) {
-        const cplx* c = a.ptr(1, j);
-        double s[4] = {0.0, 0.0, 0.0, 0.0};
-        int32_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int32_t q = 0; q < 4; ++q)
-                s[q] += std::sqrt(c[i + q].real() * c[i + q].real() + c[i + q].imag() * c[i + q].imag());
-        for (; i < n; ++i) s[0] += std::sqrt(c[i].real() * c[i].real() + c[i].imag() * c[i].imag());
-        norm = std::max(norm, (s[0] + s[1]) + (s[2] + s[3]));
+    if (threads == 1) {
+        norm = largest_column_sum(1, n);
+    } else {
+        std::vector<double> part(static_cast<std::size_t>(threads));
+        std::vector<std::thread> pool;
+        for (int32_t t = 0; t < threads; ++t) {
+            const auto first = static_cast<int32_t>(1 + int64_t{t} * n / threads);
+            const auto last = static_cast<int32_t>(int64_t{t + 1} * n / threads);
+            pool.emplace_back(
+                [&part, &largest_column_sum, t, first, last] { part[t] = largest_column_sum(first, last); });
+        }
+        for (auto& th : pool) th.join();
+        norm = *std::max_element(part.begin(), part.end());
     }
     if (std::isfinite(norm)) return norm;
     std::vector<double> work(static_cast<std::size_t>(n));
