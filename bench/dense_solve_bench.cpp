@@ -2,7 +2,8 @@
 // routines inside, plus the condition estimate) beside LAPACK's zgetrf + zgetrs from the same OpenBLAS,
 // on the same random matrix, order and thread count. The two run alternately in every iteration (which
 // goes first alternates too), so that a change of load on the machine falls on both; the ratio of their
-// times is reported with each. Arguments: order, OpenBLAS threads (0 = all the machine's).
+// times is reported with each: of the sums over the iterations (ratio) and of the least times
+// (ratio_min). Arguments: order, OpenBLAS threads (0 = all the machine's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,9 +49,16 @@ double residual(const Problem& p, const std::vector<cplx>& x, int32_t n) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Sums over the iterations, and the least whole time of one iteration (the one the machine's other load
+// disturbed least).
 struct Times {
-    double factor = 0.0, solve = 0.0;
+    double factor = 0.0, solve = 0.0, least = 1e300;
     double total() const { return factor + solve; }
+    void add(double f, double s) {
+        factor += f;
+        solve += s;
+        least = std::min(least, f + s);
+    }
 };
 
 void BM_dense_solve(benchmark::State& state) {
@@ -73,8 +81,7 @@ void BM_dense_solve(benchmark::State& state) {
         const auto t1 = Clock::now();
         zeb::zgesl(a.data(), n, n, ipvt.data(), x.data(), 0);
         const auto t2 = Clock::now();
-        ours.factor += seconds(t0, t1);
-        ours.solve += seconds(t1, t2);
+        ours.add(seconds(t0, t1), seconds(t1, t2));
         res_ours = residual(p, x, n);
         return seconds(t0, t2);
     };
@@ -86,8 +93,7 @@ void BM_dense_solve(benchmark::State& state) {
         const auto t1 = Clock::now();
         zeb::lapack::zgetrs('N', n, 1, a.data(), n, ipvt.data(), x.data(), n);
         const auto t2 = Clock::now();
-        lapack.factor += seconds(t0, t1);
-        lapack.solve += seconds(t1, t2);
+        lapack.add(seconds(t0, t1), seconds(t1, t2));
         res_lapack = residual(p, x, n);
         return seconds(t0, t2);
     };
@@ -105,6 +111,9 @@ void BM_dense_solve(benchmark::State& state) {
     state.counters["zgetrf_s"] = lapack.factor / count;
     state.counters["zgetrs_s"] = lapack.solve / count;
     state.counters["ratio"] = ours.total() / lapack.total();
+    state.counters["ours_min_s"] = ours.least;
+    state.counters["lapack_min_s"] = lapack.least;
+    state.counters["ratio_min"] = ours.least / lapack.least;
     state.counters["rcond"] = rcond;
     state.counters["res_ours"] = res_ours;
     state.counters["res_lapack"] = res_lapack;
