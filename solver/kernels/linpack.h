@@ -12,8 +12,9 @@
 namespace zeb {
 
 // LU factorisation of A(LDA, N) by Gaussian elimination with partial pivoting (dgetrf). On return A holds U
-// and the multipliers of L, IPVT the pivot rows; INFO is 0, or the index of the last zero pivot U(k, k)
-// (the factors are complete either way, but the solvers would divide by zero).
+// and L below the diagonal in LAPACK's form (the multipliers with their sign, in rows exchanged as the pivots
+// say; LINPACK kept them negated and unexchanged), IPVT the pivot rows; INFO is 0, or the index of the last
+// zero pivot U(k, k) (the factors are complete either way, but the solvers would divide by zero).
 void dgefa(double* a, int32_t lda, int32_t n, int32_t* ipvt, int32_t& info);
 
 // Solves A x = b (JOB 0) or A^T x = b (any other JOB) with the factors of dgefa; B(N) in, x out.

@@ -1,8 +1,9 @@
 // The LINPACK routines as published on the level-1 BLAS, kept here as the oracle that the solver's dense
 // linear algebra (LAPACK's blocked routines behind the same interfaces, solver/kernels/linpack.h) is
-// compared with: same argument lists and job codes, same results to rounding where the factorisations are
-// the same (LU: factors, pivots, solutions, determinant, inverse), and the same least-squares answers
-// where they differ only by the phases of Q's columns (QR). Header-only so that any test can use it.
+// compared with: same argument lists and job codes; the same LU to rounding (L stored negated and with its
+// earlier rows unexchanged), pivots, solutions, determinant and inverse; a QR that differs by the phase of
+// each row of R and column of Q, and so the same least-squares answers. Header-only so that any test can
+// use it.
 #pragma once
 
 #include <algorithm>
