@@ -1,27 +1,26 @@
-// Dense complex solution of the in-memory solver: zgeco + zgesl (LINPACK on level-1 BLAS) against LAPACK's
-// blocked zgetrf + zgetrs from the same OpenBLAS, on the same random matrices of orders 500 to 2000.
-// The copy of the matrix that each repetition factors is made outside the timed region.
+// Dense complex solution of the in-memory solver: zgeco + zgesl (the LINPACK interfaces, LAPACK's blocked
+// routines inside, plus the condition estimate) beside LAPACK's zgetrf + zgetrs from the same OpenBLAS,
+// on the same random matrix, order and thread count. The two run alternately in every iteration (which
+// goes first alternates too), so that a change of load on the machine falls on both; the ratio of their
+// times is reported with each: of the sums over the iterations (ratio) and of the least times
+// (ratio_min). Arguments: order, OpenBLAS threads (0 = all the machine's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <complex>
 #include <cstdint>
-#include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
-
-extern "C" {
-void zgetrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, int32_t* ipiv,
-             int32_t* info);
-void zgetrs_(const char* trans, const int32_t* n, const int32_t* nrhs, const std::complex<double>* a,
-             const int32_t* lda, const int32_t* ipiv, std::complex<double>* b, const int32_t* ldb, int32_t* info,
-             std::size_t trans_len);
-}
 
 namespace {
 
 using cplx = std::complex<double>;
+using Clock = std::chrono::steady_clock;
 
 // The same matrix and right-hand side for a given order, whichever routine solves it.
 struct Problem {
@@ -38,59 +37,112 @@ Problem make_problem(int32_t n) {
 
 // max |A x - b| / max |b|, so that a wrong solution shows in the report.
 double residual(const Problem& p, const std::vector<cplx>& x, int32_t n) {
+    std::vector<cplx> r = p.b;
+    zeb::blas::zgemv('N', n, n, 1.0, p.a.data(), n, x.data(), 1, -1.0, r.data(), 1);
     double rmax = 0.0, bmax = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        cplx r = -p.b[i];
-        for (int32_t j = 0; j < n; ++j) r += p.a[static_cast<std::size_t>(j) * n + i] * x[j];
-        rmax = std::max(rmax, std::abs(r));
+        rmax = std::max(rmax, std::abs(r[i]));
         bmax = std::max(bmax, std::abs(p.b[i]));
     }
     return rmax / bmax;
 }
 
-// Times `solve` on fresh copies of the problem of order state.range(0): solve(n, a, x) factors a and
-// overwrites x (the right-hand side on entry) with the solution.
-template <class Solve>
-void run(benchmark::State& state, Solve solve) {
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Sums over the iterations, and the least whole time of one iteration (the one the machine's other load
+// disturbed least).
+struct Times {
+    double factor = 0.0, solve = 0.0, least = 1e300;
+    double total() const { return factor + solve; }
+    void add(double f, double s) {
+        factor += f;
+        solve += s;
+        least = std::min(least, f + s);
+    }
+};
+
+void BM_dense_solve(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
+    const auto threads =
+        state.range(1) > 0 ? static_cast<int>(state.range(1)) : static_cast<int>(std::thread::hardware_concurrency());
+    openblas_set_num_threads(threads);
     const Problem p = make_problem(n);
-    std::vector<cplx> a, x;
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::vector<cplx> a, x, z(n);
+    std::vector<int32_t> ipvt(n);
+    Times ours, lapack;
+    double rcond = 0.0, res_ours = 0.0, res_lapack = 0.0;
+    int32_t info = 0;
+
+    auto run_ours = [&] {
         a = p.a;
         x = p.b;
-        state.ResumeTiming();
-        solve(n, a, x);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.counters["residual"] = residual(p, x, n);
-}
-
-void BM_zgeco_zgesl(benchmark::State& state) {
-    double rcond = 0.0;
-    run(state, [&](int32_t n, std::vector<cplx>& a, std::vector<cplx>& x) {
-        std::vector<int32_t> ipvt(n);
-        std::vector<cplx> z(n);
+        const auto t0 = Clock::now();
         zeb::zgeco(a.data(), n, n, ipvt.data(), rcond, z.data());
+        const auto t1 = Clock::now();
         zeb::zgesl(a.data(), n, n, ipvt.data(), x.data(), 0);
-    });
-    state.counters["rcond"] = rcond;
-}
+        const auto t2 = Clock::now();
+        ours.add(seconds(t0, t1), seconds(t1, t2));
+        res_ours = residual(p, x, n);
+        return seconds(t0, t2);
+    };
+    auto run_lapack = [&] {
+        a = p.a;
+        x = p.b;
+        const auto t0 = Clock::now();
+        info = zeb::lapack::zgetrf(n, n, a.data(), n, ipvt.data());
+        const auto t1 = Clock::now();
+        zeb::lapack::zgetrs('N', n, 1, a.data(), n, ipvt.data(), x.data(), n);
+        const auto t2 = Clock::now();
+        lapack.add(seconds(t0, t1), seconds(t1, t2));
+        res_lapack = residual(p, x, n);
+        return seconds(t0, t2);
+    };
 
-void BM_zgetrf_zgetrs(benchmark::State& state) {
-    int32_t info = 0;
-    run(state, [&](int32_t n, std::vector<cplx>& a, std::vector<cplx>& x) {
-        std::vector<int32_t> ipiv(n);
-        const int32_t one = 1;
-        zgetrf_(&n, &n, a.data(), &n, ipiv.data(), &info);
-        zgetrs_("N", &n, &one, a.data(), &n, ipiv.data(), x.data(), &n, &info, 1);
-    });
-    if (info != 0) state.SkipWithError("zgetrf/zgetrs reported a singular matrix");
+    int64_t round = 0;
+    for (auto _ : state) {
+        const double t = round++ % 2 == 0 ? run_ours() + run_lapack() : run_lapack() + run_ours();
+        state.SetIterationTime(t);
+    }
+    if (info != 0) state.SkipWithError("zgetrf reported a singular matrix");
+    const auto count = static_cast<double>(state.iterations());
+    state.counters["threads"] = threads;
+    state.counters["zgeco_s"] = ours.factor / count;
+    state.counters["zgesl_s"] = ours.solve / count;
+    state.counters["zgetrf_s"] = lapack.factor / count;
+    state.counters["zgetrs_s"] = lapack.solve / count;
+    state.counters["ratio"] = ours.total() / lapack.total();
+    state.counters["ours_min_s"] = ours.least;
+    state.counters["lapack_min_s"] = lapack.least;
+    state.counters["ratio_min"] = ours.least / lapack.least;
+    state.counters["rcond"] = rcond;
+    state.counters["res_ours"] = res_ours;
+    state.counters["res_lapack"] = res_lapack;
 }
 
 }  // namespace
 
-BENCHMARK(BM_zgeco_zgesl)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_zgetrf_zgetrs)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Orders 2000, 4000 and 8000 (a 1 GB matrix, two copies held), one thread and all; fewer iterations as the
+// order grows (one thread at order 8000 takes about a minute an iteration).
+BENCHMARK(BM_dense_solve)
+    ->ArgNames({"n", "threads"})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dense_solve)
+    ->ArgNames({"n", "threads"})
+    ->Args({4000, 1})
+    ->Args({4000, 0})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dense_solve)
+    ->ArgNames({"n", "threads"})
+    ->Args({8000, 1})
+    ->Args({8000, 0})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "solver/kernels/blas.h"
 #include "solver/state/run_blocks.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
-
-// LAPACK's LU factorisation (Fortran calling convention).
-extern "C" void zgetrf_(const int32_t* m, const int32_t* n, std::complex<double>* a, const int32_t* lda, int32_t* ipiv,
-                        int32_t* info);
 
 namespace {
 
@@ -68,9 +65,8 @@ double lapack_factorisation(int n) {
     in.read(reinterpret_cast<char*>(a.data()), std::streamsize(sizeof(cplx) * a.size()));
     if (!in) return -1.0;
     std::vector<int32_t> pivots(n);
-    int32_t info = 0;
     const auto t0 = Clock::now();
-    zgetrf_(&n, &n, a.data(), &n, pivots.data(), &info);
+    const int32_t info = zeb::lapack::zgetrf(n, n, a.data(), n, pivots.data());
     const double t = std::chrono::duration<double>(Clock::now() - t0).count();
     return info >= 0 ? t : -1.0;
 }

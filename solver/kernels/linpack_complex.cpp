@@ -1,9 +1,13 @@
-// The LINPACK routines for double complex matrices: LU factorisation with and without condition estimate,
-// solution, determinant and inverse, as published on the level-1 BLAS; and zgesll, the solution of several
-// right-hand sides with the same factors, which the in-memory solver uses for all load cases at once.
+// The LINPACK interfaces for double complex matrices on LAPACK's blocked routines: LU factorisation
+// (zgetrf) with and without condition estimate (LAPACK's 1-norm estimator zlacn2, as in zgecon), solution
+// (zgetrs's interchanges and blocked triangular solutions), determinant from the factors and inverse
+// (zgetri); and zgesll, the solution of several right-hand sides with the same factors, which the
+// in-memory solver uses for all load cases at once.
 #include <algorithm>
+#include <cmath>
 #include <complex>
-#include <utility>
+#include <thread>
+#include <vector>
 
 #include "solver/kernels/blas.h"
 #include "solver/kernels/complex_arith.h"
@@ -16,221 +20,174 @@ using cplx = std::complex<double>;
 
 namespace {
 
-// |a| carried with the direction of b (LINPACK's csign1); b is not zero.
-cplx csign1(cplx a, cplx b) { return cabs1(a) * (b / cabs1(b)); }
+// LINPACK's INFO after a factorisation that LAPACK reported singular (its INFO is the first zero pivot):
+// the last k with U(k, k) = 0.
+int32_t last_zero_pivot(MatrixView<const cplx> a, int32_t n) {
+    for (int32_t k = n; k >= 1; --k)
+        if (cabs1(a(k, k)) == 0.0) return k;
+    return 0;
+}
+
+// zgetrs's steps for the NRHS columns of B: P L U x = b (JOB 0) or (P L U)^H x = b (any other JOB) by the
+// row interchanges and two blocked triangular solutions. zgesl and zgesll both come here rather than to
+// zgetrs itself, whose one-column path (a triangular matrix-vector solution, threaded differently) would
+// round otherwise than the same column among several.
+void solve_with_factors(const cplx* a, int32_t lda, int32_t n, const int32_t* ipvt, cplx* b, int32_t nrhs, int32_t ldb,
+                        int32_t job) {
+    if (n < 1 || nrhs <= 0) return;
+    if (job == 0) {
+        lapack::zlaswp(nrhs, b, ldb, 1, n, ipvt, 1);
+        blas::ztrsm('L', 'L', 'N', 'U', n, nrhs, 1.0, a, lda, b, ldb);
+        blas::ztrsm('L', 'U', 'N', 'N', n, nrhs, 1.0, a, lda, b, ldb);
+        return;
+    }
+    blas::ztrsm('L', 'U', 'C', 'N', n, nrhs, 1.0, a, lda, b, ldb);
+    blas::ztrsm('L', 'L', 'C', 'U', n, nrhs, 1.0, a, lda, b, ldb);
+    lapack::zlaswp(nrhs, b, ldb, 1, n, ipvt, -1);
+}
+
+// The 1-norm of A, max over j of sum over i of |A(i, j)|, as zlange('1') takes it but with the modulus
+// written out (four partial sums a column; zlange's overflow-safe modulus costs three times as much and is
+// used only when a square overflows), the columns shared among as many threads as the BLAS uses, so that
+// this pass over A keeps pace with the factorisation after it.
+double one_norm(MatrixView<const cplx> a, int32_t n) {
+    auto largest_column_sum = [a, n](int32_t first, int32_t last) {
+        double norm = 0.0;
+        for (int32_t j = first; j <= last; ++j) {
+            const cplx* c = a.ptr(1, j);
+            double s[4] = {0.0, 0.0, 0.0, 0.0};
+            int32_t i = 0;
+            for (; i + 4 <= n; i += 4)
+                for (int32_t q = 0; q < 4; ++q)
+                    s[q] += std::sqrt(c[i + q].real() * c[i + q].real() + c[i + q].imag() * c[i + q].imag());
+            for (; i < n; ++i) s[0] += std::sqrt(c[i].real() * c[i].real() + c[i].imag() * c[i].imag());
+            norm = std::max(norm, (s[0] + s[1]) + (s[2] + s[3]));
+        }
+        return norm;
+    };
+    constexpr int32_t kColumnsPerThread = 256;
+    const int32_t threads = std::clamp<int32_t>(blas::threads(), 1, std::max(1, n / kColumnsPerThread));
+    double norm = 0.0;
+    if (threads == 1) {
+        norm = largest_column_sum(1, n);
+    } else {
+        std::vector<double> part(static_cast<std::size_t>(threads));
+        std::vector<std::thread> pool;
+        for (int32_t t = 0; t < threads; ++t) {
+            const auto first = static_cast<int32_t>(1 + int64_t{t} * n / threads);
+            const auto last = static_cast<int32_t>(int64_t{t + 1} * n / threads);
+            pool.emplace_back(
+                [&part, &largest_column_sum, t, first, last] { part[t] = largest_column_sum(first, last); });
+        }
+        for (auto& th : pool) th.join();
+        norm = *std::max_element(part.begin(), part.end());
+    }
+    if (std::isfinite(norm)) return norm;
+    std::vector<double> work(static_cast<std::size_t>(n));
+    return lapack::zlange('1', n, n, a.data(), static_cast<int32_t>(a.ld()), work.data());
+}
+
+// The four triangular solutions of the condition estimate, x := T^-1 x with T = L (unit lower), U, U^H or
+// L^H of the factors: the diagonal blocks of kPanel columns by ztrsv, the rest by one zgemv per block,
+// which the BLAS runs on all its threads (a single ztrsv would not).
+constexpr int32_t kPanel = 256;
+
+void lower_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t k = 1; k <= n; k += kPanel) {
+        const int32_t kb = std::min(kPanel, n - k + 1);
+        blas::ztrsv('L', 'N', 'U', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+        if (k + kb <= n)
+            blas::zgemv('N', n - k - kb + 1, kb, -1.0, a.ptr(k + kb, k), lda, x + (k - 1), 1, 1.0, x + (k + kb - 1), 1);
+    }
+}
+
+void upper_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t e = n; e >= 1; e -= kPanel) {
+        const int32_t kb = std::min(kPanel, e), k = e - kb + 1;
+        blas::ztrsv('U', 'N', 'N', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+        if (k > 1) blas::zgemv('N', k - 1, kb, -1.0, a.ptr(1, k), lda, x + (k - 1), 1, 1.0, x, 1);
+    }
+}
+
+void upper_conj_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t k = 1; k <= n; k += kPanel) {
+        const int32_t kb = std::min(kPanel, n - k + 1);
+        if (k > 1) blas::zgemv('C', k - 1, kb, -1.0, a.ptr(1, k), lda, x, 1, 1.0, x + (k - 1), 1);
+        blas::ztrsv('U', 'C', 'N', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+    }
+}
+
+void lower_conj_solve(MatrixView<const cplx> a, int32_t n, cplx* x) {
+    const auto lda = static_cast<int32_t>(a.ld());
+    for (int32_t e = n; e >= 1; e -= kPanel) {
+        const int32_t kb = std::min(kPanel, e), k = e - kb + 1;
+        if (e < n) blas::zgemv('C', n - e, kb, -1.0, a.ptr(e + 1, k), lda, x + e, 1, 1.0, x + (k - 1), 1);
+        blas::ztrsv('L', 'C', 'U', kb, a.ptr(k, k), lda, x + (k - 1), 1);
+    }
+}
 
 }  // namespace
 
-void zgefa(cplx* a_, int32_t lda, int32_t n, int32_t* ipvt_, int32_t& info) {
-    MatrixView<cplx> a(a_, lda);
-    VectorView<int32_t> ipvt(ipvt_);
+void zgefa(cplx* a, int32_t lda, int32_t n, int32_t* ipvt, int32_t& info) {
     info = 0;
     if (n < 1) return;  // nothing to factor, and no IPVT(N) to set
-    for (int32_t k = 1; k <= n - 1; ++k) {
-        // Pivot: the element of largest |Re| + |Im| on or below the diagonal.
-        const int32_t l = blas::izamax(n - k + 1, a.ptr(k, k), 1) + k - 1;
-        ipvt(k) = l;
-        if (cabs1(a(l, k)) == 0.0) {
-            // The column is already triangular.
-            info = k;
-            continue;
-        }
-        if (l != k) std::swap(a(l, k), a(k, k));
-        // Multipliers.
-        blas::zscal(n - k, -cdiv(1.0, a(k, k)), a.ptr(k + 1, k), 1);
-        // Row elimination with column indexing.
-        for (int32_t j = k + 1; j <= n; ++j) {
-            const cplx t = a(l, j);
-            if (l != k) {
-                a(l, j) = a(k, j);
-                a(k, j) = t;
-            }
-            blas::zaxpy(n - k, t, a.ptr(k + 1, k), 1, a.ptr(k + 1, j), 1);
-        }
-    }
-    ipvt(n) = n;
-    if (cabs1(a(n, n)) == 0.0) info = n;
+    if (lapack::zgetrf(n, n, a, lda, ipvt) > 0) info = last_zero_pivot(MatrixView<const cplx>(a, lda), n);
 }
 
-void zgeco(cplx* a_, int32_t lda, int32_t n, int32_t* ipvt_, double& rcond, cplx* z_) {
-    MatrixView<cplx> a(a_, lda);
-    VectorView<int32_t> ipvt(ipvt_);
-    VectorView<cplx> z(z_);
-
-    // 1-norm of A.
-    double anorm = 0.0;
-    for (int32_t j = 1; j <= n; ++j) anorm = std::max(anorm, blas::dzasum(n, a.ptr(1, j), 1));
-
+void zgeco(cplx* a_, int32_t lda, int32_t n, int32_t* ipvt, double& rcond, cplx* z_) {
+    rcond = 0.0;
+    if (n < 1) return;
+    const double anorm = one_norm(MatrixView<const cplx>(a_, lda), n);
     int32_t info = 0;
-    zgefa(a_, lda, n, ipvt_, info);
+    zgefa(a_, lda, n, ipvt, info);
 
-    // RCOND = 1/(norm(A) * (estimate of norm(inverse(A)))), the estimate being norm(z)/norm(y) where
-    // A z = y and A^H y = e. The components of e are chosen to cause maximum local growth in the elements
-    // of w where U^H w = e; the vectors are rescaled often to avoid overflow.
-
-    // Solve U^H w = e.
-    cplx ek = 1.0;
-    for (int32_t j = 1; j <= n; ++j) z(j) = 0.0;
-    for (int32_t k = 1; k <= n; ++k) {
-        if (cabs1(z(k)) != 0.0) ek = csign1(ek, -z(k));
-        if (cabs1(ek - z(k)) > cabs1(a(k, k))) {
-            const double s = cabs1(a(k, k)) / cabs1(ek - z(k));
-            blas::zdscal(n, s, z.ptr(1), 1);
-            ek = cplx(s, 0.0) * ek;
-        }
-        cplx wk = ek - z(k);
-        cplx wkm = -ek - z(k);
-        double s = cabs1(wk);
-        double sm = cabs1(wkm);
-        if (cabs1(a(k, k)) != 0.0) {
-            wk = cdiv(wk, std::conj(a(k, k)));
-            wkm = cdiv(wkm, std::conj(a(k, k)));
+    // RCOND = 1 / (norm(A) * est), est estimating norm(inverse(A)) = norm(inverse(U) inverse(L)) (the row
+    // exchanges do not change a 1-norm) by Hager and Higham's method, as zgecon does; the solutions go by
+    // panels so that the BLAS's threads share them. An exactly singular U gives 0.
+    VectorView<cplx> z(z_);
+    for (int32_t i = 1; i <= n; ++i) z(i) = 0.0;
+    const MatrixView<const cplx> a(a_, lda);
+    if (anorm == 0.0 || info != 0) return;
+    std::vector<cplx> v(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+    double est = 0.0;
+    int32_t kase = 0, isave[3] = {};
+    for (;;) {
+        lapack::zlacn2(n, v.data(), x.data(), est, kase, isave);
+        if (kase == 0) break;
+        if (kase == 1) {
+            lower_solve(a, n, x.data());
+            upper_solve(a, n, x.data());
         } else {
-            wk = 1.0;
-            wkm = 1.0;
-        }
-        if (k + 1 <= n) {
-            for (int32_t j = k + 1; j <= n; ++j) {
-                sm = sm + cabs1(z(j) + wkm * std::conj(a(k, j)));
-                z(j) = z(j) + wk * std::conj(a(k, j));
-                s = s + cabs1(z(j));
-            }
-            if (s < sm) {
-                const cplx t = wkm - wk;
-                wk = wkm;
-                for (int32_t j = k + 1; j <= n; ++j) z(j) = z(j) + t * std::conj(a(k, j));
-            }
-        }
-        z(k) = wk;
-    }
-    blas::zdscal(n, 1.0 / blas::dzasum(n, z.ptr(1), 1), z.ptr(1), 1);
-
-    // Solve L^H y = w.
-    for (int32_t k = n; k >= 1; --k) {
-        if (k < n) z(k) = z(k) + blas::zdotc(n - k, a.ptr(k + 1, k), 1, z.ptr(k + 1), 1);
-        if (cabs1(z(k)) > 1.0) blas::zdscal(n, 1.0 / cabs1(z(k)), z.ptr(1), 1);
-        const int32_t l = ipvt(k);
-        std::swap(z(l), z(k));
-    }
-    blas::zdscal(n, 1.0 / blas::dzasum(n, z.ptr(1), 1), z.ptr(1), 1);
-
-    double ynorm = 1.0;
-
-    // Solve L v = y.
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t l = ipvt(k);
-        const cplx t = z(l);
-        z(l) = z(k);
-        z(k) = t;
-        if (k < n) blas::zaxpy(n - k, t, a.ptr(k + 1, k), 1, z.ptr(k + 1), 1);
-        if (cabs1(z(k)) > 1.0) {
-            const double s = 1.0 / cabs1(z(k));
-            blas::zdscal(n, s, z.ptr(1), 1);
-            ynorm = s * ynorm;
+            upper_conj_solve(a, n, x.data());
+            lower_conj_solve(a, n, x.data());
         }
     }
-    double s = 1.0 / blas::dzasum(n, z.ptr(1), 1);
-    blas::zdscal(n, s, z.ptr(1), 1);
-    ynorm = s * ynorm;
-
-    // Solve U z = v.
-    for (int32_t k = n; k >= 1; --k) {
-        if (cabs1(z(k)) > cabs1(a(k, k))) {
-            const double sk = cabs1(a(k, k)) / cabs1(z(k));
-            blas::zdscal(n, sk, z.ptr(1), 1);
-            ynorm = sk * ynorm;
-        }
-        if (cabs1(a(k, k)) != 0.0) z(k) = cdiv(z(k), a(k, k));
-        if (cabs1(a(k, k)) == 0.0) z(k) = 1.0;
-        blas::zaxpy(k - 1, -z(k), a.ptr(1, k), 1, z.ptr(1), 1);
-    }
-    // Make norm(z) 1.
-    s = 1.0 / blas::dzasum(n, z.ptr(1), 1);
-    blas::zdscal(n, s, z.ptr(1), 1);
-    ynorm = s * ynorm;
-
-    rcond = anorm != 0.0 ? ynorm / anorm : 0.0;
+    if (est == 0.0 || !std::isfinite(est)) return;
+    rcond = (1.0 / est) / anorm;
+    // z: v = inverse(A) w, with norm(v) = est norm(w), scaled to |Re| + |Im| sum 1.
+    const double s = blas::dzasum(n, v.data(), 1);
+    if (s != 0.0 && std::isfinite(s))
+        for (int32_t i = 1; i <= n; ++i) z(i) = v[i - 1] / s;
 }
 
-void zgesl(const cplx* a_, int32_t lda, int32_t n, const int32_t* ipvt_, cplx* b_, int32_t job) {
-    MatrixView<const cplx> a(a_, lda);
-    VectorView<const int32_t> ipvt(ipvt_);
-    VectorView<cplx> b(b_);
-    if (job == 0) {
-        // A x = b: first L y = b.
-        for (int32_t k = 1; k <= n - 1; ++k) {
-            const int32_t l = ipvt(k);
-            const cplx t = b(l);
-            if (l != k) {
-                b(l) = b(k);
-                b(k) = t;
-            }
-            blas::zaxpy(n - k, t, a.ptr(k + 1, k), 1, b.ptr(k + 1), 1);
-        }
-        // Then U x = y.
-        for (int32_t k = n; k >= 1; --k) {
-            b(k) = cdiv(b(k), a(k, k));
-            blas::zaxpy(k - 1, -b(k), a.ptr(1, k), 1, b.ptr(1), 1);
-        }
-        return;
-    }
-    // A^H x = b: first U^H y = b.
-    for (int32_t k = 1; k <= n; ++k) {
-        const cplx t = blas::zdotc(k - 1, a.ptr(1, k), 1, b.ptr(1), 1);
-        b(k) = cdiv(b(k) - t, std::conj(a(k, k)));
-    }
-    // Then L^H x = y.
-    for (int32_t k = n - 1; k >= 1; --k) {
-        b(k) = b(k) + blas::zdotc(n - k, a.ptr(k + 1, k), 1, b.ptr(k + 1), 1);
-        const int32_t l = ipvt(k);
-        if (l != k) std::swap(b(l), b(k));
-    }
+void zgesl(const cplx* a, int32_t lda, int32_t n, const int32_t* ipvt, cplx* b, int32_t job) {
+    solve_with_factors(a, lda, n, ipvt, b, 1, std::max(n, 1), job);
 }
 
-void zgesll(const cplx* a_, int32_t lda, int32_t n, const int32_t* ipvt_, cplx* b_, int32_t nrhs, int32_t ldb,
+void zgesll(const cplx* a, int32_t lda, int32_t n, const int32_t* ipvt, cplx* b, int32_t nrhs, int32_t ldb,
             int32_t job) {
-    MatrixView<const cplx> a(a_, lda);
-    VectorView<const int32_t> ipvt(ipvt_);
-    MatrixView<cplx> b(b_, ldb);
-    if (nrhs <= 0) return;
-    if (job == 0) {
-        // A X = B: first L Y = B, one row exchange across all columns per step.
-        for (int32_t k = 1; k <= n - 1; ++k) {
-            const int32_t l = ipvt(k);
-            if (l != k) blas::zswap(nrhs, b.ptr(l, 1), ldb, b.ptr(k, 1), ldb);
-            for (int32_t j = 1; j <= nrhs; ++j) blas::zaxpy(n - k, b(k, j), a.ptr(k + 1, k), 1, b.ptr(k + 1, j), 1);
-        }
-        // Then U X = Y.
-        for (int32_t k = n; k >= 1; --k) {
-            for (int32_t j = 1; j <= nrhs; ++j) b(k, j) = cdiv(b(k, j), a(k, k));
-            for (int32_t j = 1; j <= nrhs; ++j) blas::zaxpy(k - 1, -b(k, j), a.ptr(1, k), 1, b.ptr(1, j), 1);
-        }
-        return;
-    }
-    // A^H X = B: first U^H Y = B.
-    for (int32_t k = 1; k <= n; ++k) {
-        for (int32_t j = 1; j <= nrhs; ++j) {
-            const cplx t = blas::zdotc(k - 1, a.ptr(1, k), 1, b.ptr(1, j), 1);
-            b(k, j) = cdiv(b(k, j) - t, std::conj(a(k, k)));
-        }
-    }
-    // Then L^H X = Y.
-    for (int32_t k = n - 1; k >= 1; --k) {
-        const int32_t l = ipvt(k);
-        for (int32_t j = 1; j <= nrhs; ++j) {
-            b(k, j) = b(k, j) + blas::zdotc(n - k, a.ptr(k + 1, k), 1, b.ptr(k + 1, j), 1);
-            if (l != k) std::swap(b(l, j), b(k, j));
-        }
-    }
+    solve_with_factors(a, lda, n, ipvt, b, nrhs, ldb, job);
 }
 
-void zgedi(cplx* a_, int32_t lda, int32_t n, const int32_t* ipvt_, cplx* det, cplx* work_, int32_t job) {
+void zgedi(cplx* a_, int32_t lda, int32_t n, const int32_t* ipvt_, cplx* det, cplx* /*work*/, int32_t job) {
     MatrixView<cplx> a(a_, lda);
     VectorView<const int32_t> ipvt(ipvt_);
-    VectorView<cplx> work(work_);
     constexpr double ten = 10.0;
     if (job / 10 != 0) {
-        // Determinant, kept as det[0] * 10**Re(det[1]) with 1 <= cabs1(det[0]) < 10.
+        // Determinant from the factors, kept as det[0] * 10**Re(det[1]) with 1 <= cabs1(det[0]) < 10.
         det[0] = 1.0;
         det[1] = 0.0;
         for (int32_t i = 1; i <= n; ++i) {
@@ -247,27 +204,12 @@ void zgedi(cplx* a_, int32_t lda, int32_t n, const int32_t* ipvt_, cplx* det, cp
             }
         }
     }
-    if (job % 10 == 0) return;
-    // Inverse of U.
-    for (int32_t k = 1; k <= n; ++k) {
-        a(k, k) = cdiv(1.0, a(k, k));
-        blas::zscal(k - 1, -a(k, k), a.ptr(1, k), 1);
-        for (int32_t j = k + 1; j <= n; ++j) {
-            const cplx t = a(k, j);
-            a(k, j) = 0.0;
-            blas::zaxpy(k, t, a.ptr(1, k), 1, a.ptr(1, j), 1);
-        }
-    }
-    // inverse(U) * inverse(L).
-    for (int32_t k = n - 1; k >= 1; --k) {
-        for (int32_t i = k + 1; i <= n; ++i) {
-            work(i) = a(i, k);
-            a(i, k) = 0.0;
-        }
-        for (int32_t j = k + 1; j <= n; ++j) blas::zaxpy(n, work(j), a.ptr(1, j), 1, a.ptr(1, k), 1);
-        const int32_t l = ipvt(k);
-        if (l != k) blas::zswap(n, a.ptr(1, k), 1, a.ptr(1, l), 1);
-    }
+    if (job % 10 == 0 || n < 1) return;
+    // Inverse: inverse(U), then the product with inverse(L) and the column exchanges, blocked.
+    cplx query = 0.0;
+    lapack::zgetri(n, a_, lda, ipvt_, &query, -1);
+    std::vector<cplx> work(static_cast<std::size_t>(std::max<double>(query.real(), n)));
+    lapack::zgetri(n, a_, lda, ipvt_, work.data(), static_cast<int32_t>(work.size()));
 }
 
 }  // namespace zeb

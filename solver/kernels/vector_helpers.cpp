@@ -1,33 +1,16 @@
-// Small vector and matrix helpers used across the solver. The complex products accumulate the real and
-// imaginary parts separately from 0 in ascending summation index, so their rounding is fixed.
+// Small vector and matrix helpers used across the solver; the complex matrix products are the BLAS's
+// zgemv and zgemm.
 #include "solver/kernels/vector_helpers.h"
 
 #include <cmath>
 #include <cstdint>
 
+#include "solver/kernels/blas.h"
 #include "solver/kernels/matrix_view.h"
 
 namespace zeb {
 
 using cplx = std::complex<double>;
-
-namespace {
-
-// Sum over q = 1..count of u(q) v(q), by parts.
-template <class U, class V>
-cplx product_sum(int32_t count, U u, V v) {
-    double re = 0.0;
-    double im = 0.0;
-    for (int32_t q = 1; q <= count; ++q) {
-        const cplx a = u(q);
-        const cplx b = v(q);
-        re = re + (a.real() * b.real() - a.imag() * b.imag());
-        im = im + (a.real() * b.imag() + a.imag() * b.real());
-    }
-    return {re, im};
-}
-
-}  // namespace
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -43,23 +26,27 @@ void dnull(double* a, int32_t n, int32_t m) {
     for (int64_t i = 0; i < count; ++i) a[i] = 0.0;
 }
 
-void cmvmul(cplx* y_, const cplx* a_, const cplx* x_, int32_t m, int32_t n, int32_t lda) {
-    VectorView<cplx> y(y_);
-    MatrixView<const cplx> a(a_, lda);
-    VectorView<const cplx> x(x_);
-    for (int32_t i = 1; i <= m; ++i)
-        y(i) = product_sum(
-            n, [&](int32_t j) { return a(i, j); }, x);
+void cmvmul(cplx* y, const cplx* a, const cplx* x, int32_t m, int32_t n, int32_t lda) {
+    if (m <= 0) return;
+    if (n <= 0) {
+        // An empty sum; the BLAS would leave Y as it is.
+        VectorView<cplx> yv(y);
+        for (int32_t i = 1; i <= m; ++i) yv(i) = 0.0;
+        return;
+    }
+    blas::zgemv('N', m, n, 1.0, a, lda, x, 1, 0.0, y, 1);
 }
 
-void cmtmul(cplx* c_, const cplx* a_, const cplx* b_, int32_t m, int32_t k, int32_t n, int32_t ld) {
-    MatrixView<cplx> c(c_, ld);
-    MatrixView<const cplx> a(a_, ld);
-    MatrixView<const cplx> b(b_, ld);
-    for (int32_t i = 1; i <= m; ++i)
+void cmtmul(cplx* c, const cplx* a, const cplx* b, int32_t m, int32_t k, int32_t n, int32_t ld) {
+    if (m <= 0 || n <= 0) return;
+    if (k <= 0) {
+        // An empty sum, as for cmvmul.
+        MatrixView<cplx> cv(c, ld);
         for (int32_t j = 1; j <= n; ++j)
-            c(i, j) = product_sum(
-                k, [&](int32_t q) { return a(i, q); }, [&](int32_t q) { return b(q, j); });
+            for (int32_t i = 1; i <= m; ++i) cv(i, j) = 0.0;
+        return;
+    }
+    blas::zgemm('N', 'N', m, n, k, 1.0, a, ld, b, ld, 0.0, c, ld);
 }
 
 void actbc(int32_t n, const int32_t* len_, int32_t& ndist, int32_t* distv_, int32_t* map_, int32_t* nb_,

@@ -1,6 +1,7 @@
 // Small vector and matrix helpers used across the solver: scalar and cross products of 3-vectors, clearing
-// a real array, the plain complex matrix-vector and matrix-matrix products of the paged block solver, and
-// the block-count table of the square-block (DISKSTOR) storage. Arrays are column-major, indices from 1.
+// a real array, the plain complex matrix-vector and matrix-matrix products of the paged block solver (the
+// BLAS's zgemv and zgemm), and the block-count table of the square-block (DISKSTOR) storage. Arrays are column-major,
+// indices from 1.
 #pragma once
 
 #include <complex>
@@ -17,12 +18,13 @@ void dcross(const double* a, const double* b, double* c, double& s);
 // Clears the N by M matrix A(1) to A(N*M); nothing when N*M <= 0.
 void dnull(double* a, int32_t n, int32_t m);
 
-// Y(i) := sum over j = 1..N of A(i, j) X(j) for i = 1 to M (A with leading dimension LDA).
+// Y(i) := sum over j = 1..N of A(i, j) X(j) for i = 1 to M (A with leading dimension LDA >= M); Y := 0 when
+// N <= 0.
 void cmvmul(std::complex<double>* y, const std::complex<double>* a, const std::complex<double>* x, int32_t m, int32_t n,
             int32_t lda);
 
 // C := A B, the M x K by K x N product without transposition or conjugation; A, B and C share the leading
-// dimension LD.
+// dimension LD >= max(M, K); C := 0 when K <= 0.
 void cmtmul(std::complex<double>* c, const std::complex<double>* a, const std::complex<double>* b, int32_t m, int32_t k,
             int32_t n, int32_t ld);
 
