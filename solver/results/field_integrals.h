@@ -1,8 +1,9 @@
 // The element loop of a far-field or near-field computation: every element of the current case is
-// integrated against every point of every diagram of the current kind. The pressure term (normal
-// derivative of the kernel, later multiplied by the surface pressure) goes into "FMAT" or the "MATDIR"
-// records, and for the images that no point of a diagram can stand for into the "MTDRSM" records; the
-// velocity term (the kernel times the prescribed normal derivative of the pressure) goes into "FDIR" at once.
+// integrated against every point of every diagram of the current kind, the points of a diagram shared
+// among the threads. The pressure term (normal derivative of the kernel, later multiplied by the surface
+// pressure) goes into "FMAT" or the "MATDIR" records, and for the images that no point of a diagram can
+// stand for into the "MTDRSM" records; the velocity term (the kernel times the prescribed normal
+// derivative of the pressure) goes into "FDIR" at once.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
+
+// Field points times Gauss points of the element from which a loop over the points of a diagram runs on
+// every thread: below it, starting the threads costs more than they save. The numbers are the same either way.
+constexpr int64_t kParallelGaussPoints = 512;
 
 // Node numbers of the images of an element: INODE(m, op) at inode[op-1][m-1].
 using ImageNodes = int32_t[kMaxImages][kMaxElementNodes];
