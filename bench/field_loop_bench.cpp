@@ -2,10 +2,12 @@
 // of a far-field diagram of 361 directions and of a near-field list of points, on a closed sphere of 8-node
 // quadrilaterals of about 2000 nodes with a pulsating load, the coefficients held in memory. The blocks are
 // set as the field driver leaves them before its element loop; each figure is the least wall time of R
-// repetitions, and the values of every thread count are checked to be those of one thread, bit for bit.
+// repetitions (one thread and every thread in turn), and the values of every thread count are checked to be
+// those of one thread, bit for bit. The load average of the machine is printed before and after.
 // Run by hand (see README.md): bench_field_loop [--repeat=R] [--threads=T] [M], M the elements per cube edge
 // (default 10: 600 elements, 1802 nodes), T the thread count compared with one (default: every core).
 #include <omp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,33 +121,44 @@ void set_up_diagrams() {
 
 struct Timing {
     double elements = 1e30, summation = 1e30;  // least wall times
+    double cpu = 1e30;                         // least processor time of both, every thread counted
     std::vector<cplx> fdir;                    // the field values of the last repetition
 };
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The element loop and the summation of field kind KIND on THREADS threads, REPEAT times.
-Timing field_loops(int32_t kind, int threads, int repeat) {
+// Processor time of the process (all its threads), in seconds.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The element loop and the summation of field kind KIND on THREADS threads, once, into T.
+void field_loops(int32_t kind, int threads, Timing& t) {
     using namespace zeb;
     omp_set_num_threads(threads);
     dirc7.field_kind = kind;
     dirc7.field_count = 1;
     dirc7.field_offset = kind == 1 ? 0 : kMaxDiagrams;
     const int32_t g = dirc7.field_offset + 1;
-    Timing t;
-    for (int r = 0; r < repeat; ++r) {
-        predir();
-        Clock::time_point start = Clock::now();
-        assdir();
-        t.elements = std::min(t.elements, seconds_since(start));
-        start = Clock::now();
-        dirsom();
-        t.summation = std::min(t.summation, seconds_since(start));
-        const std::span<const cplx> values = dirc2.a(g).span();
-        t.fdir.assign(values.begin(), values.end());
-        release_array("FDIR", dirc2.a(g));
-    }
-    return t;
+    predir();
+    const double cpu = cpu_seconds();
+    Clock::time_point start = Clock::now();
+    assdir();
+    t.elements = std::min(t.elements, seconds_since(start));
+    start = Clock::now();
+    dirsom();
+    t.summation = std::min(t.summation, seconds_since(start));
+    t.cpu = std::min(t.cpu, cpu_seconds() - cpu);
+    const std::span<const cplx> values = dirc2.a(g).span();
+    t.fdir.assign(values.begin(), values.end());
+    release_array("FDIR", dirc2.a(g));
+}
+
+double load_average() {
+    double load = 0.0;
+    return getloadavg(&load, 1) == 1 ? load : -1.0;
 }
 
 }  // namespace
@@ -168,21 +181,27 @@ int main(int argc, char** argv) {
     start_runtime();
     set_up_case(m, m / 2.0);
     set_up_diagrams();
-    std::printf("sphere of %d elements, %d nodes, ka = %.1f, Gauss 4 x 4; %d cores; least of %d runs\n", zeb::zebct3.ne,
-                zeb::zebct3.n, m / 2.0, omp_get_num_procs(), repeat);
-    std::printf("%-28s %8s %12s %12s %12s %8s %10s %s\n", "loop", "threads", "elements", "summation", "total",
-                "speed-up", "efficiency", "values");
+    std::printf("sphere of %d elements, %d nodes, ka = %.1f, Gauss 4 x 4; %d cores; least of %d runs; load %.1f\n",
+                zeb::zebct3.ne, zeb::zebct3.n, m / 2.0, omp_get_num_procs(), repeat, load_average());
+    std::printf("%-28s %8s %12s %12s %12s %12s %8s %10s %s\n", "loop", "threads", "elements", "summation", "total",
+                "cpu", "speed-up", "efficiency", "values");
     for (const int32_t kind : {1, 2}) {
         const char* name = kind == 1 ? "far field, 361 directions" : "near field, 400 points";
-        const Timing one = field_loops(kind, 1, repeat);
-        const Timing all = field_loops(kind, threads, repeat);
+        // One thread and every thread in turn, so that both meet the same load of the machine.
+        Timing one, all;
+        for (int r = 0; r < repeat; ++r) {
+            field_loops(kind, 1, one);
+            field_loops(kind, threads, all);
+        }
         const bool same = one.fdir.size() == all.fdir.size() &&
                           std::memcmp(one.fdir.data(), all.fdir.data(), one.fdir.size() * sizeof(cplx)) == 0;
         const double t1 = one.elements + one.summation, tn = all.elements + all.summation;
-        std::printf("%-28s %8d %10.1f ms %10.1f ms %10.1f ms\n", name, 1, 1e3 * one.elements, 1e3 * one.summation,
-                    1e3 * t1);
-        std::printf("%-28s %8d %10.1f ms %10.1f ms %10.1f ms %8.2f %9.0f %% %s\n", name, threads, 1e3 * all.elements,
-                    1e3 * all.summation, 1e3 * tn, t1 / tn, 100.0 * t1 / tn / threads, same ? "identical" : "DIFFER");
+        std::printf("%-28s %8d %10.1f ms %10.1f ms %10.1f ms %10.1f ms\n", name, 1, 1e3 * one.elements,
+                    1e3 * one.summation, 1e3 * t1, 1e3 * one.cpu);
+        std::printf("%-28s %8d %10.1f ms %10.1f ms %10.1f ms %10.1f ms %8.2f %9.0f %% %s\n", name, threads,
+                    1e3 * all.elements, 1e3 * all.summation, 1e3 * tn, 1e3 * all.cpu, t1 / tn,
+                    100.0 * t1 / tn / threads, same ? "identical" : "DIFFER");
     }
+    std::printf("load average at the end %.1f\n", load_average());
     return 0;
 }
