@@ -1,8 +1,9 @@
 // The element loop of a far-field or near-field computation: every element of the current case is
-// integrated against every point of every diagram of the current kind. The pressure term (normal
-// derivative of the kernel, later multiplied by the surface pressure) goes into "FMAT" or the "MATDIR"
-// records, and for the images that no point of a diagram can stand for into the "MTDRSM" records; the
-// velocity term (the kernel times the prescribed normal derivative of the pressure) goes into "FDIR" at once.
+// integrated against every point of every diagram of the current kind, the points of a diagram shared
+// among the threads. The pressure term (normal derivative of the kernel, later multiplied by the surface
+// pressure) goes into "FMAT" or the "MATDIR" records, and for the images that no point of a diagram can
+// stand for into the "MTDRSM" records; the velocity term (the kernel times the prescribed normal
+// derivative of the pressure) goes into "FDIR" at once.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,17 @@
 
 namespace zeb {
 
+// Field points times Gauss points (of the elements integrated together) from which a loop over the points of
+// a diagram runs on every thread: below it, starting the threads costs more than they save. The numbers are
+// the same either way.
+constexpr int64_t kParallelGaussPoints = 512;
+
 // Node numbers of the images of an element: INODE(m, op) at inode[op-1][m-1].
 using ImageNodes = int32_t[kMaxImages][kMaxElementNodes];
 
-void assdir();  // element loop of the current field computation (dirc7 words 7-9)
+// Element loop of the current field computation (dirc7 words 7-9): the elements in blocks, each point of a
+// diagram integrated over a block on one thread, element after element, as one thread would.
+void assdir();
 
 // Element IEL of NNOD nodes and its images under the geometry-only planes, gathered and integrated.
 void direl(int32_t iel, int32_t nnod);
@@ -34,6 +42,8 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
 void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg);
 void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* fh, dcomplex* fg);
 
+// The steps of one element at one point, for a caller that goes point by point (one thread); the element
+// loop keeps the rows of its points in buffers of its own and leaves dirc4 alone.
 // Adds the integrals of point K of local diagram J: the velocity term into "FDIR" (bistatic diagrams),
 // the pressure term into "FMAT" (storage mode 1) or into the row buffer of the element's nodes.
 void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,

@@ -1,6 +1,8 @@
 // Field summation of one field computation (the field coefficients of every diagram times the surface
 // solution, added into FDIR and FDRVOR) and the end of the field step (the work files of the call and
-// the monostatic vector file closed and deleted).
+// the monostatic vector file closed and deleted). The points of a diagram are summed on every thread, the
+// value of each point formed by one thread in node order, so that it is the same whatever the thread count;
+// the files are read by one thread, in the order of the directions for the monostatic vectors.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -59,13 +61,13 @@ void apply_field_formula(dcomplex& field, const dcomplex* t, int32_t n, P p) {
 // The minute of the time of day in timer1 (characters 4-5 of the time text).
 std::string minute_of_time() { return std::string(timer1.time.view().substr(3, 2)); }
 
-// Progress of the in-memory summation, reported on the terminal when the minute has changed.
+// Progress of the summation, reported on the terminal when the minute has changed.
 class Progress {
 public:
     Progress(int32_t message, int64_t total, std::string minute)
         : message_(message), total_(total), minute_(std::move(minute)) {}
-    void unit_done() {
-        ++done_;
+    void units_done(int64_t count) {
+        done_ += count;
         timep(timer1.time);
         std::string now = minute_of_time();
         if (now == minute_) return;
@@ -93,23 +95,25 @@ public:
         } else {
             records_ = dirc7.mono_records, values_ = dirc7.mono_values, next_ = 0;
         }
-        // Sized to the whole records, so that the last record of a vector never passes the buffer.
-        buffer_.resize(static_cast<std::size_t>(std::max<int64_t>(int64_t{records_} * values_, zebct3.n)));
     }
 
-    // The vector of the next direction; its node i is element i-1.
-    const dcomplex* next() {
+    // The room a vector takes: its whole records, so that the last record of a vector never passes it,
+    // and at least the node count.
+    int64_t stride() const { return std::max<int64_t>(int64_t{records_} * values_, zebct3.n); }
+
+    // The vector of the next direction into INTO (stride() values); its node i is element i-1.
+    void next(dcomplex* into) {
         for (int32_t m = 1; m <= records_; ++m) {
-            dcomplex* into = buffer_.data() + int64_t{m - 1} * values_;
+            dcomplex* record = into + int64_t{m - 1} * values_;
             if (from_presm_) {
-                rio::read_direct(luunit.presm, next_ + m,
-                                 std::as_writable_bytes(std::span<dcomplex>(into, static_cast<std::size_t>(values_))));
+                rio::read_direct(
+                    luunit.presm, next_ + m,
+                    std::as_writable_bytes(std::span<dcomplex>(record, static_cast<std::size_t>(values_))));
             } else {
-                frdblk(zebct0.view(), "VECMST  ", next_ + m, into, dirc7.mono_record_bytes, dirc7.vecmst_unit);
+                frdblk(zebct0.view(), "VECMST  ", next_ + m, record, dirc7.mono_record_bytes, dirc7.vecmst_unit);
             }
         }
         next_ += records_;
-        return buffer_.data();
     }
 
 private:
@@ -117,8 +121,19 @@ private:
     int32_t records_ = 0;
     int32_t values_ = 0;
     int64_t next_ = 0;
-    std::vector<dcomplex> buffer_;
 };
+
+// The points of a diagram are summed on every thread, each point's value by the thread that owns it,
+// term after term in node order as on one thread; a loop of fewer terms than this stays on one.
+constexpr int64_t kParallelTerms = 8192;
+// Bytes of monostatic vectors, or of coefficient records, held at a time.
+constexpr int64_t kBatchBytes = 16 << 20;
+
+// Directions whose vectors fit in kBatchBytes together (at least one, at most NP).
+int32_t vector_batch(const MonostaticVectors& vectors, int32_t np) {
+    const int64_t bytes = vectors.stride() * static_cast<int64_t>(sizeof(dcomplex));
+    return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / bytes, 1, np));
+}
 
 // Storage mode 1: the coefficients of every diagram in FMAT, released after their diagram.
 void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_total, const std::string& minute) {
@@ -128,21 +143,33 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
     const bool second = zebct3.generation == 2 || zebct3.generation == 3;
     Progress mono(kMonoProgress, mono_total, minute);
     Progress bist(kBistProgress, bist_total * nload, minute);
+    std::vector<dcomplex> batch;
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
         const int32_t g = j + dirc7.field_offset;
         const int32_t np = npts(g);
         Anchor<dcomplex>& fmat = dirc1.a(j);
         Anchor<dcomplex>& fdir = dirc2.a(g);
         if (far_field() && monostatic(g)) {
-            for (int32_t d = 1; d <= np; ++d) {
-                const dcomplex* v = vectors.next();
-                apply_field_formula(fdir(d), &fmat(int64_t{d - 1} * n + 1), n, [&](int32_t i) { return v[i - 1]; });
-                mono.unit_done();
+            // The vectors are read in direction order, a batch at a time, and the batch summed.
+            const int32_t size = vector_batch(vectors, np);
+            const int64_t stride = vectors.stride();
+            batch.resize(static_cast<std::size_t>(size * stride));
+            for (int32_t first = 1; first <= np; first += size) {
+                const int32_t count = std::min(size, np - first + 1);
+                for (int32_t b = 0; b < count; ++b) vectors.next(batch.data() + b * stride);
+#pragma omp parallel for schedule(dynamic) if (int64_t{count} * n >= kParallelTerms)
+                for (int32_t b = 0; b < count; ++b) {
+                    const int32_t d = first + b;
+                    const dcomplex* v = batch.data() + b * stride;
+                    apply_field_formula(fdir(d), &fmat(int64_t{d - 1} * n + 1), n, [&](int32_t i) { return v[i - 1]; });
+                }
+                mono.units_done(count);
             }
         } else if (!monostatic(g)) {
             for (int32_t l = 1; l <= nload; ++l) {
                 const int64_t col = int64_t{l - 1} * ld;
                 const bool scattered = zebct3.load_kind(l) == 3 && zebct3.generation == 2;
+#pragma omp parallel for schedule(dynamic) if (int64_t{np} * n >= kParallelTerms)
                 for (int32_t d = 1; d <= np; ++d) {
                     const dcomplex* t = &fmat(int64_t{d - 1} * n + 1);
                     const int64_t at = int64_t{l - 1} * np + d;
@@ -154,38 +181,60 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
                     }
                     if (scattered)
                         apply_field_formula(dirc3.a(g)(at), t, n, [&](int32_t i) { return matr10(col + i); });
-                    bist.unit_done();
                 }
+                bist.units_done(np);
             }
         }
         release_array("FMAT", fmat);
     }
 }
 
-// Storage modes 2 and 3: the coefficients in the MATDIR files, read once per point, each term
-// subtracted as soon as it is formed.
+// Storage modes 2 and 3: the coefficients in the MATDIR files, record i holding those of node i at
+// every point. The records are read a block at a time, once for the bistatic diagrams and once per batch
+// of directions for the monostatic ones, whose vectors are read in direction order; each point subtracts
+// its terms node after node as soon as they are formed.
 void sum_from_files(MonostaticVectors& vectors) {
     const int32_t n = zebct3.n;
     const int32_t nload = zebct3.load_cases;
     const int64_t ld = matri9.ld;
-    std::vector<dcomplex> row;
+    std::vector<dcomplex> records, batch;
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
         const int32_t g = j + dirc7.field_offset;
         const int32_t np = npts(g);
         const bool mono = monostatic(g);
         if (mono && !far_field()) continue;
         Anchor<dcomplex>& fdir = dirc2.a(g);
-        row.resize(static_cast<std::size_t>(np));
-        for (int32_t d = 1; d <= np; ++d) {
-            const dcomplex* v = mono ? vectors.next() : nullptr;
-            for (int32_t i = 1; i <= n; ++i) {
-                rio::read_direct(dirc7.matdir_unit(j), i, std::as_writable_bytes(std::span<dcomplex>(row)));
-                const dcomplex t = row[static_cast<std::size_t>(d - 1)];
-                if (mono) {
-                    fdir(d) -= scaled(field_term(t, v[i - 1]));
-                } else {
-                    for (int32_t l = 1; l <= nload; ++l)
-                        fdir(int64_t{l - 1} * np + d) -= scaled(field_term(t, matri9.b(int64_t{l - 1} * ld + i)));
+        const int64_t row = np;  // values of a record
+        const int32_t block = static_cast<int32_t>(
+            std::clamp<int64_t>(kBatchBytes / (row * static_cast<int64_t>(sizeof(dcomplex))), 1, n));
+        records.resize(static_cast<std::size_t>(block * row));
+        const int32_t size = mono ? vector_batch(vectors, np) : np;
+        const int64_t stride = vectors.stride();
+        if (mono) batch.resize(static_cast<std::size_t>(size * stride));
+        for (int32_t first = 1; first <= np; first += size) {
+            const int32_t count = std::min(size, np - first + 1);
+            for (int32_t b = 0; b < count && mono; ++b) vectors.next(batch.data() + b * stride);
+            for (int32_t i0 = 1; i0 <= n; i0 += block) {
+                const int32_t in_block = std::min(block, n - i0 + 1);
+                for (int32_t r = 0; r < in_block; ++r)
+                    rio::read_direct(dirc7.matdir_unit(j), i0 + r,
+                                     std::as_writable_bytes(
+                                         std::span<dcomplex>(records.data() + r * row, static_cast<std::size_t>(row))));
+#pragma omp parallel for schedule(dynamic) if (int64_t{count} * in_block >= kParallelTerms)
+                for (int32_t b = 0; b < count; ++b) {
+                    const int32_t d = first + b;
+                    const dcomplex* v = mono ? batch.data() + b * stride : nullptr;
+                    for (int32_t r = 0; r < in_block; ++r) {
+                        const int32_t i = i0 + r;
+                        const dcomplex t = records[static_cast<std::size_t>(r * row + d - 1)];
+                        if (mono) {
+                            fdir(d) -= scaled(field_term(t, v[i - 1]));
+                        } else {
+                            for (int32_t l = 1; l <= nload; ++l)
+                                fdir(int64_t{l - 1} * np + d) -=
+                                    scaled(field_term(t, matri9.b(int64_t{l - 1} * ld + i)));
+                        }
+                    }
                 }
             }
         }

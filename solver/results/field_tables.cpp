@@ -1,6 +1,7 @@
 // Field tables and pattern files: the far-field or near-field values of every diagram printed on the
 // listing in modulus, phase and decibels and written to PAT or PATFL as angle (or position) and level,
-// with the comparison of point-source load cases against the analytic field of their sources.
+// with the comparison of point-source load cases against the analytic field of their sources (formed on
+// every thread, one point per thread, before the rows are written in point order).
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -31,6 +32,8 @@ constexpr int kZeroNotice = 4;
 constexpr int kPointListPattern = 27;
 constexpr int kRmsError = 36;
 constexpr int kMonoHeading = 37;
+// Points times sources from which the analytic field of the sources is formed on every thread.
+constexpr int64_t kParallelSourceTerms = 2048;
 
 constexpr std::string_view kHeaderLayout = "(6X,'1',2X,1P,E10.4,/,6X,I3,'  ''DECB''')";
 constexpr std::string_view kAngleRow = "(1X,F6.1,4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
@@ -178,11 +181,14 @@ dcomplex source_field(int32_t l, int32_t j, int32_t g, int32_t d) {
 class PointSourceTest {
 public:
     PointSourceTest(int32_t l, int32_t j, int32_t g, bool& zero_notice_printed) : g_(g) {
-        p0_.resize(static_cast<std::size_t>(npts(g)));
+        const int32_t np = npts(g);
+        p0_.resize(static_cast<std::size_t>(np));
+        // The field of each point on the thread that owns the point; the extremes then in point order.
+#pragma omp parallel for schedule(static) if (int64_t{np} * sourc2(l) >= kParallelSourceTerms)
+        for (int32_t d = 1; d <= np; ++d) p0_[static_cast<std::size_t>(d - 1)] = source_field(l, j, g, d);
         bool zero = false;
-        for (int32_t d = 1; d <= npts(g); ++d) {
-            const dcomplex p = source_field(l, j, g, d);
-            p0_[d - 1] = p;
+        for (int32_t d = 1; d <= np; ++d) {
+            const dcomplex p = p0_[static_cast<std::size_t>(d - 1)];
             const double mod = modulus(p);
             if (mod == 0.0) zero = true;
             max_mod_.offer(mod, d);

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
@@ -63,7 +64,11 @@ struct SourceTest {
     Extreme re, im;   // Re Pa and Im Pa of largest magnitude, first pass (Cartesian form)
     Extreme e_re, e_im, e_mod, e_phase;
     double s1 = 0.0, s2 = 0.0;  // sums of |P - Pa|^2 and |Pa|^2
+    std::vector<dcomplex> pa;   // Pa of the second pass (sums from 0), node k at [k-1]
 };
+
+// Nodes times sources from which the analytic field of the sources is formed on every thread.
+constexpr int64_t kParallelSourceTerms = 2048;
 
 // Pa at node K for load case L: the sum over the sources of q exp(i K r) / r, both parts starting
 // from SEED.
@@ -81,6 +86,15 @@ dcomplex source_field(int32_t l, int32_t k, double seed) {
     return {re, im};
 }
 
+// Pa at every node for load case L from SEED, node k at [k-1]: each node's sum on the thread that owns it.
+std::vector<dcomplex> source_fields(int32_t l, double seed) {
+    const int32_t n = zebct3.n;
+    std::vector<dcomplex> pa(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (int64_t{n} * sourc2(l) >= kParallelSourceTerms)
+    for (int32_t k = 1; k <= n; ++k) pa[static_cast<std::size_t>(k - 1)] = source_field(l, k, seed);
+    return pa;
+}
+
 // The source list of load case L, then the extremes of the analytic field over the nodes.
 SourceTest first_pass(int32_t l) {
     nwpage(1);
@@ -96,8 +110,11 @@ SourceTest first_pass(int32_t l) {
     }
     const double seed = zebct2.f == 0.0f ? double{kStaticSeed} : 0.0;
     SourceTest t;
+    t.pa = source_fields(l, 0.0);
+    const std::vector<dcomplex> seeded = seed == 0.0 ? std::vector<dcomplex>{} : source_fields(l, seed);
+    const std::vector<dcomplex>& first = seed == 0.0 ? t.pa : seeded;
     for (int32_t k = 1; k <= zebct3.n; ++k) {
-        const dcomplex pa = source_field(l, k, seed);
+        const dcomplex pa = first[static_cast<std::size_t>(k - 1)];
         t.largest.offer(modulus(pa), k);
         t.re.offer(pa.real(), k);
         t.im.offer(pa.imag(), k);
@@ -106,8 +123,8 @@ SourceTest first_pass(int32_t l) {
 }
 
 // The second pass at node K: P against Pa in percent of the first pass's extremes.
-void compare_with_sources(SourceTest& t, int32_t l, int32_t k, dcomplex p, bool cartesian) {
-    dcomplex pa = source_field(l, k, 0.0);
+void compare_with_sources(SourceTest& t, int32_t k, dcomplex p, bool cartesian) {
+    dcomplex pa = t.pa[static_cast<std::size_t>(k - 1)];
     if (zebct2.time_sign == 1.0f) pa = std::conj(pa);
     const double d_re = p.real() - pa.real(), d_im = p.imag() - pa.imag();
     t.s1 += d_re * d_re + d_im * d_im;
@@ -253,7 +270,7 @@ void edtzeb() {
                     displacement_lines(l, k);
                 }
             }
-            if (kind == kPointSources) compare_with_sources(test, l, k, p, cartesian);
+            if (kind == kPointSources) compare_with_sources(test, k, p, cartesian);
         }
         if (kind == kPointSources) test_summary(test, cartesian);
     }

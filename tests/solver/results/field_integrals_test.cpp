@@ -9,8 +9,6 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <map>
-#include <tuple>
 #include <vector>
 
 #include "solver/kernels/element_geometry.h"
@@ -239,7 +237,6 @@ class GeometryOnlyPlane : public zebtest::FieldLoopSession {
 protected:
     GeometryOnlyPlane() : mesh_(sphere(2)) {
         using namespace zeb;
-        for (int32_t c = 1; c <= 3; ++c) sympb1.sgna(1, c) = c == 3 ? -1.0f : 1.0f;
         source_load(1, 1.0f, {{0.1f, 0.2f, 0.3f}});
         add_load(2, 2);
         DisplacementAnchor* comps[3] = {&depla1, &depla2, &depla3};
@@ -251,7 +248,7 @@ protected:
                 a(i + 1) = c == 0 ? dcomplex(0.3 * x[1], 0.1) : c == 1 ? dcomplex(0.0) : dcomplex(1.0 + 0.5 * x[0]);
             }
         }
-        mirror_tables();
+        mirror_in_xoy(mesh_);
         // Far field: diagram 1 has no point whose mirror is in it; in diagram 2 points 1 and 2 are
         // mirrors of each other and point 3 lies on the plane.
         far_diagram(1, 1, 50.0f, {10, 100, 250});
@@ -260,37 +257,6 @@ protected:
         point_list(1, {{{1.5f, 0.5f, 1.2f}}, {{1.5f, 0.5f, -1.2f}}, {{0.3f, -2.0f, 0.0f}}, {{2.0f, 1.0f, 0.7f}}});
         const int32_t far1[3] = {0, 0, 0}, far2[3] = {2, 1, 3}, near[4] = {2, 1, 3, 0};
         images(1, far1, 3), images(2, far2, 3), images(kMaxDiagrams + 1, near, 4);
-    }
-    // Image of node i and of element e under z -> -z, and which elements generate.
-    void mirror_tables() {
-        using namespace zeb;
-        std::map<std::tuple<long, long, long>, int32_t> at;
-        auto key = [](float x, float y, float z) {
-            return std::make_tuple(std::lround(x * 1e4), std::lround(y * 1e4), std::lround(z * 1e4));
-        };
-        for (std::size_t i = 0; i < mesh_.nodes.size(); ++i)
-            at[key(mesh_.nodes[i][0], mesh_.nodes[i][1], mesh_.nodes[i][2])] = static_cast<int32_t>(i + 1);
-        for (int32_t i = 1; i <= static_cast<int32_t>(mesh_.nodes.size()); ++i) {
-            const auto& x = mesh_.nodes[i - 1];
-            sympb2.inod(i, 1) = at.at(key(x[0], x[1], -x[2]));
-        }
-        std::map<std::vector<int32_t>, int32_t> by_nodes;
-        for (std::size_t e = 0; e < mesh_.elements.size(); ++e) {
-            std::vector<int32_t> nodes(mesh_.elements[e].begin(), mesh_.elements[e].end());
-            std::sort(nodes.begin(), nodes.end());
-            by_nodes[nodes] = static_cast<int32_t>(e + 1);
-        }
-        for (int32_t e = 1; e <= static_cast<int32_t>(mesh_.elements.size()); ++e) {
-            std::vector<int32_t> image;
-            double z = 0.0;
-            for (int32_t n : mesh_.elements[e - 1]) {
-                image.push_back(sympb2.inod(n, 1));
-                z += mesh_.nodes[n - 1][2];
-            }
-            std::sort(image.begin(), image.end());
-            sympb2.imel(e, 1) = by_nodes.at(image);
-            sympb2.elem_flag(e) = z > 0.0 ? 1 : 2;
-        }
     }
     // DIRIMG of diagram G: the mirror of each point (0: none) and the missing-image numbers.
     static void images(int32_t g, const int32_t* mirror, int32_t np) {

@@ -1,14 +1,18 @@
 // A field session for the tests of the element loop and the field preparation: the Gauss rules built, a
-// closed sphere of 8-node elements in the mesh blocks, far-field and near-field diagrams of both kinds,
-// radiation loads with known surface pressures, and the field arrays and work files read back.
+// closed sphere of 8-node elements in the mesh blocks (with XOY as a geometry-only plane if asked),
+// far-field and near-field diagrams of both kinds, radiation loads with known surface pressures, and the
+// field arrays and work files read back.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/blocks.h"
@@ -108,6 +112,40 @@ protected:
         dirc7.field_kind = kind;
         dirc7.field_count = kind == 1 ? dirc7.nfar : dirc7.nnear;
         dirc7.field_offset = kind == 1 ? 0 : kMaxDiagrams;
+    }
+
+    // The plane XOY as a geometry-only plane of the sphere MESH: the image of every node and element
+    // under z -> -z, the elements above the plane generating and those below their images.
+    static void mirror_in_xoy(const QuadMesh& mesh) {
+        using namespace zeb;
+        for (int32_t c = 1; c <= 3; ++c) sympb1.sgna(1, c) = c == 3 ? -1.0f : 1.0f;
+        std::map<std::tuple<long, long, long>, int32_t> at;
+        auto key = [](float x, float y, float z) {
+            return std::make_tuple(std::lround(x * 1e4), std::lround(y * 1e4), std::lround(z * 1e4));
+        };
+        for (std::size_t i = 0; i < mesh.nodes.size(); ++i)
+            at[key(mesh.nodes[i][0], mesh.nodes[i][1], mesh.nodes[i][2])] = static_cast<int32_t>(i + 1);
+        for (int32_t i = 1; i <= static_cast<int32_t>(mesh.nodes.size()); ++i) {
+            const auto& x = mesh.nodes[i - 1];
+            sympb2.inod(i, 1) = at.at(key(x[0], x[1], -x[2]));
+        }
+        std::map<std::vector<int32_t>, int32_t> by_nodes;
+        for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+            std::vector<int32_t> nodes(mesh.elements[e].begin(), mesh.elements[e].end());
+            std::sort(nodes.begin(), nodes.end());
+            by_nodes[nodes] = static_cast<int32_t>(e + 1);
+        }
+        for (int32_t e = 1; e <= static_cast<int32_t>(mesh.elements.size()); ++e) {
+            std::vector<int32_t> image;
+            double z = 0.0;
+            for (int32_t n : mesh.elements[e - 1]) {
+                image.push_back(sympb2.inod(n, 1));
+                z += mesh.nodes[n - 1][2];
+            }
+            std::sort(image.begin(), image.end());
+            sympb2.imel(e, 1) = by_nodes.at(image);
+            sympb2.elem_flag(e) = z > 0.0 ? 1 : 2;
+        }
     }
 
     // Load case L: the sphere pulsating with radial displacement U0 (kind 2).

@@ -1,9 +1,10 @@
 // Tests of the field tables and the pattern files: the listing rows and the PAT and PATFL lines in
 // their exact layouts, the level of a value of 0, angles that do not fit the pattern field, the span
 // code of the pattern titles, the monostatic tables, and the comparison of point-source load cases
-// with the analytic field of their sources.
+// with the analytic field of their sources, the same on every thread count.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 
@@ -16,6 +17,7 @@ namespace zebtest {
 namespace {
 
 using namespace zeb;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -256,6 +258,58 @@ TEST_F(FieldTables, NearFieldPointSourceTestFigure) {
         EXPECT_EQ(occurrences(errors, "      10.00 at PHI ="), 2) << errors;
         EXPECT_THAT(lst, HasSubstr("      10.00 %; largest analytic modulus:"));
     }
+}
+
+// The comparison with the field of eight sources over a far-field diagram of 361 directions and a
+// near-field diagram of 180 points (a loop long enough to run on the threads): the same listing and
+// pattern files on 1, 2 and 4 threads.
+TEST_F(FieldTables, PointSourceComparisonIsTheSameOnEveryThreadCount) {
+    const int saved = omp_get_max_threads();
+    ctrimp.print_level = 2;
+    zebct2.k = 3.0;
+    zebct3.load_cases = 1;
+    zebct3.load_kind(1) = 1;
+    sourc2(1) = 8;
+    for (int32_t s = 1; s <= 8; ++s) {
+        sourc1.qs(s, 1) = 0.5f + 0.25f * static_cast<float>(s);
+        sourc1.xs(s, 1) = 0.1f * static_cast<float>(s % 3);
+        sourc1.ys(s, 1) = -0.05f * static_cast<float>(s);
+        sourc1.zs(s, 1) = 0.2f - 0.03f * static_cast<float>(s);
+    }
+    for (const int32_t kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "far field" : "near field");
+        const int32_t g = kind == 1 ? 1 : 81;
+        computation(kind, 1);
+        std::vector<double> angles;
+        for (int d = 0; d < (kind == 1 ? 361 : 180); ++d) angles.push_back(d);
+        diagram(g, 1, 2, angles, 70.0f);
+        dirc6.distance(1) = 3.0f;
+        std::vector<cd> f;
+        for (std::size_t d = 0; d < angles.size(); ++d) f.emplace_back(3.0 + std::sin(0.1 * d), std::cos(0.2 * d));
+        const int32_t unit = kind == 1 ? dirc7.pat_unit : dirc7.patfl_unit;
+        std::vector<std::string> first;
+        for (const int threads : {1, 2, 4}) {
+            omp_set_num_threads(threads);
+            fill(dirc2.a(g), f);
+            const std::size_t lst_before = listing().size(), pat_before = lines_of(unit).size();
+            edtdir();
+            // The pattern lines and the listing lines, but for the memory total, which the test's own
+            // allocations change.
+            std::vector<std::string> out = lines_of(unit);
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pat_before));
+            std::istringstream lst(listing().substr(lst_before));
+            for (std::string line; std::getline(lst, line);)
+                if (line.find("dynamic memory") == std::string::npos) out.push_back(line);
+            if (threads == 1) {
+                EXPECT_THAT(
+                    out, Contains(HasSubstr(kind == 1 ? "largest analytic modulus:" : message_text("EDTDIR", 36, 1))));
+                first = out;
+            } else {
+                EXPECT_EQ(out, first) << threads << " threads";
+            }
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
 }  // namespace

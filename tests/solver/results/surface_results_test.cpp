@@ -1,12 +1,14 @@
 // Surface results of a load case: the node tables line for line in the Cartesian and the angular form,
 // the incident and diffracted parts of scattering cases (only cases with a wave take a column of
-// "PRSINC"), the post-generation lines, the point-source test and its figures, the release of
-// "PRSINC", and the printing stages of a plain and of a decomposed problem.
+// "PRSINC"), the post-generation lines, the point-source test and its figures (the same on every thread
+// count), the release of "PRSINC", and the printing stages of a plain and of a decomposed problem.
 #include "solver/results/surface_results.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -385,6 +387,47 @@ TEST(PointSourceTest, FrequencyZeroSeedsTheFirstPass) {
     EXPECT_TRUE(zebtest::in_order(
         s.listing(), {edtzeb_text(12), "0.00000", "at node 1 ", "0.00000", "at node 1 ", edtzeb_text(13), "2.00000",
                       "at node 1 ", "1.000000E-39", "at node 1 ", edtzeb_text(16), "0.00000"}));
+}
+
+// Eight sources and 400 nodes (a loop long enough to run on the threads), in both forms and at
+// frequency 0 (two passes from different seeds): the same listing on 1, 2 and 4 threads.
+TEST(PointSourceTest, SameListingOnEveryThreadCount) {
+    const int saved = omp_get_max_threads();
+    for (const float f : {0.0f, 50.0f}) {
+        for (const int32_t form : {1, 2}) {
+            SCOPED_TRACE(std::to_string(f) + " Hz, form " + std::to_string(form));
+            std::string first;
+            for (const int threads : {1, 2, 4}) {
+                omp_set_num_threads(threads);
+                Surface s;
+                zebct3.result_form = form;
+                std::vector<std::array<float, 3>> xyz;
+                for (int k = 0; k < 400; ++k)
+                    xyz.push_back({std::cos(0.1f * k), std::sin(0.1f * k), 0.005f * static_cast<float>(k) - 1.0f});
+                s.nodes(xyz);
+                s.loads({1});
+                sourc2(1) = 8;
+                for (int32_t q = 1; q <= 8; ++q) {
+                    sourc1.qs(q, 1) = 0.25f * static_cast<float>(q);
+                    sourc1.xs(q, 1) = 0.05f * static_cast<float>(q);
+                    sourc1.ys(q, 1) = -0.03f * static_cast<float>(q % 3);
+                    sourc1.zs(q, 1) = 0.1f - 0.02f * static_cast<float>(q);
+                }
+                zebct2.f = f;
+                zebct2.k = f == 0.0f ? 0.0 : 2.5;
+                for (int k = 1; k <= 400; ++k) s.b(k, 1) = cd(1.0 / k, 0.5 - 0.001 * k);
+                edtzeb();
+                const std::string lst = s.listing();
+                if (threads == 1) {
+                    EXPECT_THAT(lst, HasSubstr(edtzeb_text(16)));
+                    first = lst;
+                } else {
+                    EXPECT_EQ(lst, first) << threads << " threads";
+                }
+            }
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
 // --- Printing stages ---------------------------------------------------------------------------------
