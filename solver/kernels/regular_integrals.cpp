@@ -2,11 +2,23 @@
 // e^{+ikr}/(4 pi r); the driver conjugates the terms for the opposite time convention. In the interpolation
 // storage phase each node's terms are taken relative to the phase e^{ik DIST(k)} of that node, so that the
 // stored terms vary slowly with the frequency.
+//
+// inthel is the innermost loop of the assembly. It runs in two steps: the kernel values at every grid point
+// into small arrays (one loop the compiler turns into vector code, with the vector sin and cos of glibc's
+// libmvec), then the sums over the points per node. Every sum is taken in kGridPad interleaved partial sums
+// added pairwise, written out, so that its order does not depend on the vector width the compiler picks.
 #include "solver/kernels/regular_integrals.h"
 
 #include <cmath>
 
-#include "solver/state/gauss_blocks.h"
+// glibc declares its vector sin and cos (libmvec) to the compiler only under -ffast-math. They are declared
+// here so that the loops over the grid points call them on whole vectors while every other operation keeps
+// its exact IEEE meaning. This file is compiled with -fno-math-errno: the vector forms do not set errno, and
+// nothing in the solver reads it.
+extern "C" {
+double sin(double) noexcept __attribute__((__simd__("notinbranch")));
+double cos(double) noexcept __attribute__((__simd__("notinbranch")));
+}
 
 namespace zeb {
 
@@ -29,10 +41,135 @@ void clear_terms(const TermChoice& choice, int32_t nne, dcomplex* g, dcomplex* h
     }
 }
 
+void load_element_grid(int32_t nne, ElementGrid& e) {
+    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
+    const double four_pi = 4.0 * zebct1.pi;
+    e.nne = nne;
+    int32_t m = 0;
+    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
+        for (int32_t j1 = 1; j1 <= ng1; ++j1, ++m) {
+            const double* q = gauss4.point(j1, j2);
+            const double* n = gauss5.normal(j1, j2);
+            const double aj = gauss5.aj(j1, j2);
+            e.x[m] = q[0];
+            e.y[m] = q[1];
+            e.z[m] = q[2];
+            e.nx[m] = n[0] / aj;
+            e.ny[m] = n[1] / aj;
+            e.nz[m] = n[2] / aj;
+            e.w[m] = gauss4.wj(j1, j2) / four_pi;
+            for (int32_t k = 1; k <= kGridNodes; ++k) e.shape[k - 1][m] = k <= nne ? gauss3.n(k, j1, j2) : 0.0;
+        }
+    }
+    // The padding repeats the last point (so that r stays that of a point of the element) with no weight.
+    e.points = (m + kGridPad - 1) / kGridPad * kGridPad;
+    for (; m < e.points; ++m) {
+        e.x[m] = e.x[m - 1];
+        e.y[m] = e.y[m - 1];
+        e.z[m] = e.z[m - 1];
+        e.nx[m] = e.nx[m - 1];
+        e.ny[m] = e.ny[m - 1];
+        e.nz[m] = e.nz[m - 1];
+        e.w[m] = 0.0;
+        for (int32_t k = 0; k < kGridNodes; ++k) e.shape[k][m] = 0.0;
+    }
+}
+
 namespace {
 
+// The per-point values of one collocation point, on the stack of the thread that integrates it.
+struct PointValues {
+    alignas(64) double r[kMaxGridPoints];
+    alignas(64) double inv_r[kMaxGridPoints];
+    alignas(64) double scale[kMaxGridPoints];  // w / (4 pi r)
+    alignas(64) double dn_r[kMaxGridPoints];   // the normal component of Q - P, over r
+    alignas(64) double solid[kMaxGridPoints];  // w dn / (4 pi r^3)
+    alignas(64) double phi[kMaxGridPoints];    // the phase and its cosine
+    alignas(64) double cos_phi[kMaxGridPoints];
+    alignas(64) double gr[kMaxGridPoints];  // w e^{ikr} / (4 pi r), real and imaginary parts
+    alignas(64) double gi[kMaxGridPoints];
+    alignas(64) double hr[kMaxGridPoints];  // (ik - 1/r) w e^{ikr} / (4 pi r) dn / r
+    alignas(64) double hi[kMaxGridPoints];
+};
+
+// The geometric values of the points [0, N) of grid E seen from P. The expressions are those of add_point.
+inline void geometry(const ElementGrid& e, const Vec3& p, int32_t n, PointValues& v) {
+#pragma omp simd
+    for (int32_t m = 0; m < n; ++m) {
+        const double dx = e.x[m] - p.x, dy = e.y[m] - p.y, dz = e.z[m] - p.z;
+        const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double inv_r = 1.0 / r;
+        const double scale = e.w[m] * inv_r;
+        const double dn_r = (dx * e.nx[m] + dy * e.ny[m] + dz * e.nz[m]) * inv_r;
+        v.r[m] = r;
+        v.inv_r[m] = inv_r;
+        v.scale[m] = scale;
+        v.dn_r[m] = dn_r;
+        v.solid[m] = scale * dn_r * inv_r;
+    }
+}
+
+// The kernel values of the points [0, N) at the phase k (r - D), D = 0 for the plain kernel (r - 0 is r):
+// G and H as add_point forms them. The cosines and the sines are taken in two loops: in one loop the
+// compiler would fuse the two calls into a scalar sincos and leave the loop unvectorised.
+inline void kernel_values(double k, double d, int32_t n, PointValues& v) {
+#pragma omp simd
+    for (int32_t m = 0; m < n; ++m) {
+        v.phi[m] = k * (v.r[m] - d);
+        v.cos_phi[m] = cos(v.phi[m]);
+    }
+#pragma omp simd
+    for (int32_t m = 0; m < n; ++m) {
+        const double re = v.scale[m] * v.cos_phi[m], im = v.scale[m] * sin(v.phi[m]);
+        v.gr[m] = re;
+        v.gi[m] = im;
+        v.hr[m] = (-k * im - re * v.inv_r[m]) * v.dn_r[m];
+        v.hi[m] = (k * re - im * v.inv_r[m]) * v.dn_r[m];
+    }
+}
+
+// SUM_m A(m) over [0, N), N a multiple of kGridPad: kGridPad interleaved partial sums, added pairwise.
+inline double sum_points(const double* a, int32_t n) {
+    double s[kGridPad] = {};
+    for (int32_t m = 0; m < n; m += kGridPad)
+        for (int32_t l = 0; l < kGridPad; ++l) s[l] += a[m + l];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// SUM_m NK(m) V(m) for the Q arrays V of THE VALUES, in the order of sum_points.
+template <int Q>
+inline void weighted_sums(const double* nk, const double* const (&values)[Q], int32_t n, double (&out)[Q]) {
+    double s[Q][kGridPad] = {};
+    for (int32_t m = 0; m < n; m += kGridPad)
+        for (int q = 0; q < Q; ++q)
+            for (int32_t l = 0; l < kGridPad; ++l) s[q][l] += nk[m + l] * values[q][m + l];
+    for (int q = 0; q < Q; ++q) out[q] = (s[q][0] + s[q][1]) + (s[q][2] + s[q][3]);
+}
+
+// G(k) += SUM_m N_k(m) (GR + i GI)(m) when ADD_G, H(k) likewise from HR, HI when ADD_H, for the nodes of E.
+void add_node_sums(const ElementGrid& e, const PointValues& v, bool add_g, bool add_h, dcomplex* g, dcomplex* h) {
+    const int32_t n = e.points;
+    for (int32_t k = 0; k < e.nne; ++k) {
+        const double* nk = e.shape[k];
+        if (add_g && add_h) {
+            double s[4];
+            weighted_sums<4>(nk, {v.gr, v.gi, v.hr, v.hi}, n, s);
+            g[k] += dcomplex(s[0], s[1]);
+            h[k] += dcomplex(s[2], s[3]);
+        } else if (add_h) {
+            double s[2];
+            weighted_sums<2>(nk, {v.hr, v.hi}, n, s);
+            h[k] += dcomplex(s[0], s[1]);
+        } else if (add_g) {
+            double s[2];
+            weighted_sums<2>(nk, {v.gr, v.gi}, n, s);
+            g[k] += dcomplex(s[0], s[1]);
+        }
+    }
+}
+
 // One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
-// point; everything else is products (this is the innermost loop of the assembly).
+// point; everything else is products.
 inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const Vec3& d, const Vec3& nrm, double aj,
                       double w, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     const double r = norm(d);
@@ -63,21 +200,49 @@ inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const 
 
 }  // namespace
 
-void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    const TermChoice c = term_choice();
-    clear_terms(c, nne, g, h, alpha);
-    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
-    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
-        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            add_point(c, nne, gauss3.shapes(j1, j2), vec3(gauss4.point(j1, j2)) - p, vec3(gauss5.normal(j1, j2)),
-                      gauss5.aj(j1, j2), gauss4.wj(j1, j2), g, h, alpha, dist);
+void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha,
+            const double* dist) {
+    clear_terms(c, e.nne, g, h, alpha);
+    const int32_t n = e.points;
+    PointValues v;
+    geometry(e, p, n, v);
+    if (c.h) alpha = alpha - sum_points(v.solid, n);
+    if (c.phase == 0) {
+        if (!c.g && !c.h) return;
+        kernel_values(c.k, 0.0, n, v);
+        add_node_sums(e, v, c.g, c.h, g, h);
+    } else if (c.phase == 1) {
+        // Each node's phase relative to its own distance: one pass over the points per node.
+        for (int32_t k = 0; k < e.nne; ++k) {
+            kernel_values(c.k, dist[k], n, v);
+            double s[4];
+            weighted_sums<4>(e.shape[k], {v.gr, v.gi, v.hr, v.hi}, n, s);
+            g[k] += dcomplex(s[0], s[1]);
+            h[k] += dcomplex(s[2], s[3]);
         }
     }
 }
 
+void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    ElementGrid grid;
+    load_element_grid(nne, grid);
+    inthel(grid, term_choice(), p, g, h, alpha, dist);
+}
+
+double solid_angle(const ElementGrid& e, const Vec3& p) {
+    PointValues v;
+    geometry(e, p, e.points, v);
+    return 0.0 - sum_points(v.solid, e.points);
+}
+
+void icalc2(const TermChoice& choice, int32_t nne, const double* nv, const Vec3& q, const Vec3& p, double ajq, double w,
+            const Vec3& nq, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    add_point(choice, nne, nv, q - p, nq, ajq, w, g, h, alpha, dist);
+}
+
 void icalc2(int32_t nne, const double* nv, const Vec3& q, const Vec3& p, double ajq, double w, const Vec3& nq,
             dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
-    add_point(term_choice(), nne, nv, q - p, nq, ajq, w, g, h, alpha, dist);
+    icalc2(term_choice(), nne, nv, q, p, ajq, w, nq, g, h, alpha, dist);
 }
 
 }  // namespace zeb
