@@ -55,7 +55,8 @@ void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_Eiw3dElementAgainstAllNodes)
     ->ArgNames({"nne", "ng", "planes", "threads"})
-    ->ArgsProduct({{8}, {3, 4}, {0}, {1, 0}})
+    ->ArgsProduct({{8}, {3}, {0}, {1, 0}})
+    ->ArgsProduct({{8}, {4}, {0}, {1, 2, 4, 0}})
     ->ArgsProduct({{6}, {4}, {0}, {1, 0}})
     ->ArgsProduct({{8}, {4}, {1}, {1, 0}})
     ->UseRealTime()

@@ -20,6 +20,11 @@ double sin(double) noexcept __attribute__((__simd__("notinbranch")));
 double cos(double) noexcept __attribute__((__simd__("notinbranch")));
 }
 
+// The grid loops are compiled twice, for AVX2 (four doubles a vector, libmvec's four-wide sin and cos) and
+// for the x86-64 baseline (SSE2, two-wide); the loader picks the first the processor runs. Neither enables
+// FMA, so only the vector sin and cos differ between the two, in their last bits.
+#define kVectorClones __attribute__((target_clones("avx2", "default")))
+
 namespace zeb {
 
 TermChoice term_choice() {
@@ -58,7 +63,7 @@ void load_element_grid(int32_t nne, ElementGrid& e) {
             e.ny[m] = n[1] / aj;
             e.nz[m] = n[2] / aj;
             e.w[m] = gauss4.wj(j1, j2) / four_pi;
-            for (int32_t k = 1; k <= kGridNodes; ++k) e.shape[k - 1][m] = k <= nne ? gauss3.n(k, j1, j2) : 0.0;
+            for (int32_t k = 1; k <= kGridNodes; ++k) e.shape[m][k - 1] = k <= nne ? gauss3.n(k, j1, j2) : 0.0;
         }
     }
     // The padding repeats the last point (so that r stays that of a point of the element) with no weight.
@@ -71,7 +76,7 @@ void load_element_grid(int32_t nne, ElementGrid& e) {
         e.ny[m] = e.ny[m - 1];
         e.nz[m] = e.nz[m - 1];
         e.w[m] = 0.0;
-        for (int32_t k = 0; k < kGridNodes; ++k) e.shape[k][m] = 0.0;
+        for (int32_t k = 0; k < kGridNodes; ++k) e.shape[m][k] = 0.0;
     }
 }
 
@@ -136,36 +141,38 @@ inline double sum_points(const double* a, int32_t n) {
     return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// SUM_m NK(m) V(m) for the Q arrays V of THE VALUES, in the order of sum_points.
-template <int Q>
-inline void weighted_sums(const double* nk, const double* const (&values)[Q], int32_t n, double (&out)[Q]) {
-    double s[Q][kGridPad] = {};
-    for (int32_t m = 0; m < n; m += kGridPad)
-        for (int q = 0; q < Q; ++q)
-            for (int32_t l = 0; l < kGridPad; ++l) s[q][l] += nk[m + l] * values[q][m + l];
-    for (int q = 0; q < Q; ++q) out[q] = (s[q][0] + s[q][1]) + (s[q][2] + s[q][3]);
-}
+// Four doubles as one vector value (GCC's vector extension: one AVX register, or two SSE2 registers): the
+// sums over the points below run on the nodes four by four.
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr int32_t kNodeQuads = kGridNodes / 4;
 
-// G(k) += SUM_m N_k(m) (GR + i GI)(m) when ADD_G, H(k) likewise from HR, HI when ADD_H, for the nodes of E.
-void add_node_sums(const ElementGrid& e, const PointValues& v, bool add_g, bool add_h, dcomplex* g, dcomplex* h) {
-    const int32_t n = e.points;
-    for (int32_t k = 0; k < e.nne; ++k) {
-        const double* nk = e.shape[k];
-        if (add_g && add_h) {
-            double s[4];
-            weighted_sums<4>(nk, {v.gr, v.gi, v.hr, v.hi}, n, s);
-            g[k] += dcomplex(s[0], s[1]);
-            h[k] += dcomplex(s[2], s[3]);
-        } else if (add_h) {
-            double s[2];
-            weighted_sums<2>(nk, {v.hr, v.hi}, n, s);
-            h[k] += dcomplex(s[0], s[1]);
-        } else if (add_g) {
-            double s[2];
-            weighted_sums<2>(nk, {v.gr, v.gi}, n, s);
-            g[k] += dcomplex(s[0], s[1]);
+// SA(k) = SUM_m N_k(m) A(m) and SB(k) = SUM_m N_k(m) B(m) for the kGridNodes nodes: the even points and the
+// odd points summed apart (two chains of additions that run side by side), then the two sums added.
+inline void node_sums(const ElementGrid& e, const double* a, const double* b, double (&sa)[kGridNodes],
+                      double (&sb)[kGridNodes]) {
+    static_assert(kGridPad % 2 == 0);
+    Quad va[2][kNodeQuads] = {}, vb[2][kNodeQuads] = {};
+    for (int32_t m = 0; m < e.points; m += 2) {
+        for (int32_t l = 0; l < 2; ++l) {
+            const double am = a[m + l], bm = b[m + l];
+            for (int32_t q = 0; q < kNodeQuads; ++q) {
+                Quad nm;
+                __builtin_memcpy(&nm, e.shape[m + l] + 4 * q, sizeof nm);
+                va[l][q] += nm * am;
+                vb[l][q] += nm * bm;
+            }
         }
     }
+    for (int32_t q = 0; q < kNodeQuads; ++q) {
+        const Quad ta = va[0][q] + va[1][q], tb = vb[0][q] + vb[1][q];
+        __builtin_memcpy(sa + 4 * q, &ta, sizeof ta);
+        __builtin_memcpy(sb + 4 * q, &tb, sizeof tb);
+    }
+}
+
+// T(k) += SA(k) + i SB(k) for the NNE nodes.
+inline void add_sums(int32_t nne, const double (&sa)[kGridNodes], const double (&sb)[kGridNodes], dcomplex* t) {
+    for (int32_t k = 0; k < nne; ++k) t[k] += dcomplex(sa[k], sb[k]);
 }
 
 // One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
@@ -200,23 +207,37 @@ inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const 
 
 }  // namespace
 
-void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha,
-            const double* dist) {
+kVectorClones void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p, dcomplex* g, dcomplex* h,
+                          double& alpha, const double* dist) {
     clear_terms(c, e.nne, g, h, alpha);
     const int32_t n = e.points;
     PointValues v;
     geometry(e, p, n, v);
     if (c.h) alpha = alpha - sum_points(v.solid, n);
+    double sa[kGridNodes], sb[kGridNodes];
     if (c.phase == 0) {
         if (!c.g && !c.h) return;
         kernel_values(c.k, 0.0, n, v);
-        add_node_sums(e, v, c.g, c.h, g, h);
+        if (c.g) {
+            node_sums(e, v.gr, v.gi, sa, sb);
+            add_sums(e.nne, sa, sb, g);
+        }
+        if (c.h) {
+            node_sums(e, v.hr, v.hi, sa, sb);
+            add_sums(e.nne, sa, sb, h);
+        }
     } else if (c.phase == 1) {
         // Each node's phase relative to its own distance: one pass over the points per node.
         for (int32_t k = 0; k < e.nne; ++k) {
             kernel_values(c.k, dist[k], n, v);
-            double s[4];
-            weighted_sums<4>(e.shape[k], {v.gr, v.gi, v.hr, v.hi}, n, s);
+            double s[4] = {};
+            for (int32_t m = 0; m < n; ++m) {
+                const double nk = e.shape[m][k];
+                s[0] += nk * v.gr[m];
+                s[1] += nk * v.gi[m];
+                s[2] += nk * v.hr[m];
+                s[3] += nk * v.hi[m];
+            }
             g[k] += dcomplex(s[0], s[1]);
             h[k] += dcomplex(s[2], s[3]);
         }
@@ -229,7 +250,7 @@ void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha,
     inthel(grid, term_choice(), p, g, h, alpha, dist);
 }
 
-double solid_angle(const ElementGrid& e, const Vec3& p) {
+kVectorClones double solid_angle(const ElementGrid& e, const Vec3& p) {
     PointValues v;
     geometry(e, p, e.points, v);
     return 0.0 - sum_points(v.solid, e.points);

@@ -48,7 +48,7 @@ struct ElementGrid {
     alignas(64) double ny[kMaxGridPoints];
     alignas(64) double nz[kMaxGridPoints];
     alignas(64) double w[kMaxGridPoints];                  // weight times surface Jacobian, over 4 pi
-    alignas(64) double shape[kGridNodes][kMaxGridPoints];  // N_k at the point, node k at [k-1]
+    alignas(64) double shape[kMaxGridPoints][kGridNodes];  // N_k at point m at [m][k-1], 0 past NNE
 };
 
 // The grid of the element last evaluated by p6n2d or p8n2d (NNE nodes), on the orders of gauss1 words 1
