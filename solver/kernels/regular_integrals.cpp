@@ -20,11 +20,6 @@ double sin(double) noexcept __attribute__((__simd__("notinbranch")));
 double cos(double) noexcept __attribute__((__simd__("notinbranch")));
 }
 
-// The grid loops are compiled twice, for AVX2 (four doubles a vector, libmvec's four-wide sin and cos) and
-// for the x86-64 baseline (SSE2, two-wide); the loader picks the first the processor runs. Neither enables
-// FMA, so only the vector sin and cos differ between the two, in their last bits.
-#define kVectorClones __attribute__((target_clones("avx2", "default")))
-
 namespace zeb {
 
 TermChoice term_choice() {
@@ -207,8 +202,13 @@ inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const 
 
 }  // namespace
 
-kVectorClones void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p, dcomplex* g, dcomplex* h,
-                          double& alpha, const double* dist) {
+// The grid loops below are compiled twice (target_clones), for AVX2 (four doubles a vector, libmvec's
+// four-wide sin and cos) and for the x86-64 baseline (SSE2, two-wide); the loader picks the first the
+// processor runs. Neither enables FMA, so the two differ only through the vector sin and cos, in the last
+// bits; on one machine every run takes the same one.
+__attribute__((target_clones("avx2", "default"))) void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p,
+                                                              dcomplex* g, dcomplex* h, double& alpha,
+                                                              const double* dist) {
     clear_terms(c, e.nne, g, h, alpha);
     const int32_t n = e.points;
     PointValues v;
@@ -250,7 +250,7 @@ void inthel(int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha,
     inthel(grid, term_choice(), p, g, h, alpha, dist);
 }
 
-kVectorClones double solid_angle(const ElementGrid& e, const Vec3& p) {
+__attribute__((target_clones("avx2", "default"))) double solid_angle(const ElementGrid& e, const Vec3& p) {
     PointValues v;
     geometry(e, p, e.points, v);
     return 0.0 - sum_points(v.solid, e.points);
