@@ -3,14 +3,17 @@
 // without and with a symmetric load plane, on one thread and on every core. The rows go to the element's
 // column buffer (BLOCKS storage), so that the figure is the integration's, not the memory traffic of a
 // large matrix. The time is wall time: with several threads it is the time of the whole element pass.
+// Beside it the generating-line driver (eiwaxi) on a sphere meridian, the elliptic ring kernel.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <complex>
 #include <vector>
 
+#include "solver/assembly/axisymmetric_integration.h"
 #include "solver/assembly/element_driver.h"
 #include "solver/kernels/node_loads.h"
+#include "tests/solver/kernels/axisymmetric_test_support.h"
 #include "tests/solver/kernels/element_test_support.h"
 
 namespace {
@@ -59,6 +62,50 @@ BENCHMARK(BM_Eiw3dElementAgainstAllNodes)
     ->ArgsProduct({{8}, {4}, {0}, {1, 2, 4, 0}})
     ->ArgsProduct({{6}, {4}, {0}, {1, 0}})
     ->ArgsProduct({{8}, {4}, {1}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Args: meridian elements, line points, ring points per wavelength, threads (0: every core). The rows go
+// to A (MEMORY storage, n x n).
+void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
+    const int ne = int(state.range(0)), ng1 = int(state.range(1)), ng2 = int(state.range(2));
+    const int threads = threads_of(state.range(3));
+    omp_set_num_threads(threads);
+    zebtest::AxiTablesScope tables(300);
+    const zebtest::Meridian m = zebtest::sphere_meridian(ne);
+    zebtest::axi_run(2.0, ng1, ng2);
+    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
+    zeb::zebct3.load_kinds = 2;  // no right-hand sides: the matrix rows only
+    const int n = int(m.r.size());
+    zeb::zebct3.n = zeb::zebct3.rows = n;
+    for (int i = 1; i <= n; ++i) {
+        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
+        zeb::xyzpt1.xyz(2, i) = 0.0f;
+        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
+    }
+    std::vector<cplx> a(size_t(n) * n);
+    zeb::matri1.ptr = a.data();
+    const zeb::ElementLoads dep{};
+    int e = 0;
+    for (auto _ : state) {
+        e = e % m.ne + 1;
+        int32_t nodes[3];
+        float re[3], ze[3];
+        for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+        m.element(e, re, ze);
+        zeb::eiwaxi(nodes, re, ze, dep, e);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.counters["nodes"] = double(n);
+    state.counters["threads"] = threads;
+    state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri1.ptr = nullptr;
+    omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_EiwaxiElementAgainstAllNodes)
+    ->ArgNames({"elements", "ng1", "ng2", "threads"})
+    ->ArgsProduct({{200}, {6}, {24}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -43,8 +43,10 @@ void node_distances(int32_t nne, const float* x, const float* y, const float* z,
     for (int32_t k = 0; k < nne; ++k) dist[k] = std::hypot(x[k] - xp, y[k] - yp, z[k] - zp);
 }
 
-// The first local node of the element that is global node I, 0 when none is.
-int32_t local_node(int32_t nne, const int32_t* nodes, int32_t i) {
+// The first local node of the element that is global node I, 0 when none is. LOW and HIGH bound the
+// element's node numbers, which settles most nodes at once.
+int32_t local_node(int32_t nne, const int32_t* nodes, int32_t low, int32_t high, int32_t i) {
+    if (i < low || i > high) return 0;
     for (int32_t k = 1; k <= nne; ++k)
         if (nodes[k - 1] == i) return k;
     return 0;
@@ -111,6 +113,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
     const bool baffle = zebct3.formulation == kRigidBaffle;
     const bool records = exported && !baffle;
     const int32_t n = zebct3.n;
+    const int32_t low = *std::min_element(nodes, nodes + nne), high = *std::max_element(nodes, nodes + nne);
     dcomplex* const kept = rhs || records ? node_terms(n, nne) : nullptr;
 
     // Positions of the nodes' images in the free-plane image elements, for the right-hand sides.
@@ -133,7 +136,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
             dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
             double alpha = 0.0;
             if (storage_phase) node_distances(nne, x, y, z, p.x, p.y, p.z, dist[0]);
-            if (const int32_t k = local_node(nne, nodes, i); k != 0) {
+            if (const int32_t k = local_node(nne, nodes, low, high, i); k != 0) {
                 if (nne == 8) {
                     i8n2d(k, choice, p, x, y, z, g, h, alpha, dist[0]);
                 } else {

@@ -165,11 +165,6 @@ inline void node_sums(const ElementGrid& e, const double* a, const double* b, do
     }
 }
 
-// T(k) += SA(k) + i SB(k) for the NNE nodes.
-inline void add_sums(int32_t nne, const double (&sa)[kGridNodes], const double (&sb)[kGridNodes], dcomplex* t) {
-    for (int32_t k = 0; k < nne; ++k) t[k] += dcomplex(sa[k], sb[k]);
-}
-
 // One point: D = Q - P, NRM the normal of length AJ, NV the shape values, W the weight. Two divisions per
 // point; everything else is products.
 inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const Vec3& d, const Vec3& nrm, double aj,
@@ -209,24 +204,28 @@ inline void add_point(const TermChoice& c, int32_t nne, const double* nv, const 
 __attribute__((target_clones("avx2", "default"))) void inthel(const ElementGrid& e, const TermChoice& c, const Vec3& p,
                                                               dcomplex* g, dcomplex* h, double& alpha,
                                                               const double* dist) {
-    clear_terms(c, e.nne, g, h, alpha);
     const int32_t n = e.points;
     PointValues v;
     geometry(e, p, n, v);
-    if (c.h) alpha = alpha - sum_points(v.solid, n);
-    double sa[kGridNodes], sb[kGridNodes];
     if (c.phase == 0) {
+        // The plain kernel sets the terms the run computes, and leaves the others as they are.
+        if (c.h) alpha = 0.0 - sum_points(v.solid, n);
         if (!c.g && !c.h) return;
         kernel_values(c.k, 0.0, n, v);
+        double sa[kGridNodes], sb[kGridNodes];
         if (c.g) {
             node_sums(e, v.gr, v.gi, sa, sb);
-            add_sums(e.nne, sa, sb, g);
+            for (int32_t k = 0; k < e.nne; ++k) g[k] = dcomplex(sa[k], sb[k]);
         }
         if (c.h) {
             node_sums(e, v.hr, v.hi, sa, sb);
-            add_sums(e.nne, sa, sb, h);
+            for (int32_t k = 0; k < e.nne; ++k) h[k] = dcomplex(sa[k], sb[k]);
         }
-    } else if (c.phase == 1) {
+        return;
+    }
+    clear_terms(c, e.nne, g, h, alpha);
+    if (c.h) alpha = alpha - sum_points(v.solid, n);
+    if (c.phase == 1) {
         // Each node's phase relative to its own distance: one pass over the points per node.
         for (int32_t k = 0; k < e.nne; ++k) {
             kernel_values(c.k, dist[k], n, v);
