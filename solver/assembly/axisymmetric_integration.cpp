@@ -30,6 +30,9 @@ namespace {
 
 constexpr double kFlatBound = 1.0e-5;
 constexpr int32_t kNodesPerChunk = 4;  // collocation nodes a thread takes at a time (each is hundreds of points)
+// A ring point (scalar sine and cosine, the static ring integrals) costs about three points of the
+// three-dimensional grid, in which pass_threads counts.
+constexpr int64_t kRingPointWeight = 3;
 
 // What every collocation node reads of one element, fixed before the nodes are integrated.
 struct MeridianElement {
@@ -158,7 +161,7 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     // row I and its own record, so the nodes are shared among the threads in any way: in small chunks, so
     // that a thread the system holds back does not leave the others waiting.
     p3n2d(x, z, work, ng1, ng2e);
-    const int32_t threads = pass_threads(int64_t{n} * ng1 * ng2e);
+    const int32_t threads = pass_threads(int64_t{n} * ng1 * ng2e * kRingPointWeight);
 #pragma omp parallel for schedule(dynamic, kNodesPerChunk) num_threads(threads) if (threads > 1)
     for (int32_t i = 1; i <= n; ++i)
         if (!special(i)) integrate_node(e, i, work, false);

@@ -56,7 +56,7 @@ int32_t local_node(int32_t nne, const int32_t* nodes, int32_t low, int32_t high,
 // serial part of the pass reads after the parallel loop. Grown with the mesh, never per element.
 std::vector<dcomplex> kept_terms;
 
-constexpr int32_t kNodesPerChunk = 32;  // collocation nodes a thread takes at a time
+constexpr int32_t kNodesPerChunk = 16;  // the fewest collocation nodes a thread takes at a time
 
 dcomplex* node_terms(int32_t n, int32_t nne) {
     const std::size_t size = std::size_t(n) * std::size_t(nne);
@@ -123,14 +123,14 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
 
     // Node I writes row I of the matrix (or of the element's column buffer), the free term of node I and
     // its own G at KEPT; nothing else, so the nodes are shared among the threads in any way. They are
-    // handed out in small chunks, so that the element's own nodes (singular integrals, dearer than the
-    // others, and numbered close together) and a thread that the system holds back do not leave the other
-    // threads waiting.
+    // handed out in chunks that shrink as the loop goes (guided), so that the element's own nodes (singular
+    // integrals, dearer than the others, and numbered close together) and a thread that the system holds
+    // back do not leave the other threads waiting.
     const int32_t threads = pass_threads(int64_t{n} * (grid.points << (load_planes ? planes : 0)));
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
-#pragma omp for schedule(dynamic, kNodesPerChunk)
+#pragma omp for schedule(guided, kNodesPerChunk)
         for (int32_t i = 1; i <= n; ++i) {
             const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
             dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
