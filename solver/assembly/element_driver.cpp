@@ -175,7 +175,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
 
     // What lands outside row I, in the order of the nodes: the MATB records and the right-hand sides (the
     // free-plane images add to the rows of the image nodes).
-    for (int32_t i = 1; i <= n && kept != nullptr; ++i) {
+    for (int32_t i = 1; kept != nullptr && i <= n; ++i) {
         const dcomplex* g = kept + std::size_t(i - 1) * nne;
         if (records) rio::write_record(luunit.matb, std::as_bytes(std::span<const dcomplex>(g, nne)));
         if (rhs) {
