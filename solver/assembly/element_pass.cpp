@@ -43,17 +43,6 @@ struct ElementSet {
     int32_t mask[kMaxElementNodes]{};
 };
 
-// The first NNOD nodes of element IEL and their coordinates, node k at [k-1].
-void gather(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z) {
-    for (int32_t k = 1; k <= nnod; ++k) {
-        const int32_t node = elemen.node(iel, k);
-        nodes[k - 1] = node;
-        x[k - 1] = xyzpt1.xyz(1, node);
-        y[k - 1] = xyzpt1.xyz(2, node);
-        z[k - 1] = xyzpt1.xyz(3, node);
-    }
-}
-
 // Messages 7 and 10: the element's nodes, then each node with its coordinates (print level above 3).
 void list_nodes(int32_t nnod, const int32_t* nodes, const float* x, const float* y, const float* z) {
     if (ctrimp.print_level > 3) list_element_nodes("EICNEL  ", 7, 10, nnod, nodes, x, y, z);
@@ -67,7 +56,7 @@ void gather_images(int32_t iel, int32_t nnod, ElementSet& s, const float* o) {
         nwpage(1);
         lvlctr.set_int(4, ie);
         vormsg("EICNEL  ", lunit.listing, 11);
-        gather(ie, nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1]);
+        gather_element(ie, nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1]);
         if (o != nullptr) {
             for (int32_t j = 0; j < nnod; ++j) {
                 s.imgx[k - 1][j] -= o[0];
@@ -154,7 +143,7 @@ void eicnel(int32_t iel, int32_t nnod) {
     lvlctr.set_int(4, iel);
     const int32_t trace = nnod == 6 ? 1 : nnod == 8 ? 2 : nnod == 3 ? 3 : 0;
     if (trace != 0) vormsg("EICNEL  ", lunit.listing, trace + (free_planes ? 0 : 3));  // messages: EICNEL 1 2 3 4 5 6
-    gather(iel, nnod, s.nodes, s.x, s.y, s.z);
+    gather_element(iel, nnod, s.nodes, s.x, s.y, s.z);
     list_nodes(nnod, s.nodes, s.x, s.y, s.z);
 
     const bool harmonic = zebtrn1.analysis != kTimeDomain;

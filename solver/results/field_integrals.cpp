@@ -726,17 +726,6 @@ int32_t ElementBlock::capacity(const FieldRun& run) {
     return static_cast<int32_t>(std::clamp<int64_t>(kBlockBytes / per_element, 1, kBlockElements));
 }
 
-// Node numbers and coordinates of element IEL.
-void gather(int32_t iel, int32_t nnod, int32_t* node, float* x, float* y, float* z) {
-    for (int32_t m = 1; m <= nnod; ++m) {
-        const int32_t i = elemen.node(iel, m);
-        node[m - 1] = i;
-        x[m - 1] = xyzpt1.xyz(1, i);
-        y[m - 1] = xyzpt1.xyz(2, i);
-        z[m - 1] = xyzpt1.xyz(3, i);
-    }
-}
-
 // Prescribed normal derivatives of the element of NNOD nodes at its own nodes (integral-equation mode).
 void element_loads(int32_t nnod, const int32_t* node, const float* x, const float* y, const float* z,
                    ElementLoads& vn) {
@@ -776,8 +765,8 @@ struct GatheredElement {
 
 // Element IEL of NNOD nodes and its images gathered, listed above print level 3, and their prescribed
 // normal derivatives formed.
-void gather_element(int32_t iel, int32_t nnod, GatheredElement& ge) {
-    gather(iel, nnod, ge.node, ge.x, ge.y, ge.z);
+void gather_with_images(int32_t iel, int32_t nnod, GatheredElement& ge) {
+    gather_element(iel, nnod, ge.node, ge.x, ge.y, ge.z);
     const int32_t nop = std::clamp(sympb2.free_images, 0, kMaxImages);
     const bool verbose = ctrimp.print_level > kVerboseLevel;
     if (verbose) {
@@ -792,7 +781,7 @@ void gather_element(int32_t iel, int32_t nnod, GatheredElement& ge) {
             lvlctr.set_int(4, image);
             vormsg("DIREL   ", lunit.listing, 11);
         }
-        gather(image, nnod, ge.inode[op - 1], ge.xi[op - 1], ge.yi[op - 1], ge.zi[op - 1]);
+        gather_element(image, nnod, ge.inode[op - 1], ge.xi[op - 1], ge.yi[op - 1], ge.zi[op - 1]);
     }
     if (verbose)
         for (int32_t op = 1; op <= nop; ++op)
@@ -840,7 +829,7 @@ void assdir() {
         const int32_t nnod = element_nodes(elemen.ityp(iel));
         ++count;
         *ge = GatheredElement{};
-        gather_element(iel, nnod, *ge);
+        gather_with_images(iel, nnod, *ge);
         block.add(nnod, ge->node, ge->inode, ge->x, ge->y, ge->z, ge->vn, ge->vnimg);
         if (!block.full()) continue;
         block.integrate();
@@ -853,7 +842,7 @@ void assdir() {
 
 void direl(int32_t iel, int32_t nnod) {
     const auto ge = std::make_unique<GatheredElement>();
-    gather_element(iel, nnod, *ge);
+    gather_with_images(iel, nnod, *ge);
     fdwork(nnod, ge->node, ge->inode, ge->x, ge->y, ge->z, ge->vn, ge->vnimg);
 }
 

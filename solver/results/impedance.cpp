@@ -56,23 +56,12 @@ bool radiation_case(int32_t l) { return zebct3.load_kind(l) != kScattering; }
 
 dcomplex pressure(int32_t node, int32_t l) { return matri9.b(int64_t{l - 1} * matri9.ld + node); }
 
-// The NNE node numbers and coordinates of element IEL.
-void gather_nodes(int32_t iel, int32_t nne, int32_t* node, float* x, float* y, float* z) {
-    for (int32_t m = 1; m <= nne; ++m) {
-        const int32_t i = elemen.node(iel, m);
-        node[m - 1] = i;
-        x[m - 1] = xyzpt1.xyz(1, i);
-        y[m - 1] = xyzpt1.xyz(2, i);
-        z[m - 1] = xyzpt1.xyz(3, i);
-    }
-}
-
 ElementSet gather(int32_t iel, int32_t nne) {
     ElementSet e;
-    gather_nodes(iel, nne, e.node, e.x, e.y, e.z);
+    gather_element(iel, nne, e.node, e.x, e.y, e.z);
     for (int32_t op = 1; op <= image_count(); ++op) {
         e.imel[op - 1] = sympb2.imel(iel, op);
-        gather_nodes(e.imel[op - 1], nne, e.inode[op - 1], e.xi[op - 1], e.yi[op - 1], e.zi[op - 1]);
+        gather_element(e.imel[op - 1], nne, e.inode[op - 1], e.xi[op - 1], e.yi[op - 1], e.zi[op - 1]);
     }
     return e;
 }

@@ -82,4 +82,14 @@ void store_start_values() {
     sympb2.current_case = 1;
 }
 
+void gather_element(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z) {
+    for (int32_t k = 1; k <= nnod; ++k) {
+        const int32_t node = elemen.node(iel, k);
+        nodes[k - 1] = node;
+        x[k - 1] = xyzpt1.xyz(1, node);
+        y[k - 1] = xyzpt1.xyz(2, node);
+        z[k - 1] = xyzpt1.xyz(3, node);
+    }
+}
+
 }  // namespace zeb

@@ -422,6 +422,10 @@ struct Dirc7 {
 static_assert(offsetof(Dirc7, ord) == 732 * 4 && sizeof(Dirc7) == (732 + 8 * 57760) * 4);
 extern Dirc7 dirc7;
 
+// The first NNOD nodes of element IEL and their coordinates, node k at [k-1]: what every element loop
+// hands to the element routines.
+void gather_element(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z);
+
 // The start values of the run-control options, stored by inizeb after the start line: every option
 // that the command file does not give keeps them.
 void store_start_values();
