@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <thread>
 #include <vector>
 
 #include "solver/kernels/blas.h"
@@ -67,20 +66,14 @@ double one_norm(MatrixView<const cplx> a, int32_t n) {
     };
     constexpr int32_t kColumnsPerThread = 256;
     const int32_t threads = std::clamp<int32_t>(blas::threads(), 1, std::max(1, n / kColumnsPerThread));
+    // Each thread takes a contiguous range of columns; the largest sum does not depend on the split. The
+    // factorisation's BLAS threads are idle meanwhile, so the two never run together.
     double norm = 0.0;
-    if (threads == 1) {
-        norm = largest_column_sum(1, n);
-    } else {
-        std::vector<double> part(static_cast<std::size_t>(threads));
-        std::vector<std::thread> pool;
-        for (int32_t t = 0; t < threads; ++t) {
-            const auto first = static_cast<int32_t>(1 + int64_t{t} * n / threads);
-            const auto last = static_cast<int32_t>(int64_t{t + 1} * n / threads);
-            pool.emplace_back(
-                [&part, &largest_column_sum, t, first, last] { part[t] = largest_column_sum(first, last); });
-        }
-        for (auto& th : pool) th.join();
-        norm = *std::max_element(part.begin(), part.end());
+#pragma omp parallel for num_threads(threads) reduction(max : norm) schedule(static) if (threads > 1)
+    for (int32_t t = 0; t < threads; ++t) {
+        const auto first = static_cast<int32_t>(1 + int64_t{t} * n / threads);
+        const auto last = static_cast<int32_t>(int64_t{t + 1} * n / threads);
+        norm = std::max(norm, largest_column_sum(first, last));
     }
     if (std::isfinite(norm)) return norm;
     std::vector<double> work(static_cast<std::size_t>(n));
