@@ -1,23 +1,33 @@
 // The hot path of the assembly: one element integrated against every collocation node of a mesh of a few
 // thousand nodes (eiw3d), 8-node quadrilaterals and 6-node triangles on a sphere, Gauss orders 3 and 4,
-// without and with a symmetric load plane. The rows go to the element's column buffer (BLOCKS storage), so
-// that the figure is the integration's, not the memory traffic of a large matrix.
+// without and with a symmetric load plane, on one thread and on every core. The rows go to the element's
+// column buffer (BLOCKS storage), so that the figure is the integration's, not the memory traffic of a
+// large matrix. The time is wall time: with several threads it is the time of the whole element pass.
+// Beside it the generating-line driver (eiwaxi) on a sphere meridian, the elliptic ring kernel.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <complex>
 #include <vector>
 
+#include "solver/assembly/axisymmetric_integration.h"
 #include "solver/assembly/element_driver.h"
 #include "solver/kernels/node_loads.h"
+#include "tests/solver/kernels/axisymmetric_test_support.h"
 #include "tests/solver/kernels/element_test_support.h"
 
 namespace {
 
 using cplx = std::complex<double>;
 
-// Args: element kind (8 or 6), Gauss order, load planes (0 or 1).
+// Threads of a run: the argument, or every core for 0.
+int threads_of(int64_t arg) { return arg == 0 ? omp_get_num_procs() : int(arg); }
+
+// Args: element kind (8 or 6), Gauss order, load planes (0 or 1), threads (0: every core).
 void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
     const int nne = int(state.range(0)), ng = int(state.range(1)), planes = int(state.range(2));
+    const int threads = threads_of(state.range(3));
+    omp_set_num_threads(threads);
     const zebtest::Mesh mesh = nne == 8 ? zebtest::quad_sphere(16) : zebtest::triangle_sphere(20);
     zebtest::kernel_run(2.0, ng, ng);
     zeb::zebct3.storage = zeb::kBlocks;
@@ -25,9 +35,8 @@ void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
     mesh.install();
     std::vector<cplx> acol(size_t(mesh.nodes.size()) * 8);
     zeb::matri8.ptr = acol.data();
-    for (auto& column : zeb::sympb1.sgnb)
-        for (float& v : column) v = 1.0f;
-    zeb::sympb1.sgnb[2][0] = -1.0f;
+    std::fill_n(zeb::sympb1.sgnb.data(), zeb::kMaxImages * 3, 1.0f);
+    zeb::sympb1.sgnb(1, 3) = -1.0f;  // image 1 through the plane XOY
     zeb::sympb2.nload = planes;
     zeb::sympb2.load_images = planes;
     zeb::sympb2.ns = planes;
@@ -40,17 +49,64 @@ void BM_Eiw3dElementAgainstAllNodes(benchmark::State& state) {
         benchmark::DoNotOptimize(acol.data());
     }
     state.counters["nodes"] = double(mesh.nodes.size());
+    state.counters["threads"] = threads;
     state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(mesh.nodes.size()),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     zeb::matri8.ptr = nullptr;
     zeb::sympb2.nload = 0;
+    omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_Eiw3dElementAgainstAllNodes)
-    ->ArgNames({"nne", "ng", "planes"})
-    ->Args({8, 3, 0})
-    ->Args({8, 4, 0})
-    ->Args({6, 4, 0})
-    ->Args({8, 4, 1})
+    ->ArgNames({"nne", "ng", "planes", "threads"})
+    ->ArgsProduct({{8}, {3}, {0}, {1, 0}})
+    ->ArgsProduct({{8}, {4}, {0}, {1, 2, 4, 0}})
+    ->ArgsProduct({{6}, {4}, {0}, {1, 0}})
+    ->ArgsProduct({{8}, {4}, {1}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Args: meridian elements, line points, ring points per wavelength, threads (0: every core). The rows go
+// to A (MEMORY storage, n x n).
+void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
+    const int ne = int(state.range(0)), ng1 = int(state.range(1)), ng2 = int(state.range(2));
+    const int threads = threads_of(state.range(3));
+    omp_set_num_threads(threads);
+    zebtest::AxiTablesScope tables(300);
+    const zebtest::Meridian m = zebtest::sphere_meridian(ne);
+    zebtest::axi_run(2.0, ng1, ng2);
+    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
+    zeb::zebct3.load_kinds = 2;  // no right-hand sides: the matrix rows only
+    const int n = int(m.r.size());
+    zeb::zebct3.n = zeb::zebct3.rows = n;
+    for (int i = 1; i <= n; ++i) {
+        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
+        zeb::xyzpt1.xyz(2, i) = 0.0f;
+        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
+    }
+    std::vector<cplx> a(size_t(n) * n);
+    zeb::matri1.ptr = a.data();
+    const zeb::ElementLoads dep{};
+    int e = 0;
+    for (auto _ : state) {
+        e = e % m.ne + 1;
+        int32_t nodes[3];
+        float re[3], ze[3];
+        for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+        m.element(e, re, ze);
+        zeb::eiwaxi(nodes, re, ze, dep, e);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.counters["nodes"] = double(n);
+    state.counters["threads"] = threads;
+    state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri1.ptr = nullptr;
+    omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_EiwaxiElementAgainstAllNodes)
+    ->ArgNames({"elements", "ng1", "ng2", "threads"})
+    ->ArgsProduct({{200}, {6}, {24}, {1, 0}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

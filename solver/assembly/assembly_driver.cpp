@@ -10,6 +10,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
+#include "solver/assembly/element_driver.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/axisymmetric_tables.h"
@@ -69,6 +70,7 @@ void asszeb() {
     lvlctr.set_text(4, timer1.time.view());
     if (harmonic) vormsg(kAsszeb, lunit.term_out, 1);
     vormsg(kAsszeb, lunit.listing, 1);
+    list_element_threads();
 
     refuse_four_node_elements(kAsszeb, kFourNodeElement, 2);
     cgauss(1);

@@ -14,6 +14,20 @@ namespace zeb {
 // three-dimensional element to eiw3d and a meridian element to eiwaxi.
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
+
+// The threads of the element pass. An element's collocation nodes are shared among OpenMP's threads
+// (OMP_NUM_THREADS sets their count), but each thread is given at least element_pass_grain integration
+// points (kernel evaluations) of the element, so that a small element or mesh does not pay for threads
+// that would have almost nothing to do: pass_threads(POINTS), the threads for an element of POINTS points
+// in all. The results are the same whatever the count. element_pass_grain starts at kElementPassGrain; a
+// test sets it to 1 to put every thread to work on a small mesh.
+constexpr int64_t kElementPassGrain = 4096;
+extern int64_t element_pass_grain;
+int32_t pass_threads(int64_t points);
+
+// Lists under the assembly's banner the most threads the element pass runs on (message ASSZEB 4).
+void list_element_threads();
+
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
 

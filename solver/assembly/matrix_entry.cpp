@@ -20,10 +20,13 @@ void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::
             int32_t ih) {
     if (zebct4.fluid_side == 2)
         for (int32_t k = 0; k < n; ++k) val[k] = -val[k];
+    // One view per row: this runs once per element and collocation node, inside the parallel element pass.
     if (zebct3.storage == kMemory) {
-        for (int32_t k = 0; k < n; ++k) system_matrix(i, jcol[k]) += val[k];
+        const MatrixView<std::complex<double>> a(matri1.ptr, zebct3.rows);
+        for (int32_t k = 0; k < n; ++k) a(i, jcol[k]) += val[k];
     } else {
-        for (int32_t k = 0; k < n; ++k) acol8(i, k + 1) = val[k];
+        const MatrixView<std::complex<double>> acol(matri8.ptr, zebct3.n);
+        for (int32_t k = 0; k < n; ++k) acol(i, k + 1) = val[k];
     }
     if (zebct3.current_page != zebct3.pages) return;
     const bool axisymmetric_storage_pass = zebct3.interpolation == 1 && zebct3.geometry == kGeometryAxi;

@@ -52,10 +52,10 @@ constexpr CutTriangle kQuadCuts[kQuadNne][3] = {
 // Member KN of an element of Nne nodes at reference coordinates REF, cut as CUTS; SHAPE(p, q, N, DNA, DNB)
 // gives the shape values and the derivatives along the directions of the grid's T1 and T2.
 template <int32_t Nne, class Shape>
-void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cuts)[3], Shape shape, const Vec3& p,
-                      const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h, double& alpha,
-                      const double* dist) {
-    clear_terms(term_choice(), Nne, g, h, alpha);
+void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cuts)[3], Shape shape,
+                      const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+                      dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    clear_terms(choice, Nne, g, h, alpha);
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     const double* pk = ref[kn - 1];
     for (const CutTriangle& tri : cuts) {
@@ -80,24 +80,25 @@ void collapsed_member(int32_t kn, const double (*ref)[2], const CutTriangle (&cu
                 double aj;
                 icalc1(Nne, nv, dna, dnb, x, y, z, q, aj, nq);
                 const double w = wa * wb * aj * (rho * tri.area / 2.0);
-                icalc2(Nne, nv, q, p, aj, w, nq, g, h, alpha, dist);
+                icalc2(choice, Nne, nv, q, p, aj, w, nq, g, h, alpha, dist);
             }
         }
     }
 }
 
-void triangle_member(int32_t kn, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g,
-                     dcomplex* h, double& alpha, const double* dist) {
+void triangle_member(int32_t kn, const TermChoice& choice, const Vec3& p, const float* x, const float* y,
+                     const float* z, dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     auto shape = [](double zeta, double eta, double* nv, double* dzeta, double* deta) {
         shape6(zeta, eta, nv, dzeta, deta);
     };
-    collapsed_member<kTriangleNne>(kn, kTriangleNodes, kTriangleCuts[kn - 1], shape, p, x, y, z, g, h, alpha, dist);
+    collapsed_member<kTriangleNne>(kn, kTriangleNodes, kTriangleCuts[kn - 1], shape, choice, p, x, y, z, g, h, alpha,
+                                   dist);
 }
 
-void quad_member(int32_t kn, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
-                 double& alpha, const double* dist) {
+void quad_member(int32_t kn, const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+                 dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
     auto shape = [](double u, double v, double* nv, double* dv, double* du) { shape8(u, v, nv, du, dv); };
-    collapsed_member<kQuadNne>(kn, kQuadNodes, kQuadCuts[kn - 1], shape, p, x, y, z, g, h, alpha, dist);
+    collapsed_member<kQuadNne>(kn, kQuadNodes, kQuadCuts[kn - 1], shape, choice, p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -107,12 +108,12 @@ namespace {
 template <int32_t K>
 void triangle_node(const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
                    double& alpha, const double* dist) {
-    triangle_member(K, p, x, y, z, g, h, alpha, dist);
+    triangle_member(K, term_choice(), p, x, y, z, g, h, alpha, dist);
 }
 template <int32_t K>
 void quad_node(const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h, double& alpha,
                const double* dist) {
-    quad_member(K, p, x, y, z, g, h, alpha, dist);
+    quad_member(K, term_choice(), p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -132,23 +133,24 @@ SingularMember& i8n2d6 = quad_node<6>;
 SingularMember& i8n2d7 = quad_node<7>;
 SingularMember& i8n2d8 = quad_node<8>;
 
-namespace {
+void i6n2d(int32_t k, const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+           dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    if (k >= 1 && k <= kTriangleNne) triangle_member(k, choice, p, x, y, z, g, h, alpha, dist);
+}
 
-constexpr SingularMember* kTriangleMembers[kTriangleNne] = {triangle_node<1>, triangle_node<2>, triangle_node<3>,
-                                                            triangle_node<4>, triangle_node<5>, triangle_node<6>};
-constexpr SingularMember* kQuadMembers[kQuadNne] = {quad_node<1>, quad_node<2>, quad_node<3>, quad_node<4>,
-                                                    quad_node<5>, quad_node<6>, quad_node<7>, quad_node<8>};
-
-}  // namespace
+void i8n2d(int32_t k, const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+           dcomplex* g, dcomplex* h, double& alpha, const double* dist) {
+    if (k >= 1 && k <= kQuadNne) quad_member(k, choice, p, x, y, z, g, h, alpha, dist);
+}
 
 void i6n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
            double& alpha, const double* dist) {
-    if (k >= 1 && k <= kTriangleNne) kTriangleMembers[k - 1](p, x, y, z, g, h, alpha, dist);
+    i6n2d(k, term_choice(), p, x, y, z, g, h, alpha, dist);
 }
 
 void i8n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
            double& alpha, const double* dist) {
-    if (k >= 1 && k <= kQuadNne) kQuadMembers[k - 1](p, x, y, z, g, h, alpha, dist);
+    i8n2d(k, term_choice(), p, x, y, z, g, h, alpha, dist);
 }
 
 }  // namespace zeb

@@ -6,11 +6,17 @@
 #include <cstdint>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/vec3.h"
 
 namespace zeb {
 
-// Member K of the family with the other arguments; K outside 1 to 6 (1 to 8) does nothing.
+// Member K of the family with the other arguments; K outside 1 to 6 (1 to 8) does nothing. CHOICE, the
+// run's terms, is read from the run-control blocks when not given.
+void i6n2d(int32_t k, const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+           dcomplex* g, dcomplex* h, double& alpha, const double* dist);
+void i8n2d(int32_t k, const TermChoice& choice, const Vec3& p, const float* x, const float* y, const float* z,
+           dcomplex* g, dcomplex* h, double& alpha, const double* dist);
 void i6n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,
            double& alpha, const double* dist);
 void i8n2d(int32_t k, const Vec3& p, const float* x, const float* y, const float* z, dcomplex* g, dcomplex* h,

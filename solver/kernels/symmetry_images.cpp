@@ -50,15 +50,15 @@ int32_t largest_holding_image(const Vec3& p) {
 
 int32_t popcount(uint32_t bits) { return __builtin_popcount(bits); }
 
-// The family rule for S symmetric and A antisymmetric planes.
-void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h,
-                double& alpha, const double (*dist)[8]) {
-    const int32_t n = s + a;
-    if (icase < 1 || icase > kCases[n - 1]) return;
+}  // namespace
+
+void add_images(ImagePlanes planes, int32_t icase, const ElementGrid& grid, const TermChoice& c, const Vec3& p,
+                dcomplex* g, dcomplex* h, double& alpha, const double (*dist)[8]) {
+    const int32_t s = planes.s, n = planes.s + planes.a, nne = grid.nne;
+    if (n < 1 || n > 3 || icase < 1 || icase > kCases[n - 1]) return;
     const uint32_t on = kCasePlanes[n - 1][icase - 1];
     const uint32_t anti = ((1u << n) - 1) & ~((1u << s) - 1);
     const double factor = static_cast<double>(1 << popcount(on));
-    const TermChoice c = term_choice();
     const int32_t images = (1 << n) - 1;
     if (on & anti) {
         // Rule A: the point lies on an antisymmetric plane.
@@ -68,9 +68,7 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, const Vec3& p,
         for (int32_t j = 0; j < nne; ++j) h[j] = 0.0;
         for (int32_t k = 1; k <= images; ++k) {
             if (kImagePlanes[n - 1][k - 1] & on) continue;
-            double part;
-            angsym(image_point(k, p), part);
-            alpha = alpha + part;
+            alpha = alpha + solid_angle(grid, image_point(k, p));
         }
         alpha = factor * alpha;
         return;
@@ -82,7 +80,7 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, const Vec3& p,
         const bool minus = popcount(planes & anti) % 2 == 1;
         dcomplex gi[kMaxElementNodes] = {}, hi[kMaxElementNodes] = {};
         double ai = 0.0;
-        inthel(nne, image_point(k, p), gi, hi, ai, dist[k]);
+        inthel(grid, c, image_point(k, p), gi, hi, ai, dist[k]);
         if (c.g)
             for (int32_t j = 0; j < nne; ++j) g[j] = minus ? g[j] - gi[j] : g[j] + gi[j];
         if (c.h) {
@@ -98,8 +96,6 @@ void image_rule(int32_t s, int32_t a, int32_t icase, int32_t nne, const Vec3& p,
         alpha = factor * alpha;
     }
 }
-
-}  // namespace
 
 void ansas1(const Vec3& p, int32_t& icase) { icase = image_holds(1, p) ? 1 : 2; }
 
@@ -118,7 +114,9 @@ namespace {
 
 template <int32_t S, int32_t A>
 void pcs(int32_t icase, int32_t nne, const Vec3& p, dcomplex* g, dcomplex* h, double& alpha, const double (*dist)[8]) {
-    image_rule(S, A, icase, nne, p, g, h, alpha, dist);
+    ElementGrid grid;
+    load_element_grid(nne, grid);
+    add_images({S, A}, icase, grid, term_choice(), p, g, h, alpha, dist);
 }
 
 }  // namespace
@@ -133,34 +131,22 @@ ImageMember& pcs2a1 = pcs<2, 1>;
 ImageMember& pcs1a2 = pcs<1, 2>;
 ImageMember& pcs0a3 = pcs<0, 3>;
 
-ImageMember* image_member(int32_t p, int32_t s) {
+ImagePlanes image_planes(int32_t p, int32_t s) {
     switch (p) {
         case 1:
-            return s == 1 ? pcs1a0 : pcs0a1;
-        case 2: {
-            ImageMember* const members[3] = {pcs0a2, pcs1a1, pcs2a0};
-            return s >= 0 && s <= 2 ? members[s] : nullptr;
-        }
-        case 3: {
-            ImageMember* const members[4] = {pcs0a3, pcs1a2, pcs2a1, pcs3a0};
-            return s >= 0 && s <= 3 ? members[s] : nullptr;
-        }
+            return s == 1 ? ImagePlanes{1, 0} : ImagePlanes{0, 1};
+        case 2:
+        case 3:
+            return s >= 0 && s <= p ? ImagePlanes{s, p - s} : ImagePlanes{0, 0};
         default:
-            return nullptr;
+            return {0, 0};
     }
 }
 
 void angsym(const Vec3& p, double& alpha) {
-    const double pi = zebct1.pi;
-    alpha = 0.0;
-    for (int32_t j2 = 1; j2 <= gauss1.ng2; ++j2) {
-        for (int32_t j1 = 1; j1 <= gauss1.ng1; ++j1) {
-            const Vec3 d = vec3(gauss4.point(j1, j2)) - p;
-            const double r = norm(d);
-            const double dn = dot(d, vec3(gauss5.normal(j1, j2)));
-            alpha = alpha - (dn / gauss5.aj(j1, j2) * 0.25 / (r * r * (pi * r))) * gauss4.wj(j1, j2);
-        }
-    }
+    ElementGrid grid;
+    load_element_grid(kGridNodes, grid);
+    alpha = solid_angle(grid, p);
 }
 
 }  // namespace zeb

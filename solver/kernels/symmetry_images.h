@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/vec3.h"
 
 namespace zeb {
@@ -33,9 +34,19 @@ using ImageMember = void(int32_t icase, int32_t nne, const Vec3& p, dcomplex* g,
                          const double (*dist)[8]);
 extern ImageMember &pcs1a0, &pcs0a1, &pcs2a0, &pcs1a1, &pcs0a2, &pcs3a0, &pcs2a1, &pcs1a2, &pcs0a3;
 
-// The member for P load planes of which S are symmetric (sympb2 words 5 and 2); nullptr when P is 0 or S
-// does not fit. One plane: S = 1 symmetric, any other S antisymmetric.
-ImageMember* image_member(int32_t p, int32_t s);
+// The planes of the member for P load planes of which S are symmetric (sympb2 words 5 and 2): S symmetric
+// planes and P - S antisymmetric ones; {0, 0}, no member, when P is 0 or S does not fit. One plane: S = 1
+// symmetric, any other S antisymmetric.
+struct ImagePlanes {
+    int32_t s, a;
+};
+ImagePlanes image_planes(int32_t p, int32_t s);
+
+// What the member of PLANES does, on the element of GRID with the run's terms CHOICE given: the members
+// read both from the blocks (the element last evaluated by p6n2d or p8n2d) at each call. Nothing for
+// {0, 0}.
+void add_images(ImagePlanes planes, int32_t icase, const ElementGrid& grid, const TermChoice& choice, const Vec3& p,
+                dcomplex* g, dcomplex* h, double& alpha, const double (*dist)[8]);
 
 // The solid-angle term of the element last evaluated by p6n2d or p8n2d, seen from P.
 void angsym(const Vec3& p, double& alpha);

@@ -1,18 +1,23 @@
 // The generating-line driver on sphere meridians: the pulsating sphere solved from the assembled rows by
-// both kernels, the ring and line counts with their warnings, and the exchange and time-domain records.
+// both kernels, the ring and line counts with their warnings, the exchange and time-domain records, and the
+// same numbers and records to the bit whatever the number of threads.
 #include "solver/assembly/axisymmetric_integration.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exchange/blocks.h"
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
+#include "solver/assembly/element_driver.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
@@ -272,6 +277,85 @@ TEST(Eiwaxi, TimeDomainRecordsHoldZerosForTheUnformedArrays) {
     zeb::zebtrn9.matg = 0;
     zeb::zebtrn2.ptr = nullptr;
     zeb::zebtrn1.analysis = 1;
+}
+
+// The element's own nodes are integrated first on tables of their own, every other node then on the
+// element's tables, shared among the threads; the records are written after the nodes in their order. The
+// matrix ("H" in the time domain), the free terms, the right-hand sides and the records of the whole
+// meridian must be the same to the bit on 1, 2 and 4 threads, for both kernels and each work-flow.
+TEST(Eiwaxi, SameBitsWhateverTheThreadCount) {
+    zebtest::AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(6);
+    struct Case {
+        const char* name;
+        int scheme;
+        int generation;
+        bool time_domain;
+    };
+    const Case cases[] = {
+        {"elliptic kernel, radiation load", 1, 0, false},
+        {"Gauss-Legendre kernel, radiation load", 2, 0, false},
+        {"elliptic kernel, pre-generation records", 1, 1, false},
+        {"time-domain records", 1, 0, true},
+    };
+    struct Pass {
+        std::vector<cplx> a, b;
+        std::vector<double> alpha, hmat;
+        std::string records;
+    };
+    zeb::element_pass_grain = 1;  // every thread at work, however small the mesh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pass = [&](int threads) {
+            zebtest::TempDir dir;
+            omp_set_num_threads(threads);
+            EXPECT_EQ(zeb::pass_threads(1 << 20), threads);
+            radiation_run(2.3, 6, 24, c.scheme);
+            zeb::zebct3.generation = c.generation;
+            zeb::zebct2.time_sign = c.generation == 1 ? 1.0f : -1.0f;
+            Assembly s(m);
+            std::vector<double> hmat(size_t(s.n) * s.n, 0.0);
+            if (c.time_domain) {
+                zeb::zebtrn1.analysis = 2;
+                zeb::zebtrn8.dt = 0.1f;
+                zeb::zebtrn1.td_rows = s.n;
+                zeb::zebtrn2.ptr = hmat.data();
+            }
+            constexpr int kUnit = 34;
+            EXPECT_EQ(zeb::rio::open_unit(
+                          kUnit, "records",
+                          {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted, zeb::rio::Status::Replace}),
+                      0);
+            zeb::luunit.matb = zeb::zebtrn9.matg = kUnit;
+            s.run(m);
+            zeb::rio::close_unit(kUnit, true);
+            zeb::luunit.matb = zeb::zebtrn9.matg = 0;
+            zeb::zebtrn2.ptr = nullptr;
+            zeb::zebtrn1.analysis = 1;
+            return Pass{s.a, s.b, std::vector<double>(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + s.n), hmat,
+                        zebtest::read_file(dir.path() / "records")};
+        };
+        const Pass one = pass(1);
+        EXPECT_EQ(one.records.empty(), c.generation == 0 && !c.time_domain);
+        if (c.time_domain) {
+            EXPECT_LT(std::count(one.hmat.begin(), one.hmat.end(), 0.0), long(one.hmat.size()));
+        } else {
+            EXPECT_LT(std::count(one.a.begin(), one.a.end(), cplx(0.0, 0.0)), long(one.a.size()));
+            EXPECT_EQ(std::count(one.b.begin(), one.b.end(), cplx(0.0, 0.0)),
+                      c.generation == 0 ? 0 : long(one.b.size()));
+        }
+        for (int threads : {2, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const Pass many = pass(threads);
+            EXPECT_EQ(std::memcmp(many.a.data(), one.a.data(), one.a.size() * sizeof(cplx)), 0);
+            EXPECT_EQ(std::memcmp(many.b.data(), one.b.data(), one.b.size() * sizeof(cplx)), 0);
+            EXPECT_EQ(std::memcmp(many.alpha.data(), one.alpha.data(), one.alpha.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(many.hmat.data(), one.hmat.data(), one.hmat.size() * sizeof(double)), 0);
+            EXPECT_TRUE(many.records == one.records);
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The three-dimensional element driver on closed sphere meshes: the radiation of a pulsating sphere solved
 // from the assembled rows against the exact pressure, the free terms and the static row sums, the time
 // convention and the fluid side, the storages and pages, half models with a symmetric or antisymmetric load
-// plane against the full model, the free-plane images of the right-hand sides, and the MATB records.
+// plane against the full model, the free-plane images of the right-hand sides, the MATB records, and the same
+// numbers and records to the bit whatever the number of threads of the element pass.
 #include "solver/assembly/element_driver.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -474,6 +476,89 @@ TEST(Eiw3d, MatbRecordsOfTheExchangeAndStorageWorkFlows) {
         }
         for (const cplx& v : s.b) EXPECT_EQ(v, cplx(0.0, 0.0));  // no right-hand sides in the work-flows
     }
+}
+
+// The element pass shares the collocation nodes among the threads; each node writes only its own row, and
+// what lands elsewhere (the free-plane images' right-hand sides, the MATB records) is entered after the
+// nodes in their order. The matrix, the free terms, the right-hand sides and the records of the whole mesh
+// must then be the same to the bit on 1, 2 and 4 threads, in each work-flow that reaches those parts.
+TEST(Eiw3d, SameBitsWhateverTheThreadCount) {
+    enum Planes { kFreePlane, kLoadPlanes, kNoPlane };
+    struct Case {
+        const char* name;
+        Mesh mesh;
+        Planes planes;
+        int generation, phase;
+        float time_sign;
+    };
+    const Case cases[] = {
+        {"free plane, radiation load, quadrilaterals", zebtest::quad_sphere(2), kFreePlane, 0, 0, -1.0f},
+        {"symmetric and antisymmetric load planes, triangles", zebtest::triangle_sphere(2), kLoadPlanes, 0, 0, -1.0f},
+        {"pre-generation records, load planes", zebtest::quad_sphere(2), kLoadPlanes, 1, 0, 1.0f},
+        {"storage-phase records, load planes", zebtest::quad_sphere(2), kLoadPlanes, 0, 1, -1.0f},
+    };
+    struct Pass {
+        std::vector<cplx> a, b;
+        std::vector<double> alpha;
+        std::string records;
+    };
+    zeb::element_pass_grain = 1;  // every thread at work, however small the mesh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pass = [&](int threads) {
+            zebtest::TempDir dir;
+            omp_set_num_threads(threads);
+            EXPECT_EQ(zeb::pass_threads(1 << 20), threads);
+            radiation_run(1.7, 4);
+            zeb::zebct3.generation = c.generation;
+            zeb::zebct3.interpolation = c.phase;
+            zeb::zebct2.time_sign = c.time_sign;
+            Assembly s(c.mesh);
+            for (int i = 0; i < s.n; ++i) {
+                const auto& p = c.mesh.nodes[i];
+                s.ux[i] = {p[0] + 0.3, 0.1 * p[2]}, s.uy[i] = 2.0 * p[1], s.uz[i] = {p[2] * p[2], -p[0]};
+            }
+            constexpr int kUnit = 33;
+            EXPECT_EQ(zeb::rio::open_unit(
+                          kUnit, "matb",
+                          {zeb::rio::Access::Sequential, zeb::rio::Form::Unformatted, zeb::rio::Status::Replace}),
+                      0);
+            zeb::luunit.matb = kUnit;
+            if (c.planes == kFreePlane) {
+                const FreePlane fp = free_plane_xoy(c.mesh);
+                s.run(c.mesh, fp.generating, fp.images);
+                zeb::sympb2.nf = zeb::sympb2.free_images = 0;
+            } else {
+                // XOY symmetric and XOZ antisymmetric: nodes on one plane, on the other, on both and on none.
+                std::fill_n(zeb::sympb1.sgnb.data(), zeb::kMaxImages * 3, 1.0f);
+                zeb::sympb1.sgnb(1, 3) = zeb::sympb1.sgnb(2, 2) = zeb::sympb1.sgnb(3, 3) = zeb::sympb1.sgnb(3, 2) =
+                    -1.0f;
+                zeb::sympb2.nload = 2;
+                zeb::sympb2.load_images = 3;
+                zeb::sympb2.ns = zeb::sympb2.na = 1;
+                s.run(c.mesh);
+                zeb::sympb2.nload = zeb::sympb2.load_images = zeb::sympb2.ns = zeb::sympb2.na = 0;
+            }
+            zeb::rio::close_unit(kUnit, true);
+            zeb::luunit.matb = 0;
+            return Pass{s.a, s.b, std::vector<double>(zeb::matr13.ptr(1), zeb::matr13.ptr(1) + s.n),
+                        zebtest::read_file(dir.path() / "matb")};
+        };
+        const Pass one = pass(1);
+        EXPECT_LT(std::count(one.a.begin(), one.a.end(), cplx(0.0, 0.0)), long(one.a.size()));
+        EXPECT_EQ(one.records.empty(), c.generation == 0 && c.phase == 0);
+        EXPECT_EQ(std::count(one.b.begin(), one.b.end(), cplx(0.0, 0.0)) == long(one.b.size()), !one.records.empty());
+        for (int threads : {2, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const Pass many = pass(threads);
+            EXPECT_EQ(std::memcmp(many.a.data(), one.a.data(), one.a.size() * sizeof(cplx)), 0);
+            EXPECT_EQ(std::memcmp(many.b.data(), one.b.data(), one.b.size() * sizeof(cplx)), 0);
+            EXPECT_EQ(std::memcmp(many.alpha.data(), one.alpha.data(), one.alpha.size() * sizeof(double)), 0);
+            EXPECT_TRUE(many.records == one.records);
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Regular and singular element integrals against closed forms: the single layer of flat elements seen from
 // their own nodes (static and at k = 1.3) as the Gauss orders grow, the vanishing double layer and solid
-// angle of flat elements, a square seen from a point above its centre, the storage-phase phases, and which
-// terms each formulation and phase clears, fills or leaves alone.
+// angle of flat elements, a square seen from a point above its centre, the storage-phase phases, which
+// terms each formulation and phase clears, fills or leaves alone, and the vector form of the regular
+// integral against the point-by-point sum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -291,6 +293,83 @@ TEST(Icalc2, OnePointByHand) {
     EXPECT_NEAR(std::abs(g[1] - 0.25 * gw), 0.0, 1e-16);
     EXPECT_NEAR(std::abs(h[0] - 0.5 * hw), 0.0, 1e-16);
     EXPECT_NEAR(alpha, 0.1 - dn / (4.0 * zebtest::kPi * r * r * r) * 2.0, 1e-16);
+}
+
+// inthel evaluates the grid in vector loops, with the vector sine and cosine and sums of its own order. Its
+// terms must agree with the point-by-point sum of icalc2 (scalar formulas, libm's sine and cosine) over the
+// same grid to a few units of the last place: grids whose point count is and is not a multiple of the
+// vector length, curved elements of both kinds, the plain and the storage-phase kernels, near and far
+// points (phases up to some hundreds of radians).
+TEST(Inthel, AgreesWithThePointByPointSum) {
+    auto curved = [](Element e) {
+        for (int k = 0; k < e.nne; ++k) {
+            const float x = e.x[k], y = e.y[k];
+            e.x[k] = 2.0f + 0.7f * x;
+            e.y[k] = 1.5f + 0.4f * y + 0.1f * x;
+            e.z[k] = 1.2f + 0.2f * x * y + 0.1f * y * y;
+        }
+        return e;
+    };
+    struct Case {
+        const char* name;
+        Element element;
+        int ng1, ng2;
+        double k;
+        zeb::Vec3 p;
+        int phase;
+    };
+    const Case cases[] = {
+        {"quadrilateral 4 x 4, near", curved(zebtest::reference_quad()), 4, 4, 1.3, {0.4, -0.8, 2.0}, 0},
+        {"quadrilateral 3 x 3, near", curved(zebtest::reference_quad()), 3, 3, 2.1, {2.5, 1.0, 0.3}, 0},
+        {"quadrilateral 5 x 3, far", curved(zebtest::reference_quad()), 5, 3, 7.0, {40.0, -25.0, 3.0}, 0},
+        {"triangle 4 x 4, near", curved(zebtest::reference_triangle()), 4, 4, 1.3, {0.4, -0.8, 2.0}, 0},
+        {"triangle 7 x 6, far", curved(zebtest::reference_triangle()), 7, 6, 5.0, {-30.0, 12.0, 50.0}, 0},
+        {"quadrilateral 10 x 10, storage phase", curved(zebtest::reference_quad()), 10, 10, 3.0, {1.0, 4.0, -2.0}, 1},
+        {"triangle 3 x 5, storage phase", curved(zebtest::reference_triangle()), 3, 5, 3.0, {1.0, 4.0, -2.0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element& e = c.element;
+        zebtest::kernel_run(c.k, c.ng1, c.ng2);
+        zeb::zebct3.interpolation = c.phase;
+        if (e.nne == 8) {
+            zeb::p8n2d(e.x, e.y, e.z, c.ng1, c.ng2);
+        } else {
+            zeb::p6n2d(e.x, e.y, e.z, c.ng1, c.ng2);
+        }
+        double dist[8] = {};
+        if (c.phase == 1)
+            for (int j = 0; j < e.nne; ++j) dist[j] = std::hypot(e.x[j] - c.p.x, e.y[j] - c.p.y, e.z[j] - c.p.z);
+        cplx g[8], h[8];
+        double alpha;
+        zeb::inthel(e.nne, c.p, g, h, alpha, dist);
+
+        cplx g0[8] = {}, h0[8] = {};
+        double alpha0 = 0.0, largest = 0.0;  // the largest single contribution, the scale of the rounding
+        for (int j2 = 1; j2 <= c.ng2; ++j2) {
+            for (int j1 = 1; j1 <= c.ng1; ++j1) {
+                cplx gp[8] = {}, hp[8] = {};
+                double ap = 0.0;
+                zeb::icalc2(e.nne, zeb::gauss3.shapes(j1, j2), zeb::vec3(zeb::gauss4.point(j1, j2)), c.p,
+                            zeb::gauss5.aj(j1, j2), zeb::gauss4.wj(j1, j2), zeb::vec3(zeb::gauss5.normal(j1, j2)), gp,
+                            hp, ap, dist);
+                for (int k = 0; k < e.nne; ++k) {
+                    g0[k] += gp[k];
+                    h0[k] += hp[k];
+                    largest = std::max({largest, std::abs(gp[k]), std::abs(hp[k])});
+                }
+                alpha0 += ap;
+                largest = std::max(largest, std::abs(ap));
+            }
+        }
+        const double tolerance = 1e-14 * largest;
+        EXPECT_NEAR(alpha, alpha0, tolerance);
+        for (int k = 0; k < e.nne; ++k) {
+            EXPECT_NEAR(std::abs(g[k] - g0[k]), 0.0, tolerance) << "G " << k + 1;
+            EXPECT_NEAR(std::abs(h[k] - h0[k]), 0.0, tolerance) << "H " << k + 1;
+        }
+        EXPECT_GT(std::abs(sum(g, e.nne)), 100 * tolerance);
+    }
 }
 
 }  // namespace
