@@ -1,52 +1,79 @@
-// Whole-run timing of zebsolve on the pulsating sphere of 8-node quadrilaterals at about 500, 1000 and 2000
-// nodes: wall time, peak memory, the shares of the case preparation, the assembly and the solution (the
-// in-memory LU), and the same assembled matrix factored by LAPACK's zgetrf from the same OpenBLAS.
-// Run by hand (see README.md): bench_sphere_run [--repeat=R] [M ...], M the elements per cube edge (default
-// 5 7 10: 452, 884 and 1802 nodes).
+// Whole-run timing of zebsolve on a rigid sphere of 8-node quadrilaterals in a plane wave, with one bistatic
+// far-field diagram, at about 2000, 4000 and 8000 nodes: wall time, peak memory and the share of each stage
+// (case preparation, assembly, solution, surface results, far field), on one thread and on every thread; and,
+// when a second zebsolve binary is given (an earlier build of the solver), the same command files run by it
+// in the same invocation, beside ours, as a ratio of wall times and peak memories.
+// Run by hand (see README.md):
+//   bench_sphere_run [--repeat=R[,R...]] [--threads=T[,T...]] [--directions=D] [--base=ZEBSOLVE
+//                    --base-messages=DIR] [M ...]
+// M the elements per cube edge (default 11 15 21: 2180, 4052 and 7940 nodes); R the repetitions of each M in
+// turn (the last one for the rest; default 1); T the thread counts (default 1 and every core); D the
+// directions of the diagram (default 37: theta 0 to 180 degrees by 5); DIR the message folder of the base.
+#include <fcntl.h>
+#include <omp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <complex>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "solver/kernels/blas.h"
-#include "solver/state/run_blocks.h"
+#include "runtime/blocks.h"
+#include "runtime/startup.h"
+#include "solver/sequence/main_sequence.h"
+#include "solver/state/stage_trace.h"
 #include "tests/support/sphere_cases.h"
-#include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
+
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 
 namespace {
 
-using cplx = std::complex<double>;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kStageFile[] = "stages.txt";
-constexpr char kMatrixFile[] = "matrix.bin";
+constexpr char kJob[] = "sphere";
 
-// Stage observer of the child: the time of every stage entry, in seconds from the first; at the entry of
-// the solution, a copy of the assembled system matrix, whose own time is noted as the stage "copy" and
-// left out of the figures.
+// The stages whose shares are reported: from the first entry of FROM to the first entry of TO ("end": the
+// end of the child's run).
+struct Stage {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+constexpr std::array<Stage, 5> kStages = {{
+    {"case preparation", "precal", "asszeb"},
+    {"assembly", "asszeb", "resol"},
+    {"solution", "resol", "edtprs"},
+    {"surface results", "edtprs", "dirprs"},
+    {"far field", "dirprs", "end"},
+}};
+
+// Seconds of the monotonic clock, which the child and this process share.
+double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+void note(const char* stage) {
+    std::ofstream out(kStageFile, std::ios::app);
+    out.precision(15);
+    out << stage << ' ' << now() << '\n';
+}
+
+// Stage observer of the child: the time of every stage entry, and of the end of the run (at exit).
 void note_stage(std::string_view stage, int32_t) {
-    static const Clock::time_point start = Clock::now();
-    static double copying = 0.0;
-    const Clock::time_point now = Clock::now();
-    {
-        std::ofstream out(kStageFile, std::ios::app);
-        out << stage << ' ' << std::chrono::duration<double>(now - start).count() - copying << '\n';
-    }
-    if (stage == "resol") {
-        const int64_t n = zeb::zebct3.n;
-        std::ofstream out(kMatrixFile, std::ios::binary);
-        for (int64_t j = 0; j < n; ++j)
-            out.write(reinterpret_cast<const char*>(zeb::matri1.ptr + j * zeb::zebct3.rows),
-                      std::streamsize(sizeof(cplx) * n));
-        out.close();
-        copying = std::chrono::duration<double>(Clock::now() - now).count();
-        std::ofstream(kStageFile, std::ios::app) << "copy " << copying << '\n';
-    }
+    static const bool at_exit = std::atexit([] { note("end"); }) == 0;
+    (void)at_exit;
+    note(std::string(stage).c_str());
 }
 
 std::map<std::string, double> read_stages() {
@@ -58,87 +85,263 @@ std::map<std::string, double> read_stages() {
     return at;
 }
 
-// The system matrix that the child kept, factored by LAPACK's blocked LU: its time in seconds.
-double lapack_factorisation(int n) {
-    std::vector<cplx> a(std::size_t(n) * n);
-    std::ifstream in(kMatrixFile, std::ios::binary);
-    in.read(reinterpret_cast<char*>(a.data()), std::streamsize(sizeof(cplx) * a.size()));
-    if (!in) return -1.0;
-    std::vector<int32_t> pivots(n);
-    const auto t0 = Clock::now();
-    const int32_t info = zeb::lapack::zgetrf(n, n, a.data(), n, pivots.data());
-    const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-    return info >= 0 ? t : -1.0;
+// The load average of the last minute.
+double load_average() {
+    double load = -1.0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
 }
 
-// The figures of one whole run on MESH; false when the run failed.
+// The figures of one whole run.
 struct Figures {
-    double whole = 0.0, preparation = 0.0, assembly = 0.0, solution = 0.0, lapack = 0.0;
+    double whole = 0.0;
     long peak_kilobytes = 0;
+    std::array<double, kStages.size()> stage{};  // seconds; negative when not known
 };
-bool measure(const zebtest::SphereMesh& mesh, const zebtest::SphereRun& run, Figures& f) {
-    const int n = static_cast<int>(mesh.nodes.size());
-    zebtest::TempDir dir;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(
-        zebtest::sphere_command_file("sphere run", mesh, 1.0, {zebtest::SphereLoad{}}, run), note_stage);
-    std::map<std::string, double> at = read_stages();
-    if (r.exit_code != 0 || !at.count("precal") || !at.count("asszeb") || !at.count("resol") || !at.count("edtprs")) {
-        std::fprintf(stderr, "run of %d nodes ended with code %d:\n%s\n", n, r.exit_code, r.terminal.c_str());
-        return false;
+
+// Runs the job kJob in the current directory in a child on THREADS threads (OpenMP and OpenBLAS): the
+// solver's main sequence of this build with the stage trace, or the program BINARY with messages from
+// MESSAGES. Wall time from the fork to the end of the wait, peak resident memory from wait4.
+int run_child(int threads, const std::string& binary, const std::string& messages, Figures& f) {
+    std::remove(kStageFile);
+    std::fflush(nullptr);
+    const double start = now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("terminal.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
+        const std::string t = std::to_string(threads);
+        setenv("OMP_NUM_THREADS", t.c_str(), 1);
+        setenv("OPENBLAS_NUM_THREADS", t.c_str(), 1);
+        std::string name = "zebsolve", word = kJob, kind = "zeb";
+        char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
+        if (!binary.empty()) {
+            setenv("ZEB_DIR", messages.c_str(), 1);
+            execv(binary.c_str(), argv);
+            _exit(126);
+        }
+        // This process read the variables when it started: the thread counts are set again here.
+        omp_set_num_threads(threads);
+        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
+        zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
+        zeb::stage_observer = note_stage;
+        zeb::program_entry(3, argv);
+        zeb::MAIN__();
     }
-    f.whole = r.seconds - at["copy"];
-    f.preparation = at["asszeb"] - at["precal"];
-    f.assembly = at["resol"] - at["asszeb"];
-    f.solution = at["edtprs"] - at["resol"];
-    f.peak_kilobytes = r.peak_kilobytes;
-    f.lapack = lapack_factorisation(n);
-    return f.lapack >= 0.0;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    const double end = now();
+    f.whole = end - start;
+    f.peak_kilobytes = usage.ru_maxrss;
+    f.stage.fill(-1.0);
+    std::map<std::string, double> at = read_stages();
+    if (!at.empty() && !at.count("end")) at["end"] = end;
+    for (std::size_t s = 0; s < kStages.size(); ++s)
+        if (at.count(kStages[s].from) && at.count(kStages[s].to)) f.stage[s] = at[kStages[s].to] - at[kStages[s].from];
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The least of each figure over repetitions.
+void keep_least(Figures& best, const Figures& f, bool first) {
+    if (first) {
+        best = f;
+        return;
+    }
+    best.whole = std::min(best.whole, f.whole);
+    best.peak_kilobytes = std::min(best.peak_kilobytes, f.peak_kilobytes);
+    for (std::size_t s = 0; s < kStages.size(); ++s) best.stage[s] = std::min(best.stage[s], f.stage[s]);
+}
+
+// The processor times of the end-of-run summary of the listing in the current directory (the lines after
+// "Processor times"), as "name seconds" pairs joined by semicolons; empty when there is none.
+std::string listing_times() {
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().extension() != ".lst") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        bool in_times = false;
+        while (std::getline(in, line)) {
+            if (!in_times) {
+                in_times = line.find("Processor times") != std::string::npos;
+                continue;
+            }
+            const std::size_t colon = line.find(" :");
+            if (colon == std::string::npos) break;
+            std::istringstream name(line.substr(0, colon)), value(line.substr(colon + 2));
+            std::string word, text;
+            while (name >> word) text += (text.empty() ? "" : " ") + word;
+            while (value >> word) text += " " + word;
+            found += (found.empty() ? "" : "; ") + text;
+        }
+    }
+    return found;
+}
+
+// The levels of the far-field diagram of the last run (the pattern file: a title, two header lines, then
+// angle and level in each row).
+std::vector<double> pattern_levels() {
+    std::ifstream in(std::string(kJob) + "/" + kJob + ".pat");
+    std::string line;
+    for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+    }
+    std::vector<double> levels;
+    double angle = 0.0, level = 0.0;
+    while (in >> angle >> level) levels.push_back(level);
+    return levels;
+}
+
+std::vector<int> numbers(const std::string& list) {
+    std::vector<int> v;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) v.push_back(std::atoi(item.c_str()));
+    return v;
+}
+
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, s < 10.0 ? "%.2f s" : "%.1f s", s);
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    int repeat = 1;
+    std::vector<int> sizes, repeats = {1}, thread_counts;
+    int directions = 37;
+    std::string base, base_messages;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        auto value = [&](const char* key) {
+            const std::size_t n = std::string(key).size();
+            return arg.rfind(key, 0) == 0 ? arg.substr(n) : std::string();
+        };
         if (arg.rfind("--repeat=", 0) == 0)
-            repeat = std::max(1, std::atoi(arg.c_str() + 9));
+            repeats = numbers(value("--repeat="));
+        else if (arg.rfind("--threads=", 0) == 0)
+            thread_counts = numbers(value("--threads="));
+        else if (arg.rfind("--directions=", 0) == 0)
+            directions = std::max(2, std::atoi(value("--directions=").c_str()));
+        else if (arg.rfind("--base=", 0) == 0)
+            base = value("--base=");
+        else if (arg.rfind("--base-messages=", 0) == 0)
+            base_messages = value("--base-messages=");
         else
             sizes.push_back(std::atoi(arg.c_str()));
     }
-    if (sizes.empty()) sizes = {5, 7, 10};
+    if (sizes.empty()) sizes = {11, 15, 21};
+    if (repeats.empty()) repeats = {1};
+    if (thread_counts.empty()) thread_counts = {1, static_cast<int>(std::thread::hardware_concurrency())};
+    if (!base.empty() && base_messages.empty()) {
+        std::fprintf(stderr, "--base needs --base-messages (the message folder of that build)\n");
+        return 2;
+    }
     setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
     setenv("NO_EXIT_WAIT", "1", 1);
     setenv("NO_CONSOLE", "1", 1);
-    std::printf(
-        "| nodes | elements | whole run | peak memory | case preparation | assembly | solution (zgeco + zgesl) "
-        "| zgetrf |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (int m : sizes) {
+
+    std::printf("| nodes | threads | whole run ours / base (ratio) | peak memory ours / base | load average |");
+    for (const Stage& s : kStages) std::printf(" %s |", s.name);
+    std::printf(" rest |\n|---:|---:|---:|---:|---:|");
+    for (std::size_t s = 0; s <= kStages.size(); ++s) std::printf("---:|");
+    std::printf("\n");
+    std::fflush(stdout);
+    std::vector<std::string> base_times;
+
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int m = sizes[i];
+        const int repeat = std::max(1, repeats[std::min(i, repeats.size() - 1)]);
         const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(m, 1.0);
+        const std::size_t n = mesh.nodes.size();
         zebtest::SphereRun run;
         run.set_ka(m / 2.0, 1.0);  // 8 elements per wavelength round a great circle of 4 M elements
-        // Each figure is the least of the repetitions (the machine may be shared, and the child's peak
-        // memory counts the pages it shares with this process); the whole run's largest is shown beside it.
-        Figures best, f;
-        double slowest = 0.0;
-        for (int k = 0; k < repeat; ++k) {
-            if (!measure(mesh, run, f)) return 1;
-            slowest = std::max(slowest, f.whole);
-            if (k == 0 || f.whole < best.whole) best.whole = f.whole;
-            if (k == 0 || f.preparation < best.preparation) best.preparation = f.preparation;
-            if (k == 0 || f.assembly < best.assembly) best.assembly = f.assembly;
-            if (k == 0 || f.solution < best.solution) best.solution = f.solution;
-            if (k == 0 || f.lapack < best.lapack) best.lapack = f.lapack;
-            if (k == 0 || f.peak_kilobytes < best.peak_kilobytes) best.peak_kilobytes = f.peak_kilobytes;
+        zebtest::SphereLoad wave;
+        wave.kind = zebtest::SphereLoad::kPlaneWave;  // travelling along +z
+        std::string commands = zebtest::sphere_command_file("rigid sphere", mesh, 1.0, {wave}, run);
+        char diagram[128];
+        std::snprintf(diagram, sizeof diagram, "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP %.10g\n\n",
+                      180.0 / (directions - 1));
+        commands.insert(commands.rfind("END\n"), diagram);
+
+        for (int threads : thread_counts) {
+            zebtest::TempDir dir;
+            zebtest::write_file(std::string(kJob) + ".zeb", commands);
+            // Each figure is the least of the repetitions (the machine is shared); ours and the base run in
+            // turn, so that both see the same load.
+            Figures ours, theirs, f;
+            double load_low = load_average(), load_high = load_low;
+            std::string times;
+            double apart = 0.0;  // largest difference of the diagrams' levels, ours and the base's (dB)
+            for (int k = 0; k < repeat; ++k) {
+                int code = run_child(threads, {}, {}, f);
+                if (code != 0) {
+                    std::fprintf(stderr, "run of %zu nodes ended with code %d:\n%s\n", n, code,
+                                 zebtest::read_file("terminal.txt").c_str());
+                    return 1;
+                }
+                keep_least(ours, f, k == 0);
+                const std::vector<double> levels = pattern_levels();
+                if (levels.size() != std::size_t(directions)) {
+                    std::fprintf(stderr, "run of %zu nodes: %zu directions in the diagram\n", n, levels.size());
+                    return 1;
+                }
+                if (!base.empty()) {
+                    code = run_child(threads, base, base_messages, f);
+                    if (code != 0) {
+                        std::fprintf(stderr, "base run of %zu nodes ended with code %d:\n%s\n", n, code,
+                                     zebtest::read_file("terminal.txt").c_str());
+                        return 1;
+                    }
+                    if (k == 0 || f.whole < theirs.whole) times = listing_times();
+                    const std::vector<double> base_levels = pattern_levels();
+                    if (base_levels.size() != levels.size()) {
+                        std::fprintf(stderr, "base run of %zu nodes: %zu directions in the diagram\n", n,
+                                     base_levels.size());
+                        return 1;
+                    }
+                    for (std::size_t d = 0; d < levels.size(); ++d)
+                        apart = std::max(apart, std::abs(levels[d] - base_levels[d]));
+                    keep_least(theirs, f, k == 0);
+                }
+                const double load = load_average();
+                load_low = std::min(load_low, load);
+                load_high = std::max(load_high, load);
+            }
+            std::string whole = seconds(ours.whole), peak = std::to_string(ours.peak_kilobytes / 1024) + " MB";
+            if (!base.empty()) {
+                char ratio[64];
+                std::snprintf(ratio, sizeof ratio, " / %s (%.2f)", seconds(theirs.whole).c_str(),
+                              ours.whole / theirs.whole);
+                whole += ratio;
+                std::snprintf(ratio, sizeof ratio, " / %ld MB", theirs.peak_kilobytes / 1024);
+                peak += ratio;
+                char levels[64];
+                std::snprintf(levels, sizeof levels, "; diagrams apart by at most %.3g dB", apart);
+                base_times.push_back(std::to_string(n) + " nodes, " + std::to_string(threads) +
+                                     " threads, base: " + times + levels);
+            }
+            std::printf("| %zu | %d | %s | %s | %.1f-%.1f |", n, threads, whole.c_str(), peak.c_str(), load_low,
+                        load_high);
+            double rest = ours.whole;
+            for (double s : ours.stage) {
+                if (s < 0.0)
+                    std::printf(" ? |");
+                else
+                    std::printf(" %.0f %% |", 100.0 * s / ours.whole);
+                rest -= std::max(0.0, s);
+            }
+            std::printf(" %.0f %% |\n", 100.0 * rest / ours.whole);
+            std::fflush(stdout);
         }
+    }
+    if (!base_times.empty()) {
         std::printf(
-            "| %zu | %zu | %.2f s (%.2f) | %.0f MB | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s (%.0f %%) | %.2f s "
-            "|\n",
-            mesh.nodes.size(), mesh.elements.size(), best.whole, slowest, best.peak_kilobytes / 1024.0,
-            best.preparation, 100.0 * best.preparation / best.whole, best.assembly, 100.0 * best.assembly / best.whole,
-            best.solution, 100.0 * best.solution / best.whole, best.lapack);
-        std::fflush(stdout);
+            "\nProcessor times of the base's listing (its quickest run), and the far-field levels of ours "
+            "and the base's:\n");
+        for (const std::string& line : base_times) std::printf("  %s\n", line.c_str());
     }
 }
