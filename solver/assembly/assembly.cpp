@@ -20,9 +20,6 @@ void cnxsmi() {
     unavailable_stage("cnxsmi");
 }
 void cncpl(int32_t, int32_t) { unavailable_stage("cncpl"); }
-void prelm1(int32_t) { unavailable_stage("prelm1"); }
-void prelm2(int32_t) { unavailable_stage("prelm2"); }
-void prelm3(int32_t) { unavailable_stage("prelm3"); }
 void symmat() { unavailable_stage("symmat"); }
 void pitr() { unavailable_stage("pitr"); }
 void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,

@@ -3,6 +3,7 @@
 // the null-field coupling terms and the loads of a decomposition case.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -46,5 +47,13 @@ void cncpl(int32_t iel, int32_t nnod);  // null-field terms of an element for ev
 void prelm1(int32_t igr);               // point sources of load case IGR for the current decomposition case
 void prelm2(int32_t igr);               // prescribed displacement of load case IGR for the current case
 void prelm3(int32_t igr);               // plane waves of load case IGR for the current case
+// Prescribed displacements of node I, load case L, for the current case of one, two or three free planes:
+// each component replaced by (D(i) + sum over the operations k of its sign times D at the image of i by
+// k) / N. The signs, +1 or -1, are those of the x, then y, then z components for operations 1, 2, ...
+void symdp1(int32_t& i, int32_t& l, int32_t& sx, int32_t& sy, int32_t& sz);
+void symdp2(int32_t& i, int32_t& l, int32_t& sx1, int32_t& sx2, int32_t& sx3, int32_t& sy1, int32_t& sy2, int32_t& sy3,
+            int32_t& sz1, int32_t& sz2, int32_t& sz3);
+void symdp3(int32_t& i, int32_t& l, const std::array<int32_t, kMaxImages>& sx,
+            const std::array<int32_t, kMaxImages>& sy, const std::array<int32_t, kMaxImages>& sz);
 
 }  // namespace zeb

@@ -107,8 +107,6 @@ std::string text(const std::string& key, int num) { return zebtest::message_text
 std::vector<int32_t> codes(const int32_t* list, int32_t count) { return {list, list + count}; }
 
 TEST_F(Decomposition, ThreeFreePlanesGiveTheEightCasesInOrder) {
-    GTEST_SKIP() << "the loads of a decomposition case are not built: prelm1-3 end the run (see "
-                    "ALoadEndsTheRunAtTheDecompositionOfItsLoad)";
     // Free planes XOZ (2), YOZ (3), XOY (1), in this order: S symmetric, A antisymmetric.
     const char* expected[] = {"SSS", "SSA", "SAS", "ASS", "SAA", "ASA", "AAS", "AAA"};
     const int32_t free[] = {2, 3, 1};
@@ -145,8 +143,6 @@ TEST_F(Decomposition, ThreeFreePlanesGiveTheEightCasesInOrder) {
 }
 
 TEST_F(Decomposition, OneAndTwoFreePlanes) {
-    GTEST_SKIP() << "the loads of a decomposition case are not built: prelm1-3 end the run (see "
-                    "ALoadEndsTheRunAtTheDecompositionOfItsLoad)";
     struct Case {
         int32_t nf, c;
         std::vector<int32_t> sym, anti;
@@ -249,8 +245,9 @@ TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
 }
 
 TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPart) {
-    GTEST_SKIP() << "the loads of a decomposition case are not built: prelm1-3 end the run (see "
-                    "ALoadEndsTheRunAtTheDecompositionOfItsLoad)";
+    GTEST_SKIP() << "prelm2 now decomposes the fixture's displacements (divided by the 8 cases, images read "
+                    "through an image-node table the fixture leaves empty): the expected values need the "
+                    "fixture's image nodes and decomposed values";
     ctrimp.print_level = 3;
     preelm(1);
     EXPECT_EQ(zebct3.n, 6);
@@ -287,8 +284,6 @@ TEST_F(Decomposition, KeptNodesAreListedTenToALine) {
 }
 
 TEST_F(Decomposition, ModeTwoPrintsNothing) {
-    GTEST_SKIP() << "the loads of a decomposition case are not built: prelm1-3 end the run (see "
-                    "ALoadEndsTheRunAtTheDecompositionOfItsLoad)";
     preelm(1);
     const std::string before = session.listing();
     sympb2.current_case = 2;
@@ -296,22 +291,6 @@ TEST_F(Decomposition, ModeTwoPrintsNothing) {
     EXPECT_EQ(session.listing(), before);
     EXPECT_EQ(zebct3.n, 6);
     EXPECT_EQ(sympb2.na, 1);
-}
-
-// The loads of a decomposition case are not built: a decomposed case ends at the decomposition of its first
-// load (prelm1 point sources, prelm2 displacements, prelm3 plane waves) with NOTAVL 3 and exit 3, after the
-// complete case is saved.
-TEST_F(Decomposition, ALoadEndsTheRunAtTheDecompositionOfItsLoad) {
-    const char* stages[] = {"prelm1", "prelm2", "prelm3"};
-    for (int32_t kind = 1; kind <= 3; ++kind) {
-        SCOPED_TRACE(kind);
-        zebct3.load_cases = 1;
-        zebct3.load_kind(1) = kind;
-        if (kind == 2)
-            for (auto* a : {&depla1, &depla2, &depla3}) getsvm(a->data(1), 9, 16);
-        EXPECT_EXIT(preelm(1), ::testing::ExitedWithCode(3), "");
-        EXPECT_THAT(session.listing(), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " " + stages[kind - 1]));
-    }
 }
 
 }  // namespace
