@@ -162,8 +162,8 @@ std::vector<RefusedPath> refused_paths() {
              sympb2.cases = 4;
          },
          1,
-         {"precal", "prezeb", "preelm(1)"},
-         "prelm1"},
+         {"precal", "prezeb", "preelm(1)", "asszeb", "assend", "resol", "edtps", "dirprs(1)"},
+         "bnsas2"},
         {"geometry-only planes without decomposition",
          kHelmholtzInMemory,
          [] {
