@@ -17,6 +17,7 @@
 #include "solver/control/symmetry_signs.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
+#include "tests/support/load_blocks.h"
 
 using namespace zeb;
 using ::testing::HasSubstr;
@@ -40,12 +41,7 @@ class DecompositionLoads : public ::testing::Test {
 protected:
     DecompositionLoads() {
         zebct3 = {};
-        std::memset(&sympb1, 0, sizeof sympb1);
-        std::memset(&sympb2, 0, sizeof sympb2);
-        std::memset(&sourc1, 0, sizeof sourc1);
-        std::memset(&sourc2, 0, sizeof sourc2);
-        std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(&ondpl2, 0, sizeof ondpl2);
+        zebtest::clear_loads_and_symmetry();
         zebct1.pi = kPi;
     }
     ~DecompositionLoads() override {

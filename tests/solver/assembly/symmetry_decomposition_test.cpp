@@ -15,6 +15,7 @@
 #include "runtime/named_arrays.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
+#include "tests/support/load_blocks.h"
 
 using namespace zeb;
 using ::testing::ElementsAre;
@@ -28,12 +29,7 @@ class Decomposition : public ::testing::Test {
 protected:
     Decomposition() {
         zebct3 = {};
-        std::memset(&sympb1, 0, sizeof sympb1);
-        std::memset(&sympb2, 0, sizeof sympb2);
-        std::memset(&sourc1, 0, sizeof sourc1);
-        std::memset(&sourc2, 0, sizeof sourc2);
-        std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(&ondpl2, 0, sizeof ondpl2);
+        zebtest::clear_loads_and_symmetry();
         std::memset(&elemen, 0, sizeof elemen);
         zebct3.n = zebct3.rows = 9;
         for (int32_t i = 1; i <= 9; ++i) {

@@ -15,6 +15,7 @@
 #include "runtime/named_arrays.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
+#include "tests/support/load_blocks.h"
 
 using namespace zeb;
 using ::testing::HasSubstr;
@@ -35,11 +36,7 @@ protected:
         zebct1.pi = kPi;
         std::memset(&dirc6, 0, sizeof dirc6);
         std::memset(&dirc7, 0, sizeof dirc7);
-        std::memset(&sourc1, 0, sizeof sourc1);
-        std::memset(&sourc2, 0, sizeof sourc2);
-        std::memset(&ondpl1, 0, sizeof ondpl1);
-        std::memset(&ondpl2, 0, sizeof ondpl2);
-        std::memset(&sympb2, 0, sizeof sympb2);
+        zebtest::clear_loads_and_symmetry();
         gauss1 = {};
         cnuct2 = {};
         cnuct3 = {};
