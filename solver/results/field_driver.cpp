@@ -18,6 +18,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/symmetry_decomposition.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/results/field_completion.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
 #include "solver/results/field_pending.h"
