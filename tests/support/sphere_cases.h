@@ -94,8 +94,10 @@ inline SphereMesh sphere_of_quadrilaterals(int m, double a = 1.0, const ElementF
 }
 
 // The sphere of radius A about the origin whose inscribed octahedron has each face cut into M^2 triangles,
-// 8 M^2 elements and 16 M^2 + 2 nodes. Corners 1, 2, 3; mid-sides 4 on 1-2, 5 on 2-3, 6 on 3-1.
-inline SphereMesh sphere_of_triangles(int m, double a = 1.0) {
+// 8 M^2 elements and 16 M^2 + 2 nodes. Corners 1, 2, 3; mid-sides 4 on 1-2, 5 on 2-3, 6 on 3-1. KEEP, when
+// given, keeps only the elements whose centre (the centroid of the corners, projected) it accepts, the nodes
+// being numbered in order of first use by the kept ones.
+inline SphereMesh sphere_of_triangles(int m, double a = 1.0, const ElementFilter& keep = {}) {
     SphereMesh mesh;
     mesh.nne = 6;
     detail::NodeNumbers numbers(mesh);
@@ -118,6 +120,12 @@ inline SphereMesh sphere_of_triangles(int m, double a = 1.0) {
                     const long v[3] = {gr[0] - gp[0], gr[1] - gp[1], gr[2] - gp[2]};
                     const long n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
                     if (n[0] * gp[0] + n[1] * gp[1] + n[2] * gp[2] < 0) std::swap(q, r);
+                    if (keep) {
+                        const std::array<double, 3> centre = {double(gp[0] + gq[0] + gr[0]),
+                                                              double(gp[1] + gq[1] + gr[1]),
+                                                              double(gp[2] + gq[2] + gr[2])};
+                        if (!keep(detail::projected(centre, a))) return;
+                    }
                     const std::array<int, 2> corner[3] = {p, q, r};
                     auto node = [&](const std::array<long, 3>& g) {
                         return numbers.at({g[0], g[1], g[2]},

@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
 #include "solver/sequence/main_sequence.h"
+#include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 #include "tests/support/test_support.h"
@@ -99,6 +102,76 @@ inline SurfacePressures read_solution() {
     s.p.resize(std::size_t(s.n) * s.cases);
     in.read(reinterpret_cast<char*>(s.p.data()), std::streamsize(sizeof(std::complex<double>) * s.p.size()));
     return in ? s : SurfacePressures{};
+}
+
+// ---- The field values ----
+
+constexpr char kFieldFile[] = "fields.bin";
+
+// Stage observer: when the field tables of a computation are printed (edtdir, on the last decomposition
+// case, before the tables release them), appends the values "FDIR" of every bistatic diagram of that
+// computation to kFieldFile: per diagram its global number g (far field j, near field 80 + j), its point
+// count, the load-case count and the values, load case after load case. The far and near fields of one run
+// both append, so each run needs a fresh directory.
+inline void keep_fields(std::string_view stage, int32_t) {
+    if (stage != "edtdir") return;
+    constexpr int32_t kBistatic = 2;
+    const int32_t cases = zeb::zebct3.load_cases;
+    std::ofstream out(kFieldFile, std::ios::binary | std::ios::app);
+    for (int32_t j = 1; j <= zeb::dirc7.field_count; ++j) {
+        const int32_t g = zeb::dirc7.field_offset + j;
+        if (zeb::dirc7.mode(g) != kBistatic) continue;
+        const int32_t np = zeb::dirc7.ndir(g);
+        out.write(reinterpret_cast<const char*>(&g), sizeof g);
+        out.write(reinterpret_cast<const char*>(&np), sizeof np);
+        out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
+        zeb::Anchor<zeb::dcomplex>& fdir = zeb::dirc2.a(g);
+        for (int64_t i = 1; i <= int64_t{np} * cases; ++i) {
+            const std::complex<double> v = fdir(i);
+            out.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+}
+
+// Both observers at once: the surface pressures and the field values of a run.
+inline void keep_solution_and_fields(std::string_view stage, int32_t arg) {
+    keep_solution(stage, arg);
+    keep_fields(stage, arg);
+}
+
+// The field values that keep_fields kept: diagram g (far field j, near field 80 + j), point d, load case L.
+struct FieldValues {
+    struct Diagram {
+        int points = 0, cases = 0;
+        std::vector<std::complex<double>> v;  // point d of load case L at [(L - 1) points + d - 1]
+    };
+    std::map<int, Diagram> diagrams;
+    bool has(int g) const { return diagrams.count(g) != 0; }
+    const Diagram& diagram(int g) const { return diagrams.at(g); }
+    std::complex<double> at(int g, int point, int load) const {
+        const Diagram& d = diagrams.at(g);
+        return d.v[std::size_t(load - 1) * d.points + point - 1];
+    }
+};
+
+inline FieldValues read_fields() {
+    FieldValues f;
+    std::ifstream in(kFieldFile, std::ios::binary);
+    for (;;) {
+        int32_t g = 0, np = 0, cases = 0;
+        in.read(reinterpret_cast<char*>(&g), sizeof g);
+        in.read(reinterpret_cast<char*>(&np), sizeof np);
+        in.read(reinterpret_cast<char*>(&cases), sizeof cases);
+        if (!in || np <= 0 || cases <= 0) break;
+        FieldValues::Diagram d;
+        d.points = np;
+        d.cases = cases;
+        d.v.resize(std::size_t(np) * cases);
+        in.read(reinterpret_cast<char*>(d.v.data()), std::streamsize(sizeof(std::complex<double>) * d.v.size()));
+        if (!in) break;
+        f.diagrams[g] = std::move(d);
+    }
+    return f;
 }
 
 }  // namespace zebtest

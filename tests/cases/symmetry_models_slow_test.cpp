@@ -1,0 +1,506 @@
+// Whole solver runs of spheres cut by their planes of symmetry, each compared with the run of the whole
+// sphere and with the exact solution: the half, quarter and eighth of a pulsating sphere under symmetric load
+// planes; the half of a rigid sphere in a plane wave; parts of a sphere whose hemispheres move in opposite
+// directions under an antisymmetric load plane; and the whole sphere given with planes of its geometry only,
+// solved as one system (matrix and field completed over the images) or as decomposition cases (DECOMPOS).
+// A model and the whole sphere are exact mirror images of each other, so their surface pressures (matched by
+// node position), far and near fields and impedances agree to rounding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using zebtest::cplx;
+using zebtest::SphereLoad;
+using zebtest::SphereMesh;
+using Point = std::array<double, 3>;
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadius = 1.0;
+constexpr double kKa = 1.0;
+const cplx kU = 1.0e-6;  // normal displacement of the moving surface (m)
+
+// A model against the whole sphere: the same numbers to rounding. The impedance is read from the listing,
+// where it has five digits (D11.4): the same to the printed digits.
+constexpr double kSame = 1.0e-6;
+constexpr double kSamePrinted = 1.0e-4;
+// An error that no value was there to measure.
+constexpr double kMissing = 1.0e9;
+
+double length(const Point& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
+
+// ---- Planes, meshes and commands ----
+
+enum class Plane { kXOY, kXOZ, kYOZ };
+using Planes = std::vector<Plane>;
+
+const char* name(Plane p) { return p == Plane::kXOY ? "XOY" : p == Plane::kXOZ ? "XOZ" : "YOZ"; }
+// The coordinate (0 x, 1 y, 2 z) that the mirror in the plane negates.
+int normal_axis(Plane p) { return p == Plane::kXOY ? 2 : p == Plane::kXOZ ? 1 : 0; }
+
+enum class Elements { kQuadrilaterals, kTriangles };
+
+// The sphere of 4 elements per cube or octahedron edge (290 or 258 nodes), or its part on the positive side
+// of every plane of CUT, kept by element centre.
+SphereMesh sphere(Elements elements, const Planes& cut) {
+    zebtest::ElementFilter keep;
+    if (!cut.empty()) {
+        keep = [cut](const Point& c) {
+            return std::all_of(cut.begin(), cut.end(), [&](Plane p) { return c[normal_axis(p)] > 0.0; });
+        };
+    }
+    return elements == Elements::kQuadrilaterals ? zebtest::sphere_of_quadrilaterals(4, kRadius, keep)
+                                                 : zebtest::sphere_of_triangles(4, kRadius, keep);
+}
+
+// The planes of a SYMMETRY command: each a plane of the geometry, with a symmetric or antisymmetric load or
+// free (no load symmetry: the whole mesh given). The mesh of a model is the part on the positive side of
+// its load planes.
+struct Symmetry {
+    Planes symmetric, antisymmetric, free;
+    bool decompose = false;
+
+    Planes load_planes() const {
+        Planes p = symmetric;
+        p.insert(p.end(), antisymmetric.begin(), antisymmetric.end());
+        return p;
+    }
+    std::string command() const {
+        if (symmetric.empty() && antisymmetric.empty() && free.empty()) return "";
+        auto planes = [](const Planes& list) {
+            std::string s;
+            for (Plane p : list) s += std::string("PLANE ") + name(p) + "\n";
+            return s;
+        };
+        std::string s = "SYMMETRY\nGEOMETRY SYMMETRI\n" + planes(symmetric) + planes(antisymmetric) + planes(free);
+        if (!symmetric.empty()) s += "LOAD SYMMETRI\n" + planes(symmetric);
+        if (!antisymmetric.empty()) s += "LOAD ANTISYMM\n" + planes(antisymmetric);
+        if (decompose) s += "DECOMPOS\n";
+        return s + "\n";
+    }
+    std::string describe() const {
+        std::string s;
+        for (Plane p : symmetric) s += std::string(" ") + name(p) + " symmetric";
+        for (Plane p : antisymmetric) s += std::string(" ") + name(p) + " antisymmetric";
+        for (Plane p : free) s += std::string(" ") + name(p) + " free";
+        return s.empty() ? " whole sphere" : s + (decompose ? " DECOMPOS" : "");
+    }
+};
+
+// The load cases of a run.
+enum class Load {
+    kPulsating,            // uniform normal displacement kU
+    kPlaneWaveAlongZ,      // rigid sphere in a plane wave of unit amplitude travelling along +z
+    kHemispheres,          // normal displacement kU on z > 0, -kU on z < 0, none on the nodes of z = 0
+    kObliqueWaveAndSource  // a plane wave along (theta, phi) = (60, 30) degrees; a point source inside
+};
+
+SphereLoad plane_wave(double theta, double phi) {
+    SphereLoad l;
+    l.kind = SphereLoad::kPlaneWave;
+    l.theta_deg = theta;
+    l.phi_deg = phi;
+    return l;
+}
+
+std::string load_commands(Load load, const SphereMesh& mesh) {
+    std::vector<Point> radial;
+    for (const Point& p : mesh.nodes) {
+        const double r = length(p);
+        const double side = load != Load::kHemispheres ? 1.0 : p[2] > 0.0 ? 1.0 : p[2] < 0.0 ? -1.0 : 0.0;
+        radial.push_back({side * p[0] / r, side * p[1] / r, side * p[2] / r});
+    }
+    SphereLoad moving;
+    moving.u = kU;
+    SphereLoad source;
+    source.kind = SphereLoad::kPointSource;
+    source.source = {0.3, -0.2, 0.25};
+    source.strength = 2.0;
+    std::vector<SphereLoad> loads;
+    switch (load) {
+        case Load::kPulsating:
+        case Load::kHemispheres:
+            loads = {moving};
+            break;
+        case Load::kPlaneWaveAlongZ:
+            loads = {plane_wave(0.0, 0.0)};
+            break;
+        case Load::kObliqueWaveAndSource:
+            loads = {plane_wave(60.0, 30.0), source};
+            break;
+    }
+    std::ostringstream s;
+    s.precision(10);
+    zebtest::detail::load_commands(s, loads, radial);
+    return s.str();
+}
+
+zebtest::SphereRun run_options() {
+    zebtest::SphereRun run;
+    run.set_ka(kKa, kRadius);
+    return run;
+}
+
+// ---- The fields requested ----
+
+// Far field: theta 60 at phi 0 to 360 by 45 degrees, and phi 30 at theta 0 to 180 by 30: directions in
+// the planes, on their lines of intersection (the poles) and off them, some with their mirror images among
+// the points and some without.
+const std::string kFarField = "FARFIELD\nTHETA 60\nSPAN PHI 0 360\nSTEP 45\nPHI 30\nSPAN THETA 0 180\nSTEP 30\n\n";
+// Near field: points on no plane, on one and on two, and a half circle of radius 2.5 in the plane XOZ.
+const std::vector<Point> kNearPoints = {{1.2, -2.0, 1.7},  {3.0, 4.0, 0.0}, {0.0, 2.0, 2.5},
+                                        {-2.0, 0.0, -2.0}, {0.0, 0.0, 2.0}, {2.5, 0.0, 0.0}};
+std::string near_field_command() {
+    std::ostringstream s;
+    s << "NEARFIEL\nNODES NUMBER " << kNearPoints.size() << '\n';
+    for (const Point& p : kNearPoints) s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    s << "PATTERN BISTATIC\nPHI 0\nDISTANCE 2.5\nSPAN THETA 0 180\nSTEP 45\n\n";
+    return s.str();
+}
+const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
+
+// A diagram of the requests: its global number (far field j, near field 80 + j) and its points, unit
+// directions for the far field.
+struct Diagram {
+    int g;
+    bool far;
+    std::vector<Point> points;
+};
+
+Point direction(double theta_deg, double phi_deg) {
+    const double t = theta_deg * kPi / 180.0, f = phi_deg * kPi / 180.0;
+    return {std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)};
+}
+
+std::vector<Diagram> diagrams() {
+    Diagram ring{1, true, {}}, meridian{2, true, {}}, points{81, false, kNearPoints}, circle{82, false, {}};
+    for (int d = 0; d <= 8; ++d) ring.points.push_back(direction(60.0, 45.0 * d));
+    for (int d = 0; d <= 6; ++d) meridian.points.push_back(direction(30.0 * d, 30.0));
+    for (int d = 0; d <= 4; ++d) {
+        const Point u = direction(45.0 * d, 0.0);
+        circle.points.push_back({2.5 * u[0], 2.5 * u[1], 2.5 * u[2]});
+    }
+    return {ring, meridian, points, circle};
+}
+
+// ---- The runs ----
+
+struct Result {
+    SphereMesh mesh;
+    zebtest::SurfacePressures surface;
+    zebtest::FieldValues fields;
+    std::vector<cplx> impedances;  // Z of each radiation load case, from the listing
+};
+
+std::vector<std::string> tokens(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    return out;
+}
+
+double number(std::string t) {
+    std::replace(t.begin(), t.end(), 'D', 'E');
+    return std::stod(t);
+}
+
+// The values of the listing lines "Z = re im".
+std::vector<cplx> impedances(const std::string& lst) {
+    std::vector<cplx> out;
+    std::istringstream in(lst);
+    for (std::string l; std::getline(in, l);) {
+        const auto t = tokens(l);
+        if (t.size() == 4 && t[0] == "Z" && t[1] == "=") out.push_back({number(t[2]), number(t[3])});
+    }
+    return out;
+}
+
+// One whole run on MESH with the SYMMETRY command of SYM, the load cases of LOAD, the far and near fields
+// and, when asked, the impedance.
+Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, bool impedance) {
+    std::string commands = "* symmetry models\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(mesh) + sym.command() +
+                           "EXTERNAL\n0 0 10\n" + load_commands(load, mesh) +
+                           zebtest::detail::run_commands(run_options());
+    commands.insert(commands.rfind("END\n"), (impedance ? kImpedance : "") + kFarField + near_field_command());
+    zebtest::TempDir dir;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution_and_fields);
+    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+    Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), impedances(zebtest::read_file("sphere.lst"))};
+    if (res.surface.n != int(mesh.nodes.size())) {
+        ADD_FAILURE() << "no surface solution of " << mesh.nodes.size() << " nodes\n" << r.terminal;
+        res.surface = {};
+    }
+    return res;
+}
+
+// ---- The comparisons ----
+
+// The largest difference of GOT and WANT relative to the largest value of WANT.
+double worst(const std::vector<cplx>& got, const std::vector<cplx>& want) {
+    if (got.empty() || got.size() != want.size()) return kMissing;
+    double diff = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        diff = std::max(diff, std::abs(got[i] - want[i]));
+        scale = std::max(scale, std::abs(want[i]));
+    }
+    return diff / scale;
+}
+
+// The errors of a run, each the largest difference relative to the largest reference value of its load
+// case and diagram, the largest over the load cases and diagrams.
+struct Errors {
+    double surface = 0.0, far = 0.0, near = 0.0, impedance = 0.0;
+};
+
+// The values a run is compared with: the surface pressure at a node position, the field at a direction (far)
+// or point (near), load case L from 1.
+struct Reference {
+    std::function<cplx(const Point&, int)> surface;
+    std::function<cplx(const Point&, bool, int)> field;
+    std::vector<cplx> impedances;
+};
+
+Errors compare(const Result& r, const Reference& ref, int cases) {
+    Errors e;
+    for (int l = 1; l <= cases; ++l) {
+        std::vector<cplx> got, want;
+        if (r.surface.n > 0) {
+            for (int i = 1; i <= r.surface.n; ++i) {
+                got.push_back(r.surface.at(i, l));
+                want.push_back(ref.surface(r.mesh.nodes[std::size_t(i - 1)], l));
+            }
+        }
+        e.surface = std::max(e.surface, worst(got, want));
+        for (const Diagram& d : diagrams()) {
+            got.clear();
+            want.clear();
+            if (r.fields.has(d.g) && r.fields.diagram(d.g).points == int(d.points.size())) {
+                for (std::size_t k = 0; k < d.points.size(); ++k) {
+                    got.push_back(r.fields.at(d.g, int(k) + 1, l));
+                    want.push_back(ref.field(d.points[k], d.far, l));
+                }
+            }
+            double& slot = d.far ? e.far : e.near;
+            slot = std::max(slot, worst(got, want));
+        }
+    }
+    if (!ref.impedances.empty()) e.impedance = worst(r.impedances, ref.impedances);
+    return e;
+}
+
+// The whole sphere's run as the reference of a model: its surface pressure at the node of the same position.
+Reference whole(const Result& w) {
+    auto index = std::make_shared<std::map<Point, int>>();
+    for (std::size_t i = 0; i < w.mesh.nodes.size(); ++i) (*index)[w.mesh.nodes[i]] = int(i) + 1;
+    Reference ref;
+    ref.surface = [&w, index](const Point& p, int l) {
+        const auto it = index->find(p);
+        return it == index->end() || w.surface.n == 0 ? cplx(kMissing) : w.surface.at(it->second, l);
+    };
+    ref.field = [&w](const Point& p, bool far, int l) {
+        for (const Diagram& d : diagrams()) {
+            if (d.far != far || !w.fields.has(d.g)) continue;
+            for (std::size_t k = 0; k < d.points.size(); ++k)
+                if (d.points[k] == p) return w.fields.at(d.g, int(k) + 1, l);
+        }
+        return cplx(kMissing);
+    };
+    ref.impedances = w.impedances;
+    return ref;
+}
+
+void print(const std::string& what, const Errors& e) {
+    std::cout << what << ": surface " << e.surface << ", far field " << e.far << ", near field " << e.near
+              << ", impedance " << e.impedance << '\n';
+}
+
+// ---- The exact solutions ----
+
+const double kK = run_options().k();
+const double kRho = run_options().density;
+const double kOmega = run_options().omega();
+
+cplx pulsating(double r) { return zebtest::pulsating_sphere_pressure(kRho, kOmega, kK, kRadius, kU, r); }
+
+// The pulsating sphere: p(r) near, r p(r) exp(-ikr) far, and the radiation impedance force over normal
+// velocity (v = -i omega u).
+Reference exact_pulsating() {
+    Reference ref;
+    ref.surface = [](const Point&, int) { return pulsating(kRadius); };
+    ref.field = [](const Point& p, bool far, int) {
+        return far ? pulsating(kRadius) * kRadius * std::exp(cplx(0.0, -kK * kRadius)) : pulsating(length(p));
+    };
+    ref.impedances = {pulsating(kRadius) * 4.0 * kPi * kRadius * kRadius / cplx(0.0, -kOmega * std::abs(kU))};
+    return ref;
+}
+
+// The rigid sphere in the plane wave along +z: the total surface pressure; the scattered field
+//   p_s = -sum_n i^n (2n + 1) j_n'(ka) / h_n'(ka) h_n(kr) P_n(cos theta)
+// near, and (a / 2) F(theta) far.
+cplx scattered(double kr, double cos_theta) {
+    namespace d = zebtest::detail;
+    const double ka = kK * kRadius;
+    cplx sum = 0.0, in = 1.0;  // i^n
+    for (unsigned n = 0; n < d::series_terms(kr); ++n) {
+        const cplx h(std::sph_bessel(n, kr), std::sph_neumann(n, kr));
+        sum -= in * double(2 * n + 1) * d::sph_derivative(d::jn, n, ka) / d::hn_prime(n, ka) * h *
+               std::legendre(n, cos_theta);
+        in *= cplx(0.0, 1.0);
+    }
+    return sum;
+}
+
+Reference exact_rigid_sphere() {
+    Reference ref;
+    const double ka = kK * kRadius;
+    ref.surface = [ka](const Point& p, int) { return zebtest::rigid_sphere_surface_pressure(ka, p[2] / length(p)); };
+    ref.field = [ka](const Point& p, bool far, int) {
+        const double c = p[2] / length(p);
+        return far ? kRadius / 2.0 * zebtest::rigid_sphere_form_function(ka, c) : scattered(kK * length(p), c);
+    };
+    return ref;
+}
+
+// ---- The checks ----
+
+struct Model {
+    Elements elements;
+    Symmetry symmetry;
+};
+
+// Half (XOY), quarter (XOY, XOZ) and eighth (all three) of the pulsating sphere, every plane a symmetric
+// load plane: the surface pressure, the far and near fields and the impedance of the whole sphere, and the
+// exact ones within the error of the mesh (measured: ...).
+TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTheExactSolution) {
+    using P = Plane;
+    const Model models[] = {
+        {Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}},
+        {Elements::kQuadrilaterals, {{P::kXOY, P::kXOZ}, {}, {}}},
+        {Elements::kQuadrilaterals, {{P::kXOY, P::kXOZ, P::kYOZ}, {}, {}}},
+        {Elements::kTriangles, {{P::kXOZ, P::kYOZ}, {}, {}}},
+        {Elements::kTriangles, {{P::kYOZ, P::kXOY, P::kXOZ}, {}, {}}},
+    };
+    std::map<Elements, Result> wholes;
+    for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
+        SCOPED_TRACE("whole sphere");
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kPulsating, true));
+        const Errors x = compare(wholes.at(e), exact_pulsating(), 1);
+        print(std::string(e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") + " whole vs exact", x);
+    }
+    for (const Model& m : models) {
+        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
+                                 m.symmetry.describe();
+        SCOPED_TRACE(what);
+        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kPulsating, true);
+        const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
+        const Errors x = compare(r, exact_pulsating(), 1);
+        print(what + " vs whole", w);
+        print(what + " vs exact", x);
+        EXPECT_LT(w.surface, kSame);
+        EXPECT_LT(w.far, kSame);
+        EXPECT_LT(w.near, kSame);
+        EXPECT_LT(w.impedance, kSamePrinted);
+        EXPECT_LT(x.surface, 0.01);
+        EXPECT_LT(x.far, 0.01);
+        EXPECT_LT(x.near, 0.01);
+        EXPECT_LT(x.impedance, 0.01);
+    }
+}
+
+// The half of the rigid sphere on y > 0 in the plane wave along z (XOZ a symmetric load plane): the whole
+// sphere's surface pressure and scattered fields, and the partial-wave series within the error of the mesh.
+TEST(SymmetryModels, RigidSphereHalfInAPlaneWaveMatchesTheWholeSphereAndTheSeries) {
+    for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
+        const std::string what = e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles";
+        SCOPED_TRACE(what);
+        const Result w = run(sphere(e, {}), {}, Load::kPlaneWaveAlongZ, false);
+        const Symmetry half{{Plane::kXOZ}, {}, {}};
+        const Result r = run(sphere(e, {Plane::kXOZ}), half, Load::kPlaneWaveAlongZ, false);
+        const Errors ew = compare(r, whole(w), 1);
+        const Errors ex = compare(r, exact_rigid_sphere(), 1);
+        print(what + " whole vs series", compare(w, exact_rigid_sphere(), 1));
+        print(what + half.describe() + " vs whole", ew);
+        print(what + half.describe() + " vs series", ex);
+        EXPECT_LT(ew.surface, kSame);
+        EXPECT_LT(ew.far, kSame);
+        EXPECT_LT(ew.near, kSame);
+        EXPECT_LT(ex.surface, 0.01);
+        EXPECT_LT(ex.far, 0.01);
+        EXPECT_LT(ex.near, 0.01);
+    }
+}
+
+// The hemispheres z > 0 and z < 0 moving in opposite radial directions: XOY an antisymmetric load plane,
+// alone or with symmetric planes XOZ and YOZ, gives the whole sphere's run with the same displacements.
+TEST(SymmetryModels, AntisymmetricLoadPlaneMatchesTheWholeSphereMovedTheSameWay) {
+    using P = Plane;
+    const Model models[] = {
+        {Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}},
+        {Elements::kQuadrilaterals, {{P::kXOZ}, {P::kXOY}, {}}},
+        {Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {P::kXOY}, {}}},
+        {Elements::kTriangles, {{P::kYOZ}, {P::kXOY}, {}}},
+    };
+    std::map<Elements, Result> wholes;
+    for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kHemispheres, false));
+    for (const Model& m : models) {
+        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
+                                 m.symmetry.describe();
+        SCOPED_TRACE(what);
+        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kHemispheres, false);
+        const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
+        print(what + " vs whole", w);
+        EXPECT_LT(w.surface, kSame);
+        EXPECT_LT(w.far, kSame);
+        EXPECT_LT(w.near, kSame);
+    }
+}
+
+// The whole sphere given with planes of its geometry only, under loads that no plane leaves symmetric (an
+// oblique plane wave and a point source off the centre): solved as 2, 4 or 8 decomposition cases on the
+// generating part and recombined (DECOMPOS), or as one system whose matrix and field are completed over the
+// images, it gives the run without planes.
+TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
+    using P = Plane;
+    const Model models[] = {
+        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY}, true}},
+        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ}, true}},
+        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, true}},
+        {Elements::kTriangles, {{}, {}, {P::kYOZ, P::kXOY}, true}},
+        {Elements::kQuadrilaterals, {{}, {}, {P::kXOZ}, false}},
+        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kYOZ}, false}},
+        {Elements::kTriangles, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, false}},
+    };
+    std::map<Elements, Result> wholes;
+    for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, true));
+    for (const Model& m : models) {
+        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
+                                 m.symmetry.describe();
+        SCOPED_TRACE(what);
+        const Result r = run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, true);
+        const Errors w = compare(r, whole(wholes.at(m.elements)), 2);
+        print(what + " vs whole", w);
+        EXPECT_LT(w.surface, kSame);
+        EXPECT_LT(w.far, kSame);
+        EXPECT_LT(w.near, kSame);
+        EXPECT_LT(w.impedance, kSamePrinted);
+    }
+}
+
+}  // namespace
