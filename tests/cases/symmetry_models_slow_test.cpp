@@ -55,17 +55,46 @@ int normal_axis(Plane p) { return p == Plane::kXOY ? 2 : p == Plane::kXOZ ? 1 : 
 
 enum class Elements { kQuadrilaterals, kTriangles };
 
-// The sphere of 4 elements per cube or octahedron edge (290 or 258 nodes), or its part on the positive side
-// of every plane of CUT, kept by element centre.
+// The element E of MESH mirrored by the coordinate signs S. After an odd count of mirrors the element turns
+// over (its normal would point inward), so corners 1 and 2 and their mid-sides change places: that keeps the
+// third corner, at which the triangle's rule collapses its square, and maps the quadrilateral's tensor rule
+// onto itself, so that the mirrored element is integrated on the mirror images of the points of E, as the
+// solver integrates the image of a generating element. (The generator's own octants order their triangles
+// otherwise; on them the whole sphere and a model differ by the rule's error, 1.4e-5.)
+std::array<int32_t, 8> mirrored(const std::array<int32_t, 8>& e, int nne, bool turned) {
+    if (!turned) return e;
+    return nne == 6 ? std::array<int32_t, 8>{e[1], e[0], e[2], e[3], e[5], e[4]}
+                    : std::array<int32_t, 8>{e[1], e[0], e[3], e[2], e[4], e[6], e[5], e[7]};
+}
+
+// The sphere of 4 elements per cube or octahedron edge (290 or 258 nodes), built from its part in the octant
+// x, y, z > 0 and the mirror images of that part, or its part on the positive side of every plane of CUT
+// (kept by element centre); the nodes numbered in order of first use.
 SphereMesh sphere(Elements elements, const Planes& cut) {
-    zebtest::ElementFilter keep;
-    if (!cut.empty()) {
-        keep = [cut](const Point& c) {
-            return std::all_of(cut.begin(), cut.end(), [&](Plane p) { return c[normal_axis(p)] > 0.0; });
-        };
+    const auto positive = [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0 && c[2] > 0.0; };
+    const SphereMesh octant = elements == Elements::kQuadrilaterals
+                                  ? zebtest::sphere_of_quadrilaterals(4, kRadius, positive)
+                                  : zebtest::sphere_of_triangles(4, kRadius, positive);
+    SphereMesh mesh;
+    mesh.nne = octant.nne;
+    std::map<Point, int32_t> numbers;
+    for (int signs = 0; signs < 8; ++signs) {
+        const Point s = {signs & 1 ? -1.0 : 1.0, signs & 2 ? -1.0 : 1.0, signs & 4 ? -1.0 : 1.0};
+        if (std::any_of(cut.begin(), cut.end(), [&](Plane p) { return s[normal_axis(p)] < 0.0; })) continue;
+        const bool turned = s[0] * s[1] * s[2] < 0.0;
+        for (const auto& e : octant.elements) {
+            std::array<int32_t, 8> image{};
+            for (int k = 0; k < octant.nne; ++k) {
+                const Point& p = octant.nodes[std::size_t(e[k] - 1)];
+                const Point q = {s[0] * p[0], s[1] * p[1], s[2] * p[2]};
+                const auto [it, added] = numbers.try_emplace(q, int32_t(mesh.nodes.size()) + 1);
+                if (added) mesh.nodes.push_back(q);
+                image[k] = it->second;
+            }
+            mesh.elements.push_back(mirrored(image, octant.nne, turned));
+        }
     }
-    return elements == Elements::kQuadrilaterals ? zebtest::sphere_of_quadrilaterals(4, kRadius, keep)
-                                                 : zebtest::sphere_of_triangles(4, kRadius, keep);
+    return mesh;
 }
 
 // The planes of a SYMMETRY command: each a plane of the geometry, with a symmetric or antisymmetric load or
@@ -385,7 +414,8 @@ struct Model {
 
 // Half (XOY), quarter (XOY, XOZ) and eighth (all three) of the pulsating sphere, every plane a symmetric
 // load plane: the surface pressure, the far and near fields and the impedance of the whole sphere, and the
-// exact ones within the error of the mesh (measured: ...).
+// exact ones within twice the error of the mesh (the whole spheres measured 9.4e-4 on the surface, 8.5e-4
+// far, 8.4e-4 near and 1.1e-3 on the impedance).
 TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTheExactSolution) {
     using P = Plane;
     const Model models[] = {
@@ -415,15 +445,16 @@ TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTh
         EXPECT_LT(w.far, kSame);
         EXPECT_LT(w.near, kSame);
         EXPECT_LT(w.impedance, kSamePrinted);
-        EXPECT_LT(x.surface, 0.01);
-        EXPECT_LT(x.far, 0.01);
-        EXPECT_LT(x.near, 0.01);
-        EXPECT_LT(x.impedance, 0.01);
+        EXPECT_LT(x.surface, 0.002);
+        EXPECT_LT(x.far, 0.002);
+        EXPECT_LT(x.near, 0.002);
+        EXPECT_LT(x.impedance, 0.0025);
     }
 }
 
 // The half of the rigid sphere on y > 0 in the plane wave along z (XOZ a symmetric load plane): the whole
-// sphere's surface pressure and scattered fields, and the partial-wave series within the error of the mesh.
+// sphere's surface pressure and scattered fields, and the partial-wave series within twice the error of the
+// mesh (the whole spheres measured at most 2.5e-3 on the surface, 1.9e-3 far and 2.2e-3 near).
 TEST(SymmetryModels, RigidSphereHalfInAPlaneWaveMatchesTheWholeSphereAndTheSeries) {
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
         const std::string what = e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles";
@@ -439,9 +470,9 @@ TEST(SymmetryModels, RigidSphereHalfInAPlaneWaveMatchesTheWholeSphereAndTheSerie
         EXPECT_LT(ew.surface, kSame);
         EXPECT_LT(ew.far, kSame);
         EXPECT_LT(ew.near, kSame);
-        EXPECT_LT(ex.surface, 0.01);
-        EXPECT_LT(ex.far, 0.01);
-        EXPECT_LT(ex.near, 0.01);
+        EXPECT_LT(ex.surface, 0.005);
+        EXPECT_LT(ex.far, 0.005);
+        EXPECT_LT(ex.near, 0.005);
     }
 }
 
