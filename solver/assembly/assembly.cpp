@@ -1,5 +1,5 @@
-// Stages of the assembly not built yet: the axisymmetric storage pass, the null-field terms, the
-// symmetry completion, the decomposition loads and the time-domain incident signal. The option check
+// Stages of the assembly not built yet: the axisymmetric storage pass, the null-field and coupled terms
+// and the time-domain incident signal. The option check
 // refuses every path that reaches them (solver/control/unavailable_options.cpp); should one be reached
 // all the same, it ends the run (NOTAVL 3, exit 3) instead of leaving its terms out of the system. The
 // stage entries report themselves to the stage trace first.
@@ -20,7 +20,6 @@ void cnxsmi() {
     unavailable_stage("cnxsmi");
 }
 void cncpl(int32_t, int32_t) { unavailable_stage("cncpl"); }
-void symmat() { unavailable_stage("symmat"); }
 void pitr() { unavailable_stage("pitr"); }
 void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,
            const int32_t*) {

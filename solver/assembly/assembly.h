@@ -38,6 +38,7 @@ void caflsh();  // writes back the SKYLINE pages held in memory
 void sbfd1();   // doubles the right-hand sides of the radiation load cases (rigid baffle)
 void edtmat();  // lists the system matrix and right-hand sides
 void symmat();  // completes the matrix of a mesh with planes without load symmetry
+void symat1();  // ... its columns, in memory
 void pitr();    // incident signal of the time domain
 // Adds one row of element terms to the system matrix (VAL is negated in place for an interior fluid).
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,

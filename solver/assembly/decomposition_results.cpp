@@ -13,6 +13,7 @@
 #include "runtime/units.h"
 #include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 
@@ -103,6 +104,13 @@ void pelm() {
             write_column(l, w);
         }
     }
+}
+
+void prpost() {
+    trace_stage("prpost");
+    const MatrixView<dcomplex> b(matri9.b.ptr, matri9.ld);
+    const std::size_t length = static_cast<std::size_t>(int64_t{sympb2.resp_records} * sympb2.resp_terms);
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) read_column(l, std::span<dcomplex>(b.ptr(1, l), length));
 }
 
 }  // namespace zeb

@@ -10,4 +10,8 @@ namespace zeb {
 // all nodes of the complete mesh and keeps the case's own solution in RESP instead.
 void pelm();
 
+// Puts back into "B" the last case's own solution that pelm kept in RESP, for the field computation of
+// that case, which like every case's works from the case's own solution.
+void prpost();
+
 }  // namespace zeb

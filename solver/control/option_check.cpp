@@ -29,7 +29,7 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17
+    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -45,6 +45,9 @@ void check_combinations() {
         if (c.pressure_form == 1) refuse(4, 7);
     }
     if (nf && sympb2.decomposed == 1) refuse(5, 7);
+    // The completion of the matrix over a plane without load symmetry mirrors the rows as the collocation
+    // equations of the nodes; the null-field rows are expansion terms, fewer than the nodes.
+    if (c.formulation == kNullField && sympb2.nf != 0) refuse(18, 7);
     if (c.generation != 0 && c.storage != kMemory) refuse(6, 6);
     if (c.interpolation != 0) {
         if (nf) refuse(7, 6);

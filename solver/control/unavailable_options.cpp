@@ -106,12 +106,11 @@ constexpr Row kRows[] = {
     {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
     // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
     {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
-    // SYMMETRY ... DECOMPOS: the loads of the decomposition cases prelm1, prelm2, prelm3 and the
-    // recombined results prpost.
-    {[] { return sympb2.decomposed == 1; }, [] { refuse(kSymmetry, kDecompos); }},
-    // SYMMETRY with a plane of the geometry without load symmetry: the completion of the matrix symmat
-    // and of the field symdir over the image elements.
-    {[] { return sympb2.nf != 0; }, refuse_free_plane},
+    // SYMMETRY ... DECOMPOS with FARFIELD or NEARFIEL: the image sums of the planes of each case qcs*.
+    {[] { return sympb2.decomposed == 1 && fields(); }, [] { refuse(kSymmetry, kDecompos); }},
+    // SYMMETRY with a plane of the geometry without load symmetry, with FARFIELD or NEARFIEL: the
+    // completion of the field symdir over the image elements.
+    {[] { return sympb2.nf != 0 && fields(); }, refuse_free_plane},
     // SYMMETRY LOAD with FARFIELD or NEARFIEL: the position test bnsas1-3 and the image sums qcs*.
     {[] { return sympb2.nload != 0 && fields(); }, [] { refuse(kSymmetry, kLoad, field_word()); }},
     // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.

@@ -1,4 +1,4 @@
-// Results stages not built yet: the recombination read-back of a decomposed load, the null-field node
+// Results stages not built yet: the null-field node
 // tables and the result files of the oblique harmonics. The option check refuses their paths; an entry
 // reached all the same ends the run (NOTAVL 3, exit 3) rather than print nothing as the result. The
 // impedance stage lives in impedance.cpp, the field driver dirprs in field_driver.cpp, the surface
@@ -6,14 +6,9 @@
 #include "solver/results/results.h"
 
 #include "runtime/fatal.h"
-#include "solver/state/stage_trace.h"
 
 namespace zeb {
 
-void prpost() {
-    trace_stage("prpost");
-    unavailable_stage("prpost");
-}
 void edtcn() { unavailable_stage("edtcn"); }
 void stodsk() { unavailable_stage("stodsk"); }
 void stoc1() { unavailable_stage("stoc1"); }

@@ -9,7 +9,6 @@ void edtprs();              // surface solution of the current case
 void edtps();               // recombination of a decomposed load, then edtprs
 void imped();               // radiation impedance and self-scattering of the last case
 void clcimp();              // radiation impedance of each load case from the sums
-void prpost();              // recombined results read back before the field stages
 void dirprs(int32_t kind);  // field of the current case: 1 far field, 2 near field
 
 // Called by the printing of the surface results.

@@ -5,6 +5,7 @@
 #include "solver/sequence/harmonic_driver.h"
 
 #include "solver/assembly/assembly.h"
+#include "solver/assembly/decomposition_results.h"
 #include "solver/coupling/coupling.h"
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"

@@ -241,9 +241,12 @@ TEST_F(Decomposition, MailAndChpbRestoreTheCompleteMeshAndLoadsByteForByte) {
 }
 
 TEST_F(Decomposition, NodesElementsAndDisplacementsAreCompactedToTheGeneratingPart) {
-    GTEST_SKIP() << "prelm2 now decomposes the fixture's displacements (divided by the 8 cases, images read "
-                    "through an image-node table the fixture leaves empty): the expected values need the "
-                    "fixture's image nodes and decomposed values";
+    // Every node its own image with no component turned: the first case (symmetric about every plane)
+    // then keeps each displacement as it is, (u + 7 u) / 8, and the compaction shows alone.
+    for (int32_t k = 1; k <= kMaxImages; ++k) {
+        for (int32_t i = 1; i <= 9; ++i) sympb2.inod(i, k) = i;
+        for (int32_t d = 1; d <= 3; ++d) sympb1.sgna(k, d) = 1.0f;
+    }
     ctrimp.print_level = 3;
     preelm(1);
     EXPECT_EQ(zebct3.n, 6);

@@ -102,6 +102,24 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              sympb2.decomposed = 1;
          },
          5},
+        {"NULLFIEL with a plane without load symmetry: the completion would mirror rows that are not the nodes'",
+         [] {
+             null_field(kNullField);
+             sympb2.ng = sympb2.nf = 1;
+         },
+         18},
+        {"NULLFIEL with a load-symmetry plane only passes the combinations",
+         [] {
+             null_field(kNullField);
+             sympb2.ng = sympb2.nload = sympb2.ns = 1;
+         },
+         kPathNotBuilt},
+        {"COUPLING with a plane without load symmetry passes the combinations: its first rows are the nodes'",
+         [] {
+             null_field(kCoupling);
+             sympb2.ng = sympb2.nf = 1;
+         },
+         kPathNotBuilt},
         {"PRE-VOR in blocks before the interpolation and baffle tests",
          [] {
              zebct3.generation = 1;
@@ -153,7 +171,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              sympb2.decomposed = 1;
              scattering_case(1, 3);
          },
-         kPathNotBuilt},
+         0},
         {"decomposed radiation case with a negative count",
          [] {
              sympb2.decomposed = 1;
@@ -161,7 +179,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              zebct3.load_kind(1) = 1;
              ondpl2(1) = -1;
          },
-         kPathNotBuilt},
+         0},
         {"without ALGORITH", [] { zebct3.storage = 0; }, 14},
         {"NULLFIEL without PRESSURE",
          [] {
