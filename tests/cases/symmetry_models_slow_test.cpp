@@ -54,6 +54,7 @@ const char* name(Plane p) { return p == Plane::kXOY ? "XOY" : p == Plane::kXOZ ?
 int normal_axis(Plane p) { return p == Plane::kXOY ? 2 : p == Plane::kXOZ ? 1 : 0; }
 
 enum class Elements { kQuadrilaterals, kTriangles };
+const char* name(Elements e) { return e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles"; }
 
 // The element E of MESH mirrored by the coordinate signs S. After an odd count of mirrors the element turns
 // over (its normal would point inward), so corners 1 and 2 and their mid-sides change places: that keeps the
@@ -234,6 +235,7 @@ struct Result {
     zebtest::SurfacePressures surface;
     zebtest::FieldValues fields;
     std::vector<cplx> impedances;  // Z of each radiation load case, from the listing
+    bool ran = false;              // the run ended with code 0 and its surface solution was kept
 };
 
 std::vector<std::string> tokens(const std::string& line) {
@@ -267,12 +269,15 @@ Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, bool impedanc
                            zebtest::detail::run_commands(run_options());
     commands.insert(commands.rfind("END\n"), (impedance ? kImpedance : "") + kFarField + near_field_command());
     zebtest::TempDir dir;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution_and_fields);
-    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+    zebtest::FieldKeeper fields;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution, "sphere", &fields);
     Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), impedances(zebtest::read_file("sphere.lst"))};
-    if (res.surface.n != int(mesh.nodes.size())) {
+    if (r.exit_code != 0) {
+        ADD_FAILURE() << "the run ended with code " << r.exit_code << "\n" << r.terminal;
+    } else if (res.surface.n != int(mesh.nodes.size())) {
         ADD_FAILURE() << "no surface solution of " << mesh.nodes.size() << " nodes\n" << r.terminal;
-        res.surface = {};
+    } else {
+        res.ran = true;
     }
     return res;
 }
@@ -430,13 +435,13 @@ TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTh
         SCOPED_TRACE("whole sphere");
         wholes.emplace(e, run(sphere(e, {}), {}, Load::kPulsating, true));
         const Errors x = compare(wholes.at(e), exact_pulsating(), 1);
-        print(std::string(e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") + " whole vs exact", x);
+        print(std::string(name(e)) + " whole vs exact", x);
     }
     for (const Model& m : models) {
-        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
-                                 m.symmetry.describe();
+        const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
         const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kPulsating, true);
+        if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
         const Errors x = compare(r, exact_pulsating(), 1);
         print(what + " vs whole", w);
@@ -457,11 +462,12 @@ TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTh
 // mesh (the whole spheres measured at most 2.5e-3 on the surface, 1.9e-3 far and 2.2e-3 near).
 TEST(SymmetryModels, RigidSphereHalfInAPlaneWaveMatchesTheWholeSphereAndTheSeries) {
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
-        const std::string what = e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles";
+        const std::string what = name(e);
         SCOPED_TRACE(what);
         const Result w = run(sphere(e, {}), {}, Load::kPlaneWaveAlongZ, false);
         const Symmetry half{{Plane::kXOZ}, {}, {}};
         const Result r = run(sphere(e, {Plane::kXOZ}), half, Load::kPlaneWaveAlongZ, false);
+        if (!r.ran) continue;
         const Errors ew = compare(r, whole(w), 1);
         const Errors ex = compare(r, exact_rigid_sphere(), 1);
         print(what + " whole vs series", compare(w, exact_rigid_sphere(), 1));
@@ -490,10 +496,10 @@ TEST(SymmetryModels, AntisymmetricLoadPlaneMatchesTheWholeSphereMovedTheSameWay)
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
         wholes.emplace(e, run(sphere(e, {}), {}, Load::kHemispheres, false));
     for (const Model& m : models) {
-        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
-                                 m.symmetry.describe();
+        const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
         const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kHemispheres, false);
+        if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
         print(what + " vs whole", w);
         EXPECT_LT(w.surface, kSame);
@@ -521,10 +527,10 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
         wholes.emplace(e, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, true));
     for (const Model& m : models) {
-        const std::string what = std::string(m.elements == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles") +
-                                 m.symmetry.describe();
+        const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
         const Result r = run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, true);
+        if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 2);
         print(what + " vs whole", w);
         EXPECT_LT(w.surface, kSame);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/named_arrays.h"
 #include "runtime/startup.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/state/field_blocks.h"
@@ -38,9 +39,9 @@ struct SolverRun {
 
 // Runs the solver on COMMANDS, written as the command file of job JOB in the current directory, the job-name
 // dialogue answered by the words JOB and "zeb", standard input empty; OBSERVER (may be null) sees every
-// stage entry of the run.
+// stage entry of the run, and ALLOCATOR (when given) serves the run's named arrays.
 inline SolverRun run_solver_in_child(const std::string& commands, zeb::StageObserver observer,
-                                     const std::string& job = "sphere") {
+                                     const std::string& job = "sphere", zeb::ArrayAllocator* allocator = nullptr) {
     write_file(job + ".zeb", commands);
     std::cout.flush();
     std::fflush(nullptr);
@@ -52,6 +53,7 @@ inline SolverRun run_solver_in_child(const std::string& commands, zeb::StageObse
         if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
         zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
         zeb::stage_observer = observer;
+        if (allocator) zeb::set_array_allocator(allocator);
         std::string name = "zebsolve", word = job, kind = "zeb";
         char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
         zeb::program_entry(3, argv);
@@ -108,38 +110,43 @@ inline SurfacePressures read_solution() {
 
 constexpr char kFieldFile[] = "fields.bin";
 
-// Stage observer: when the field tables of a computation are printed (edtdir, on the last decomposition
-// case, before the tables release them), appends the values "FDIR" of every bistatic diagram of that
-// computation to kFieldFile: per diagram its global number g (far field j, near field 80 + j), its point
-// count, the load-case count and the values, load case after load case. The far and near fields of one run
-// both append, so each run needs a fresh directory.
-inline void keep_fields(std::string_view stage, int32_t) {
-    if (stage != "edtdir") return;
-    constexpr int32_t kBistatic = 2;
-    const int32_t cases = zeb::zebct3.load_cases;
-    std::ofstream out(kFieldFile, std::ios::binary | std::ios::app);
-    for (int32_t j = 1; j <= zeb::dirc7.field_count; ++j) {
-        const int32_t g = zeb::dirc7.field_offset + j;
-        if (zeb::dirc7.mode(g) != kBistatic) continue;
-        const int32_t np = zeb::dirc7.ndir(g);
-        out.write(reinterpret_cast<const char*>(&g), sizeof g);
-        out.write(reinterpret_cast<const char*>(&np), sizeof np);
-        out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
-        zeb::Anchor<zeb::dcomplex>& fdir = zeb::dirc2.a(g);
-        for (int64_t i = 1; i <= int64_t{np} * cases; ++i) {
-            const std::complex<double> v = fdir(i);
-            out.write(reinterpret_cast<const char*>(&v), sizeof v);
+// The allocator of the named arrays that keeps the field values: the runtime's own, except that when the
+// field tables release the "FDIR" of a bistatic diagram (after its last table, on the last decomposition
+// case, no solver stage reporting itself in between) it first appends to kFieldFile the diagram's global
+// number g (far field j, near field 80 + j), its point count, the load-case count and the values, load case
+// after load case. The far and near fields of one run both append, so each run needs a fresh directory.
+class FieldKeeper final : public zeb::ArrayAllocator {
+public:
+    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
+        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
+    }
+    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
+        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
+    }
+    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
+        keep(ref, allocated_n, a);
+        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
+    }
+
+private:
+    static void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) {
+        constexpr int32_t kBistatic = 2;
+        for (int32_t g = 1; g <= zeb::kMaxRequests; ++g) {
+            if (ref != &zeb::dirc2.a(g) || zeb::dirc7.mode(g) != kBistatic) continue;
+            const int32_t np = zeb::dirc7.ndir(g), cases = zeb::zebct3.load_cases;
+            if (a.first == nullptr || int64_t{np} * cases > allocated_n) return;
+            std::ofstream out(kFieldFile, std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(&g), sizeof g);
+            out.write(reinterpret_cast<const char*>(&np), sizeof np);
+            out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
+            out.write(static_cast<const char*>(a.first),
+                      std::streamsize(sizeof(std::complex<double>)) * np * std::streamsize(cases));
+            return;
         }
     }
-}
+};
 
-// Both observers at once: the surface pressures and the field values of a run.
-inline void keep_solution_and_fields(std::string_view stage, int32_t arg) {
-    keep_solution(stage, arg);
-    keep_fields(stage, arg);
-}
-
-// The field values that keep_fields kept: diagram g (far field j, near field 80 + j), point d, load case L.
+// The field values that a FieldKeeper kept: diagram g (far field j, near field 80 + j), point d, load case L.
 struct FieldValues {
     struct Diagram {
         int points = 0, cases = 0;
