@@ -1,7 +1,8 @@
 // A whole zebsolve run inside a test or benchmark: the solver's main sequence on a command file, in a forked
-// child so that its exit ends only the child, with an observer on the stage trace that can keep what the
-// stages leave in memory (the solved surface pressures) in files the caller reads back. Whoever includes
-// this links the solver's libraries and the incident-pressure plug-in.
+// child so that its exit ends only the child, with an observer on the stage trace and an allocator of the
+// named arrays that can keep what the stages leave in memory (the solved surface pressures, the field
+// values) in files the caller reads back. Whoever includes this links the solver's libraries and the
+// incident-pressure plug-in.
 #pragma once
 
 #include <fcntl.h>
