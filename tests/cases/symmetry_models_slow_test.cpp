@@ -56,10 +56,11 @@ int normal_axis(Plane p) { return p == Plane::kXOY ? 2 : p == Plane::kXOZ ? 1 : 
 enum class Elements { kQuadrilaterals, kTriangles };
 const char* name(Elements e) { return e == Elements::kQuadrilaterals ? "quadrilaterals" : "triangles"; }
 
-// The element E of MESH mirrored by the coordinate signs S. After an odd count of mirrors the element turns
-// over (its normal would point inward), so corners 1 and 2 and their mid-sides change places: that keeps the
-// third corner, at which the triangle's rule collapses its square, and maps the quadrilateral's tensor rule
-// onto itself, so that the mirrored element is integrated on the mirror images of the points of E, as the
+// The node list of an element E of NNE nodes whose nodes have been mirrored, TURNED after an odd count of
+// mirrors: the element has turned over (its normal would point inward), so its corners change places across
+// one side, 1 with 2 (and 3 with 4 on a quadrilateral), the mid-sides with them. That keeps the triangle's
+// third corner, at which its rule collapses its square, and maps the quadrilateral's tensor rule onto
+// itself, so that the mirrored element is integrated on the mirror images of the original's points, as the
 // solver integrates the image of a generating element. (The generator's own octants order their triangles
 // otherwise; on them the whole sphere and a model differ by the rule's error, 1.4e-5.)
 std::array<int32_t, 8> mirrored(const std::array<int32_t, 8>& e, int nne, bool turned) {
