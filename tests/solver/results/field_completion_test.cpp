@@ -30,12 +30,12 @@ using zebtest::QuadMesh;
 // Values per node and point: node i at [i - 1], point (or missing-image number) k at [k - 1].
 using Grid = std::vector<std::vector<cd>>;
 
-// Values whose sums over any set of distinct entries are exact and all different: V(i, k) in the real
-// part and S(i, u) in the imaginary part, one power of two each.
-Grid powers(int32_t n, int32_t np, int first_bit) {
+// Values whose sums, with up to three copies of an entry, are exact and tell the entries apart: one
+// power of four each, V(i, k) in the real part and S(i, u) in the imaginary part.
+Grid powers(int32_t n, int32_t np) {
     Grid v(static_cast<std::size_t>(n), std::vector<cd>(static_cast<std::size_t>(np)));
     for (int32_t i = 1; i <= n; ++i)
-        for (int32_t k = 1; k <= np; ++k) v[i - 1][k - 1] = cd(std::ldexp(1.0, first_bit + (i - 1) * np + k - 1), 0.0);
+        for (int32_t k = 1; k <= np; ++k) v[i - 1][k - 1] = cd(std::ldexp(1.0, 2 * ((i - 1) * np + k - 1)), 0.0);
     return v;
 }
 Grid imaginary(Grid g) {
@@ -225,8 +225,8 @@ TEST_F(CompletionRules, EveryCaseInEveryStorage) {
     for (const RuleCase& c : rule_cases()) {
         const auto n = static_cast<int32_t>(c.flag.size());
         const auto np = static_cast<int32_t>(c.ord.size());
-        const Grid v = powers(n, np, 0);
-        const Grid s = imaginary(powers(n, np, 0));
+        const Grid v = powers(n, np);
+        const Grid s = imaginary(powers(n, np));
         const Grid expected = c.expected(v, s);
         for (const int32_t storage : {kMemory, kBlocks, kSkyline}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", storage " << storage);
