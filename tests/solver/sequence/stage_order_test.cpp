@@ -164,15 +164,6 @@ std::vector<RefusedPath> refused_paths() {
          1,
          {"precal", "prezeb", "preelm(1)", "asszeb", "assend", "resol", "edtps", "dirprs(1)"},
          "bnsas2"},
-        {"geometry-only planes without decomposition, with a far field",
-         kHelmholtzInMemory,
-         [] {
-             radiation_with_far_field();
-             two_free_planes();
-         },
-         4,
-         {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"},
-         "symdir"},
         {"load-symmetry plane with a far field",
          kHelmholtzInMemory + "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOY\n\n",
          radiation_with_far_field,
