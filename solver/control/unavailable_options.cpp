@@ -34,7 +34,7 @@ constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
     kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"}, kLoad{"CHARGEME", "LOAD"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kNone{"", ""};
 
@@ -112,8 +112,6 @@ constexpr Row kRows[] = {
     // SYMMETRY with a plane of the geometry without load symmetry: the completion of the matrix symmat
     // and of the field symdir over the image elements.
     {[] { return sympb2.nf != 0; }, refuse_free_plane},
-    // SYMMETRY LOAD with FARFIELD or NEARFIEL: the position test bnsas1-3 and the image sums qcs*.
-    {[] { return sympb2.nload != 0 && fields(); }, [] { refuse(kSymmetry, kLoad, field_word()); }},
     // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
     {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
 };

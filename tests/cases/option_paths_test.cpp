@@ -106,6 +106,10 @@ const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0
 const std::string kFarFieldAxi = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 90\nSTEP 45\n\n";
 // One point at (3, 4, 0), 5 m from the centre; an axisymmetric body reads it as radius 3 and axis 4.
 const std::string kNearField = "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
+// For the half sphere with the load plane XOY: directions on the plane (theta 90) and off it, and a point
+// 5 m from the centre off the plane, so that the images of the elements are integrated.
+const std::string kFarFieldAcrossXoy = "FARFIELD\nPATTERN BISTATIC\nPHI 30\nSPAN THETA 0 180\nSTEP 45\n\n";
+const std::string kNearFieldOffXoy = "NEARFIEL\nNODES NUMBER 1\n0 3 4\n\n";
 const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
 const std::string kSelfScattering = "SELFDIFF\nPAIR\n1 2\n\n";
 const std::string kNullField = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n8\n";
@@ -305,6 +309,20 @@ std::vector<Row> rows() {
          kAntisymmetricLoad,
          "",
          {{C::kSurface, 0.06}}},
+        {"SYMMETRY LOAD with FARFIELD",
+         B::kUpperHalf,
+         L::kPulsating,
+         kMemory + kGauss3D + kFarFieldAcrossXoy,
+         kSymmetricLoad,
+         "",
+         {{C::kFarField, 0.022}}},
+        {"SYMMETRY LOAD with NEARFIEL",
+         B::kUpperHalf,
+         L::kPulsating,
+         kMemory + kGauss3D + kNearFieldOffXoy,
+         kSymmetricLoad,
+         "",
+         {{C::kNearField, 0.022}}},
         {"PROBLEM AXI", B::kMeridian, L::kPulsating, kMemory + kGaussAxi, "", "", {{C::kSurface, 0.01}}},
 
         // The paths that are not built.
@@ -399,24 +417,6 @@ std::vector<Row> rows() {
          {},
          4,
          {"without a LOAD symmetry, PLANE XOY"}},
-        {"SYMMETRY LOAD with FARFIELD",
-         B::kUpperHalf,
-         L::kPulsating,
-         kMemory + kGauss3D + kFarField3D,
-         kSymmetricLoad,
-         "",
-         {},
-         2,
-         {"SYMMETRY LOAD", "together with FARFIELD"}},
-        {"SYMMETRY LOAD with NEARFIEL",
-         B::kUpperHalf,
-         L::kPulsating,
-         kMemory + kGauss3D + kNearField,
-         kSymmetricLoad,
-         "",
-         {},
-         2,
-         {"SYMMETRY LOAD", "together with NEARFIEL"}},
         {"GENERATI PRE-VOR",
          B::kSphere,
          L::kPulsating,
