@@ -32,7 +32,7 @@ constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
     kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"}, kLoad{"CHARGEME", "LOAD"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kNone{"", ""};
 
@@ -96,10 +96,6 @@ constexpr Row kRows[] = {
     {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
     // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
     {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
-    // SYMMETRY ... DECOMPOS with FARFIELD or NEARFIEL: the image sums of the planes of each case qcs*.
-    {[] { return sympb2.decomposed == 1 && fields(); }, [] { refuse(kSymmetry, kDecompos); }},
-    // SYMMETRY LOAD with FARFIELD or NEARFIEL: the position test bnsas1-3 and the image sums qcs*.
-    {[] { return sympb2.nload != 0 && fields(); }, [] { refuse(kSymmetry, kLoad, field_word()); }},
     // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
     {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
 };
