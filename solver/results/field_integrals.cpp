@@ -624,7 +624,8 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             if (missing[op - 1]) mirrored_point(run_, pt, op, mirror[op - 1]);
         }
     }
-    const int32_t row = dirc7.ord(g, k);
+    // ORD holds the 361 points an imaged diagram may have; a list of points without planes has more.
+    const int32_t row = run_.image_pass ? dirc7.ord(g, k) : 0;
     const bool image_row = run_.pressure && pass.mtdrsm && row >= 1 && row <= kMaxDirections;
     Anchor<dcomplex>& fdir = dirc2.a(g);
     Anchor<dcomplex>& fmat = dirc1.a(pass.j);
