@@ -9,7 +9,6 @@
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "solver/control/command_support.h"
-#include "solver/control/symmetry_signs.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -17,7 +16,6 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "NOTAVL";
-constexpr int32_t kFreePlane = 4;  // message NOTAVL 4: a geometry plane without load symmetry
 
 // A command or option word as the French and the English keyword rows of the readers spell it.
 struct Word {
@@ -34,7 +32,7 @@ constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
     kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"}, kLoad{"CHARGEME", "LOAD"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kNone{"", ""};
 
@@ -52,14 +50,6 @@ Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
 void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
 void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
     refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
-}
-
-// A free plane (a plane of the geometry without load symmetry): NOTAVL 4 with the first of them.
-void refuse_free_plane() {
-    static constexpr std::string_view kPlanes[] = {"XOY", "XOZ", "YOZ"};
-    const int32_t code = sympb2.free_planes(1);
-    lvlctr.set_text(4, code >= kPlaneXOY && code <= kPlaneYOZ ? kPlanes[code - 1] : "");
-    fatal_message(kKey, kFreePlane, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
 struct Row {
@@ -106,13 +96,6 @@ constexpr Row kRows[] = {
     {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
     // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
     {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
-    // SYMMETRY ... DECOMPOS with FARFIELD or NEARFIEL: the image sums of the planes of each case qcs*.
-    {[] { return sympb2.decomposed == 1 && fields(); }, [] { refuse(kSymmetry, kDecompos); }},
-    // SYMMETRY with a plane of the geometry without load symmetry, with FARFIELD or NEARFIEL: the
-    // completion of the field symdir over the image elements.
-    {[] { return sympb2.nf != 0 && fields(); }, refuse_free_plane},
-    // SYMMETRY LOAD with FARFIELD or NEARFIEL: the position test bnsas1-3 and the image sums qcs*.
-    {[] { return sympb2.nload != 0 && fields(); }, [] { refuse(kSymmetry, kLoad, field_word()); }},
     // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
     {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
 };

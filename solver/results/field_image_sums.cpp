@@ -1,23 +1,169 @@
-// Position test and image sums of the load-symmetry planes (not built yet: the option check refuses
-// load planes with fields).
+// Position test and image sums of the load-symmetry planes in the field computation. A reflection through
+// a coordinate plane keeps distances and carries the normal with it, so the mirrored element seen from a
+// point is the element itself seen from the mirrored point: every image is the kernel evaluated again at
+// the point (or direction) reflected by one row of the sign table, nothing of the element is reflected.
+// One table-driven rule serves every count of symmetric and antisymmetric planes; the named members are
+// the same rule with the kernel of the element whose grid is set up, and the element loop calls the rule
+// with each element's own grid.
 #include "solver/results/field_image_sums.h"
 
-#include "runtime/fatal.h"
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "solver/results/field_integrals.h"
+#include "solver/state/field_blocks.h"
 
 namespace zeb {
 
-void bnsas1(double&, double&, double&, int32_t&) { unavailable_stage("bnsas1"); }
-void bnsas2(double&, double&, double&, int32_t&) { unavailable_stage("bnsas2"); }
-void bnsas3(double&, double&, double&, int32_t&) { unavailable_stage("bnsas3"); }
+namespace {
 
-void qcs1a0(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs1a0"); }
-void qcs0a1(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs0a1"); }
-void qcs2a0(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs2a0"); }
-void qcs1a1(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs1a1"); }
-void qcs0a2(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs0a2"); }
-void qcs3a0(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs3a0"); }
-void qcs2a1(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs2a1"); }
-void qcs1a2(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs1a2"); }
-void qcs0a3(int32_t, int32_t, double, double, double, double, dcomplex*, dcomplex*) { unavailable_stage("qcs0a3"); }
+// A component whose ratio to the vector's length is at most this is negligible: the 32-bit constant,
+// compared in double precision.
+constexpr float kNegligible = 1.0e-5f;
+constexpr int32_t kFarField = 1;
+
+// Planes mirrored by image row i (bit p - 1 for plane Pp), by the number of planes, row i at [i - 1].
+constexpr uint32_t kRowPlanes[3][kMaxImages] = {
+    {0b001},
+    {0b001, 0b010, 0b011},
+    {0b001, 0b010, 0b100, 0b011, 0b101, 0b110, 0b111},
+};
+
+// Planes that hold the point, by the number of planes and the position code (code c at [c - 1]).
+constexpr uint32_t kCodePlanes[3][kOnAllLoadPlanes] = {
+    {0b001, 0b000},
+    {0b011, 0b001, 0b010, 0b000},
+    {0b011, 0b101, 0b110, 0b001, 0b010, 0b100, 0b000, 0b111},
+};
+constexpr int32_t kCodes[3] = {2, 4, kOnAllLoadPlanes};
+
+// The components of the vector negligible against its length set to zero. The zero vector stays as it
+// is: its ratios are not numbers and compare false.
+void clean(double& x, double& y, double& z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    for (double* v : {&x, &y, &z})
+        if (std::abs(*v / length) <= kNegligible) *v = 0.0;
+}
+
+// Whether image row K of the load planes leaves the vector where it is: every component that it negates
+// is zero, compared exactly.
+bool holds(int32_t k, double x, double y, double z) {
+    return x == x * sympb1.sgnb(k, 1) && y == y * sympb1.sgnb(k, 2) && z == z * sympb1.sgnb(k, 3);
+}
+
+// The largest image row of sympb2 word 7 that leaves the vector in place, 0 when none does.
+int32_t largest_holding_row(double x, double y, double z) {
+    int32_t found = 0;
+    const int32_t rows = std::clamp(sympb2.load_images, 0, kMaxImages);
+    for (int32_t k = 1; k <= rows; ++k)
+        if (holds(k, x, y, z)) found = k;
+    return found;
+}
+
+void fill_zero(bool enabled, int32_t nnod, dcomplex* f) {
+    if (enabled) std::fill(f, f + nnod, dcomplex{});
+}
+
+void scale(bool enabled, int32_t nnod, dcomplex* f, double factor) {
+    if (!enabled) return;
+    for (int32_t m = 0; m < nnod; ++m) f[m] *= factor;
+}
+
+void accumulate(bool enabled, int32_t nnod, dcomplex* f, const dcomplex* k, bool subtract) {
+    if (!enabled) return;
+    for (int32_t m = 0; m < nnod; ++m) f[m] = subtract ? f[m] - k[m] : f[m] + k[m];
+}
+
+// The kernel of the current field kind on the element whose Gauss grid was last set up.
+const auto current_kernel = [](int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* h, dcomplex* g) {
+    if (dirc7.field_kind == kFarField)
+        intdir(nnod, d1, d2, d3, h, g);
+    else
+        intfld(nnod, d1, d2, d3, rp, h, g);
+};
+
+}  // namespace
+
+void bnsas1(double& x, double& y, double& z, int32_t& icas) {
+    clean(x, y, z);
+    icas = holds(1, x, y, z) ? 1 : 2;
+}
+
+void bnsas2(double& x, double& y, double& z, int32_t& icas) {
+    constexpr int32_t kByRow[4] = {4, 2, 3, 1};  // by the largest holding row 0 to 3
+    clean(x, y, z);
+    const int32_t row = largest_holding_row(x, y, z);
+    if (row < 4) icas = kByRow[row];
+}
+
+void bnsas3(double& x, double& y, double& z, int32_t& icas) {
+    // By the largest holding row 0 to 7; row 7 mirrors all three planes, which only the zero vector
+    // survives.
+    constexpr int32_t kByRow[8] = {7, 4, 5, 6, 1, 2, 3, kOnAllLoadPlanes};
+    clean(x, y, z);
+    icas = kByRow[largest_holding_row(x, y, z)];
+}
+
+void image_sum(int32_t s, int32_t a, int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp,
+               dcomplex* fh, dcomplex* fg, const ImageKernel& kernel) {
+    const int32_t n = s + a;
+    if (s < 0 || a < 0 || n < 1 || n > 3 || nnod < 1 || nnod > kMaxElementNodes) return;
+    if (icas < 1 || icas > kCodes[n - 1]) return;
+    const bool with_g = zebct3.load_kinds == 1 || zebct3.load_kinds == 3;
+    const bool with_h = zebct3.formulation != kRigidBaffle;
+    const uint32_t on = kCodePlanes[n - 1][icas - 1];
+    const uint32_t antisymmetric = ((1u << n) - 1) & ~((1u << s) - 1);
+
+    // The field of an antisymmetric load vanishes on its plane.
+    if ((on & antisymmetric) != 0) {
+        fill_zero(with_g, nnod, fg);
+        fill_zero(with_h, nnod, fh);
+        return;
+    }
+    // The rows that mirror a plane holding the point give the point itself: only the others are
+    // evaluated, and the factor 2^|Q| stands for the coinciding ones.
+    for (int32_t row = 1; row < (1 << n); ++row) {
+        const uint32_t planes = kRowPlanes[n - 1][row - 1];
+        if ((planes & on) != 0) continue;
+        const bool odd = std::popcount(planes & antisymmetric) % 2 == 1;
+        dcomplex h[kMaxElementNodes], g[kMaxElementNodes];
+        kernel(nnod, d1 * sympb1.sgnb(row, 1), d2 * sympb1.sgnb(row, 2), d3 * sympb1.sgnb(row, 3), rp, h, g);
+        accumulate(with_g, nnod, fg, g, odd);
+        accumulate(with_h, nnod, fh, h, odd);
+    }
+    if (on == 0) return;
+    const double factor = static_cast<double>(1 << std::popcount(on));
+    scale(with_g, nnod, fg, factor);
+    scale(with_h, nnod, fh, factor);
+}
+
+void qcs1a0(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(1, 0, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs0a1(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(0, 1, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs2a0(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(2, 0, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs1a1(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(1, 1, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs0a2(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(0, 2, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs3a0(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(3, 0, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs2a1(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(2, 1, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs1a2(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(1, 2, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
+void qcs0a3(int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp, dcomplex* fh, dcomplex* fg) {
+    image_sum(0, 3, icas, nnod, d1, d2, d3, rp, fh, fg, current_kernel);
+}
 
 }  // namespace zeb

@@ -54,17 +54,6 @@ bool has_velocity_term(int32_t l) {
     return kind == 1 || kind == 2 || zebct3.generation == 2;
 }
 
-// The image sum of the load-symmetry planes for S symmetric and A antisymmetric planes out of PLANES.
-FieldImageSum* image_sum_of(int32_t planes, int32_t s, int32_t a) {
-    if (planes == 1) return s == 1 ? qcs1a0 : a == 1 ? qcs0a1 : nullptr;
-    if (planes == 2) return s == 2 ? qcs2a0 : (s == 1 && a == 1) ? qcs1a1 : a == 2 ? qcs0a2 : nullptr;
-    if (planes != 3) return nullptr;
-    if (s == 3) return qcs3a0;
-    if (s == 2 && a == 1) return qcs2a1;
-    if (s == 1 && a == 2) return qcs1a2;
-    return a == 3 ? qcs0a3 : nullptr;
-}
-
 // What the current field computation asks of every point and Gauss point, read from the run blocks once
 // rather than at every point: the terms formed, the kind of field and of body, the time sign, the wave
 // number, the storage, the images, the load planes and the load cases that take a velocity term.
@@ -79,11 +68,13 @@ struct FieldRun {
     double sign = -1.0;         // +1 under "+IWT" (time-sign word exactly 1.0), -1 for any other value
     double k = 0.0;             // wave number
     double pi = 0.0;
-    int32_t nop = 0;                     // images of the geometry-only planes
-    bool image_pass = false;             // geometry-only planes: the points without an image in their diagram
-    int32_t planes = 0;                  // load-symmetry planes: a position test and an image sum when 1 to 3
-    FieldImageSum* image_sum = nullptr;  // the image sum of those planes, if any
-    int32_t nvel = 0;                    // load cases with a velocity term, in case order
+    int32_t nop = 0;            // images of the geometry-only planes
+    bool image_pass = false;    // geometry-only planes: the points without an image in their diagram
+    int32_t planes = 0;         // load-symmetry planes: a position test and an image sum when 1 to 3
+    bool image_sum = false;     // an image sum of those planes: symmetric and antisymmetric ones fit
+    int32_t symmetric = 0;      // ... of which the first are symmetric
+    int32_t antisymmetric = 0;  // ... and the others antisymmetric
+    int32_t nvel = 0;           // load cases with a velocity term, in case order
     int32_t vel_case[kMaxLoadCases] = {};
 };
 
@@ -102,7 +93,10 @@ FieldRun field_run() {
     r.nop = std::clamp(sympb2.free_images, 0, kMaxImages);
     r.image_pass = sympb2.nf != 0;
     r.planes = sympb2.nload >= 1 && sympb2.nload <= 3 ? sympb2.nload : 0;
-    r.image_sum = image_sum_of(r.planes, sympb2.ns, sympb2.na);
+    r.symmetric = sympb2.ns;
+    r.antisymmetric = sympb2.na;
+    r.image_sum =
+        r.planes != 0 && r.symmetric >= 0 && r.antisymmetric >= 0 && r.symmetric + r.antisymmetric == r.planes;
     for (int32_t l = 1; l <= std::min(zebct3.load_cases, kMaxLoadCases); ++l)
         if (has_velocity_term(l)) r.vel_case[r.nvel++] = l;
     return r;
@@ -272,11 +266,13 @@ void position_test(const FieldRun& run, double kp[3], int32_t& icas) {
         bnsas3(kp[0], kp[1], kp[2], icas);
 }
 
-// The image sums of the load-symmetry planes at KP, the position test starting from the code ICAS.
-void load_images(const FieldRun& run, int32_t icas, int32_t nnod, double kp[3], double rp, dcomplex* fh, dcomplex* fg) {
+// The image sums of the load-symmetry planes at KP, the position test starting from the code ICAS; KERNEL
+// evaluates the element at an image of KP.
+void load_images(const FieldRun& run, int32_t icas, int32_t nnod, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
+                 const ImageKernel& kernel) {
     if (run.planes == 0) return;
     position_test(run, kp, icas);
-    if (run.image_sum) run.image_sum(icas, nnod, kp[0], kp[1], kp[2], rp, fh, fg);
+    if (run.image_sum) image_sum(run.symmetric, run.antisymmetric, icas, nnod, kp[0], kp[1], kp[2], rp, fh, fg, kernel);
 }
 
 // The position code with which each point that KP_OF takes (KP_OF(k, kp) true, its kernel point into kp)
@@ -442,6 +438,8 @@ private:
     void subtract_held(const Pass& pass, int32_t p);
     void kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh,
                 dcomplex* fg) const;
+    void image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg) const;
+    void load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg) const;
     dcomplex* held_at(Pass& pass, std::size_t b, int32_t k, int32_t s) const {
         return pass.held.data() + ((b * static_cast<std::size_t>(pass.np) + static_cast<std::size_t>(k - 1)) *
                                        static_cast<std::size_t>(pass.slots) +
@@ -579,6 +577,37 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
     }
 }
 
+// Member E at an image (X, Y, Z) of its kernel point, RP the near-field point's distance from the origin:
+// its own Gauss grid, or for a generating line its ring seen from the image's radius and height (the
+// mirrors through XOZ and YOZ keep both).
+void ElementBlock::image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh,
+                                dcomplex* fg) const {
+    if (!run_.axisymmetric) {
+        const GridPoint* grid = grid_.data() + e.grid;
+        if (run_.far)
+            far_integrals(run_, e.nnod, grid, e.points, x, y, z, fh, fg);
+        else
+            near_integrals(run_, e.nnod, grid, e.points, x, y, z, rp, fh, fg);
+        return;
+    }
+    const double radius = std::sqrt(x * x + y * y);
+    if (!run_.far)
+        ifaxi(radius, z, *work_, fh, fg);
+    else if (!run_.harmonic)
+        idaxi(radius, z, *work_, fh, fg);
+    else
+        idobl(radius, z, *work_, fh, fg);
+}
+
+// The image sums of the load planes for member E at its kernel point KP, from the position code ICAS.
+void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh,
+                                     dcomplex* fg) const {
+    const auto at_image = [&](int32_t, double x, double y, double z, double r, dcomplex* h, dcomplex* g) {
+        image_kernel(e, x, y, z, r, h, g);
+    };
+    load_images(run_, icas, e.nnod, kp, rp, fh, fg, at_image);
+}
+
 // Point K of the pass over every element of the block in turn: the element's integrals at the point, the
 // pressure coefficients into the point's row of "FMAT" or of the "MATDIR" records, the velocity terms into
 // the point's "FDIR" entries or held; then, under each image for which the point has no image in its
@@ -595,7 +624,8 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             if (missing[op - 1]) mirrored_point(run_, pt, op, mirror[op - 1]);
         }
     }
-    const int32_t row = dirc7.ord(g, k);
+    // ORD holds the 361 points an imaged diagram may have; a list of points without planes has more.
+    const int32_t row = run_.image_pass ? dirc7.ord(g, k) : 0;
     const bool image_row = run_.pressure && pass.mtdrsm && row >= 1 && row <= kMaxDirections;
     Anchor<dcomplex>& fdir = dirc2.a(g);
     Anchor<dcomplex>& fmat = dirc1.a(pass.j);
@@ -606,8 +636,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
         double kp[3];
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
         kernel(e, pass, pt, kp, fh, fg);
-        if (!pass.codes.empty())
-            load_images(run_, pass.codes[static_cast<std::size_t>(k - 1)], e.nnod, kp, pt.rp, fh, fg);
+        if (!pass.codes.empty()) load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg);
         if (run_.pressure && run_.in_memory) {
             for (int32_t m = 1; m <= e.nnod; ++m) fmat(base + e.node[m - 1]) += fh[m - 1];
         } else if (run_.pressure && pass.matdir) {
@@ -633,7 +662,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             else
                 near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
-            if (!codes.empty()) load_images(run_, codes[static_cast<std::size_t>(k - 1)], e.nnod, mk, pt.rp, fh, fg);
+            if (!codes.empty()) load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg);
             const ImagePairing& pr = pairing(b, op);
             if (pass.velocity) velocity_terms(run_, e.nnod, pr.vnloc, fg, held_at(pass, b, k, nop + op));
             if (!image_row) continue;

@@ -107,6 +107,21 @@ TEST_P(ClosedSphere, GivesTheExactFarAndNearFields) {
     EXPECT_LT(worst_error(), 1e-2) << "near field";
 }
 
+// A list of field points may be longer than the 361 points of the image tables of the symmetry planes;
+// without such planes those tables are not read, and the last points are as right as the first.
+TEST_P(ClosedSphere, PointListLongerThanTheImageTables) {
+    std::vector<std::array<float, 3>> points;
+    for (int i = 0; i < 400; ++i) {
+        const double t = 2.0 * kPi * i / 400.0;
+        points.push_back({static_cast<float>(3.0 * std::cos(t)), static_cast<float>(3.0 * std::sin(t)), 0.5f});
+    }
+    point_list(1, points);
+    field_kind(2);
+    zeb::predir();
+    zeb::assdir();
+    EXPECT_LT(worst_error(), 1e-2);
+}
+
 INSTANTIATE_TEST_SUITE_P(TimeConventions, ClosedSphere, ::testing::Values(-1, 1),
                          [](const auto& info) { return info.param == 1 ? "PlusIwt" : "MinusIwt"; });
 

@@ -17,6 +17,7 @@
 #include "runtime/block_files.h"
 #include "runtime/units.h"
 #include "solver/control/case_sizes.h"
+#include "solver/control/symmetry_signs.h"
 #include "solver/results/field_driver.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
@@ -219,5 +220,28 @@ TEST_P(GeometryOnlyPlaneOnThreads, SameValuesWhateverTheThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Storages, GeometryOnlyPlaneOnThreads, ::testing::Values(zeb::kMemory, zeb::kBlocks),
                          [](const auto& info) { return info.param == zeb::kMemory ? "Memory" : "Blocks"; });
+
+// A symmetric load plane XOY and an antisymmetric one XOZ: each element's images summed at every point
+// and direction, the points on the planes doubled or zeroed, on several threads.
+class LoadPlanesOnThreads : public FieldThreads {
+protected:
+    LoadPlanesOnThreads() : mesh_(sphere(2)) {
+        using namespace zeb;
+        sympb2.ns = sympb2.na = 1;
+        sympb2.nload = 2;
+        sympb2.load_images = 3;
+        sympb2.load_planes(1) = kPlaneXOY;
+        sympb2.load_planes(2) = kPlaneXOZ;
+        std::fill_n(sympb1.sgnb.data(), kMaxImages * 3, 1.0f);
+        sympb1.sgnb(1, 3) = sympb1.sgnb(2, 2) = sympb1.sgnb(3, 2) = sympb1.sgnb(3, 3) = -1.0f;
+        source_load(1, 1.0f, {{0.1f, 0.2f, 0.3f}});
+        pulsating_load(2, mesh_, 0.5);
+        diagrams();
+        solution();
+    }
+    zebtest::QuadMesh mesh_;
+};
+
+TEST_F(LoadPlanesOnThreads, SameValuesWhateverTheThreads) { expect_the_same_whatever_the_threads(); }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // through the stage trace on scenario command files. The available paths (Helmholtz in memory, with its
 // field, impedance and self-scattering stages) run to their end. Every path whose stages are not built
 // (a decomposed load, the generation modes, the interpolation phases, the rigid baffle, the out-of-core
-// storages, the null-field formulation, geometry-only and load-symmetry planes with a field, the time
-// domain) is refused by the option check before any stage; and should a run pass the check by, the
-// driver stops at the first empty stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
+// storages, the null-field formulation, geometry-only planes, the time domain) is refused by the option
+// check before any stage; and should a run pass the check by, the driver stops at the first empty stage it
+// reaches (NOTAVL 3) instead of printing unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -152,33 +152,6 @@ struct RefusedPath {
 std::vector<RefusedPath> refused_paths() {
     const std::string nullfield = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n3\n";
     return {
-        {"decomposed load with two free planes, impedance and a far field",
-         kHelmholtzInMemory + kImpedance,
-         [] {
-             radiation_with_far_field();
-             one_source();
-             two_free_planes();
-             sympb2.decomposed = 1;
-             sympb2.cases = 4;
-         },
-         1,
-         {"precal", "prezeb", "preelm(1)", "asszeb", "assend", "resol", "edtps", "dirprs(1)"},
-         "bnsas2"},
-        {"geometry-only planes without decomposition, with a far field",
-         kHelmholtzInMemory,
-         [] {
-             radiation_with_far_field();
-             two_free_planes();
-         },
-         4,
-         {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"},
-         "symdir"},
-        {"load-symmetry plane with a far field",
-         kHelmholtzInMemory + "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOY\n\n",
-         radiation_with_far_field,
-         2,
-         {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"},
-         "bnsas1"},
         {"PRE-VOR",
          kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n",
          radiation_with_far_field,
