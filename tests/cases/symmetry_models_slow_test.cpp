@@ -4,7 +4,7 @@
 // directions under an antisymmetric load plane; and the whole sphere given with planes of its geometry only,
 // solved as one system (matrix and field completed over the images) or as decomposition cases (DECOMPOS).
 // A model and the whole sphere are exact mirror images of each other, so their surface pressures (matched by
-// node position), far and near fields and impedances agree to rounding.
+// node position), far and near fields, impedances and self-scattering coefficients agree to rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +35,8 @@ constexpr double kRadius = 1.0;
 constexpr double kKa = 1.0;
 const cplx kU = 1.0e-6;  // normal displacement of the moving surface (m)
 
-// A model against the whole sphere: the same numbers to rounding. The impedance is read from the listing,
-// where it has five digits (D11.4): the same to the printed digits.
+// A model against the whole sphere: the same numbers to rounding. The impedance and the self-scattering
+// coefficient are read from the listing, where they have five digits (D11.4): the same to the printed digits.
 constexpr double kSame = 1.0e-6;
 constexpr double kSamePrinted = 1.0e-4;
 // An error that no value was there to measure.
@@ -204,6 +204,8 @@ std::string near_field_command() {
     return s.str();
 }
 const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
+// The self-scattering of the radiation case 2 in the scattering case 1 (with kObliqueWaveAndSource).
+const std::string kSelfScattering = "SELFDIFF\nPAIR\n2 1\n\n";
 
 // A diagram of the requests: its global number (far field j, near field 80 + j) and its points, unit
 // directions for the far field.
@@ -235,8 +237,9 @@ struct Result {
     SphereMesh mesh;
     zebtest::SurfacePressures surface;
     zebtest::FieldValues fields;
-    std::vector<cplx> impedances;  // Z of each radiation load case, from the listing
-    bool ran = false;              // the run ended with code 0 and its surface solution was kept
+    std::vector<cplx> impedances;       // Z of each radiation load case, from the listing
+    std::vector<cplx> self_scattering;  // D of each pair, from the listing
+    bool ran = false;                   // the run ended with code 0 and its surface solution was kept
 };
 
 std::vector<std::string> tokens(const std::string& line) {
@@ -251,28 +254,29 @@ double number(std::string t) {
     return std::stod(t);
 }
 
-// The values of the listing lines "Z = re im".
-std::vector<cplx> impedances(const std::string& lst) {
+// The values of the listing lines "LABEL = re im ...", as "Z" or "D".
+std::vector<cplx> labelled(const std::string& lst, const std::string& label) {
     std::vector<cplx> out;
     std::istringstream in(lst);
     for (std::string l; std::getline(in, l);) {
         const auto t = tokens(l);
-        if (t.size() == 4 && t[0] == "Z" && t[1] == "=") out.push_back({number(t[2]), number(t[3])});
+        if (t.size() >= 4 && t[0] == label && t[1] == "=") out.push_back({number(t[2]), number(t[3])});
     }
     return out;
 }
 
 // One whole run on MESH with the SYMMETRY command of SYM, the load cases of LOAD, the far and near fields
-// and, when asked, the impedance.
-Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, bool impedance) {
+// and the commands REQUESTS (the impedance, the self-scattering).
+Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::string& requests = "") {
     std::string commands = "* symmetry models\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(mesh) + sym.command() +
                            "EXTERNAL\n0 0 10\n" + load_commands(load, mesh) +
                            zebtest::detail::run_commands(run_options());
-    commands.insert(commands.rfind("END\n"), (impedance ? kImpedance : "") + kFarField + near_field_command());
+    commands.insert(commands.rfind("END\n"), requests + kFarField + near_field_command());
     zebtest::TempDir dir;
     zebtest::FieldKeeper fields;
     const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution, "sphere", &fields);
-    Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), impedances(zebtest::read_file("sphere.lst"))};
+    const std::string lst = zebtest::read_file("sphere.lst");
+    Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), labelled(lst, "Z"), labelled(lst, "D")};
     if (r.exit_code != 0) {
         ADD_FAILURE() << "the run ended with code " << r.exit_code << "\n" << r.terminal;
     } else if (res.surface.n != int(mesh.nodes.size())) {
@@ -299,7 +303,7 @@ double worst(const std::vector<cplx>& got, const std::vector<cplx>& want) {
 // The errors of a run, each the largest difference relative to the largest reference value of its load
 // case and diagram, the largest over the load cases and diagrams.
 struct Errors {
-    double surface = 0.0, far = 0.0, near = 0.0, impedance = 0.0;
+    double surface = 0.0, far = 0.0, near = 0.0, impedance = 0.0, self_scattering = 0.0;
 };
 
 // The values a run is compared with: the surface pressure at a node position, the field at a direction (far)
@@ -307,7 +311,7 @@ struct Errors {
 struct Reference {
     std::function<cplx(const Point&, int)> surface;
     std::function<cplx(const Point&, bool, int)> field;
-    std::vector<cplx> impedances;
+    std::vector<cplx> impedances, self_scattering;
 };
 
 Errors compare(const Result& r, const Reference& ref, int cases) {
@@ -335,6 +339,7 @@ Errors compare(const Result& r, const Reference& ref, int cases) {
         }
     }
     if (!ref.impedances.empty()) e.impedance = worst(r.impedances, ref.impedances);
+    if (!ref.self_scattering.empty()) e.self_scattering = worst(r.self_scattering, ref.self_scattering);
     return e;
 }
 
@@ -356,12 +361,13 @@ Reference whole(const Result& w) {
         return cplx(kMissing);
     };
     ref.impedances = w.impedances;
+    ref.self_scattering = w.self_scattering;
     return ref;
 }
 
 void print(const std::string& what, const Errors& e) {
     std::cout << what << ": surface " << e.surface << ", far field " << e.far << ", near field " << e.near
-              << ", impedance " << e.impedance << '\n';
+              << ", impedance " << e.impedance << ", self-scattering " << e.self_scattering << '\n';
 }
 
 // ---- The exact solutions ----
@@ -434,14 +440,14 @@ TEST(SymmetryModels, PulsatingSphereHalfQuarterAndEighthMatchTheWholeSphereAndTh
     std::map<Elements, Result> wholes;
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
         SCOPED_TRACE("whole sphere");
-        wholes.emplace(e, run(sphere(e, {}), {}, Load::kPulsating, true));
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kPulsating, kImpedance));
         const Errors x = compare(wholes.at(e), exact_pulsating(), 1);
         print(std::string(name(e)) + " whole vs exact", x);
     }
     for (const Model& m : models) {
         const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
-        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kPulsating, true);
+        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kPulsating, kImpedance);
         if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
         const Errors x = compare(r, exact_pulsating(), 1);
@@ -465,9 +471,9 @@ TEST(SymmetryModels, RigidSphereHalfInAPlaneWaveMatchesTheWholeSphereAndTheSerie
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles}) {
         const std::string what = name(e);
         SCOPED_TRACE(what);
-        const Result w = run(sphere(e, {}), {}, Load::kPlaneWaveAlongZ, false);
+        const Result w = run(sphere(e, {}), {}, Load::kPlaneWaveAlongZ);
         const Symmetry half{{Plane::kXOZ}, {}, {}};
-        const Result r = run(sphere(e, {Plane::kXOZ}), half, Load::kPlaneWaveAlongZ, false);
+        const Result r = run(sphere(e, {Plane::kXOZ}), half, Load::kPlaneWaveAlongZ);
         if (!r.ran) continue;
         const Errors ew = compare(r, whole(w), 1);
         const Errors ex = compare(r, exact_rigid_sphere(), 1);
@@ -495,11 +501,11 @@ TEST(SymmetryModels, AntisymmetricLoadPlaneMatchesTheWholeSphereMovedTheSameWay)
     };
     std::map<Elements, Result> wholes;
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
-        wholes.emplace(e, run(sphere(e, {}), {}, Load::kHemispheres, false));
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kHemispheres));
     for (const Model& m : models) {
         const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
-        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kHemispheres, false);
+        const Result r = run(sphere(m.elements, m.symmetry.load_planes()), m.symmetry, Load::kHemispheres);
         if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 1);
         print(what + " vs whole", w);
@@ -526,11 +532,12 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
     };
     std::map<Elements, Result> wholes;
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
-        wholes.emplace(e, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, true));
+        wholes.emplace(e, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, kImpedance + kSelfScattering));
     for (const Model& m : models) {
         const std::string what = name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
-        const Result r = run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, true);
+        const Result r =
+            run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, kImpedance + kSelfScattering);
         if (!r.ran) continue;
         const Errors w = compare(r, whole(wholes.at(m.elements)), 2);
         print(what + " vs whole", w);
@@ -538,6 +545,7 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
         EXPECT_LT(w.far, kSame);
         EXPECT_LT(w.near, kSame);
         EXPECT_LT(w.impedance, kSamePrinted);
+        EXPECT_LT(w.self_scattering, kSamePrinted);
     }
 }
 
