@@ -518,28 +518,38 @@ TEST(SymmetryModels, AntisymmetricLoadPlaneMatchesTheWholeSphereMovedTheSameWay)
 // The whole sphere given with planes of its geometry only, under loads that no plane leaves symmetric (an
 // oblique plane wave and a point source off the centre): solved as 2, 4 or 8 decomposition cases on the
 // generating part and recombined (DECOMPOS), or as one system whose matrix and field are completed over the
-// images, it gives the run without planes.
+// images, it gives the run without planes. The impedance and the self-scattering are asked for together, or
+// the self-scattering alone (whose sums the impedance stage then gathers itself over the complete mesh).
 TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
     using P = Plane;
-    const Model models[] = {
-        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY}, true}},
-        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ}, true}},
-        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, true}},
-        {Elements::kTriangles, {{}, {}, {P::kYOZ, P::kXOY}, true}},
-        {Elements::kQuadrilaterals, {{}, {}, {P::kXOZ}, false}},
-        {Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kYOZ}, false}},
-        {Elements::kTriangles, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, false}},
+    struct Row {
+        Model model;
+        std::string requests;
     };
-    std::map<Elements, Result> wholes;
+    const std::string both = kImpedance + kSelfScattering;
+    const Row rows[] = {
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOY}, true}}, both},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ}, true}}, both},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, true}}, both},
+        {{Elements::kTriangles, {{}, {}, {P::kYOZ, P::kXOY}, true}}, both},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOZ}, true}}, kSelfScattering},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOZ}, false}}, both},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kYOZ}, false}}, both},
+        {{Elements::kTriangles, {{}, {}, {P::kXOY, P::kXOZ, P::kYOZ}, false}}, both},
+        {{Elements::kTriangles, {{}, {}, {P::kXOY}, false}}, kSelfScattering},
+    };
+    std::map<std::pair<Elements, std::string>, Result> wholes;
     for (Elements e : {Elements::kQuadrilaterals, Elements::kTriangles})
-        wholes.emplace(e, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, kImpedance + kSelfScattering));
-    for (const Model& m : models) {
-        const std::string what = name(m.elements) + m.symmetry.describe();
+        for (const std::string& requests : {both, kSelfScattering})
+            wholes.emplace(std::pair{e, requests}, run(sphere(e, {}), {}, Load::kObliqueWaveAndSource, requests));
+    for (const Row& row : rows) {
+        const Model& m = row.model;
+        const std::string what = name(m.elements) + m.symmetry.describe() +
+                                 (row.requests == both ? "" : " (self-scattering without IMPEDANC)");
         SCOPED_TRACE(what);
-        const Result r =
-            run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, kImpedance + kSelfScattering);
+        const Result r = run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, row.requests);
         if (!r.ran) continue;
-        const Errors w = compare(r, whole(wholes.at(m.elements)), 2);
+        const Errors w = compare(r, whole(wholes.at({m.elements, row.requests})), 2);
         print(what + " vs whole", w);
         EXPECT_LT(w.surface, kSame);
         EXPECT_LT(w.far, kSame);
