@@ -1,8 +1,9 @@
-// The radiation fields of a radiator in a rigid baffle. The element loop integrates the prescribed normal
-// derivative over the radiating surface alone, in free space; the baffle's image of that surface lies in
-// the same plane and gives the same field, so the field of a radiation load case is twice what the loop
-// left in "FDIR". A scattering case has no velocity term, and a monostatic diagram holds the scattered
-// field of one incident wave per point: both keep their values.
+// The radiation fields of a radiator in a rigid baffle. With the Green's function of the half-space, G plus
+// its image G' in the baffle plane, the field of the surface is -\int (G + G') dp/dn dS, and for a source
+// point in the plane G' = G whatever the field point: the field of a radiation load case is twice the
+// free-field single layer that the element loop left in "FDIR". A scattering case has no velocity term,
+// and a monostatic diagram holds the scattered field of one incident wave per point: both keep their
+// values.
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "solver/results/field_completion.h"
