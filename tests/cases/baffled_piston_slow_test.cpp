@@ -5,6 +5,7 @@
 // (with the sign of the pressure) and the radiation impedance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
