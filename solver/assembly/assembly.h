@@ -35,7 +35,7 @@ void list_element_nodes(std::string_view key, int32_t nodes_msg, int32_t node_ms
 void angsol();  // free terms turned to the fluid side and put on the diagonal of the storage mode
 void angmem();  // free terms on the diagonal of the in-memory matrix (harmonic) or of H (time domain)
 void caflsh();  // writes back the SKYLINE pages held in memory
-void sbfd1();   // doubles the right-hand sides of the radiation load cases (rigid baffle)
+void sbfd1();   // rigid baffle: the surface pressure, -2 times the radiation right-hand sides
 void edtmat();  // lists the system matrix and right-hand sides
 void symmat();  // completes the matrix of a mesh with planes without load symmetry
 void symat1();  // ... its columns, in memory

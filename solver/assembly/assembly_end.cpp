@@ -1,7 +1,7 @@
 // The end of the assembly of one decomposition case: symmetry completion, conversion of the column file,
-// free terms, the listing of the system at the highest print level, the doubling of the rigid baffle's
-// radiation right-hand sides, the release of the assembly's work arrays and the monostatic right-hand
-// sides. The page write-back of the SKYLINE store and the right-hand-side doubling live here too.
+// free terms, the listing of the system at the highest print level, the rigid baffle's surface pressure
+// (-2 times the radiation right-hand sides), the release of the assembly's work arrays and the monostatic
+// right-hand sides. The page write-back of the SKYLINE store and that pressure step live here too.
 #include <cstdint>
 
 #include "runtime/blocks.h"
@@ -72,10 +72,22 @@ void caflsh() {
         ewrtap(zebct3.blc_unit, zebct3.blc_page_desc[0], matri4.span(), zebct3.blc_page_desc, 2);
 }
 
+// The surface pressure of the rigid baffle's radiation cases. With the Green's function of the half-space,
+// G plus its image G' in the baffle plane, whose normal derivative vanishes on the plane as dp/dn does on
+// the baffle around the surface, the field is p = -\int (G + G') dp/dn dS over the surface; on it G' = G,
+// so p = -2 \int G dp/dn dS, dp/dn = rho omega^2 u.n with the normal into the fluid. The assembly leaves
+// +\int G dp/dn in B (the right-hand side of the Helmholtz equation -c p + \int p dG/dn = \int G dp/dn),
+// so the pressure is -2 B; 2 B would be the pressure with its sign changed, and a negative radiation
+// resistance. The records written for the structural package hold G itself and are not touched here.
+// A term is formed as 0 - 2 b, which is -2 b exactly and keeps a zero +0 (a node without load keeps the
+// phase 0). Scattering cases keep B.
 void sbfd1() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (zebct3.load_kind(l) == 3) continue;
-        for (int32_t i = 1; i <= zebct3.n; ++i) rhs(i, l) *= dcomplex(2.0, 0.0);
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            dcomplex& b = rhs(i, l);
+            b = dcomplex(0.0 - 2.0 * b.real(), 0.0 - 2.0 * b.imag());
+        }
     }
 }
 

@@ -29,7 +29,7 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18
+    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -55,6 +55,12 @@ void check_combinations() {
         if (c.storage != kMemory) refuse(9, 6);
     }
     if (c.formulation == kRigidBaffle && c.geometry != kGeometry3D) refuse(10, 6);
+    // The baffled surface has no system to solve: a scattering case would print zero as the total
+    // pressure on a rigid plane, where it is twice the incident pressure.
+    if (c.formulation == kRigidBaffle) {
+        for (int32_t l = 1; l <= c.load_cases; ++l)
+            if (c.load_kind(l) == 3) refuse(19, 7);
+    }
     if (c.generation != 0 && sympb2.decomposed == 1) refuse(11, 8);
     if (sympb2.decomposed != 0) {
         for (int32_t l = 1; l <= c.load_cases; ++l)

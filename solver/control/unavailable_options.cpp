@@ -27,8 +27,7 @@ constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDO
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"}, kPostVor{"POST-VOR", "POST-VOR"},
     kTest{"TEST", "TEST"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
-constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"},
-    kRigidBaf{"BAFFLEDU", "RIGIDBAF"};
+constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
     kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
@@ -77,12 +76,6 @@ constexpr Row kRows[] = {
     {[] { return zebct3.formulation == kNullField; }, [] { refuse(kSolving, kNullFiel); }},
     // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
-    // SOLVING RIGIDBAF with FARFIELD or NEARFIEL: the doubling of the fields sbfd2.
-    {[] { return zebct3.formulation == kRigidBaffle && fields(); }, [] { refuse(kSolving, kRigidBaf, field_word()); }},
-    // SOLVING RIGIDBAF: the doubled right-hand sides printed as the pressure have the opposite sign of
-    // the baffled radiator's pressure (half-plane integral p = -2 G dp/dn), and a surface off the
-    // baffle plane would need a system the formulation does not build.
-    {[] { return zebct3.formulation == kRigidBaffle; }, [] { refuse(kSolving, kRigidBaf); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
     {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
     // ALGORITH BLOCKS, PRIORITY SWAPPING: the tiles prepbl, cldsk1, colblc, angbc1, clsmt and solbc1.

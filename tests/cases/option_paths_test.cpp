@@ -1,8 +1,9 @@
 // Every option path the command language accepts, run by the built zebsolve on a small sphere of radius
 // 1 m at ka = 1 in water, one row a path. A path whose stages are built ends with code 0 and its results
 // (surface pressure, far and near field, impedance, self-scattering) within a tolerance of the exact
-// solution of the pulsating or oscillating sphere; a path whose stages are not built ends with code 3, its
-// NOTAVL message on the listing and no result table: never code 0 with unsolved numbers.
+// solution of the pulsating or oscillating sphere (for the rigid baffle, of a square piston in the baffle
+// plane); a path whose stages are not built ends with code 3, its NOTAVL message on the listing and no
+// result table: never code 0 with unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,11 +33,13 @@ constexpr double kU = 1.0e-6;  // displacement amplitude of the sphere's surface
 // ---- The runs ----
 
 // The body meshed: the closed sphere of 2 x 2 8-node elements a cube face (74 nodes), its half z >= 0 for
-// a plane of symmetry XOY, or a meridian of 8 generating lines (axisymmetric).
-enum class Body { kSphere, kUpperHalf, kMeridian };
+// a plane of symmetry XOY, a meridian of 8 generating lines (axisymmetric), or the square piston
+// [-1, 1] x [-1, 1] at z = 0 in 4 x 4 8-node elements (65 nodes, normals along +z) for the rigid baffle.
+enum class Body { kSphere, kUpperHalf, kMeridian, kPiston };
 // The load: the sphere pulsating (uniform normal displacement kU), oscillating along z (rigid
-// displacement kU along z, normal displacement kU cos theta), pulsating with a second load case of a
-// plane wave of unit amplitude travelling along z, or that plane wave alone.
+// displacement kU along z, normal displacement kU cos theta; the piston moving along its normal),
+// pulsating with a second load case of a plane wave of unit amplitude travelling along z, or that plane
+// wave alone.
 enum class Load { kPulsating, kOscillating, kPulsatingAndWave, kWave };
 
 zebtest::SphereRun sphere_run_options() {
@@ -51,8 +55,38 @@ struct Mesh {
     std::vector<std::array<double, 3>> input;  // as the NODES command gives them
 };
 
+// The square piston: corners 1 (i, j), 2 (i + 1, j), 3 (i, j + 1), 4 (i + 1, j + 1) of a cell, mid-sides
+// 5 on 1-2, 6 on 1-3, 7 on 2-4, 8 on 3-4, so that (X2 - X1) x (X3 - X1) points along +z.
+Mesh square_piston() {
+    constexpr int kSteps = 8;  // half-cells a side
+    Mesh m;
+    int number[kSteps + 1][kSteps + 1] = {};
+    std::ostringstream s;
+    s << "NODES\n";
+    for (int j = 0; j <= kSteps; ++j)
+        for (int i = 0; i <= kSteps; ++i) {
+            if (i % 2 == 1 && j % 2 == 1) continue;  // cell centres are no nodes
+            m.nodes.push_back({-kRadius + 2.0 * kRadius * i / kSteps, -kRadius + 2.0 * kRadius * j / kSteps, 0.0});
+            number[i][j] = static_cast<int>(m.nodes.size());
+            s << m.nodes.back()[0] << ' ' << m.nodes.back()[1] << " 0\n";
+        }
+    s << "\nELEMENTS\nINTEG8\n";
+    for (int j = 0; j < kSteps; j += 2)
+        for (int i = 0; i < kSteps; i += 2) {
+            const int at[8][2] = {{i, j},     {i + 2, j}, {i, j + 2},     {i + 2, j + 2},
+                                  {i + 1, j}, {i, j + 1}, {i + 2, j + 1}, {i + 1, j + 2}};
+            for (const auto& q : at) s << number[q[0]][q[1]] << ' ';
+            s << '\n';
+        }
+    s << "\n\n";
+    m.commands = s.str();
+    m.input = m.nodes;
+    return m;
+}
+
 Mesh mesh_of(Body body) {
     Mesh m;
+    if (body == Body::kPiston) return square_piston();
     if (body == Body::kMeridian) {
         const zebtest::Meridian meridian = zebtest::sphere_meridian(8, kRadius);
         m.commands = zebtest::meridian_mesh_commands(meridian);
@@ -101,6 +135,7 @@ std::string load_commands(const Mesh& m, Load load, bool axisymmetric) {
 // ---- The options ----
 
 const std::string kMemory = "ALGORITH MEMORY\nSOLVING HELMHOLT\n";
+const std::string kRigidBaffle = "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n";
 const std::string kFarField3D = "FARFIELD\nPATTERN BISTATIC\nTHETA 90\nSPAN PHI 0 90\nSTEP 45\n\n";
 const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
 const std::string kFarFieldAxi = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 90\nSTEP 45\n\n";
@@ -228,6 +263,31 @@ struct Exact {
         const double ka = k * kRadius;
         return 4.0 * kPi * kRadius * kRadius / (ka * ka * std::abs(zebtest::detail::hn_prime(0, ka)));
     }
+    // The square piston [-a, a]^2 (a = kRadius) moving with kU along +z in the rigid baffle z = 0: the
+    // Rayleigh integral p = -2 rho omega^2 kU \int exp(ikR) / (4 pi R) dS. On the face at (X, Y), in polar
+    // coordinates about the point: the radial integral (exp(ikR) - 1) / (ik) up to the edge at distance
+    // R(phi), over 4096 azimuths (the kinks of R at the corners' directions leave about 1e-6).
+    cplx piston_face(double x, double y) const {
+        constexpr int kAzimuths = 4096;
+        // The distance from the coordinate Q to the side of the square met along a direction of component C.
+        auto edge = [](double q, double c) {
+            return c > 0.0 ? (kRadius - q) / c : c < 0.0 ? (-kRadius - q) / c : std::numeric_limits<double>::max();
+        };
+        cplx sum = 0.0;
+        for (int j = 0; j < kAzimuths; ++j) {
+            const double phi = 2.0 * kPi * (j + 0.5) / kAzimuths;
+            const double r = std::min(edge(x, std::cos(phi)), edge(y, std::sin(phi)));
+            sum += std::exp(cplx(0.0, k * r)) - 1.0;
+        }
+        return -2.0 * rho * omega * omega * kU * sum * (2.0 * kPi / kAzimuths) / (4.0 * kPi * cplx(0.0, k));
+    }
+    // The piston's far field r p exp(-ikr) in the direction whose components along x and y are DX and DY:
+    // -(2 a^2 / pi) rho omega^2 kU sinc(k a dx) sinc(k a dy).
+    cplx piston_far(double dx, double dy) const {
+        auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; };
+        return -2.0 * kRadius * kRadius / kPi * rho * omega * omega * kU * sinc(k * kRadius * dx) *
+               sinc(k * kRadius * dy);
+    }
 };
 
 // ---- The table ----
@@ -352,6 +412,22 @@ std::vector<Row> rows() {
          "",
          {{C::kFarField, 0.025}, {C::kNearField, 0.025}}},
         {"PROBLEM AXI", B::kMeridian, L::kPulsating, kMemory + kGaussAxi, "", "", {{C::kSurface, 0.01}}},
+        // The rigid baffle on a square piston moving along its normal; the near field, the impedance and
+        // the time conventions of the baffle are checked on a circular piston in baffled_piston_slow_test.
+        {"SOLVING RIGIDBAF without a field (a square piston in the baffle XOY)",
+         B::kPiston,
+         L::kOscillating,
+         kRigidBaffle + kGauss3D,
+         "",
+         "",
+         {{C::kSurface, 0.002}}},
+        {"SOLVING RIGIDBAF with FARFIELD",
+         B::kPiston,
+         L::kOscillating,
+         kRigidBaffle + kGauss3D + kFarField3D,
+         "",
+         "",
+         {{C::kFarField, 0.001}}},
 
         // The paths that are not built.
         {"ALGORITH SKYLINE",
@@ -391,24 +467,6 @@ std::vector<Row> rows() {
          {},
          1,
          {"SOLVING COUPLING"}},
-        {"SOLVING RIGIDBAF without a field (a hemisphere on the baffle XOY)",
-         B::kUpperHalf,
-         L::kPulsating,
-         "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n" + kGauss3D,
-         "",
-         "",
-         {},
-         1,
-         {"SOLVING RIGIDBAF"}},
-        {"SOLVING RIGIDBAF with FARFIELD",
-         B::kUpperHalf,
-         L::kPulsating,
-         "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n" + kGauss3D + kFarField3D,
-         "",
-         "",
-         {},
-         2,
-         {"SOLVING RIGIDBAF", "together with FARFIELD"}},
         {"GENERATI PRE-VOR",
          B::kSphere,
          L::kPulsating,
@@ -540,14 +598,23 @@ double error(const Row& row, Check check, const std::string& lst) {
                 const auto& p = m.nodes[static_cast<std::size_t>(v.node - 1)];
                 const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
                 got.push_back(v.p);
-                want.push_back(row.load == Load::kOscillating ? exact.oscillating(p[2] / r) : exact.pulsating(kRadius));
+                if (row.body == Body::kPiston)
+                    want.push_back(exact.piston_face(p[0], p[1]));
+                else
+                    want.push_back(row.load == Load::kOscillating ? exact.oscillating(p[2] / r)
+                                                                  : exact.pulsating(kRadius));
             }
             if (got.size() != m.nodes.size()) return kMissing;
             return worst(got, want);
         }
         case Check::kFarField: {
             const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");
-            return worst(got, std::vector<cplx>(got.size(), exact.far_field()));
+            if (row.body != Body::kPiston) return worst(got, std::vector<cplx>(got.size(), exact.far_field()));
+            // The directions of the diagram: theta 90, phi 0, 45 and 90 degrees.
+            std::vector<cplx> want;
+            for (double phi : {0.0, 0.25 * kPi, 0.5 * kPi})
+                want.push_back(exact.piston_far(std::cos(phi), std::sin(phi)));
+            return worst(got, want);
         }
         case Check::kMonostatic: {
             const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");

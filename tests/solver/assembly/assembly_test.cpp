@@ -383,8 +383,8 @@ TEST(Assembly, ElementHeaderRecordsOfTheExchangeFile) {
     }
 }
 
-// Right-hand sides of the rigid baffle: the radiation cases (point sources, displacements) double, the
-// scattering case does not; the Helmholtz formulation doubles nothing.
+// Right-hand sides of the rigid baffle: the radiation cases (point sources, displacements) become the
+// surface pressure -2 B, the scattering case keeps B; the Helmholtz formulation changes nothing.
 TEST(Assembly, RigidBaffleDoublesTheRadiationRightHandSides) {
     for (int32_t formulation : {kRigidBaffle, kHelmholtz}) {
         SCOPED_TRACE(formulation);
@@ -404,7 +404,7 @@ TEST(Assembly, RigidBaffleDoublesTheRadiationRightHandSides) {
         for (int64_t k = 1; k <= 6; ++k) matri9.b(k) = dcomplex(static_cast<double>(k), -1.0);
         matr13(1) = matr13(2) = 0.5;
         assend();
-        const double f = formulation == kRigidBaffle ? 2.0 : 1.0;
+        const double f = formulation == kRigidBaffle ? -2.0 : 1.0;
         const dcomplex want[6] = {f * dcomplex(1, -1), f * dcomplex(2, -1), {3, -1}, {4, -1},
                                   f * dcomplex(5, -1), f * dcomplex(6, -1)};
         for (int64_t k = 1; k <= 6; ++k) EXPECT_EQ(matri9.b(k), want[k - 1]) << "term " << k;

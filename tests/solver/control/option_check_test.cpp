@@ -153,6 +153,22 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              zebct3.geometry = kGeometryAxi;
          },
          10},
+        {"RIGIDBAF with a scattering case after a radiation case",
+         [] {
+             zebct3.formulation = kRigidBaffle;
+             zebct3.load_cases = 2;
+             zebct3.load_kind(1) = 2;
+             scattering_case(2, 1);
+         },
+         19},
+        {"RIGIDBAF with radiation cases only",
+         [] {
+             zebct3.formulation = kRigidBaffle;
+             zebct3.load_cases = 2;
+             zebct3.load_kind(1) = 1;
+             zebct3.load_kind(2) = 2;
+         },
+         0},
         {"POST-VOR with decomposition",
          [] {
              zebct3.generation = 2;

@@ -260,6 +260,18 @@ TEST_F(FieldTables, NearFieldPointSourceTestFigure) {
     }
 }
 
+// The title of a near-field diagram names its fixed angle, then its distance.
+TEST_F(FieldTables, NearFieldTitleNamesTheFixedAngleThenTheDistance) {
+    zebct3.load_cases = 1;
+    zebct3.load_kind(1) = 2;
+    computation(2, 1);
+    diagram(81, 1, 2, {0.0, 90.0, 180.0}, 60.0f);
+    dirc6.distance(1) = 2.0f;
+    fill(dirc2.a(81), std::vector<cd>{{1.0, 0.5}, {0.5, 1.0}, {0.25, 0.0}});
+    edtdir();
+    EXPECT_THAT(listing(), HasSubstr(" Near field, THETA fixed at      60.00 degrees, at distance       2.00 ;"));
+}
+
 // The comparison with the field of eight sources over a far-field diagram of 361 directions and a
 // near-field diagram of 180 points (a loop long enough to run on the threads): the same listing and
 // pattern files on 1, 2 and 4 threads.

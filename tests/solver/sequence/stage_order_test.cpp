@@ -1,10 +1,9 @@
 // The order in which the harmonic driver and the per-case preparation call their stages, recorded
 // through the stage trace on scenario command files. The available paths (Helmholtz in memory, with its
 // field, impedance and self-scattering stages) run to their end. Every path whose stages are not built
-// (a decomposed load, the generation modes, the interpolation phases, the rigid baffle, the out-of-core
-// storages, the null-field formulation, geometry-only planes, the time domain) is refused by the option
-// check before any stage; and should a run pass the check by, the driver stops at the first empty stage it
-// reaches (NOTAVL 3) instead of printing unsolved numbers.
+// (the generation modes, the interpolation phases, the out-of-core storages, the null-field formulation,
+// the time domain) is refused by the option check before any stage; and should a run pass the check by,
+// the driver stops at the first empty stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -179,12 +178,6 @@ std::vector<RefusedPath> refused_paths() {
          1,
          {"precal", "preaxi", "prezeb"},
          "prepif"},
-        {"RIGIDBAF with a far field",
-         kTetrahedron + "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n",
-         radiation_with_far_field,
-         2,
-         {"precal", "prezeb", "prebfd", "asszeb", "assend", "edtprs", "dirprs(1)"},
-         "sbfd2"},
         {"ALGORITH SKYLINE",
          kTetrahedron + "ALGORITH SKYLINE\nSOLVING HELMHOLT\n",
          one_radiation_case,
