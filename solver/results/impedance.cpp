@@ -207,11 +207,16 @@ void imped() {
 void clcimp() {
     trace_stage("clcimp");
     int32_t cases = sympb2.cases;
-    if (zebct2.area == 0.0) {
+    // A decomposed run gathers them again over the complete mesh and its full load, restored by now: the
+    // assemblies of the cases add each case's load over the generating part only, whose sum over the
+    // cases is the full load there, and its average is that of the full load only when the load is
+    // symmetric about every plane.
+    if (zebct2.area == 0.0 || sympb2.decomposed == 1) {
         gather_surface_sums();
         cases = 1;  // gathered once over the complete mesh, not once per decomposition case
     }
-    if (free_planes() && sympb2.decomposed == 0) zebct2.area *= double(1 << sympb2.nf);
+    // The generating elements only were integrated: the images have the same area.
+    if (free_planes()) zebct2.area *= double(1 << sympb2.nf);
 
     const double scale = tau() * cases / (zebct2.omega * mater.density * zebct2.area);
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
