@@ -11,10 +11,14 @@
 #include <bit>
 #include <cmath>
 
+#include "solver/kernels/symmetry_images.h"
 #include "solver/results/field_integrals.h"
 #include "solver/state/field_blocks.h"
 
 namespace zeb {
+
+// The codes are those of the collocation points of the assembly.
+static_assert(kOnAllLoadPlanes == kIcaseAllPlanes);
 
 namespace {
 
@@ -46,21 +50,6 @@ void clean(double& x, double& y, double& z) {
         if (std::abs(*v / length) <= kNegligible) *v = 0.0;
 }
 
-// Whether image row K of the load planes leaves the vector where it is: every component that it negates
-// is zero, compared exactly.
-bool holds(int32_t k, double x, double y, double z) {
-    return x == x * sympb1.sgnb(k, 1) && y == y * sympb1.sgnb(k, 2) && z == z * sympb1.sgnb(k, 3);
-}
-
-// The largest image row of sympb2 word 7 that leaves the vector in place, 0 when none does.
-int32_t largest_holding_row(double x, double y, double z) {
-    int32_t found = 0;
-    const int32_t rows = std::clamp(sympb2.load_images, 0, kMaxImages);
-    for (int32_t k = 1; k <= rows; ++k)
-        if (holds(k, x, y, z)) found = k;
-    return found;
-}
-
 void fill_zero(bool enabled, int32_t nnod, dcomplex* f) {
     if (enabled) std::fill(f, f + nnod, dcomplex{});
 }
@@ -85,24 +74,21 @@ const auto current_kernel = [](int32_t nnod, double d1, double d2, double d3, do
 
 }  // namespace
 
+// The position codes are those of the collocation points of the assembly, once the negligible
+// components are cleaned away.
 void bnsas1(double& x, double& y, double& z, int32_t& icas) {
     clean(x, y, z);
-    icas = holds(1, x, y, z) ? 1 : 2;
+    ansas1(Vec3{x, y, z}, icas);
 }
 
 void bnsas2(double& x, double& y, double& z, int32_t& icas) {
-    constexpr int32_t kByRow[4] = {4, 2, 3, 1};  // by the largest holding row 0 to 3
     clean(x, y, z);
-    const int32_t row = largest_holding_row(x, y, z);
-    if (row < 4) icas = kByRow[row];
+    ansas2(Vec3{x, y, z}, icas);
 }
 
 void bnsas3(double& x, double& y, double& z, int32_t& icas) {
-    // By the largest holding row 0 to 7; row 7 mirrors all three planes, which only the zero vector
-    // survives.
-    constexpr int32_t kByRow[8] = {7, 4, 5, 6, 1, 2, 3, kOnAllLoadPlanes};
     clean(x, y, z);
-    icas = kByRow[largest_holding_row(x, y, z)];
+    ansas3(Vec3{x, y, z}, icas);
 }
 
 void image_sum(int32_t s, int32_t a, int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp,
