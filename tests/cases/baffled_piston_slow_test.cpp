@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -346,16 +347,7 @@ Listing read_listing(const std::string& text) {
 
 // ---- The comparisons ----
 
-// The largest difference of GOT and WANT relative to the largest exact value; 1e9 when the sizes differ.
-double worst(const std::vector<cplx>& got, const std::vector<cplx>& want) {
-    if (got.empty() || got.size() != want.size()) return 1e9;
-    double diff = 0.0, scale = 0.0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        diff = std::max(diff, std::abs(got[i] - want[i]));
-        scale = std::max(scale, std::abs(want[i]));
-    }
-    return diff / scale;
-}
+using zebtest::worst_relative;
 
 struct RunErrors {
     double face = 1e9, far = 1e9, axis = 1e9, near = 1e9, impedance = 1e9;
@@ -379,7 +371,7 @@ RunErrors run_piston(const PistonRun& run) {
         got.push_back(it == l.face.end() ? cplx(std::nan("")) : it->second);
         want.push_back(p.face(std::min(std::hypot(d.nodes[i][0], d.nodes[i][1]), run.a)));
     }
-    e.face = worst(got, want);
+    e.face = worst_relative(got, want);
     e.impedance = std::abs(l.z - p.impedance()) / std::abs(p.impedance());
     if (l.tables.size() != 4) {
         ADD_FAILURE() << "field tables: " << l.tables.size() << "\n" << text;
@@ -403,13 +395,13 @@ RunErrors run_piston(const PistonRun& run) {
         far_row(l.tables[0][i], kFarTheta[i]);
     for (const Listing::Row& row : l.tables[1]) far_row(row, 60.0);
     if (l.tables[0].size() + l.tables[1].size() != std::size(kFarTheta) + std::size(kFarPhi)) got.clear();
-    e.far = worst(got, want);
+    e.far = worst_relative(got, want);
     // The near field: the points on the axis, then the diagram at the distance 2a.
     got.clear();
     want.clear();
     for (const auto& row : l.tables[2]) got.push_back(row.p);
     for (double z : kAxis) want.push_back(p.axis(z * run.a));
-    e.axis = worst(got, want);
+    e.axis = worst_relative(got, want);
     got.clear();
     want.clear();
     for (const auto& row : l.tables[3]) got.push_back(row.p);
@@ -417,7 +409,7 @@ RunErrors run_piston(const PistonRun& run) {
         const double t = theta * kPi / 180.0, f = kPi / 6.0, rr = 2.0 * run.a;
         want.push_back(p.at(rr * std::sin(t) * std::cos(f), rr * std::sin(t) * std::sin(f), rr * std::cos(t)));
     }
-    e.near = worst(got, want);
+    e.near = worst_relative(got, want);
     std::cout << "ka " << run.ka << " time sign " << run.time_sign << " mesh " << run.core << 'x' << run.band
               << (run.triangles ? " triangles" : "") << " (" << d.nodes.size() << " nodes): face " << e.face
               << ", far field " << e.far << " (level " << e.level << " dB, phase " << e.phase << " deg), axis "

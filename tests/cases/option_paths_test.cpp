@@ -581,16 +581,8 @@ std::string command_file(const Row& row) {
 double error(const Row& row, Check check, const std::string& lst) {
     const Exact exact;
     const Mesh m = mesh_of(row.body);
-    constexpr double kMissing = 1e9;
-    auto worst = [](const std::vector<cplx>& got, const std::vector<cplx>& want) {
-        if (got.empty() || got.size() != want.size()) return kMissing;
-        double diff = 0.0, scale = 0.0;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            diff = std::max(diff, std::abs(got[i] - want[i]));
-            scale = std::max(scale, std::abs(want[i]));
-        }
-        return diff / scale;
-    };
+    constexpr double kMissing = zebtest::kMissingValues;
+    const auto worst = zebtest::worst_relative;
     switch (check) {
         case Check::kSurface: {
             std::vector<cplx> got, want;

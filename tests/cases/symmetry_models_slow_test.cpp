@@ -289,16 +289,7 @@ Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::st
 
 // ---- The comparisons ----
 
-// The largest difference of GOT and WANT relative to the largest value of WANT.
-double worst(const std::vector<cplx>& got, const std::vector<cplx>& want) {
-    if (got.empty() || got.size() != want.size()) return kMissing;
-    double diff = 0.0, scale = 0.0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        diff = std::max(diff, std::abs(got[i] - want[i]));
-        scale = std::max(scale, std::abs(want[i]));
-    }
-    return diff / scale;
-}
+using zebtest::worst_relative;
 
 // The errors of a run, each the largest difference relative to the largest reference value of its load
 // case and diagram, the largest over the load cases and diagrams.
@@ -324,7 +315,7 @@ Errors compare(const Result& r, const Reference& ref, int cases) {
                 want.push_back(ref.surface(r.mesh.nodes[std::size_t(i - 1)], l));
             }
         }
-        e.surface = std::max(e.surface, worst(got, want));
+        e.surface = std::max(e.surface, worst_relative(got, want));
         for (const Diagram& d : diagrams()) {
             got.clear();
             want.clear();
@@ -335,11 +326,11 @@ Errors compare(const Result& r, const Reference& ref, int cases) {
                 }
             }
             double& slot = d.far ? e.far : e.near;
-            slot = std::max(slot, worst(got, want));
+            slot = std::max(slot, worst_relative(got, want));
         }
     }
-    if (!ref.impedances.empty()) e.impedance = worst(r.impedances, ref.impedances);
-    if (!ref.self_scattering.empty()) e.self_scattering = worst(r.self_scattering, ref.self_scattering);
+    if (!ref.impedances.empty()) e.impedance = worst_relative(r.impedances, ref.impedances);
+    if (!ref.self_scattering.empty()) e.self_scattering = worst_relative(r.self_scattering, ref.self_scattering);
     return e;
 }
 

@@ -3,12 +3,29 @@
 // solver's time-convention sign: +1 for "+IWT" (time factor exp(+i omega t)), anything else exp(-i omega t).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace zebtest {
 
 using cplx = std::complex<double>;
+
+// What a comparison reports when the values it needs are missing (or their counts differ).
+constexpr double kMissingValues = 1.0e9;
+
+// The largest difference of GOT and WANT relative to the largest value of WANT; kMissingValues when GOT is
+// empty or the sizes differ.
+inline double worst_relative(const std::vector<cplx>& got, const std::vector<cplx>& want) {
+    if (got.empty() || got.size() != want.size()) return kMissingValues;
+    double diff = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        diff = std::max(diff, std::abs(got[i] - want[i]));
+        scale = std::max(scale, std::abs(want[i]));
+    }
+    return diff / scale;
+}
 
 // +1 under exp(-i omega t) (outgoing waves exp(+ikr)), -1 under "+IWT" (outgoing waves exp(-ikr)).
 inline double outgoing_sign(int time_sign) { return time_sign == 1 ? -1.0 : 1.0; }
