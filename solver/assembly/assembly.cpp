@@ -1,4 +1,4 @@
-// Stages of the assembly not built yet: the axisymmetric storage pass, the null-field and coupled terms
+// Stages of the assembly not built yet: the axisymmetric storage pass, the coupled terms
 // and the time-domain incident signal. The option check
 // refuses every path that reaches them (solver/control/unavailable_options.cpp); should one be reached
 // all the same, it ends the run (NOTAVL 3, exit 3) instead of leaving its terms out of the system. The
@@ -6,7 +6,6 @@
 #include "solver/assembly/assembly.h"
 
 #include "runtime/fatal.h"
-#include "solver/assembly/nullfield_terms.h"
 #include "solver/state/stage_trace.h"
 
 namespace zeb {
@@ -21,15 +20,5 @@ void cnxsmi() {
 }
 void cncpl(int32_t, int32_t) { unavailable_stage("cncpl"); }
 void pitr() { unavailable_stage("pitr"); }
-void cnw3d(int32_t, const int32_t*, const int32_t (*)[kMaxElementNodes], const ElementLoads&, const ElementLoads*,
-           const int32_t*) {
-    unavailable_stage("cnw3d");
-}
-void cnwaxi(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) { unavailable_stage("cnwaxi"); }
-void cnwobl(const int32_t*, const ElementLoads&, const MeridianWork&, const int32_t*) { unavailable_stage("cnwobl"); }
-void norcnq() { unavailable_stage("norcnq"); }
-void cml3d() { unavailable_stage("cml3d"); }
-void cmaxi() { unavailable_stage("cmaxi"); }
-void cmqobl() { unavailable_stage("cmqobl"); }
 
 }  // namespace zeb

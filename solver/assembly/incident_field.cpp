@@ -29,9 +29,8 @@ bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == 3 && ondpl2(l)
 
 // Column C of "PRSINC" cleared over the entries the case owns; element I of the result is node row I.
 VectorView<std::complex<double>> cleared_column(int32_t c) {
-    const int64_t neq = zebct3.rows;
-    const int64_t len = zebct3.formulation == kNullField ? zebct3.n + neq : neq;
-    std::complex<double>* col = MatrixView<std::complex<double>>(matr11.ptr, neq).ptr(1, c);
+    const int64_t len = incident_column_length();
+    std::complex<double>* col = MatrixView<std::complex<double>>(matr11.ptr, len).ptr(1, c);
     std::fill(col, col + len, std::complex<double>{});
     return VectorView<std::complex<double>>(col);
 }
@@ -51,6 +50,10 @@ std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
 }
 
 }  // namespace
+
+int64_t incident_column_length() {
+    return zebct3.formulation == kNullField ? int64_t{zebct3.n} + zebct3.rows : int64_t{zebct3.rows};
+}
 
 void pibst1(int32_t& ncol) {
     ncol = 0;

@@ -7,6 +7,10 @@
 
 namespace zeb {
 
+// Entries of one "PRSINC" column: the node rows, and for the null field the n node rows followed by the
+// NEQ null-field rows (the coupled formulation has its null-field rows after the node rows within NEQ).
+int64_t incident_column_length();
+
 void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional and axisymmetric bodies
 void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body
 void stokpi(int32_t ncol);   // negated node rows written on PRESB, then "PRSINC" released

@@ -22,7 +22,10 @@ constexpr std::string_view kKey = "INIDAT";
 constexpr int32_t kFourier = 1, kQuadratic = 2;
 
 // Refusals of the null-field terms.
-constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewTermsForNodes = 5, kTooManyTerms = 21;
+constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewTermsForNodes = 5, kTooManyTerms = 21,
+                  kTermOutOfRange = 23;
+// The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
+constexpr int32_t kMaxTermDegree = 80;
 
 // The null-field terms of the case: K and the degree and order of each. Returns K.
 int32_t null_field_terms() {
@@ -70,6 +73,16 @@ int32_t null_field_terms() {
             lvlctr.set_int(4, e);
             vormsg(kKey, lunit.term_out, 3);
             vormsg(kKey, lunit.listing, 3);
+        }
+    }
+    for (int32_t e = 1; e <= t.nterms; ++e) {
+        const int32_t deg = t.ideg(e), ord = t.iord(e);
+        if (deg < 0 || deg > kMaxTermDegree || ord > deg || -ord > deg) {
+            lvlctr.set_int(4, e);
+            lvlctr.set_int(5, deg);
+            lvlctr.set_int(6, ord);
+            lvlctr.set_int(7, kMaxTermDegree);
+            fatal_message(kKey, kTermOutOfRange, kRefusedExit, FatalUnits::terminal_listing, 3);
         }
     }
     const int32_t k = t.nterms;

@@ -161,26 +161,6 @@ TEST(Bn2dq, NodeColumnsOncePerElement) {
 
 namespace {
 
-// The null-field terms of a meridian element (cnwaxi) are not built: the element's null-field step ends
-// there with NOTAVL 3 and exit 3, in a plain run as in pre-generation.
-TEST(NullFieldCoupling, MeridianElementStepEndsAtItsNullFieldTerms) {
-    zebtest::StageSession session;  // a job, its scratch directory and its listing
-    zebtest::AxiTablesScope tables(8);
-    zeb::gauss1.ng3 = 4;
-    zeb::cnuct3.nterms = 2;
-    const int32_t nodes[3] = {1, 2, 3};
-    const float rr[3] = {0.0f, 0.5f, 1.0f}, zz[3] = {1.0f, 0.9f, 0.0f};
-    const int32_t mask[8] = {1, 1, 1};
-    zeb::ElementLoads disp{};
-    for (int32_t generation : {0, 1}) {
-        SCOPED_TRACE(generation);
-        zeb::zebct3.generation = generation;
-        EXPECT_EXIT(zeb::cnxsmw(nodes, rr, zz, disp, mask), ::testing::ExitedWithCode(3), "");
-        EXPECT_NE(session.listing().find(zebtest::message_text("NOTAVL", 3, 1) + " cnwaxi"), std::string::npos);
-    }
-    zeb::zebct3.generation = 0;
-}
-
 // The pre-generation record of an element's null-field terms on MATB: one record of the NNOD node values
 // of each selected term, as the null-field routine leaves them in matri0.
 TEST(NullFieldCoupling, TermsOfAnElementAreOneRecordOnMatb) {

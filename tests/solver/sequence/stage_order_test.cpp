@@ -149,7 +149,6 @@ struct RefusedPath {
 };
 
 std::vector<RefusedPath> refused_paths() {
-    const std::string nullfield = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n3\n";
     return {
         {"PRE-VOR",
          kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n",
@@ -196,7 +195,6 @@ std::vector<RefusedPath> refused_paths() {
          2,
          {"precal", "prezeb", "prepbc", "asszeb"},
          "cldsk1"},
-        {"SOLVING NULLFIEL", kTetrahedron + nullfield, one_radiation_case, 1, {"precal", "prezeb", "asszeb"}, "cnw3d"},
     };
 }
 

@@ -1,0 +1,156 @@
+// Null-field rows of the incident plane waves: for each term (n, m) the expansion coefficient of the
+// waves about each origin, by numerical projection of (d.e)^n on the wave function's angular part over
+// the unit sphere (or over the polar angle for axisymmetric bodies), scaled by i^(n+1) (2n+1)!!/n!/k.
+// A wave of direction d is exp(i k d.x) = exp(i k d.x_o) exp(i k d.(x - x_o)), so the rows of origin o
+// take the phase k d.x_o of each wave. Values are formed for exp(-i w t) and conjugated under "+IWT"; the
+// rows are divided by the normalisation of the null-field rows when the matrix rows were.
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "solver/assembly/incident_field.h"
+#include "solver/assembly/nullfield_terms.h"
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/math_functions.h"
+#include "solver/state/gauss_blocks.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+bool plus_iwt() { return zebct2.time_sign == 1.0f; }
+
+// Unit direction of wave W of load case L.
+void wave_direction(int32_t w, int32_t l, double* d) {
+    const double th = ondpl1.theta(w, l), ph = ondpl1.phi(w, l);
+    d[0] = std::sin(th) * std::cos(ph);
+    d[1] = std::sin(th) * std::sin(ph);
+    d[2] = std::cos(th);
+}
+
+// exp(i k d.x_o) for origin O.
+dcomplex origin_phase(const double* d, int32_t o) {
+    const float* x = cnuct2.orig.column(o);
+    return std::polar(1.0, zebct2.k * (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]));
+}
+
+// i^(n+1) (2n+1)!!/n!/k.
+dcomplex term_factor(int32_t n) {
+    static const dcomplex powers[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
+    return powers[(n + 1) % 4] * fmcn(n) / zebct2.k;
+}
+
+// Integer power, 1 for a power 0 (also of 0).
+double ipow(double x, int32_t n) {
+    double v = 1.0;
+    for (int32_t i = 0; i < n; ++i) v *= x;
+    return v;
+}
+
+// Adds V to null-field row R of incident column C.
+void add_row(int32_t c, int64_t r, dcomplex v) {
+    if (plus_iwt()) v = std::conj(v);
+    matr11((c - 1) * incident_column_length() + zebct3.n + r) += v * incident_row_scale();
+}
+
+int32_t highest_degree() {
+    int32_t n = 0;
+    for (int32_t l = 1; l <= cnuct3.nterms; ++l) n = std::max(n, cnuct3.ideg(l));
+    return n;
+}
+
+// The axisymmetric rows (orders of the term list, 0 for AXI): C(l) (pi/2) times the wave sums
+// A (cos Theta)^(n-m) (sin Theta)^m exp(i k d.x_o) and the polar integral of (cos theta)^(n-m)
+// (sin theta)^m P_n^m(cos theta) sin theta.
+void axisymmetric_rows(bool oblique) {
+    const int32_t ng = gauss1.ng3, nterms = cnuct3.nterms, norig = cnuct3.norigins;
+    const int64_t k = zebct3.nf_rows;
+    const double pi = zebct1.pi;
+    const AxiTables axi = AxiTables::current();
+    const int32_t nmax = highest_degree();
+    // The polar integrals of each term.
+    std::vector<double> integral(static_cast<std::size_t>(nterms), 0.0);
+    std::vector<double> pl(static_cast<std::size_t>(nmax + 2)), plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
+    for (int32_t g = 1; g <= ng; ++g) {
+        const double theta = (axi.x(g, ng) + 1.0) * pi / 2.0, wg = axi.w(g, ng);
+        const double c = std::cos(theta), s = std::sin(theta);
+        dlep(pl.data(), c, nmax);
+        if (oblique) dleg(nmax, theta, plm.data());
+        for (int32_t l = 1; l <= nterms; ++l) {
+            const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
+            const double p = m == 0 ? pl[static_cast<std::size_t>(n)] : plm[static_cast<std::size_t>(ind(n, m) - 1)];
+            integral[static_cast<std::size_t>(l - 1)] += ipow(c, n - m) * ipow(s, m) * s * wg * p;
+        }
+    }
+    int32_t col = 0;
+    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
+        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
+        ++col;
+        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
+            double d[3];
+            wave_direction(w, lc, d);
+            const double ct = std::cos(ondpl1.theta(w, lc)), st = std::sin(ondpl1.theta(w, lc));
+            const double amp = ondpl1.amp(w, lc);
+            for (int32_t o = 1; o <= norig; ++o) {
+                const dcomplex ph = origin_phase(d, o);
+                for (int32_t l = 1; l <= nterms; ++l) {
+                    const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
+                    const dcomplex cl = pi / 2.0 * term_factor(n) * (m != 0 ? fqcn(n, m) : 1.0);
+                    const double wave = amp * ipow(ct, n - m) * ipow(st, m);
+                    add_row(col, (o - 1) * k + l, cl * wave * integral[static_cast<std::size_t>(l - 1)] * ph);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void cml3d() {
+    const int32_t ng3 = gauss1.ng3, ng4 = gauss1.ng4, nterms = cnuct3.nterms, norig = cnuct3.norigins;
+    const int64_t k = zebct3.nf_rows;
+    const double pi = zebct1.pi;
+    const int32_t nmax = highest_degree();
+    // The projection of each term's angular part, for each wave: P(l, w, c).
+    std::vector<double> plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
+    int32_t col = 0;
+    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
+        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
+        ++col;
+        for (int32_t w = 1; w <= ondpl2(lc); ++w) {
+            double d[3];
+            wave_direction(w, lc, d);
+            const double amp = ondpl1.amp(w, lc);
+            std::vector<dcomplex> proj(static_cast<std::size_t>(nterms), dcomplex{});
+            for (int32_t i = 1; i <= ng3; ++i) {
+                const double theta = (gauss2.x(i, ng3) + 1.0) * pi / 2.0;
+                dleg(nmax, theta, plm.data());
+                for (int32_t j = 1; j <= ng4; ++j) {
+                    const double phi = (gauss2.x(j, ng4) + 1.0) * pi;
+                    const double wij = 0.5 * pi * pi * gauss2.w(i, ng3) * gauss2.w(j, ng4) * std::sin(theta);
+                    const double e[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                         std::cos(theta)};
+                    const double cg = d[0] * e[0] + d[1] * e[1] + d[2] * e[2];
+                    for (int32_t l = 1; l <= nterms; ++l) {
+                        const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
+                        const double f = ipow(cg, n) * plm[static_cast<std::size_t>(ind(n, m) - 1)] * wij;
+                        proj[static_cast<std::size_t>(l - 1)] += f * dcomplex(std::cos(m * phi), std::sin(m * phi));
+                    }
+                }
+            }
+            for (int32_t o = 1; o <= norig; ++o) {
+                const dcomplex ph = origin_phase(d, o);
+                for (int32_t l = 1; l <= nterms; ++l)
+                    add_row(col, (o - 1) * k + l,
+                            term_factor(cnuct3.ideg(l)) * amp * proj[static_cast<std::size_t>(l - 1)] * ph);
+            }
+        }
+    }
+}
+
+void cmaxi() { axisymmetric_rows(false); }
+
+void cmqobl() { axisymmetric_rows(true); }
+
+}  // namespace zeb

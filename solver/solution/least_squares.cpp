@@ -1,0 +1,118 @@
+// Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
+// the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
+// pivoting, then each load case solved in place in "B" with its residual figure. A triangular factor with
+// an exact zero on its diagonal has no least-squares solution: the run stops before any is printed. The
+// work vectors are sized to the system.
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "solver/assembly/incident_field.h"
+#include "solver/kernels/linpack.h"
+#include "solver/solution/solution.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "SOLCN   ";
+constexpr int32_t kZeroDiagonal = 6;  // R(j, j) = 0: the columns of "A" are dependent
+constexpr int32_t kQrJob = 110;       // Q^H y, the solution and the residual
+
+// Message NUM with the time of day, on the terminal, then the listing.
+void timed_message(int32_t num) {
+    timep(timer1.time);
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg(kKey, lunit.term_out, num);  // messages: SOLCN 1 3 4
+    vormsg(kKey, lunit.listing, num);   // messages: SOLCN 1 3 4
+}
+
+bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == 3 && ondpl2(l) != 0; }
+
+// The incident fields of the scattering cases into their right-hand sides: every row with its sign for
+// the null field (the null-field rows of a "PRSINC" column follow its n node rows); the node rows
+// negated and the null-field rows as they are for the coupled formulation.
+void incident_right_hand_sides() {
+    const int64_t ld = matri9.ld, len = incident_column_length(), n = zebct3.n;
+    const int64_t nf = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
+    int32_t j = 0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (!has_incident_wave(l)) continue;
+        ++j;
+        const int64_t b0 = (l - 1) * ld, p0 = (j - 1) * len;
+        if (zebct3.formulation == kNullField) {
+            for (int64_t i = 1; i <= zebct3.rows; ++i) matri9.b(b0 + i) = matr11(p0 + n + i);
+        } else {
+            for (int64_t i = 1; i <= n; ++i) matri9.b(b0 + i) = -matr11(p0 + i);
+            for (int64_t r = 1; r <= nf; ++r) matri9.b(b0 + row0 + r) = matr11(p0 + row0 + r);
+        }
+    }
+}
+
+}  // namespace
+
+void solcn() {
+    const int32_t n = zebct3.rows, m = zebct3.unknowns;
+    nwpage(4);
+    rio::write_line(lunit.listing, "");
+    rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
+    rio::write_line(lunit.listing, "");
+    timed_message(1);
+    incident_right_hand_sides();
+    nwpage(1);
+    lvlctr.set_int(4, n);
+    lvlctr.set_int(5, m);
+    vormsg(kKey, lunit.listing, 2);
+    vormsg(kKey, lunit.term_out, 2);
+
+    nwpage(2);
+    rio::write_line(lunit.listing, "");
+    timed_message(3);
+    std::vector<dcomplex> qraux(static_cast<std::size_t>(m)), rsd(static_cast<std::size_t>(n));
+    int32_t jpvt = 0;
+    zqrdc(matri1.ptr, n, n, m, qraux.data(), &jpvt, nullptr, 0);
+    // The last exact zero of R's diagonal, where the back substitution would stop.
+    int32_t zero = 0;
+    for (int32_t j = 1; j <= m && j <= n; ++j) {
+        const dcomplex d = matri1.ptr[(j - 1) + int64_t{j - 1} * n];
+        if (d.real() == 0.0 && d.imag() == 0.0) zero = j;
+    }
+    if (zero != 0 || m > n) {
+        lvlctr.set_int(4, zero != 0 ? zero : n + 1);
+        lvlctr.set_int(5, m);
+        fatal_message(kKey, kZeroDiagonal, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
+
+    nwpage(2);
+    rio::write_line(lunit.listing, "");
+    timed_message(4);
+    const int64_t ld = matri9.ld;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (zebct3.load_kind(l) == 3 && ondpl2(l) == 0) continue;
+        dcomplex* b = &matri9.b((l - 1) * ld + 1);
+        int32_t info = 0;
+        zqrsl(matri1.ptr, n, n, m, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+        double sum = 0.0;
+        for (int32_t i = 0; i < m; ++i) sum += std::norm(rsd[static_cast<std::size_t>(i)]);
+        nwpage(2);
+        lvlctr.set_int(4, l);
+        lvlctr.set_real(5, static_cast<float>(std::sqrt(sum) / m));
+        vormsg(kKey, lunit.listing, 5);
+    }
+    nwpage(1);
+    rio::write_line(lunit.listing, "");
+    release_array("A     ", matri1);
+}
+
+}  // namespace zeb
