@@ -26,7 +26,7 @@ inline std::vector<std::string>& recorded_stages() {
 
 inline void record_stage(std::string_view stage, int32_t arg) {
     std::string s(stage);
-    if (stage == "dirprs" || stage == "preelm") s += "(" + std::to_string(arg) + ")";
+    if (stage == "dirprs" || stage == "preelm") s.append("(").append(std::to_string(arg)).append(")");
     recorded_stages().push_back(s);
 }
 

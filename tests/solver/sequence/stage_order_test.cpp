@@ -219,6 +219,21 @@ TEST(StageOrder, HarmonicDriverScenarios) {
              one_source();
          },
          {"precal", "asszeb", "assend", "resol", "edtprs", "imped", "dirprs(2)"}},
+        // The complete solution printed and its impedance taken on the last case, then the case's own
+        // solution put back for its field.
+        {"decomposed load with two free planes, impedance and a far field",
+         kHelmholtzInMemory + kImpedance,
+         [] {
+             radiation_with_far_field();
+             one_source();
+             two_free_planes();
+             sympb2.decomposed = 1;
+             sympb2.cases = 4;
+         },
+         {"precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)",                                    // case 1
+          "precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)",                                    // case 2
+          "precal", "asszeb", "assend", "resol", "edtps", "dirprs(1)",                                    // case 3
+          "precal", "asszeb", "assend", "resol", "edtps", "edtprs",    "imped", "prpost", "dirprs(1)"}},  // case 4
     };
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.name);
