@@ -131,8 +131,8 @@ public:
         vlen_ = int64_t{dirc7.mono_records} * dirc7.mono_values;
         if (nmono_ > 0 && !allocate_array("ACOL8 ", matri8, kBatchVectors * vlen_)) {
             lvlctr.set_text(4, "ACOL8 ");
-            fatal_message(key, kNoWorkMemory, kRefusedExit, FatalUnits::terminal_listing,
-                          2);  // messages: SOLBC1 7; SOLBC2 7
+            // messages: SOLBC1 7; SOLBC2 7
+            fatal_message(key, kNoWorkMemory, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         const auto width = static_cast<std::size_t>(bs) * (loads_.size() + kBatchVectors);
         t_.resize(width);
@@ -217,8 +217,8 @@ void invert(const Store& s, Records& rec, dcomplex* x, int32_t i, bool reset) {
     zgeco(x, s.bs, m, ipvt.data(), rec.rcond, z.data());
     if (rec.rcond == 0.0) {
         lvlctr.set_int(4, i);
-        fatal_message(s.key, kSingularBlock, kRefusedExit, FatalUnits::terminal_listing,
-                      3);  // messages: SOLBC1 6; SOLBC2 6
+        // messages: SOLBC1 6; SOLBC2 6
+        fatal_message(s.key, kSingularBlock, kRefusedExit, FatalUnits::terminal_listing, 3);
     }
     rec.condition(i, reset);
     dcomplex det[2];
