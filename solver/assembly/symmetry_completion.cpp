@@ -11,7 +11,9 @@
 // refuses these planes with a formulation whose rows are not those of the nodes.
 //
 // Cost: one pass over the columns of the generating nodes and their images, 2 n^2 moves at most; no file
-// access in memory storage.
+// access in memory storage. In BLOCKS storage whole columns move: through the column file with priority
+// SWAPPING, through the element-column buffer "ACOL8" (at most 8 columns a batch) and the block file with
+// priority DISKSTOR.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 
@@ -40,6 +43,107 @@ void complete_free_terms(int32_t n, int32_t m) {
     for (int32_t i = 1; i <= n; ++i)
         if (generating(i))
             for (int32_t k = 1; k <= m; ++k) matr13(image(i, k)) = matr13(i);
+}
+
+constexpr int32_t kSwapping = 1;      // zebct3 word 9
+constexpr int32_t kBatchColumns = 8;  // columns of "ACOL8"
+
+// The first operation of node I that gives image M, so that each distinct image is written once.
+bool first_operation(int32_t i, int32_t k) {
+    for (int32_t q = 1; q < k; ++q)
+        if (image(i, q) == image(i, k)) return false;
+    return true;
+}
+
+// The completion on the column file: whole columns read and written by direct access.
+void complete_column_file(int32_t n, int32_t m) {
+    std::vector<dcomplex> first(matrix_column_terms()), second(static_cast<std::size_t>(n));
+    const auto at = [](std::vector<dcomplex>& v, int32_t i) -> dcomplex& { return v[static_cast<std::size_t>(i - 1)]; };
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!generating(i)) continue;
+        bool read = false;
+        for (int32_t k = 1; k <= m; ++k) {
+            if (image(i, k) != i) continue;
+            if (!read) {
+                read_matrix_column(i, first);
+                std::copy_n(first.begin(), n, second.begin());
+                read = true;
+            }
+            for (int32_t r = 1; r <= n; ++r) at(first, r) += at(second, image(r, k));
+        }
+        if (read) write_matrix_column(i, first);
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!generating(i)) continue;
+        bool read = false;
+        for (int32_t k = 1; k <= m; ++k) {
+            const int32_t target = image(i, k);
+            if (target == i || !first_operation(i, k)) continue;
+            if (!read) {
+                read_matrix_column(i, first);
+                std::copy_n(first.begin(), n, second.begin());
+                read = true;
+            }
+            for (int32_t r = 1; r <= n; ++r) at(first, image(r, k)) = at(second, r);
+            write_matrix_column(target, first);
+        }
+    }
+}
+
+// The completion on the DISKSTOR block file in batches of column slots (source, target, operation): the
+// sources read into "ACOL8", each mirrored by its operation, then added into the targets. The own images
+// of a node are flushed together, so that every one of them reads the column before any is added; an
+// image column holds no assembled term, so adding into it writes it.
+class SlotBatch {
+public:
+    explicit SlotBatch(int32_t n) : n_(n), work_(static_cast<std::size_t>(n)) {}
+    std::size_t pending() const { return source_.size(); }
+    void add(int32_t source, int32_t target, int32_t k) {
+        source_.push_back(source);
+        target_.push_back(target);
+        op_.push_back(k);
+    }
+    void flush() {
+        if (source_.empty()) return;
+        const auto b = static_cast<int32_t>(source_.size());
+        bcdskr(b, source_);
+        const MatrixView<dcomplex> acol(matri8.ptr, n_);
+        for (int32_t s = 1; s <= b; ++s) {
+            std::copy_n(acol.ptr(1, s), n_, work_.begin());
+            const int32_t k = op_[static_cast<std::size_t>(s - 1)];
+            for (int32_t r = 1; r <= n_; ++r) acol(r, s) = work_[static_cast<std::size_t>(image(r, k) - 1)];
+        }
+        cldsk1(b, target_);
+        source_.clear();
+        target_.clear();
+        op_.clear();
+    }
+
+private:
+    int32_t n_;
+    std::vector<dcomplex> work_;
+    std::vector<int32_t> source_, target_, op_;
+};
+
+void complete_block_file(int32_t n, int32_t m) {
+    SlotBatch batch(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!generating(i)) continue;
+        std::size_t own = 0;
+        for (int32_t k = 1; k <= m; ++k) own += image(i, k) == i ? 1 : 0;
+        if (batch.pending() + own > kBatchColumns) batch.flush();
+        if (own > 0) {
+            for (int32_t k = 1; k <= m; ++k)
+                if (image(i, k) == i) batch.add(i, i, k);
+            batch.flush();
+        }
+        for (int32_t k = 1; k <= m; ++k) {
+            if (image(i, k) == i || !first_operation(i, k)) continue;
+            if (batch.pending() == kBatchColumns) batch.flush();
+            batch.add(i, image(i, k), k);
+        }
+    }
+    batch.flush();
 }
 
 }  // namespace
@@ -72,6 +176,14 @@ void symat1() {
     }
 }
 
+void symat2() {
+    const int32_t n = zebct3.n, m = sympb2.free_images;
+    if (zebct3.priority == kSwapping)
+        complete_column_file(n, m);
+    else
+        complete_block_file(n, m);
+}
+
 void symmat() {
     complete_free_terms(zebct3.n, sympb2.free_images);
     switch (zebct3.storage) {
@@ -79,7 +191,7 @@ void symmat() {
             symat1();
             break;
         case kBlocks:
-            unavailable_stage("symat2");
+            symat2();
             break;
         case kSkyline:
             unavailable_stage("symat3");

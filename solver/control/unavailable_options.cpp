@@ -28,8 +28,7 @@ constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"},
     kTest{"TEST", "TEST"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
-constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"}, kBlocksWord{"BLOCS", "BLOCKS"},
-    kPriority{"PRIORITE", "PRIORITY"}, kSwapping{"PAGINATI", "SWAPPING"}, kDiskstor{"PLACEDIS", "DISKSTOR"};
+constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
@@ -39,7 +38,6 @@ constexpr Word kNone{"", ""};
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
-constexpr int32_t kSwappingPriority = 1;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
 // The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
@@ -78,13 +76,6 @@ constexpr Row kRows[] = {
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
     {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
-    // ALGORITH BLOCKS, PRIORITY SWAPPING: the tiles prepbl, cldsk1, colblc, angbc1, clsmt and solbc1.
-    {[] { return zebct3.storage == kBlocks && zebct3.priority == kSwappingPriority; },
-     [] { refuse(kAlgorith, kBlocksWord, kPriority, kSwapping); }},
-    // ALGORITH BLOCKS, PRIORITY DISKSTOR (the reader takes no other priority): the block store cldsk1,
-    // the free terms angbc2 and the solution solbc2.
-    {[] { return zebct3.storage == kBlocks && zebct3.priority != kSwappingPriority; },
-     [] { refuse(kAlgorith, kBlocksWord, kPriority, kDiskstor); }},
     // PROBLEM OBLICAXI with FARFIELD or NEARFIEL: the ring kernels idobl and the harmonic files stoc2.
     {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
     // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.

@@ -8,13 +8,13 @@
 
 #include "solver/solution/memory_solver.h"
 #include "solver/solution/solution_dispatch.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 
 void zebtr();   // time-domain driver
 void prefei();  // inversion of the pre-generation step
 void preifr();  // storage of the matrices of the interpolation storage phase, three dimensions
-void prepfc();  // files of the solution step
 void prepif();  // files of the interpolation phases
 
 // The solvers of the other storage modes and formulations.

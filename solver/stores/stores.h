@@ -4,17 +4,37 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace zeb {
 
-void prepbl();  // set-up of the BLOCKS storage with priority SWAPPING
+void prepfc();  // files of the solution step: INFO, MATG, and the column file of BLOCKS SWAPPING
+void prepbl();  // tile buffers "XMATJ " of BLOCKS storage with priority SWAPPING
+
+// The column file MATACOL (layout in stokc7): column J, all its records, from or into V, which holds
+// matrix_column_terms() terms.
+void read_matrix_column(int32_t j, std::span<std::complex<double>> v);
+void write_matrix_column(int32_t j, std::span<const std::complex<double>> v);
+std::size_t matrix_column_terms();
+
+// Tile files of 128 x 128 tiles in the slots of blcdi1 / blcdi2; each transfer counted in zebct3
+// words 28 (reads) and 29 (writes).
+void inimat();                                                             // clears the directory
+void opnmtw(std::string_view name, int32_t slot, int32_t n1, int32_t n2);  // creates an N1 x N2 tile file
+void putmt(int32_t slot, int32_t a, int32_t b, int32_t nr, int32_t nc, std::span<const std::complex<double>> tile);
+void getmt(int32_t slot, int32_t a, int32_t b, int32_t& nr, int32_t& nc, std::span<std::complex<double>> tile);
+void cnbmt(int32_t n1, int32_t n2, int32_t& nb1, int32_t& nb2);  // tile rows and columns of N1 x N2
+void preblc(int32_t n1, int32_t n2);                             // the partition into blcdi2 words 2-3
 // Page IPAGE of a SKYLINE page file: MODE 1 reads, 2 writes the page and its descriptor.
 void ewrtap(int32_t iunit, int32_t ipage, std::span<std::complex<double>> buf, std::span<int32_t, 4> idesc,
             int32_t mode);
 // Block (NL, NC) of the DISKSTOR block store: MODE 1 reads, 2 writes.
 void ioblc(int32_t nl, int32_t nc, std::span<std::complex<double>> buf, int32_t mode, int32_t kind);
+// Complete columns COLS(1..NCOL) of the DISKSTOR block file into the first NCOL columns of "ACOL8".
+void bcdskr(int32_t ncol, std::span<const int32_t> cols);
 void cldsk1(int32_t nne, std::span<const int32_t> nodes);  // element columns into the BLOCKS store
 void cldsk2(int32_t nne, std::span<const int32_t> nodes);  // element columns into the SKYLINE store
 void clsmt(int32_t slot);                                  // closes tile file SLOT

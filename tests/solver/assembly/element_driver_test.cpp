@@ -202,17 +202,15 @@ TEST(Eiw3d, TimeConventionAndFluidSide) {
     }
 }
 
-// The buffered storages are not built: the element step of BLOCKS storage ends at the store of its
-// columns (cldsk1), that of SKYLINE storage at its page store (cldsk2), on any page, with NOTAVL 3 and
-// exit 3, instead of leaving the system matrix empty.
+// SKYLINE storage is not built: its element step ends at the page store of its columns (cldsk2), on any
+// page, with NOTAVL 3 and exit 3, instead of leaving the system matrix empty.
 TEST(Eiw3d, BufferedStoragesEndAtTheStoreOfTheirColumns) {
     struct Case {
         int32_t storage;
         int32_t pages, page;
         const char* stage;
     };
-    const Case cases[] = {
-        {zeb::kBlocks, 1, 1, "cldsk1"}, {zeb::kSkyline, 3, 2, "cldsk2"}, {zeb::kSkyline, 3, 3, "cldsk2"}};
+    const Case cases[] = {{zeb::kSkyline, 3, 2, "cldsk2"}, {zeb::kSkyline, 3, 3, "cldsk2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         zebtest::StageSession session;  // the listing and the terminal of the refusal

@@ -183,18 +183,6 @@ std::vector<RefusedPath> refused_paths() {
          1,
          {"precal", "prezeb", "prepca", "asszeb"},
          "cldsk2"},
-        {"ALGORITH BLOCKS, PRIORITY SWAPPING",
-         kTetrahedron + "ALGORITH BLOCKS\nPRIORITY SWAPPING\nSOLVING HELMHOLT\n",
-         one_radiation_case,
-         2,
-         {"precal", "prezeb", "prepbl"},
-         "prepbl"},
-        {"ALGORITH BLOCKS, PRIORITY DISKSTOR",
-         kTetrahedron + "ALGORITH BLOCKS\nPRIORITY DISKSTOR\nSOLVING HELMHOLT\n",
-         one_radiation_case,
-         2,
-         {"precal", "prezeb", "prepbc", "asszeb"},
-         "cldsk1"},
     };
 }
 
@@ -307,6 +295,12 @@ TEST(StageOrder, PreparationStepsOfEachCase) {
         {"RIGIDBAF without decomposition", [] { zebct3.formulation = kRigidBaffle; }, {"prezeb", "prebfd"}},
         {"decomposed", [] { sympb2.decomposed = 1; }, {"prezeb", "preelm(1)"}},
         {"SKYLINE", [] { zebct3.storage = kSkyline; }, {"prezeb", "prepca"}},
+        {"BLOCKS SWAPPING",
+         [] {
+             zebct3.storage = kBlocks;
+             zebct3.priority = 1;
+         },
+         {"prezeb", "prepbl"}},
         {"BLOCKS DISKSTOR",
          [] {
              zebct3.storage = kBlocks;
@@ -325,18 +319,6 @@ TEST(StageOrder, PreparationStepsOfEachCase) {
         EXPECT_EQ(only(kPreparationSteps), c.steps);
         EXPECT_THAT(s.terminal(), HasSubstr(zebtest::message_text("PRECAL", 1, 1)));
     }
-}
-
-// The set-up of the tiles of BLOCKS storage with priority SWAPPING is not built: the preparation stops
-// there.
-TEST(StageOrder, PreparationOfSwappingTilesEndsTheRun) {
-    zebtest::StageSession s(kHelmholtzInMemory);
-    s.read();
-    zebct3.storage = kBlocks;
-    zebct3.priority = 1;
-    stage_observer = record_to_stderr;
-    EXPECT_EXIT(precal(), ::testing::ExitedWithCode(3), stage_lines({"precal", "prezeb", "prepbl"}));
-    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " prepbl"));
 }
 
 TEST(StageOrder, PreparationBannerOncePerCaseAndItsTimeAdded) {

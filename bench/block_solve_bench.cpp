@@ -1,0 +1,165 @@
+// Out-of-core solution of BLOCKS storage beside the in-memory solution, on the same diagonally dominant
+// random complex system with two load cases, the same OpenBLAS threads, in one run: the times of solmem
+// (MEMORY), solbc1 (SWAPPING, 128 x 128 tiles) and solbc2 (DISKSTOR, 256 x 256 blocks), the ratio of each
+// to MEMORY (the target is below 2: the out-of-core path bound by its products, not by its transfers) and
+// the bytes each moved through its store. The stores are filled through their tile and block transfers
+// before the clock starts. Arguments: the orders (default 2000 6000). Run in a scratch directory: the
+// store files (16 n^2 bytes each) are written in the current directory.
+#include <unistd.h>
+
+#include <chrono>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/block_files.h"
+#include "runtime/blocks.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "solver/solution/solution.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/store_blocks.h"
+#include "solver/stores/storage_setup.h"
+#include "solver/stores/stores.h"
+
+using namespace zeb;
+using cd = std::complex<double>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<cd> g_a, g_b;
+
+void make(int32_t n) {
+    std::mt19937_64 gen(7u + n);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    g_a.assign(std::size_t(n) * n, cd{});
+    for (auto& v : g_a) v = cd(u(gen), u(gen));
+    for (int32_t i = 0; i < n; ++i) g_a[std::size_t(i) * n + i] += cd(n, 0.0);
+    g_b.assign(std::size_t(n) * 2, cd{});
+    for (auto& v : g_b) v = cd(u(gen), u(gen));
+}
+
+void start(int32_t n, int32_t storage, int32_t priority) {
+    zebct3 = {};
+    zebct3.formulation = kHelmholtz;
+    zebct3.storage = storage;
+    zebct3.priority = priority;
+    zebct3.n = zebct3.rows = zebct3.unknowns = n;
+    zebct3.load_cases = 2;
+    zebct3.load_kind(1) = zebct3.load_kind(2) = 2;
+    zebct0 = Name8("BENCH");
+    allocate_array("B", matri9.b, int64_t{n} * 2);
+    matri9.ld = n;
+    std::copy(g_b.begin(), g_b.end(), matri9.b.ptr);
+}
+
+double residual(int32_t n) {
+    double r = 0.0;
+    for (int32_t i = 0; i < n; i += std::max(1, n / 50)) {
+        cd s = -g_b[std::size_t(i)];
+        for (int32_t j = 0; j < n; ++j) s += g_a[std::size_t(j) * n + i] * matri9.b(j + 1);
+        r = std::max(r, std::abs(s));
+    }
+    release_array("B", matri9.b);
+    return r;
+}
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Result {
+    double time, residual, mbytes;
+};
+
+Result memory(int32_t n) {
+    start(n, kMemory, 0);
+    allocate_array("A", matri1, int64_t{n} * n);
+    std::copy(g_a.begin(), g_a.end(), matri1.ptr);
+    const auto t0 = Clock::now();
+    solmem();
+    const double t = seconds(t0);
+    return {t, residual(n), 0.0};
+}
+
+Result swapping(int32_t n) {
+    start(n, kBlocks, 1);
+    inimat();
+    opnmtw("MATABLC ", 1, n, n);
+    preblc(n, n);
+    const int32_t nb = blcdi2.block_rows;
+    std::vector<cd> tile(128 * 128);
+    for (int32_t a = 1; a <= nb; ++a)
+        for (int32_t b = 1; b <= nb; ++b) {
+            const int32_t nr = std::min(128, n - 128 * (a - 1)), nc = std::min(128, n - 128 * (b - 1));
+            for (int32_t c = 0; c < nc; ++c)
+                for (int32_t r = 0; r < nr; ++r)
+                    tile[std::size_t(c) * 128 + r] = g_a[std::size_t(128 * (b - 1) + c) * n + 128 * (a - 1) + r];
+            putmt(1, a, b, nr, nc, tile);
+        }
+    const int32_t r0 = zebct3.block_reads, w0 = zebct3.block_writes;
+    const auto t0 = Clock::now();
+    solbc1();
+    const double t = seconds(t0);
+    const double mb = double(zebct3.block_reads - r0 + zebct3.block_writes - w0) * 262160.0 / 1048576.0;
+    clsmt(1);
+    del("MATABLC ");
+    return {t, residual(n), mb};
+}
+
+Result diskstor(int32_t n) {
+    start(n, kBlocks, 2);
+    prepbc();
+    const int32_t nb = blcdi2.block_rows;
+    std::vector<cd> block(256 * 256);
+    for (int32_t a = 1; a <= nb; ++a)
+        for (int32_t b = 1; b <= nb; ++b) {
+            std::fill(block.begin(), block.end(), cd{});
+            const int32_t nr = std::min(256, n - 256 * (a - 1)), nc = std::min(256, n - 256 * (b - 1));
+            for (int32_t c = 0; c < nc; ++c)
+                for (int32_t r = 0; r < nr; ++r)
+                    block[std::size_t(c) * 256 + r] = g_a[std::size_t(256 * (b - 1) + c) * n + 256 * (a - 1) + r];
+            ioblc(a, b, block, 2, 1);
+        }
+    const int32_t r0 = zebct3.block_reads, w0 = zebct3.block_writes;
+    const auto t0 = Clock::now();
+    solbc2();
+    const double t = seconds(t0);
+    const double mb = double(zebct3.block_reads - r0 + zebct3.block_writes - w0);
+    std::byte none{};
+    frdblk("BENCH", "MATABLC ", -1, &none, 0, blcdi2.block_unit);
+    clsf(blcdi2.block_unit);
+    del("MATABLC ");
+    return {t, residual(n), mb};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
+    setenv("NO_EXIT_WAIT", "1", 1);
+    rio::initialise();
+    iniuse();
+    inilv0();
+    lvlctr.language = 1;
+    vaxvm1.job = Name8("BENCH");
+    opnfs("LST", 121, 'F', lunit.listing);
+    opnfs("TRM", 121, 'F', lunit.term_out);
+    std::vector<int32_t> orders;
+    for (int k = 1; k < argc; ++k) orders.push_back(std::atoi(argv[k]));
+    if (orders.empty()) orders = {2000, 6000};
+    std::printf("%6s %-9s %9s %7s %10s %10s\n", "n", "storage", "seconds", "ratio", "store MB", "residual");
+    for (int32_t n : orders) {
+        make(n);
+        const Result m = memory(n), s = swapping(n), d = diskstor(n);
+        for (const auto& [name, r] : {std::pair{"MEMORY", m}, std::pair{"SWAPPING", s}, std::pair{"DISKSTOR", d}})
+            std::printf("%6d %-9s %9.2f %7.2f %10.0f %10.2e\n", n, name, r.time, r.time / m.time, r.mbytes, r.residual);
+        std::fflush(stdout);
+    }
+    return 0;
+}
