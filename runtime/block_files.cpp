@@ -258,6 +258,8 @@ bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize)
 
 }  // namespace
 
+bool block_file_in_memory(int32_t lu) { return lu >= 1 && lu <= kBlockKeys && fdlist[lu - 1] < kNoFile; }
+
 int32_t fwrblk(std::string_view /*job*/, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes,
                int32_t lu) {
     return frdwrblk(lname, irec, Transfer{true, nullptr, static_cast<const std::byte*>(buf)}, nbytes, lu);

@@ -160,10 +160,31 @@ void cldsk1(int32_t nne, std::span<const int32_t> nodes) {
         }
         return;
     }
-    // Term (i, j) of the block file is term 256 ((jo - 1) + 256 ((IB - 1) + NBR jb)) + io: the rows
-    // of block row IB of column j are one 256-term segment, record OFF / 256 + 1 of 4096 bytes.
     const int64_t nbr = blcdi2.block_rows;
     const int64_t bs = zebct3.block_dim;
+    if (block_file_in_memory(blcdi2.block_unit)) {
+        // A block file held in memory keeps whole blocks as its records: the column is added into each
+        // block it crosses, block (IB, jb + 1) being record NBR jb + IB.
+        std::vector<dcomplex>& block = column_work();
+        block.resize(static_cast<std::size_t>(bs * bs));
+        const auto block_bytes = static_cast<int32_t>(kTermBytes * bs * bs);
+        for (int32_t i = 1; i <= nne; ++i) {
+            const int64_t j = nodes[static_cast<std::size_t>(i - 1)];
+            const int64_t jb = (j - 1) / bs;
+            const int64_t jo = j - bs * jb;
+            for (int64_t ib = 1; ib <= nbr; ++ib) {
+                const auto irec = static_cast<int32_t>(nbr * jb + ib);
+                frdblk(zebct0.view(), "MATABLC ", irec, block.data(), block_bytes, blcdi2.block_unit);
+                const int64_t last = std::min<int64_t>(n, bs * ib);
+                for (int64_t g = bs * (ib - 1) + 1; g <= last; ++g)
+                    block[static_cast<std::size_t>(bs * (jo - 1) + g - bs * (ib - 1) - 1)] += acol(g, i);
+                fwrblk(zebct0.view(), "MATABLC ", irec, block.data(), block_bytes, blcdi2.block_unit);
+            }
+        }
+        return;
+    }
+    // Term (i, j) of the block file is term 256 ((jo - 1) + 256 ((IB - 1) + NBR jb)) + io: the rows
+    // of block row IB of column j are one 256-term segment, record OFF / 256 + 1 of 4096 bytes.
     const auto nbytes = static_cast<int32_t>(kTermBytes * kSegmentTerms);
     dcomplex segment[kSegmentTerms];
     for (int32_t i = 1; i <= nne; ++i) {

@@ -6,6 +6,8 @@
 // their lines; the stop on a singular diagonal block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -184,6 +186,21 @@ TEST_F(BlockSolver, SwappingAndDiskstorGiveTheInMemorySolution) {
         // Every monostatic vector was solved, not only the first batch.
         EXPECT_GT(relative(mem.mono, mono_), 1e-3);
         EXPECT_GT(std::abs(disk.mono.back() - mono_.back()), 1e-6);
+    }
+}
+
+// DISKSTOR with its block file held in memory (INCORE_MATABLC), whose records are whole blocks: the
+// columns added during the assembly reach the blocks as they do on disk.
+TEST_F(BlockSolver, DiskstorWithItsBlockFileInMemory) {
+    for (int32_t n : {200, 600}) {
+        SCOPED_TRACE(n);
+        make_case(n, 5u + unsigned(n));
+        const Solved mem = memory();
+        ::setenv("INCORE_MATABLC", "YES", 1);
+        const Solved disk = diskstor();
+        ::unsetenv("INCORE_MATABLC");
+        EXPECT_LT(relative(disk.b, mem.b), 1e-10);
+        EXPECT_LT(relative(disk.mono, mem.mono), 1e-10);
     }
 }
 
