@@ -41,10 +41,6 @@ constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 constexpr int32_t kSwappingPriority = 1;
 
-bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
-// The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
-Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
-
 // "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
 void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
 void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
@@ -85,12 +81,6 @@ constexpr Row kRows[] = {
     // the free terms angbc2 and the solution solbc2.
     {[] { return zebct3.storage == kBlocks && zebct3.priority != kSwappingPriority; },
      [] { refuse(kAlgorith, kBlocksWord, kPriority, kDiskstor); }},
-    // PROBLEM OBLICAXI with FARFIELD or NEARFIEL: the ring kernels idobl and the harmonic files stoc2.
-    {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
-    // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
-    {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
-    // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
-    {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Results stages not built yet: the null-field node
-// tables and the result files of the oblique harmonics. The option check refuses their paths; an entry
+// tables. The option check refuses their paths; an entry
 // reached all the same ends the run (NOTAVL 3, exit 3) rather than print nothing as the result. The
 // impedance stage lives in impedance.cpp, the field driver dirprs in field_driver.cpp, the surface
-// results in surface_results.cpp.
+// results in surface_results.cpp, the result files of the oblique harmonics in harmonic_files.cpp.
 #include "solver/results/results.h"
 
 #include "runtime/fatal.h"
@@ -10,7 +10,5 @@
 namespace zeb {
 
 void edtcn() { unavailable_stage("edtcn"); }
-void stodsk() { unavailable_stage("stodsk"); }
-void stoc1() { unavailable_stage("stoc1"); }
 
 }  // namespace zeb
