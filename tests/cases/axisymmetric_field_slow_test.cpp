@@ -65,6 +65,7 @@ double relative_error(const std::vector<cplx>& got, const std::vector<cplx>& wan
     if (got.size() != want.size() || got.empty()) return 1e9;
     double diff = 0.0, scale = 0.0;
     for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!std::isfinite(std::abs(got[i]))) return 1e9;
         diff = std::max(diff, std::abs(got[i] - want[i]));
         scale = std::max(scale, std::abs(want[i]));
     }

@@ -55,6 +55,7 @@ void brute_force(const zeb::MeridianWork& work, int m,
 double relative(const cd* a, const cd* b) {
     double diff = 0.0, scale = 0.0;
     for (int n = 0; n < 3; ++n) {
+        if (!std::isfinite(std::abs(a[n]))) return 1e9;
         diff = std::max(diff, std::abs(a[n] - b[n]));
         scale = std::max(scale, std::abs(b[n]));
     }
@@ -75,8 +76,13 @@ TEST_F(RingField, FarFieldOfEveryHarmonicIsTheRingSumOfThePlaneWave) {
     struct Case {
         double rho, dz;
     };
-    // Directions off the axis, across it and along it (RHO = 0: only J0 survives).
-    const Case cases[] = {{std::sin(0.7), std::cos(0.7)}, {1.0, 0.0}, {std::sin(2.5), -std::cos(0.6)}, {0.0, -1.0}};
+    // Directions off the axis, across it, along it (RHO = 0: only J0 survives) and within rounding of it
+    // (sin pi = 1.2E-16, where the single-precision Bessel recurrence overflows).
+    const Case cases[] = {{std::sin(0.7), std::cos(0.7)},
+                          {1.0, 0.0},
+                          {std::sin(2.5), -std::cos(0.6)},
+                          {0.0, -1.0},
+                          {std::sin(kPi), std::cos(kPi)}};
     // Under "+IWT" the kernel direction is -d, given as RHO = sin theta and DZ = -cos theta: its radial
     // part lies at the azimuth pi.
     for (float time_sign : {0.0f, 1.0f})
@@ -100,9 +106,10 @@ TEST_F(RingField, FarFieldOfEveryHarmonicIsTheRingSumOfThePlaneWave) {
                         h = (d[0] * n[0] + d[2] * n[2]) * g;
                     },
                     rh, rg);
-                if (c.rho == 0.0 && m != 0) {
-                    // Along the axis the wave and the normal's axial part are the same all around the ring,
-                    // and the radial part is weighted by RHO = 0: nothing of the harmonics m >= 1 is left.
+                if (c.rho < 1e-12 && m != 0) {
+                    // Along the axis (or within rounding of it) the wave and the normal's axial part are the same all
+                    // around the ring, and the radial part is weighted by RHO = 0: nothing of the harmonics m >= 1 is
+                    // left.
                     for (int a = 0; a < 3; ++a) EXPECT_LT(std::abs(fg[a]) + std::abs(fh[a]), 1e-12);
                     continue;
                 }
