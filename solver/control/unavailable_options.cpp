@@ -29,25 +29,14 @@ constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"},
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
-constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
-constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
-constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
-bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
-// The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
-Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
-
-// "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
+// "W1 W2": NOTAVL 1.
 void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
-void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
-    refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
-}
 
 struct Row {
     bool (*applies)();
@@ -76,12 +65,6 @@ constexpr Row kRows[] = {
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
     {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
-    // PROBLEM OBLICAXI with FARFIELD or NEARFIEL: the ring kernels idobl and the harmonic files stoc2.
-    {[] { return zebct3.geometry == kGeometryOblique && fields(); }, [] { refuse(kProblem, kOblique, field_word()); }},
-    // PROBLEM OBLICAXI: the result files of the harmonics stodsk and stoc1.
-    {[] { return zebct3.geometry == kGeometryOblique; }, [] { refuse(kProblem, kOblique); }},
-    // PROBLEM AXI with FARFIELD or NEARFIEL: the ring kernels idaxi and ifaxi.
-    {[] { return zebct3.geometry == kGeometryAxi && fields(); }, [] { refuse(kProblem, kAxi, field_word()); }},
 };
 
 }  // namespace

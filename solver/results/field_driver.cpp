@@ -22,6 +22,7 @@
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
 #include "solver/results/field_pending.h"
+#include "solver/results/harmonic_files.h"
 #include "solver/results/results.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"

@@ -27,8 +27,8 @@
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
+#include "solver/results/axisymmetric_field.h"
 #include "solver/results/field_image_sums.h"
-#include "solver/results/field_pending.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/gauss_blocks.h"
 

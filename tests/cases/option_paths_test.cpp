@@ -1,9 +1,9 @@
 // Every option path the command language accepts, run by the built zebsolve on a small sphere of radius
 // 1 m at ka = 1 in water, one row a path. A path whose stages are built ends with code 0 and its results
 // (surface pressure, far and near field, impedance, self-scattering) within a tolerance of the exact
-// solution of the pulsating or oscillating sphere (for the rigid baffle, of a square piston in the baffle
-// plane); a path whose stages are not built ends with code 3, its NOTAVL message on the listing and no
-// result table: never code 0 with unsolved numbers.
+// solution of the pulsating or oscillating sphere or of the rigid sphere in a plane wave (for the rigid
+// baffle, of a square piston in the baffle plane); a path whose stages are not built ends with code 3, its NOTAVL
+// message on the listing and no result table: never code 0 with unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -294,11 +294,21 @@ struct Exact {
 
 // ---- The table ----
 
-enum class Check { kSurface, kFarField, kMonostatic, kNearField, kImpedance, kSelfScattering };
+enum class Check {
+    kSurface,
+    kFarField,
+    kMonostatic,
+    kNearField,
+    kImpedance,
+    kSelfScattering,
+    kRigidSurface,       // the rigid sphere in the plane wave along z: its surface pressure
+    kScatteredFarField,  // ... and its scattered far field
+};
 
 const char* name(Check c) {
-    static const char* const kNames[] = {"surface pressure", "far field", "monostatic far field",
-                                         "near field",       "impedance", "self-scattering"};
+    static const char* const kNames[] = {
+        "surface pressure", "far field",       "monostatic far field",          "near field",
+        "impedance",        "self-scattering", "rigid-sphere surface pressure", "scattered far field"};
     return kNames[static_cast<int>(c)];
 }
 
@@ -458,6 +468,36 @@ std::vector<Row> rows() {
          "",
          {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
         {"PROBLEM AXI", B::kMeridian, L::kPulsating, kMemory + kGaussAxi, "", "", {{C::kSurface, 0.01}}},
+        {"PROBLEM AXI with FARFIELD",
+         B::kMeridian,
+         L::kPulsating,
+         kMemory + kGaussAxi + kFarFieldAxi,
+         "",
+         "",
+         {{C::kFarField, 0.001}}},
+        {"PROBLEM AXI with NEARFIEL",
+         B::kMeridian,
+         L::kPulsating,
+         kMemory + kGaussAxi + kNearField,
+         "",
+         "",
+         {{C::kNearField, 0.008}}},
+        // An oblique-incidence body takes plane waves only: the wave along the axis, whose harmonic 0 is
+        // the whole wave.
+        {"PROBLEM OBLICAXI",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi,
+         "",
+         "PROBLEM\nOBLICAXI\nNHARMONI 0\n",
+         {{C::kRigidSurface, 0.002}}},
+        {"PROBLEM OBLICAXI with FARFIELD",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi + kFarFieldAxi,
+         "",
+         "PROBLEM\nOBLICAXI\nNHARMONI 0\n",
+         {{C::kRigidSurface, 0.002}, {C::kScatteredFarField, 0.001}}},
         // The rigid baffle on a square piston moving along its normal; the near field, the impedance and
         // the time conventions of the baffle are checked on a circular piston in baffled_piston_slow_test.
         {"SOLVING RIGIDBAF without a field (a square piston in the baffle XOY)",
@@ -549,42 +589,6 @@ std::vector<Row> rows() {
          {},
          1,
          {"ANALYSIS TIMEDOMA"}},
-        {"PROBLEM AXI with FARFIELD",
-         B::kMeridian,
-         L::kPulsating,
-         kMemory + kGaussAxi + kFarFieldAxi,
-         "",
-         "",
-         {},
-         2,
-         {"PROBLEM AXI", "together with FARFIELD"}},
-        {"PROBLEM AXI with NEARFIEL",
-         B::kMeridian,
-         L::kPulsating,
-         kMemory + kGaussAxi + kNearField,
-         "",
-         "",
-         {},
-         2,
-         {"PROBLEM AXI", "together with NEARFIEL"}},
-        {"PROBLEM OBLICAXI",
-         B::kMeridian,
-         L::kWave,
-         kMemory + kGaussAxi,
-         "",
-         "PROBLEM\nOBLICAXI\nNHARMONI 1\n",
-         {},
-         1,
-         {"PROBLEM OBLICAXI"}},
-        {"PROBLEM OBLICAXI with FARFIELD",
-         B::kMeridian,
-         L::kWave,
-         kMemory + kGaussAxi + kFarFieldAxi,
-         "",
-         "PROBLEM\nOBLICAXI\nNHARMONI 0\n",
-         {},
-         2,
-         {"PROBLEM OBLICAXI", "together with FARFIELD"}},
     };
 }
 
@@ -645,6 +649,24 @@ double error(const Row& row, Check check, const std::string& lst) {
         case Check::kImpedance: {
             cplx z;
             return labelled(lst, "Z =", z) ? worst({z}, {exact.impedance()}) : kMissing;
+        }
+        case Check::kRigidSurface: {
+            std::vector<cplx> got, want;
+            for (const NodeValue& v : surface_pressures(lst)) {
+                const auto& p = m.nodes[static_cast<std::size_t>(v.node - 1)];
+                const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                got.push_back(v.p);
+                want.push_back(zebtest::rigid_sphere_surface_pressure(exact.k * kRadius, p[2] / r));
+            }
+            if (got.size() != m.nodes.size()) return kMissing;
+            return worst(got, want);
+        }
+        case Check::kScatteredFarField: {
+            // The directions of kFarFieldAxi: theta 0, 45 and 90 degrees from the wave's travel.
+            std::vector<cplx> want;
+            for (double theta : {0.0, 0.25 * kPi, 0.5 * kPi})
+                want.push_back(0.5 * kRadius * zebtest::rigid_sphere_form_function(exact.k * kRadius, std::cos(theta)));
+            return worst(field_rows(lst, "Far field, PHI fixed at"), want);
         }
         case Check::kSelfScattering: {
             cplx d;

@@ -1,0 +1,29 @@
+// Field kernels of the 3-node generating line of an axisymmetric body: the far-field and near-field
+// kernels of the element loop integrated over the whole ring that the element sweeps, per local node 1-3,
+// on the same scale as intdir and intfld (no factor 1/(4 pi)): FG integrates the kernel, FH (i/k) times
+// its normal derivative. The element's meridian table WORK comes from p3n2d; the near field also reads the
+// ring tables of the same call ("CPIAXI", "CNOAXI") on gauss1 word 2 azimuthal points. FG is cleared and
+// accumulated only when a radiation load is present, FH only when the formulation is not the rigid baffle.
+// Nothing here writes shared state: the loop calls them from several threads at once.
+#pragma once
+
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+// Far field of harmonic 0, for the kernel direction of radial part RHO (>= 0) and axial part DZ: the
+// azimuthal integral of the plane wave exp(-i k D.y) in closed form with J0 and J1.
+void idaxi(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
+
+// Far field of harmonic m = zebct3 word 44 (not 0): the same integral weighted with cos(m phi), in closed
+// form with J_m, J_(m+1) and J_(m-1); a Bessel evaluation that fails prints IDOBL 1, 2 or 3 on the
+// listing and the value obtained is used. Under "+IWT" (DZ = -cos theta given) the direction's radial
+// part is taken at the azimuth pi, as -d has it.
+void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
+
+// Near field of any harmonic at the point (RHO, 0, ZP): the free-space kernel of the time convention
+// summed over the half turn of azimuthal points, weighted with cos(m phi), and doubled.
+void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
+
+}  // namespace zeb

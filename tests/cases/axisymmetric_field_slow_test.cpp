@@ -1,0 +1,281 @@
+// Whole solver runs of spheres meshed as a meridian of generating lines, their far and near fields against
+// the exact solutions and against the three-dimensional mesh of the same sphere: the pulsating sphere; the
+// rigid sphere in a plane wave along the axis (an axisymmetric body, PROBLEM AXI); and the rigid sphere in
+// an oblique plane wave (PROBLEM OBLICAXI), solved one Fourier harmonic a run, each harmonic of the surface
+// pressure and of the far field against the same harmonic of the partial-wave series, and the harmonics
+// summed against the three-dimensional run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using zebtest::cplx;
+using zebtest::SphereLoad;
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadius = 1.0;
+constexpr double kU = 1.0e-6;  // normal displacement of the pulsating sphere (m)
+
+// Bistatic directions in the plane PHI 0, theta 0 to 180 degrees by 15: far-field diagram 1.
+const std::string kFarField = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\n\n";
+constexpr int kDirections = 13;
+double theta_of(int point) { return (point - 1) * 15.0 * kPi / 180.0; }
+
+struct Result {
+    zebtest::SolverRun run;
+    zebtest::SurfacePressures surface;
+    zebtest::FieldValues fields;
+};
+
+// COMMANDS run in a fresh directory, the surface pressures and the field values kept.
+Result solve(const std::string& commands) {
+    zebtest::TempDir dir;
+    zebtest::FieldKeeper keeper;
+    Result r;
+    r.run = zebtest::run_solver_in_child(commands, zebtest::keep_solution, "sphere", &keeper);
+    r.surface = zebtest::read_solution();
+    r.fields = zebtest::read_fields();
+    return r;
+}
+
+// The command file of the sphere meridian M under LOADS with FIELDS, as PROBLEM AXI when HARMONIC < 0 and as
+// PROBLEM OBLICAXI of that harmonic otherwise.
+std::string meridian_commands(const zebtest::Meridian& m, const std::vector<SphereLoad>& loads,
+                              const zebtest::SphereRun& run, const std::string& fields, int harmonic = -1) {
+    std::string s = zebtest::meridian_command_file("sphere meridian", m, kRadius, loads, run);
+    s.insert(s.rfind("END\n"), fields);
+    if (harmonic >= 0)
+        s.replace(s.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
+    return s;
+}
+
+// The largest of |got - want| over the largest |want|.
+double relative_error(const std::vector<cplx>& got, const std::vector<cplx>& want) {
+    if (got.size() != want.size() || got.empty()) return 1e9;
+    double diff = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!std::isfinite(std::abs(got[i]))) return 1e9;
+        diff = std::max(diff, std::abs(got[i] - want[i]));
+        scale = std::max(scale, std::abs(want[i]));
+    }
+    return diff / scale;
+}
+
+// The values of diagram G for load case L, all points.
+std::vector<cplx> diagram_values(const zebtest::FieldValues& f, int g, int l = 1) {
+    std::vector<cplx> v;
+    if (!f.has(g)) return v;
+    for (int p = 1; p <= f.diagram(g).points; ++p) v.push_back(f.at(g, p, l));
+    return v;
+}
+
+// Harmonic M of the function F(phi) of the azimuth, so that F = sum of the harmonics times cos(M phi).
+cplx harmonic_of(int m, const std::function<cplx(double)>& f) {
+    constexpr int kAzimuths = 512;
+    cplx sum = 0.0;
+    for (int q = 0; q < kAzimuths; ++q) {
+        const double phi = 2.0 * kPi * q / kAzimuths;
+        sum += f(phi) * std::cos(m * phi);
+    }
+    return sum * (m == 0 ? 1.0 : 2.0) / double(kAzimuths);
+}
+
+// The cosine of the angle between the travel (sin ti, 0, cos ti) of a wave and the direction (theta, phi).
+double cos_between(double ti, double theta, double phi) {
+    return std::sin(ti) * std::sin(theta) * std::cos(phi) + std::cos(ti) * std::cos(theta);
+}
+
+TEST(AxisymmetricField, PulsatingSphereFarAndNearField) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(8, kRadius);
+    // At radius 2 on the equator and on the axis, at distance 5 on the axis and off it (input frame: the
+    // radius, then the axial coordinate).
+    const std::string near = "NEARFIEL\nNODES NUMBER 4\n2 0 0\n0 2 0\n0 5 0\n3 4 0\n\n";
+    const double distance[] = {2.0, 2.0, 5.0, 5.0};
+    for (double ka : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "ka " << ka);
+        zebtest::SphereRun run;
+        run.set_ka(ka, kRadius);
+        // Ring points per wavelength of circumference in the near field: 16.
+        run.ng1 = run.ng2 = 16;
+        SphereLoad pulsating;
+        pulsating.u = kU;
+        const Result r = solve(meridian_commands(m, {pulsating}, run, kFarField + near));
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const double k = run.k(), omega = run.omega(), rho = run.density;
+        auto exact = [&](double radius) {
+            return zebtest::pulsating_sphere_pressure(rho, omega, k, kRadius, kU, radius);
+        };
+        const std::vector<cplx> far = diagram_values(r.fields, 1);
+        ASSERT_EQ(far.size(), std::size_t(kDirections));
+        // The far-field level rho omega^2 a^2 |u| / sqrt(1 + (ka)^2), the same in every direction, with
+        // the phase of r p(r) exp(-ikr).
+        const double level = rho * omega * omega * kRadius * kRadius * kU / std::sqrt(1.0 + k * k * kRadius * kRadius);
+        const cplx far_exact = exact(kRadius) * kRadius * std::exp(cplx(0.0, -k * kRadius));
+        EXPECT_NEAR(std::abs(far_exact), level, 1e-9 * level);
+        const double far_error = relative_error(far, std::vector<cplx>(far.size(), far_exact));
+        std::vector<cplx> want;
+        for (double d : distance) want.push_back(exact(d));
+        const double near_error = relative_error(diagram_values(r.fields, 81), want);
+        std::cout << "pulsating ka " << ka << ": far-field error " << far_error << ", near-field error " << near_error
+                  << '\n';
+        // Measured: 2.8e-3 for both at ka = 2.
+        EXPECT_LT(far_error, 0.006);
+        EXPECT_LT(near_error, 0.006);
+    }
+}
+
+TEST(AxisymmetricField, RigidSphereInAWaveAlongTheAxis) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(16, kRadius);
+    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(4, kRadius);
+    for (double ka : {1.0, 2.5}) {
+        SCOPED_TRACE(testing::Message() << "ka " << ka);
+        zebtest::SphereRun run;
+        run.set_ka(ka, kRadius);
+        run.ng1 = 16;
+        SphereLoad wave;
+        wave.kind = SphereLoad::kPlaneWave;  // travelling along +z, the axis
+        const Result axi = solve(meridian_commands(m, {wave}, run, kFarField));
+        ASSERT_EQ(axi.run.exit_code, 0) << axi.run.terminal;
+        zebtest::SphereRun run3d = run;
+        run3d.ng1 = run3d.ng2 = 4;
+        std::string commands = zebtest::sphere_command_file("rigid sphere", mesh, kRadius, {wave}, run3d);
+        commands.insert(commands.rfind("END\n"), kFarField);
+        const Result full = solve(commands);
+        ASSERT_EQ(full.run.exit_code, 0) << full.run.terminal;
+
+        const std::vector<cplx> got = diagram_values(axi.fields, 1), got3d = diagram_values(full.fields, 1);
+        ASSERT_EQ(got.size(), std::size_t(kDirections));
+        double worst_db = 0.0;
+        std::vector<cplx> want;
+        for (int p = 1; p <= kDirections; ++p) {
+            // The scattered far field r p exp(-ikr) of the unit wave: (a / 2) F(theta).
+            want.push_back(0.5 * kRadius * zebtest::rigid_sphere_form_function(ka, std::cos(theta_of(p))));
+            worst_db = std::max(worst_db, std::abs(20.0 * std::log10(std::abs(got[p - 1]) / std::abs(want.back()))));
+        }
+        const double error = relative_error(got, want), error3d = relative_error(got, got3d);
+        std::cout << "rigid sphere along the axis ka " << ka << ": worst level " << worst_db << " dB, error " << error
+                  << ", against the 3-D mesh " << error3d << '\n';
+        // Measured: 0.0007 dB, 1.2e-4 and 5.2e-3 at ka = 2.5.
+        EXPECT_LT(worst_db, 0.2);
+        EXPECT_LT(error, 3e-4);
+        EXPECT_LT(error3d, 0.01);
+    }
+}
+
+// The rigid sphere at ka = 1 in the wave travelling at 60 degrees from the axis in the plane PHI 0.
+class ObliqueWave : public ::testing::Test {
+protected:
+    static constexpr double kKa = 1.0;
+    static constexpr double kIncidence = 60.0;
+
+    static SphereLoad wave() {
+        SphereLoad w;
+        w.kind = SphereLoad::kPlaneWave;
+        w.theta_deg = kIncidence;
+        return w;
+    }
+    static zebtest::SphereRun run(int time_sign = 0) {
+        zebtest::SphereRun r;
+        r.set_ka(kKa, kRadius);
+        r.ng1 = 16;
+        r.time_sign = time_sign;
+        return r;
+    }
+    // The exact surface pressure and scattered far field, harmonic M at the polar angle THETA.
+    static cplx surface_harmonic(int m, double theta, int time_sign = 0) {
+        const double ti = kIncidence * kPi / 180.0;
+        return harmonic_of(m, [&](double phi) {
+            return zebtest::rigid_sphere_surface_pressure(kKa, cos_between(ti, theta, phi), time_sign);
+        });
+    }
+    static cplx far_harmonic(int m, double theta, int time_sign = 0) {
+        const double ti = kIncidence * kPi / 180.0;
+        return harmonic_of(m, [&](double phi) {
+            return 0.5 * kRadius * zebtest::rigid_sphere_form_function(kKa, cos_between(ti, theta, phi), time_sign);
+        });
+    }
+    // The harmonic run M of the meridian.
+    static Result harmonic_run(const zebtest::Meridian& m, int harmonic, int time_sign = 0) {
+        return solve(meridian_commands(m, {wave()}, run(time_sign), kFarField, harmonic));
+    }
+};
+
+TEST_F(ObliqueWave, EachHarmonicMatchesThePartialWaveSeries) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(16, kRadius);
+    struct Case {
+        int harmonic, time_sign;
+    };
+    // Harmonics 0 to 2, and the odd harmonic under the other time convention.
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "harmonic " << c.harmonic << " time sign " << c.time_sign);
+        const Result r = harmonic_run(m, c.harmonic, c.time_sign);
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        ASSERT_EQ(r.surface.n, static_cast<int>(m.r.size()));
+        std::vector<cplx> surface, surface_exact, far_exact;
+        for (int i = 1; i <= r.surface.n; ++i) {
+            surface.push_back(r.surface.at(i, 1));
+            surface_exact.push_back(surface_harmonic(c.harmonic, std::atan2(m.r[i - 1], m.z[i - 1]), c.time_sign));
+        }
+        for (int p = 1; p <= kDirections; ++p) far_exact.push_back(far_harmonic(c.harmonic, theta_of(p), c.time_sign));
+        const double surface_error = relative_error(surface, surface_exact);
+        const double far_error = relative_error(diagram_values(r.fields, 1), far_exact);
+        std::cout << "oblique wave, harmonic " << c.harmonic << " time sign " << c.time_sign << ": surface error "
+                  << surface_error << ", far-field error " << far_error << '\n';
+        // Measured: 2.9e-3 and 3.3e-3 at harmonic 2.
+        EXPECT_LT(surface_error, 0.006);
+        EXPECT_LT(far_error, 0.007);
+    }
+}
+
+TEST_F(ObliqueWave, HarmonicsSummedGiveTheThreeDimensionalField) {
+    // Harmonics 0 to 6 (the next would add less than 1e-5 at ka = 1), summed at the azimuths 0 and 60 degrees
+    // against the three-dimensional mesh.
+    constexpr int kHarmonics = 7;
+    const zebtest::Meridian m = zebtest::sphere_meridian(16, kRadius);
+    std::vector<std::vector<cplx>> harmonics;
+    for (int h = 0; h < kHarmonics; ++h) {
+        const Result r = harmonic_run(m, h);
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        harmonics.push_back(diagram_values(r.fields, 1));
+        ASSERT_EQ(harmonics.back().size(), std::size_t(kDirections));
+    }
+    zebtest::SphereRun run3d = run();
+    run3d.ng1 = run3d.ng2 = 4;
+    std::string commands = zebtest::sphere_command_file("rigid sphere", zebtest::sphere_of_quadrilaterals(4, kRadius),
+                                                        kRadius, {wave()}, run3d);
+    commands.insert(
+        commands.rfind("END\n"),
+        "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\nPHI 60\nSPAN THETA 0 180\nSTEP 15\n\n");
+    const Result full = solve(commands);
+    ASSERT_EQ(full.run.exit_code, 0) << full.run.terminal;
+    for (int g : {1, 2}) {
+        const double phi = g == 1 ? 0.0 : kPi / 3.0;
+        std::vector<cplx> summed(kDirections, 0.0), exact;
+        for (int p = 1; p <= kDirections; ++p) {
+            for (int h = 0; h < kHarmonics; ++h) summed[p - 1] += harmonics[h][p - 1] * std::cos(h * phi);
+            exact.push_back(
+                0.5 * kRadius *
+                zebtest::rigid_sphere_form_function(kKa, cos_between(kIncidence * kPi / 180.0, theta_of(p), phi)));
+        }
+        const double error3d = relative_error(summed, diagram_values(full.fields, g));
+        const double error = relative_error(summed, exact);
+        std::cout << "oblique wave, harmonics summed at phi " << phi * 180.0 / kPi << ": error " << error
+                  << ", against the 3-D mesh " << error3d << '\n';
+        // Measured: 5.3e-4 and 1.4e-3.
+        EXPECT_LT(error, 0.0012);
+        EXPECT_LT(error3d, 0.003);
+    }
+}
+
+}  // namespace
