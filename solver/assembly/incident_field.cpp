@@ -100,9 +100,8 @@ void pibst2(int32_t& ncol) {
                 const double s = k * r * std::sin(th);
                 double bj = m == 0 ? 1.0 : 0.0;
                 if (s > 0.0) {
-                    float fj = 0.0f;
                     int32_t ier = 0;
-                    besj(static_cast<float>(s), m, fj, static_cast<float>(kBesselAccuracy), ier);
+                    const double fj = bessel_j(s, m, static_cast<float>(kBesselAccuracy), ier);
                     if (ier != 0) {
                         nwpage(2);
                         lvlctr.set_int(4, m);

@@ -206,4 +206,17 @@ double ifact1(int32_t n) {
     return product;
 }
 
+double bessel_j(double x, int32_t n, float d, int32_t& ier) {
+    constexpr double kSeriesArgument = 1.0e-3;
+    if (x < kSeriesArgument && n >= 0) {
+        ier = 0;
+        double term = 1.0;
+        for (int32_t i = 1; i <= n; ++i) term *= x / (2.0 * i);
+        return term;
+    }
+    float bj = 0.0f;
+    besj(static_cast<float>(x), n, bj, d, ier);
+    return static_cast<double>(bj);
+}
+
 }  // namespace zeb

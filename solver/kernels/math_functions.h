@@ -36,6 +36,11 @@ void bessph(int32_t n, double x, double* aj, double* ay);
 // 3 accuracy not met (bj holds the last value), 4 n too large for x.
 void besj(float x, int32_t n, float& bj, float d, int32_t& ier);
 
+// J_n(x) for x > 0 and n >= 0: besj to the accuracy d, except below 1E-3, where besj's single-precision
+// recurrence overflows (arguments of 1E-8 and below, which a direction within rounding of the axis gives)
+// and the first term of the series, (x/2)^n / n!, holds J_n to a relative 2.5E-7 (IER 0 there).
+double bessel_j(double x, int32_t n, float d, int32_t& ier);
+
 // 1 / (product of the integers l - m + 1 to l + m), 1 for m <= 0; the product is formed in 64-bit real,
 // where it cannot overflow as an integer would.
 double rfact(int32_t l, int32_t m);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr float kBesselAccuracy = 0.001f;
 constexpr double kSmallArgument = 1.0e-16;  // a / 10^order at or below it: J_order(a) taken as its limit
-constexpr double kSeriesArgument = 1.0e-3;  // below it J_order(a) from the first term of its series
 
 // What every kernel reads from the run blocks, taken once per call.
 struct RingRun {
@@ -48,17 +47,8 @@ struct RingRun {
 double signed_bessel(double a, int32_t order, double limit, int32_t message) {
     const double sign = order % 2 == 0 ? 1.0 : -1.0;
     if (a / std::pow(10.0, order) <= kSmallArgument) return limit;
-    // The single-precision recurrence of besj overflows for arguments of 1E-8 and below (a direction
-    // within rounding of the axis, sin(pi) = 1.2E-16, gives them) and returns NaN: below kSeriesArgument
-    // the first term of the series, (a/2)^n / n!, holds J_n to a relative 2.5E-7.
-    if (a < kSeriesArgument) {
-        double term = 1.0;
-        for (int32_t i = 1; i <= order; ++i) term *= a / (2.0 * i);
-        return sign * term;
-    }
-    float bj = 0.0f;
     int32_t ier = 0;
-    besj(static_cast<float>(a), order, bj, kBesselAccuracy, ier);
+    const double bj = bessel_j(a, order, kBesselAccuracy, ier);
     if (ier != 0) {
         // Several points may fail at once on the threads of the element loop: one message at a time.
 #pragma omp critical(zeb_listing_messages)
@@ -69,7 +59,7 @@ double signed_bessel(double a, int32_t order, double limit, int32_t message) {
             vormsg("IDOBL   ", lunit.listing, message);  // messages: IDOBL 1 2 3
         }
     }
-    return sign * static_cast<double>(bj);
+    return sign * bj;
 }
 
 }  // namespace

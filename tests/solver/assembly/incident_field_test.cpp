@@ -140,6 +140,24 @@ TEST_F(IncidentField, ObliqueIncidenceOneHarmonic) {
     EXPECT_NE(session_.terminal().find("Incident pressures of the oblique plane waves"), std::string::npos);
 }
 
+// A wave travelling against the axis (theta = pi) meets every ring at the same phase: harmonic 0 holds it
+// all and the others vanish, where k r sin(pi), of the order of 1E-16, once gave NaN.
+TEST_F(IncidentField, ObliqueIncidenceAlongTheAxis) {
+    nodes({{0.75f, 0, -0.25f}});
+    load(1, 3, 1);
+    wave(1, 1, 1.5f, kPi, 0.0);
+    columns(1, 1);
+    for (int32_t m : {0, 1, 2}) {
+        SCOPED_TRACE(m);
+        zebct3.harmonic = m;
+        int32_t ncol = 0;
+        pibst2(ncol);
+        const double z = xyzpt1.xyz(3, 1);
+        const cd want = m == 0 ? 1.5 * cd(std::cos(-2.0 * z), std::sin(-2.0 * z)) : cd{};
+        EXPECT_LT(std::abs(entry(1, 1) - want), 1e-6);
+    }
+}
+
 // With the null-field formulation a column has NEQ rows below its n node rows; stokpi negates the
 // node rows only and writes NCOL, then each column of NEQ values.
 TEST_F(IncidentField, PresbHoldsTheNegatedNodeRows) {

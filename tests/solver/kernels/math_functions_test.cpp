@@ -198,6 +198,20 @@ TEST(Besj, ValuesAgainstTheLibrary) {
     }
 }
 
+// Below 1E-3 the first term of the series stands in for the single-precision recurrence, which overflows
+// for arguments of 1E-8 and below (sin(pi) times a radius gives them).
+TEST(Besj, TinyArgumentsTakeTheFirstTermOfTheSeries) {
+    for (const double x : {1.2e-16, 1e-9, 5e-4, 2e-3, 0.5}) {
+        for (const int n : {0, 1, 2}) {
+            int32_t ier = -1;
+            const double bj = zeb::bessel_j(x, n, 1e-5f, ier);
+            const double expected = std::cyl_bessel_j(n, x);
+            EXPECT_EQ(ier, 0) << x << " " << n;
+            EXPECT_NEAR(bj, expected, 1e-5 * std::fabs(expected)) << x << " " << n;
+        }
+    }
+}
+
 TEST(Besj, ErrorCodes) {
     float bj = 1.0f;
     int32_t ier = -1;
