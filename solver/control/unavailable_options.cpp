@@ -33,6 +33,8 @@ constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYL
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kDecompos{"DECOMPOS", "DECOMPOS"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
+constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
+constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
@@ -71,9 +73,21 @@ constexpr Row kRows[] = {
     {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
-    // SOLVING NULLFIEL: the null-field terms cnw3d, cnwaxi, cnwobl, cml3d, cmaxi, cmqobl, norcnq, the
-    // least-squares solution solcn and the node tables edtcn.
-    {[] { return zebct3.formulation == kNullField; }, [] { refuse(kSolving, kNullFiel); }},
+    // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows scng1, scng2, scng3.
+    {[] { return zebct3.formulation == kNullField && sympb2.ng != 0; }, [] { refuse(kSolving, kNullFiel, kSymmetry); }},
+    // SOLVING NULLFIEL with FARFIELD or NEARFIEL: the field integrals read nodal pressures, which a Fourier
+    // representation does not leave, and no field run of the null field is checked yet.
+    {[] { return zebct3.formulation == kNullField && fields(); }, [] { refuse(kSolving, kNullFiel, field_word()); }},
+    // SOLVING NULLFIEL with IMPEDANC or SELFDIFF: the impedance sums read nodal pressures as well.
+    {[] { return zebct3.formulation == kNullField && zebct3.impedance == 1; },
+     [] { refuse(kSolving, kNullFiel, kImpedanc); }},
+    {[] { return zebct3.formulation == kNullField && zebct3.self_pairs > 0; },
+     [] { refuse(kSolving, kNullFiel, kSelfDiff); }},
+    // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body: one origin has at most 81 rows and the
+    // preparation refuses fewer rows than nodes, so the least-squares system is nearly square and its nodal
+    // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
+    {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
+     [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
     // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
