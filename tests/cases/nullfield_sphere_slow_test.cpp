@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,23 @@ struct NullRun {
     int fourier_p = 8, fourier_q = 0;
     int cube_cuts = 3;  // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
 };
+
+// Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
+// M unknowns of each load case (the nodal pressures, or the Fourier coefficients) padded with zeros to the
+// node count: "B" has only as many rows as the system, fewer than the nodes with a Fourier series.
+void keep_unknowns(std::string_view stage, int32_t) {
+    if (stage != "edtprs") return;
+    const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
+    std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
+    for (int32_t l = 1; l <= cases; ++l) {
+        std::vector<cplx> v(static_cast<std::size_t>(n), 0.0);
+        for (int32_t i = 1; i <= m && i <= n; ++i)
+            v[static_cast<std::size_t>(i - 1)] = zeb::matri9.b(int64_t{l - 1} * zeb::matri9.ld + i);
+        out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(sizeof(cplx)) * n);
+    }
+}
 
 double length(const std::array<double, 3>& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
 
@@ -76,7 +94,7 @@ Result run(const NullRun& c) {
     null_field += c.origins;
     commands.replace(commands.find(helmholtz), helmholtz.size(), null_field);
     zebtest::TempDir dir;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution);
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_unknowns);
     Result res;
     res.exit_code = r.exit_code;
     const zebtest::SurfacePressures s = zebtest::read_solution();
