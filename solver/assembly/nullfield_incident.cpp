@@ -35,11 +35,14 @@ dcomplex origin_phase(const double* d, int32_t o) {
     return std::polar(1.0, zebct2.k * (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]));
 }
 
-// i^(n+1) (2n+1)!!/n!/k.
-dcomplex term_factor(int32_t n) {
+// i^n for n >= 0.
+dcomplex i_power(int32_t n) {
     static const dcomplex powers[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
-    return powers[(n + 1) % 4] * fmcn(n) / zebct2.k;
+    return powers[n % 4];
 }
+
+// i^(n+1) (2n+1)!!/n!/k.
+dcomplex term_factor(int32_t n) { return i_power(n + 1) * fmcn(n) / zebct2.k; }
 
 // Integer power, 1 for a power 0 (also of 0).
 double ipow(double x, int32_t n) {
@@ -108,48 +111,56 @@ void axisymmetric_rows(bool oblique) {
 }  // namespace
 
 void cml3d() {
-    const int32_t ng3 = gauss1.ng3, ng4 = gauss1.ng4, nterms = cnuct3.nterms, norig = cnuct3.norigins;
+    const int32_t nterms = cnuct3.nterms, norig = cnuct3.norigins;
     const int64_t k = zebct3.nf_rows;
     const double pi = zebct1.pi;
     const int32_t nmax = highest_degree();
-    // The projection of each term's angular part, for each wave: P(l, w, c).
     std::vector<double> plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
     int32_t col = 0;
     for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
         if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
         ++col;
-        for (int32_t w = 1; w <= ondpl2(lc); ++w) {
+        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
             double d[3];
             wave_direction(w, lc, d);
-            const double amp = ondpl1.amp(w, lc);
-            std::vector<dcomplex> proj(static_cast<std::size_t>(nterms), dcomplex{});
-            for (int32_t i = 1; i <= ng3; ++i) {
-                const double theta = (gauss2.x(i, ng3) + 1.0) * pi / 2.0;
-                dleg(nmax, theta, plm.data());
-                for (int32_t j = 1; j <= ng4; ++j) {
-                    const double phi = (gauss2.x(j, ng4) + 1.0) * pi;
-                    const double wij = 0.5 * pi * pi * gauss2.w(i, ng3) * gauss2.w(j, ng4) * std::sin(theta);
-                    const double e[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                                         std::cos(theta)};
-                    const double cg = d[0] * e[0] + d[1] * e[1] + d[2] * e[2];
-                    for (int32_t l = 1; l <= nterms; ++l) {
-                        const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
-                        const double f = ipow(cg, n) * plm[static_cast<std::size_t>(ind(n, m) - 1)] * wij;
-                        proj[static_cast<std::size_t>(l - 1)] += f * dcomplex(std::cos(m * phi), std::sin(m * phi));
-                    }
-                }
-            }
+            const double amp = ondpl1.amp(w, lc), phi = ondpl1.phi(w, lc);
+            dleg(nmax, ondpl1.theta(w, lc), plm.data());
             for (int32_t o = 1; o <= norig; ++o) {
                 const dcomplex ph = origin_phase(d, o);
-                for (int32_t l = 1; l <= nterms; ++l)
-                    add_row(col, (o - 1) * k + l,
-                            term_factor(cnuct3.ideg(l)) * amp * proj[static_cast<std::size_t>(l - 1)] * ph);
+                for (int32_t l = 1; l <= nterms; ++l) {
+                    const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
+                    const double y = plm[static_cast<std::size_t>(ind(n, m) - 1)];
+                    const dcomplex e(std::cos(m * phi), std::sin(m * phi));
+                    add_row(col, (o - 1) * k + l, 4.0 * pi * i_power(n + 1) / zebct2.k * amp * y * e * ph);
+                }
             }
         }
     }
 }
 
-void cmaxi() { axisymmetric_rows(false); }
+void cmaxi() {
+    const int32_t nterms = cnuct3.nterms, norig = cnuct3.norigins;
+    const int64_t k = zebct3.nf_rows;
+    std::vector<double> pl(static_cast<std::size_t>(highest_degree() + 2));
+    int32_t col = 0;
+    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
+        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
+        ++col;
+        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
+            double d[3];
+            wave_direction(w, lc, d);
+            dlep(pl.data(), d[2], highest_degree());
+            for (int32_t o = 1; o <= norig; ++o) {
+                const dcomplex ph = origin_phase(d, o);
+                for (int32_t l = 1; l <= nterms; ++l) {
+                    const int32_t n = cnuct3.ideg(l);
+                    const double y = pl[static_cast<std::size_t>(n)];
+                    add_row(col, (o - 1) * k + l, 2.0 * i_power(n + 1) / zebct2.k * double(ondpl1.amp(w, lc)) * y * ph);
+                }
+            }
+        }
+    }
+}
 
 void cmqobl() { axisymmetric_rows(true); }
 

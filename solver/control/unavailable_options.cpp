@@ -29,14 +29,26 @@ constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"},
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
+constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
+constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
+constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
+constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
-// "W1 W2": NOTAVL 1.
+bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
+// The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
+Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
+
+// "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
 void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
+void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
+    refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
+}
 
 struct Row {
     bool (*applies)();
@@ -58,9 +70,21 @@ constexpr Row kRows[] = {
     {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
-    // SOLVING NULLFIEL: the null-field terms cnw3d, cnwaxi, cnwobl, cml3d, cmaxi, cmqobl, norcnq, the
-    // least-squares solution solcn and the node tables edtcn.
-    {[] { return zebct3.formulation == kNullField; }, [] { refuse(kSolving, kNullFiel); }},
+    // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows scng1, scng2, scng3.
+    {[] { return zebct3.formulation == kNullField && sympb2.ng != 0; }, [] { refuse(kSolving, kNullFiel, kSymmetry); }},
+    // SOLVING NULLFIEL with FARFIELD or NEARFIEL: the field integrals read nodal pressures, which a Fourier
+    // representation does not leave, and no field run of the null field is checked yet.
+    {[] { return zebct3.formulation == kNullField && fields(); }, [] { refuse(kSolving, kNullFiel, field_word()); }},
+    // SOLVING NULLFIEL with IMPEDANC or SELFDIFF: the impedance sums read nodal pressures as well.
+    {[] { return zebct3.formulation == kNullField && zebct3.impedance == 1; },
+     [] { refuse(kSolving, kNullFiel, kImpedanc); }},
+    {[] { return zebct3.formulation == kNullField && zebct3.self_pairs > 0; },
+     [] { refuse(kSolving, kNullFiel, kSelfDiff); }},
+    // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body: one origin has at most 81 rows and the
+    // preparation refuses fewer rows than nodes, so the least-squares system is nearly square and its nodal
+    // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
+    {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
+     [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
     // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.

@@ -3,6 +3,7 @@
 // pivoting, then each load case solved in place in "B" with its residual figure. A triangular factor with
 // an exact zero on its diagonal has no least-squares solution: the run stops before any is printed. The
 // work vectors are sized to the system.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/kernels/linpack.h"
+#include "solver/kernels/math_functions.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -60,6 +62,40 @@ void incident_right_hand_sides() {
     }
 }
 
+// The weight of each row: 1 / (|h_n(k R_o)| |P_n^m|) for the null-field row of degree n and order m about
+// origin o, |P_n^m| the root-mean-square of the Legendre function over the sphere and R_o the
+// largest distance from the origin to a node, and 1 for the Helmholtz rows of the coupled formulation.
+// The outgoing wave functions of degree n grow like |h_n(kr)| on the surface and those of order m like
+// (n + m)!/(n - m)!, many orders of magnitude from the lowest degree to the highest: an unweighted least-squares fit
+// would follow the highest-degree rows, whose terms carry the largest discretisation errors, and ignore the others.
+// Weighted, every degree counts alike, and rows that vanish by symmetry stay negligible.
+std::vector<double> row_weights(int32_t rows) {
+    std::vector<double> w(static_cast<std::size_t>(rows), 1.0);
+    const int32_t nterms = zebct3.nf_rows, row0 = zebct3.coupled_rows;
+    double aj[kMaxSelected + 2], ay[kMaxSelected + 2];  // degrees up to 80
+    for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
+        const float* x0 = cnuct2.orig.column(o);
+        double r = 0.0;
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            const float* x = xyzpt1.xyz.column(i);
+            const double dx = double(x[0]) - x0[0], dy = double(x[1]) - x0[1], dz = double(x[2]) - x0[2];
+            r = std::max(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        int32_t nmax = 0;
+        for (int32_t l = 1; l <= nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
+        bessph(nmax, zebct2.k * r, aj, ay);
+        for (int32_t l = 1; l <= nterms; ++l) {
+            const int32_t n = cnuct3.ideg(l), m = std::abs(cnuct3.iord(l));
+            // log of |h_n(k R)| times the root-mean-square of P_n^m over the unit sphere,
+            // sqrt((n + m)! / ((n - m)! (2n + 1))) up to a constant factor.
+            const double logw = std::log(std::hypot(aj[n], ay[n])) +
+                                0.5 * (std::lgamma(n + m + 1.0) - std::lgamma(n - m + 1.0) - std::log(2.0 * n + 1.0));
+            if (std::isfinite(logw)) w[static_cast<std::size_t>(row0 + (o - 1) * nterms + l - 1)] = std::exp(-logw);
+        }
+    }
+    return w;
+}
+
 }  // namespace
 
 void solcn() {
@@ -80,6 +116,9 @@ void solcn() {
     rio::write_line(lunit.listing, "");
     timed_message(3);
     std::vector<dcomplex> qraux(static_cast<std::size_t>(m)), rsd(static_cast<std::size_t>(n));
+    const std::vector<double> weight = row_weights(n);
+    for (int64_t j = 0; j < m; ++j)
+        for (int64_t i = 0; i < n; ++i) matri1.ptr[i + j * n] *= weight[static_cast<std::size_t>(i)];
     int32_t jpvt = 0;
     zqrdc(matri1.ptr, n, n, m, qraux.data(), &jpvt, nullptr, 0);
     // The last exact zero of R's diagonal, where the back substitution would stop.
@@ -102,9 +141,12 @@ void solcn() {
         if (zebct3.load_kind(l) == 3 && ondpl2(l) == 0) continue;
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
+        for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];
         zqrsl(matri1.ptr, n, n, m, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+        for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         double sum = 0.0;
-        for (int32_t i = 0; i < m; ++i) sum += std::norm(rsd[static_cast<std::size_t>(i)]);
+        for (int32_t i = 0; i < m; ++i)
+            sum += std::norm(rsd[static_cast<std::size_t>(i)] / weight[static_cast<std::size_t>(i)]);
         nwpage(2);
         lvlctr.set_int(4, l);
         lvlctr.set_real(5, static_cast<float>(std::sqrt(sum) / m));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,15 +28,32 @@ const cplx kDisplacement = {2e-6, -1e-6};
 struct NullRun {
     const char* name;
     bool meridian;
-    bool fourier;  // FOURIER P 0 in place of QUADRATI
+    bool fourier;  // FOURIER P Q in place of QUADRATI
     double ka;
     double theta_deg;  // wave direction (the meridian takes 0)
     double phi_deg;
     std::string origins;  // ORIGINS command, empty for the default origin
     int time_sign = 0;
+    int fourier_p = 8, fourier_q = 0;
+    int cube_cuts = 3;  // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
 };
 
-constexpr int kFourierP = 8;
+// Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
+// M unknowns of each load case (the nodal pressures, or the Fourier coefficients) padded with zeros to the
+// node count: "B" has only as many rows as the system, fewer than the nodes with a Fourier series.
+void keep_unknowns(std::string_view stage, int32_t) {
+    if (stage != "edtprs") return;
+    const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
+    std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
+    for (int32_t l = 1; l <= cases; ++l) {
+        std::vector<cplx> v(static_cast<std::size_t>(n), 0.0);
+        for (int32_t i = 1; i <= m && i <= n; ++i)
+            v[static_cast<std::size_t>(i - 1)] = zeb::matri9.b(int64_t{l - 1} * zeb::matri9.ld + i);
+        out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(sizeof(cplx)) * n);
+    }
+}
 
 double length(const std::array<double, 3>& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
 
@@ -63,19 +81,20 @@ Result run(const NullRun& c) {
         commands = zebtest::meridian_command_file("sphere", m, kRadius, {pulsating, wave}, run);
         for (std::size_t i = 0; i < m.r.size(); ++i) nodes.push_back({m.r[i], 0.0, m.z[i]});
     } else {
-        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, kRadius);
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(c.cube_cuts, kRadius);
         commands = zebtest::sphere_command_file("sphere", mesh, kRadius, {pulsating, wave}, run);
         nodes = mesh.nodes;
     }
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 " + std::string(c.meridian ? "16 16" : "10 10") + "\n";
-    null_field += "MAXDEGRE\n" + std::string(getenv("NFDEG") ? getenv("NFDEG") : (c.meridian ? "20" : "8")) + "\n";
-    null_field +=
-        c.fourier ? "PRESSURE\nFOURIER\nFOURIER\n" + std::to_string(kFourierP) + " 0\n" : "PRESSURE\nQUADRATI\n";
+    null_field += "MAXDEGRE\n" + std::string(c.meridian ? "20" : "8") + "\n";
+    null_field += c.fourier ? "PRESSURE\nFOURIER\nFOURIER\n" + std::to_string(c.fourier_p) + ' ' +
+                                  std::to_string(c.fourier_q) + "\n"
+                            : "PRESSURE\nQUADRATI\n";
     null_field += c.origins;
     commands.replace(commands.find(helmholtz), helmholtz.size(), null_field);
     zebtest::TempDir dir;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution);
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_unknowns);
     Result res;
     res.exit_code = r.exit_code;
     const zebtest::SurfacePressures s = zebtest::read_solution();
@@ -88,7 +107,7 @@ Result run(const NullRun& c) {
     auto pressure = [&](int node, int load) {
         if (!c.fourier) return s.at(node, load);
         const auto& p = nodes[node - 1];
-        return zeb::fourier_pressure(&s.p[std::size_t(load - 1) * s.n], kFourierP, 0, p[0], p[1], p[2]);
+        return zeb::fourier_pressure(&s.p[std::size_t(load - 1) * s.n], c.fourier_p, c.fourier_q, p[0], p[1], p[2]);
     };
     res.pulsating = res.wave = 0.0;
     const cplx exact_pulsating = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), kRadius,
@@ -100,30 +119,70 @@ Result run(const NullRun& c) {
         const cplx exact = zebtest::rigid_sphere_surface_pressure(c.ka, cg, c.time_sign);
         res.wave = std::max(res.wave, std::abs(pressure(i, 2) - exact) / std::abs(exact));
         res.wave_pressure.push_back(pressure(i, 2));
-        if (getenv("NFDEBUG") && i < 6)
-            std::cout << i << " wave " << pressure(i, 2) / exact << " puls " << pressure(i, 1) / exact_pulsating
-                      << "\n";
     }
     std::cout << c.name << " (" << s.n << " nodes): pulsating max " << res.pulsating << ", rigid sphere max "
               << res.wave << '\n';
     return res;
 }
 
-// Not yet passing, so the SOLVING NULLFIEL path stays refused: the runs end with exit 0 but the pressures are
-// far from the exact ones (the pulsating sphere on the 3-D mesh about 10 times off at ka = 1; NFDEG sets the
-// degree for experiments). Enabled once the element and incident rows agree with the exact solutions.
-TEST(NullFieldSphere, DISABLED_SurfacePressuresMatchTheExactSolutions) {
-    const NullRun runs[] = {
+struct Tolerance {
+    double pulsating, wave;
+};
+
+// The pressures of the null field within about twice the errors measured: meridian QUADRATI 5e-5 and 0.15 %
+// at ka = 1, 8e-5 and 0.49 % at ka = 2; meridian FOURIER 2e-5 and 4e-5; 3-D FOURIER (164 nodes) 0.29 % and
+// 0.27 % at ka = 1, 0.40 % and 0.56 % at ka = 2; the same with three origins on the axis 0.25 % and 0.34 %.
+TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
+    const std::string three_origins = "ORIGINS\nNUMBER 3\n0 0 0\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n";
+    const struct {
+        NullRun run;
+        Tolerance tol;
+    } cases[] = {
+        {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {1e-4, 3e-3}},
+        {{"meridian QUADRATI ka 2", true, false, 2.0, 0.0, 0.0, ""}, {2e-4, 1e-2}},
+        {{"meridian FOURIER ka 1", true, true, 1.0, 0.0, 0.0, ""}, {4e-5, 1e-4}},
+        {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {4e-5, 2e-4}},
+        {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3}},
+        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1}, {8e-3, 1.2e-2}},
+        {{"3-D FOURIER ka 1, three origins", false, true, 1.0, 0.0, 0.0, three_origins}, {6e-3, 7e-3}},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.run);
+        EXPECT_EQ(r.exit_code, 0) << c.run.name;
+        EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
+        EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
+    }
+}
+
+// The rows of an origin off the centre take the phase k d.x_o of the wave: seen from the origin (0, 0, 0.3),
+// a wave travelling along -z gives the pressure of the centred run (a phase formed from the sum of the
+// origin's coordinates would have the opposite sign).
+TEST(NullFieldSphere, OriginOffTheCentreGivesTheCentredPressures) {
+    NullRun centred{"3-D FOURIER, wave along -z", false, true, 1.0, 180.0, 0.0, ""};
+    NullRun shifted = centred;
+    shifted.name = "the same from the origin (0, 0, 0.3)";
+    shifted.origins = "ORIGINS\nNUMBER 1\n0 0 0.3\nCLOSENOD DESACTIV\n";
+    const Result a = run(centred), b = run(shifted);
+    ASSERT_EQ(a.exit_code, 0);
+    ASSERT_EQ(b.exit_code, 0);
+    const double diff = zebtest::worst_relative(b.wave_pressure, a.wave_pressure);
+    std::cout << "off-centre origin against the centred run: " << diff << '\n';
+    EXPECT_LT(diff, 5e-3);    // measured 0.24 %
+    EXPECT_LT(b.wave, 1e-2);  // measured 0.46 %
+}
+
+// The nodal pressures on a three-dimensional mesh: a single origin allows at most 81 rows (degree 8) and the
+// preparation refuses fewer rows than nodes, so the system is nearly square and its small singular values
+// (nodal patterns that the rows of degree 8 and below hardly see) take up the discretisation errors of the
+// rows: 74 nodes give errors of 4 to 12 times the pressure. SOLVING NULLFIEL with PRESSURE QUADRATI on a
+// three-dimensional body stays refused.
+TEST(NullFieldSphere, DISABLED_NodalPressuresOnAThreeDimensionalMesh) {
+    NullRun runs[] = {
         {"3-D QUADRATI ka 1", false, false, 1.0, 0.0, 0.0, ""},
         {"3-D QUADRATI ka 2", false, false, 2.0, 0.0, 0.0, ""},
-        {"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""},
-        {"3-D FOURIER ka 2", false, true, 2.0, 0.0, 0.0, ""},
-        {"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""},
-        {"meridian QUADRATI ka 2", true, false, 2.0, 0.0, 0.0, ""},
-        {"meridian FOURIER ka 1", true, true, 1.0, 0.0, 0.0, ""},
-        {"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1},
     };
-    for (const NullRun& c : runs) {
+    for (NullRun& c : runs) {
+        c.cube_cuts = 2;  // 74 nodes
         const Result r = run(c);
         EXPECT_LT(r.pulsating, 0.01) << c.name;
         EXPECT_LT(r.wave, 0.01) << c.name;
