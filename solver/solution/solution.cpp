@@ -17,10 +17,6 @@ void zebtr() {
 void solbc1() { unavailable_stage("solbc1"); }
 void solbc2() { unavailable_stage("solbc2"); }
 void solca() { unavailable_stage("solca"); }
-void prefei() {
-    trace_stage("prefei");
-    unavailable_stage("prefei");
-}
 void preifr() {
     trace_stage("preifr");
     unavailable_stage("preifr");
