@@ -5,5 +5,7 @@ namespace zeb {
 
 Luunit luunit;
 Luea1 luea1;
+Luea2 luea2;
+Luea3 luea3;
 
 }  // namespace zeb

@@ -37,4 +37,26 @@ struct Luea1 {
 static_assert(sizeof(Luea1) == 6 * 4);
 extern Luea1 luea1;
 
+// Column batching of the products with the monostatic and coupling-matrix columns.
+struct Luea2 {
+    int32_t chunk1;      // 1 columns per chunk of the monostatic pressure update (solver) or of the
+                         //   coupling-matrix products (coupling program)
+    int32_t chunk2;      // 2 columns per chunk of the monostatic displacement products
+    int32_t directions;  // 3 P, the monostatic directions (PRESM record 1, word 2)
+};
+static_assert(sizeof(Luea2) == 3 * 4);
+extern Luea2 luea2;
+
+// Layout of the monostatic displacement files.
+struct Luea3 {
+    int32_t uxmono;   // 1 unit of UXMONO
+    int32_t uymono;   // 2 unit of UYMONO
+    int32_t uzmono;   // 3 unit of UZMONO
+    int32_t recl;     // 4 record length in bytes (luea1 word 4)
+    int32_t records;  // 5 records per column (luea1 word 5)
+    int32_t terms;    // 6 terms per record (luea1 word 6)
+};
+static_assert(sizeof(Luea3) == 6 * 4);
+extern Luea3 luea3;
+
 }  // namespace zeb

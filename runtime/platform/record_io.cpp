@@ -25,7 +25,6 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;  // one buffer per se
 constexpr int kStderrUnit = 0;
 constexpr int kStdinUnit = 5;
 constexpr int kStdoutUnit = 6;
-constexpr uint32_t kMaxRecordBytes = std::numeric_limits<int32_t>::max();  // one 4-byte count frames it
 
 enum class Mode { Idle, Reading, Writing };
 
@@ -238,8 +237,9 @@ std::size_t take_bytes(Unit& u, char* dst, std::size_t n) {
     return done;
 }
 
-// Reads the leading count of an unformatted record: true with the count, false at the end of the file.
-bool record_start(Unit& u, uint32_t& count) {
+// Reads the leading marker of an unformatted subrecord: true with its byte count and whether further
+// subrecords follow (a negative marker), false at the end of the file.
+bool record_start(Unit& u, uint32_t& count, bool& continued) {
     start_reading(u);
     if (u.at_end) return false;
     char marker[4];
@@ -249,17 +249,37 @@ bool record_start(Unit& u, uint32_t& count) {
         return false;
     }
     if (got < 4) fatal(u.lu, "incomplete record at the end of the file");
-    std::memcpy(&count, marker, 4);
-    if (count > kMaxRecordBytes) fatal(u.lu, "record length marker is not valid");
+    int32_t value;
+    std::memcpy(&value, marker, 4);
+    if (value == std::numeric_limits<int32_t>::min()) fatal(u.lu, "record length marker is not valid");
+    continued = value < 0;
+    count = static_cast<uint32_t>(continued ? -value : value);
     return true;
 }
 
-void record_end(Unit& u, uint32_t count) {
+// The trailing marker of a subrecord of COUNT bytes: negative exactly when subrecords came before it.
+void record_end(Unit& u, uint32_t count, bool after_first) {
     char marker[4];
     if (take_bytes(u, marker, 4) < 4) fatal(u.lu, "incomplete record at the end of the file");
-    uint32_t trailing;
+    int32_t trailing;
     std::memcpy(&trailing, marker, 4);
-    if (trailing != count) fatal(u.lu, "record length markers do not match");
+    const int64_t want = after_first ? -int64_t{count} : int64_t{count};
+    if (trailing != want) fatal(u.lu, "record length markers do not match");
+}
+
+// Reads one whole record, subrecord after subrecord, handing each subrecord's bytes to
+// TAKE(count) (which must consume exactly COUNT bytes of the unit); false at the end of the file.
+template <class Take>
+bool read_subrecords(Unit& u, Take take) {
+    uint32_t count;
+    bool continued;
+    if (!record_start(u, count, continued)) return false;
+    for (bool first = true;; first = false) {
+        take(count);
+        record_end(u, count, !first);
+        if (!continued) return true;
+        if (!record_start(u, count, continued)) fatal(u.lu, "incomplete record at the end of the file");
+    }
 }
 
 Unit& need_direct(int lu) {
@@ -493,39 +513,53 @@ int read_line(int lu, std::string& line) {
     return 0;  // a last line without its line feed still counts
 }
 
-void write_record(int lu, std::span<const std::byte> data) {
+void write_record(int lu, std::span<const std::byte> data) { write_record(lu, data, kMaxSubrecordBytes); }
+
+void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecord) {
     Unit& u = need_sequential(lu, Form::Unformatted);
-    if (data.size() > kMaxRecordBytes) fatal(lu, "record longer than 2147483647 bytes");
+    if (max_subrecord == 0 || max_subrecord > kMaxSubrecordBytes) max_subrecord = kMaxSubrecordBytes;
     start_writing(u);
-    auto count = static_cast<uint32_t>(data.size());
-    iovec iov[3] = {{&count, 4}, {const_cast<std::byte*>(data.data()), data.size()}, {&count, 4}};
-    put_bytes(u, iov, 3);
+    // One subrecord, or several: the leading marker negated while more follow, the trailing marker
+    // negated after the first. An empty record is one subrecord of 0 bytes.
+    std::size_t done = 0;
+    do {
+        const auto len = static_cast<uint32_t>(std::min<std::size_t>(data.size() - done, max_subrecord));
+        const bool more = done + len < data.size();
+        const int32_t lead = more ? -static_cast<int32_t>(len) : static_cast<int32_t>(len);
+        const int32_t trail = done > 0 ? -static_cast<int32_t>(len) : static_cast<int32_t>(len);
+        iovec iov[3] = {{const_cast<int32_t*>(&lead), 4},
+                        {const_cast<std::byte*>(data.data() + done), len},
+                        {const_cast<int32_t*>(&trail), 4}};
+        put_bytes(u, iov, 3);
+        done += len;
+    } while (done < data.size());
     after_output(u);
 }
 
 int read_record(int lu, std::vector<std::byte>& data) {
     Unit& u = need_sequential(lu, Form::Unformatted);
-    uint32_t count;
-    if (!record_start(u, count)) {
-        data.clear();
-        return -1;
-    }
-    data.resize(count);
-    if (take_bytes(u, reinterpret_cast<char*>(data.data()), count) < count)
-        fatal(lu, "incomplete record at the end of the file");
-    record_end(u, count);
-    return 0;
+    data.clear();
+    const bool found = read_subrecords(u, [&](uint32_t count) {
+        const std::size_t at = data.size();
+        data.resize(at + count);
+        if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), count) < count)
+            fatal(lu, "incomplete record at the end of the file");
+    });
+    return found ? 0 : -1;
 }
 
 int read_record(int lu, std::span<std::byte> data) {
     Unit& u = need_sequential(lu, Form::Unformatted);
-    uint32_t count;
-    if (!record_start(u, count)) return -1;
-    if (data.size() > count) fatal(lu, "read list longer than the record");
-    if (take_bytes(u, reinterpret_cast<char*>(data.data()), data.size()) < data.size() ||
-        take_bytes(u, nullptr, count - data.size()) < count - data.size())
-        fatal(lu, "incomplete record at the end of the file");
-    record_end(u, count);
+    std::size_t filled = 0;
+    const bool found = read_subrecords(u, [&](uint32_t count) {
+        const std::size_t into = std::min<std::size_t>(count, data.size() - filled);
+        if (take_bytes(u, reinterpret_cast<char*>(data.data() + filled), into) < into ||
+            take_bytes(u, nullptr, count - into) < count - into)
+            fatal(lu, "incomplete record at the end of the file");
+        filled += into;
+    });
+    if (!found) return -1;
+    if (filled < data.size()) fatal(lu, "read list longer than the record");
     return 0;
 }
 

@@ -65,7 +65,17 @@ int read_line(int lu, std::string& line);
 
 // Unformatted sequential: a record is its bytes framed by their count. Writing after a rewind
 // makes the file end after the last record written, as sequential files do.
+//
+// A record longer than a 4-byte count can say follows the subrecord rule of the Fortran compilers
+// (gfortran, Intel): it is cut into subrecords of at most 2147483639 bytes, each framed by its own
+// count; the leading count is negated when more subrecords follow, the trailing count when
+// subrecords came before. A record that fits in one subrecord has the plain layout. The readers join
+// the subrecords of any record whatever their sizes.
+constexpr uint32_t kMaxSubrecordBytes = 2147483639;
 void write_record(int lu, std::span<const std::byte> data);
+// The same with subrecords of at most MAX_SUBRECORD bytes (0 or more than kMaxSubrecordBytes: the
+// default), so that the rule can be seen at work on small records.
+void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecord);
 // Returns 0 and the record's bytes, -1 at the end of the file.
 int read_record(int lu, std::vector<std::byte>& data);
 // Reads the next record straight into the caller's storage: 0, or -1 at the end of the file. A record

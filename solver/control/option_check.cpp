@@ -16,6 +16,7 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "VEROC";
+constexpr int32_t kPreVorMode = 1;  // zebct3 word 18
 
 // Largest Gauss counts: the element grids of three-dimensional elements hold the rules of order 1 to
 // 10; on a meridian the element's own nodes take 2 x NG1 points and the null-field terms NG3 points,
@@ -29,7 +30,7 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19
+    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -49,6 +50,9 @@ void check_combinations() {
     // equations of the nodes; the null-field rows are expansion terms, fewer than the nodes.
     if (c.formulation == kNullField && sympb2.nf != 0) refuse(18, 7);
     if (c.generation != 0 && c.storage != kMemory) refuse(6, 6);
+    // The coupling program reads the single-layer records of every element, which the null-field
+    // formulation does not compute.
+    if (c.generation == kPreVorMode && c.formulation == kNullField) refuse(20, 7);
     if (c.interpolation != 0) {
         if (nf) refuse(7, 6);
         if (planes) refuse(8, 6);

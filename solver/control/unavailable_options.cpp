@@ -24,8 +24,7 @@ struct Word {
 };
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPreVor{"PRE-VOR", "PRE-VOR"}, kPostVor{"POST-VOR", "POST-VOR"},
-    kTest{"TEST", "TEST"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
@@ -60,8 +59,6 @@ struct Row {
 constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the time-domain driver zebtr and its incident signal pitr.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI PRE-VOR: the exchange files preef1 and the inversion prefei.
-    {[] { return zebct3.generation == kPreVorMode; }, [] { refuse(kGenerati, kPreVor); }},
     // GENERATI POST-VOR: the finite-element results preef2, the pressure sums somprs, the tables edtdr.
     {[] { return zebct3.generation == kPostVorMode; }, [] { refuse(kGenerati, kPostVor); }},
     // GENERATI ... TEST: preef2 and somprs.

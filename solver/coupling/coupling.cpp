@@ -1,6 +1,7 @@
-// The solver's side of the finite-element coupling, not built yet: the option check refuses GENERATI
-// and INTERPOL FREQUENC; an entry reached all the same reports itself to the stage trace and ends the run
-// (NOTAVL 3, exit 3) rather than leave the system or the pressures at zero.
+// The solver's side of the finite-element coupling not built yet (the pre-generation files are in
+// pregeneration_files.cpp): the option check refuses GENERATI POST-VOR and TEST and INTERPOL FREQUENC;
+// an entry reached all the same reports itself to the stage trace and ends the run (NOTAVL 3, exit 3)
+// rather than leave the system or the pressures at zero.
 #include "solver/coupling/coupling.h"
 
 #include "runtime/fatal.h"
@@ -19,10 +20,6 @@ void pstifx() {
 void somprs() {
     trace_stage("somprs");
     unavailable_stage("somprs");
-}
-void preef1() {
-    trace_stage("preef1");
-    unavailable_stage("preef1");
 }
 void preef2() {
     trace_stage("preef2");

@@ -15,10 +15,6 @@ void zebtr() {
     unavailable_stage("zebtr");
 }
 void solca() { unavailable_stage("solca"); }
-void prefei() {
-    trace_stage("prefei");
-    unavailable_stage("prefei");
-}
 void preifr() {
     trace_stage("preifr");
     unavailable_stage("preifr");

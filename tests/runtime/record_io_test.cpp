@@ -119,6 +119,45 @@ TEST_F(RecordIo, UnformattedRecordIsFramedByItsByteCount) {
     EXPECT_EQ(read_record(kLu, data), -1);
 }
 
+// A record longer than one count can say is cut into subrecords (the Fortran compilers' rule): the
+// leading count negated while more follow, the trailing count negated after the first. Seen here with
+// subrecords of 5 bytes: 12 bytes make 5, 5 and 2. The readers join them, into a vector or into storage
+// (skipping the rest of the record), and the next record follows as usual.
+TEST_F(RecordIo, LongRecordsAreCutIntoSubrecords) {
+    const Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::array<int32_t, 1> after{7};
+    ASSERT_EQ(open_unit(kLu, "sub.bin", kBinary), 0);
+    write_record(kLu, std::as_bytes(std::span(data)), 5);
+    write_record(kLu, as_bytes_of(after), 5);
+    write_record(kLu, std::as_bytes(std::span(data)), 12);  // fits: the plain layout
+    ASSERT_EQ(close_unit(kLu), 0);
+    const Bytes expected{0xfb, 0xff, 0xff, 0xff, 1,  2,  3,    4,    5,    5,    0,    0,    0,     // -5 ... 5
+                         0xfb, 0xff, 0xff, 0xff, 6,  7,  8,    9,    10,   0xfb, 0xff, 0xff, 0xff,  // -5 ... -5
+                         2,    0,    0,    0,    11, 12, 0xfe, 0xff, 0xff, 0xff,                    // 2 ... -2
+                         4,    0,    0,    0,    7,  0,  0,    0,    4,    0,    0,    0,           //
+                         12,   0,    0,    0,    1,  2,  3,    4,    5,    6,    7,    8,    9,
+                         10,   11,   12,   12,   0,  0,  0};
+    EXPECT_EQ(zebtest::read_bytes("sub.bin"), expected);
+
+    ASSERT_EQ(open_unit(kLu, "sub.bin", kBinary), 0);
+    std::vector<std::byte> rec;
+    ASSERT_EQ(read_record(kLu, rec), 0);
+    ASSERT_EQ(rec.size(), 12u);
+    EXPECT_EQ(std::memcmp(rec.data(), data.data(), 12), 0);
+    int32_t value = 0;
+    ASSERT_EQ(read_record(kLu, std::as_writable_bytes(std::span(&value, 1))), 0);
+    EXPECT_EQ(value, 7);
+    rewind(kLu);
+    std::array<unsigned char, 7> head{};
+    ASSERT_EQ(read_record(kLu, std::as_writable_bytes(std::span(head))), 0);
+    EXPECT_EQ(head, (std::array<unsigned char, 7>{1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(read_record(kLu, std::as_writable_bytes(std::span(&value, 1))), 0);
+    EXPECT_EQ(value, 7);
+    ASSERT_EQ(read_record(kLu, rec), 0);
+    EXPECT_EQ(rec.size(), 12u);
+    EXPECT_EQ(read_record(kLu, rec), -1);
+}
+
 TEST_F(RecordIo, ReadIntoStorageSkipsTheRestOfALongerRecord) {
     const std::array<int32_t, 4> first{10, 20, 30, 40};
     const std::array<int32_t, 1> second{50};
@@ -403,6 +442,11 @@ TEST_F(RecordIoDeath, MisuseOfAUnitIsFatal) {
 TEST_F(RecordIoDeath, DamagedRecordFramingIsFatal) {
     const Bytes counts_differ{4, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
     const Bytes cut_short{8, 0, 0, 0, 1, 2, 3};
+    // A continued subrecord whose successor is missing, and a first subrecord with a negated trailer.
+    const Bytes no_successor{0xfe, 0xff, 0xff, 0xff, 1, 2, 2, 0, 0, 0};
+    const Bytes negated_first{2, 0, 0, 0, 1, 2, 0xfe, 0xff, 0xff, 0xff};
+    zebtest::write_file("lone.bin", std::string(no_successor.begin(), no_successor.end()));
+    zebtest::write_file("neg.bin", std::string(negated_first.begin(), negated_first.end()));
     zebtest::write_file("differ.bin", std::string(counts_differ.begin(), counts_differ.end()));
     zebtest::write_file("cut.bin", std::string(cut_short.begin(), cut_short.end()));
     std::vector<std::byte> rec;
@@ -410,6 +454,11 @@ TEST_F(RecordIoDeath, DamagedRecordFramingIsFatal) {
     EXPECT_EXIT(read_record(kLu, rec), ::testing::ExitedWithCode(2), "record length markers do not match");
     ASSERT_EQ(open_unit(kLu2, "cut.bin", kBinary), 0);
     EXPECT_EXIT(read_record(kLu2, rec), ::testing::ExitedWithCode(2), "incomplete record at the end of the file");
+    ASSERT_EQ(open_unit(kLu3, "lone.bin", kBinary), 0);
+    EXPECT_EXIT(read_record(kLu3, rec), ::testing::ExitedWithCode(2), "incomplete record at the end of the file");
+    close_unit(kLu3);
+    ASSERT_EQ(open_unit(kLu3, "neg.bin", kBinary), 0);
+    EXPECT_EXIT(read_record(kLu3, rec), ::testing::ExitedWithCode(2), "record length markers do not match");
 }
 
 TEST_F(RecordIoDeath, WriteErrorIsFatal) {

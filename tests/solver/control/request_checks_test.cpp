@@ -226,7 +226,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
     }
 }
 
-// The steps of the set-up in their order. The generation modes and the interpolation phases are not
+// The steps of the set-up in their order. The post-generation modes and the interpolation phases are not
 // built: their first step ends the run (NOTAVL 3, exit 3) once it is reached.
 TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     struct Case {
@@ -237,7 +237,12 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     };
     const Case cases[] = {
         {"plain run", [] {}, {"prezeb", "inidat", "prepfc"}},
-        {"PRE-VOR", [] { zebct3.generation = 1; }, {"prezeb", "inidat", "prepfc", "preef1"}, "preef1"},
+        {"PRE-VOR",
+         [] {
+             zebct3.generation = 1;
+             zebct2.time_sign = 1.0f;
+         },
+         {"prezeb", "inidat", "prepfc", "preef1"}},
         {"TEST with INTERPOL FREQUENC",
          [] {
              zebct3.generation = 3;

@@ -1,18 +1,20 @@
 // The order in which the harmonic driver and the per-case preparation call their stages, recorded
 // through the stage trace on scenario command files. The available paths (Helmholtz in memory, with its
-// field, impedance and self-scattering stages) run to their end. Every path whose stages are not built
-// (the generation modes, the interpolation phases, the out-of-core storages, the null-field formulation,
-// the time domain) is refused by the option check before any stage; and should a run pass the check by,
+// field, impedance and self-scattering stages, and its pre-generation) run to their end. Every path whose
+// stages are not built (the post-generation modes, the interpolation phases, the out-of-core storages, the null-field
+// formulation, the time domain) is refused by the option check before any stage; and should a run pass the check by,
 // the driver stops at the first empty stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "exchange/blocks.h"
 #include "runtime/units.h"
 #include "solver/control/option_check.h"
 #include "solver/sequence/case_preparation.h"
@@ -150,12 +152,6 @@ struct RefusedPath {
 
 std::vector<RefusedPath> refused_paths() {
     return {
-        {"PRE-VOR",
-         kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n",
-         radiation_with_far_field,
-         1,
-         {"precal", "prezeb"},
-         "preef1"},
         {"POST-VOR with impedance and a far field",
          kHelmholtzInMemory + "GENERATI POST-VOR\n" + kImpedance,
          [] {
@@ -234,6 +230,25 @@ TEST(StageOrder, HarmonicDriverScenarios) {
         EXPECT_EQ(only(kDriverStages), sc.stages);
         EXPECT_EQ(sympb2.current_case, sympb2.cases + 1);
     }
+}
+
+// A pre-generation run inverts the system of the first case in place of the solution and ends there:
+// no surface results, no field; the inverse is on MATA, one record a column.
+TEST(StageOrder, PreGenerationInvertsTheFirstCaseAndEndsThere) {
+    zebtest::StageSession s(kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n");
+    s.read();
+    radiation_with_far_field();
+    stage_observer = record_and_release;
+    veroc();
+    zebhr();
+    EXPECT_EQ(only(kDriverStages), (std::vector<std::string>{"precal", "asszeb", "assend", "prefei"}));
+    EXPECT_EQ(sympb2.current_case, 1);
+    EXPECT_FALSE(matri1.allocated());
+    EXPECT_EQ(luunit.mata, 0);
+    EXPECT_EQ(luunit.matb, 0);
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("PREFEI", 1, 1)));
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("ENDEF", 1, 1)));
+    EXPECT_EQ(std::filesystem::file_size("case/case.mata"), 10u * 10u * 16u);
 }
 
 // The option check refuses each path that is not built with its NOTAVL message on the listing and the

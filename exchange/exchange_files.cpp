@@ -1,0 +1,165 @@
+// Writers and readers of the exchange files. Every byte of these files passes here, so that the solver,
+// the coupling programs and the tests agree on one layout; a file shorter than its layout ends the run
+// through the record layer's fatal report.
+#include "exchange/exchange_files.h"
+
+#include <vector>
+
+#include "runtime/block_files.h"
+#include "runtime/platform/record_io.h"
+
+namespace zeb::exchange {
+
+namespace {
+
+constexpr std::string_view kMata = "MATA    ";
+
+std::span<const std::byte> bytes_of(std::span<const dcomplex> v) { return std::as_bytes(v); }
+
+std::vector<int32_t> take_ints(rio::RecordIn& in, std::size_t count) {
+    std::vector<int32_t> v(count);
+    in.get(std::span<int32_t>(v));
+    return v;
+}
+
+}  // namespace
+
+ColumnLayout column_layout(int32_t l) {
+    ColumnLayout c;
+    if (l <= 0) return c;
+    // (L + 16777214) / 16777215 overflows 32 bits for L near its limit: the quotient is formed in 64.
+    c.records = static_cast<int32_t>((int64_t{l} + kMaxRecordTerms - 1) / kMaxRecordTerms);
+    c.terms = static_cast<int32_t>((int64_t{l} + c.records - 1) / c.records);
+    c.recl = 16 * c.terms;
+    return c;
+}
+
+void write_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<const dcomplex> column) {
+    for (int32_t r = 1; r <= layout.records; ++r) {
+        const auto part = column.subspan(static_cast<std::size_t>(r - 1) * layout.terms, layout.terms);
+        if (rio::write_direct(lu, layout.record(header, j, r), bytes_of(part)) != 0)
+            rio::fatal(lu, "direct-access record not written");
+    }
+}
+
+void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<dcomplex> column) {
+    for (int32_t r = 1; r <= layout.records; ++r) {
+        const auto part = column.subspan(static_cast<std::size_t>(r - 1) * layout.terms, layout.terms);
+        rio::read_direct(lu, layout.record(header, j, r), std::as_writable_bytes(part));
+    }
+}
+
+void write_mata_record(std::string_view job, int32_t j, std::span<const dcomplex> column, int32_t lu) {
+    fwrblk(job, kMata, j, column.data(), static_cast<int32_t>(column.size_bytes()), lu);
+}
+
+void read_mata_record(std::string_view job, int32_t j, std::span<dcomplex> column, int32_t lu) {
+    frdblk(job, kMata, j, column.data(), static_cast<int32_t>(column.size_bytes()), lu);
+}
+
+void presize_mata(std::string_view job, int32_t n_records, int32_t m, int32_t lu) {
+    if (n_records < 1 || m < 1) return;
+    const std::vector<dcomplex> zeros(static_cast<std::size_t>(m));
+    write_mata_record(job, n_records, zeros, lu);
+}
+
+void write_matb_header(int32_t lu, const MatbHeader& h) {
+    rio::RecordOut out;
+    out.put(h.n).put(h.nel).put(h.geometry).put(h.rows);
+    if (!h.interpolation) out.put(h.columns).put(h.origins).put(h.terms);
+    rio::write_record(lu, out.bytes());
+}
+
+MatbHeader read_matb_header(int32_t lu) {
+    rio::RecordIn in = rio::next_record(lu);
+    MatbHeader h;
+    h.n = in.get<int32_t>();
+    h.nel = in.get<int32_t>();
+    h.geometry = in.get<int32_t>();
+    h.rows = in.get<int32_t>();
+    h.interpolation = in.remaining() == 0;
+    if (!h.interpolation) {
+        h.columns = in.get<int32_t>();
+        h.origins = in.get<int32_t>();
+        h.terms = in.get<int32_t>();
+    }
+    return h;
+}
+
+void write_element_record(int32_t lu, std::span<const int32_t> nodes, std::span<const double> normals) {
+    rio::RecordOut out;
+    out.put(static_cast<int32_t>(nodes.size())).put(nodes).put(normals);
+    rio::write_record(lu, out.bytes());
+}
+
+ElementRecord read_element_record(int32_t lu, int32_t components) {
+    rio::RecordIn in = rio::next_record(lu);
+    const auto nn = static_cast<std::size_t>(in.get<int32_t>());
+    ElementRecord e;
+    e.nodes = take_ints(in, nn);
+    e.normals.resize(nn * static_cast<std::size_t>(components));
+    in.get(std::span<double>(e.normals));
+    return e;
+}
+
+void write_values(int32_t lu, std::span<const dcomplex> values) { rio::write_record(lu, bytes_of(values)); }
+
+void read_values(int32_t lu, std::span<dcomplex> values) {
+    if (rio::read_record(lu, std::as_writable_bytes(values)) != 0) rio::fatal(lu, "end of file");
+}
+
+void write_presb_count(int32_t lu, int32_t nb) { rio::write_record(lu, rio::RecordOut().put(nb).bytes()); }
+
+void write_presb_header(int32_t lu, int32_t nb, int32_t m, int32_t rows) {
+    rio::write_record(lu, rio::RecordOut().put(nb).put(m).put(rows).bytes());
+}
+
+PresbHeader read_presb_header(int32_t lu) {
+    rio::RecordIn in = rio::next_record(lu);
+    PresbHeader h;
+    h.vectors = in.get<int32_t>();
+    if (in.remaining() != 0) {
+        h.columns = in.get<int32_t>();
+        h.rows = in.get<int32_t>();
+    }
+    return h;
+}
+
+void write_presm_header(int32_t lu, const PresmHeader& h) {
+    const int32_t head[3] = {h.diagrams, h.directions, h.n};
+    if (rio::write_direct(lu, 1, std::as_bytes(std::span<const int32_t>(head))) != 0)
+        rio::fatal(lu, "direct-access record not written");
+}
+
+PresmHeader read_presm_header(int32_t lu) {
+    int32_t head[3] = {};
+    rio::read_direct(lu, 1, std::as_writable_bytes(std::span<int32_t>(head)));
+    return {head[0], head[1], head[2]};
+}
+
+void write_vecs(int32_t lu, const Vecs& v) {
+    rio::RecordOut out;
+    out.put(v.n).put(v.images).put(std::span<const int32_t>(v.codes)).put(std::span<const int32_t>(v.image_nodes));
+    rio::write_record(lu, out.bytes());
+}
+
+Vecs read_vecs(int32_t lu) {
+    rio::RecordIn in = rio::next_record(lu);
+    Vecs v;
+    v.n = in.get<int32_t>();
+    v.images = in.get<int32_t>();
+    v.codes = take_ints(in, static_cast<std::size_t>(v.n));
+    v.image_nodes = take_ints(in, static_cast<std::size_t>(v.n) * static_cast<std::size_t>(v.images));
+    return v;
+}
+
+bool read_displacements(int32_t lu, std::span<scomplex> values) {
+    return rio::read_record(lu, std::as_writable_bytes(values)) == 0;
+}
+bool read_displacements(int32_t lu, std::span<dcomplex> values) {
+    return rio::read_record(lu, std::as_writable_bytes(values)) == 0;
+}
+void write_displacements(int32_t lu, std::span<const scomplex> values) { rio::write_record(lu, std::as_bytes(values)); }
+void write_displacements(int32_t lu, std::span<const dcomplex> values) { rio::write_record(lu, bytes_of(values)); }
+
+}  // namespace zeb::exchange

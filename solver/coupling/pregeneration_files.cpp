@@ -1,0 +1,139 @@
+// The exchange files of a pre-generation run, created at the start of the case before the assembly
+// fills them: MATA pre-sized for the inverse, MATB with its header, PRESB and PRESM opened when the case
+// has incident waves or monostatic diagrams, VECS with the image-node table of the geometry planes. A
+// PRESB or PRESM left by an earlier run is deleted even when this case writes none, so that the coupling
+// program never multiplies the vectors of another case.
+#include <algorithm>
+#include <vector>
+
+#include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
+#include "runtime/block_files.h"
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/units.h"
+#include "solver/coupling/coupling.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "PREEF1  ";
+constexpr int32_t kWrongTimeConvention = 1;  // exp(-iwt) where the coupling needs exp(+iwt)
+constexpr int32_t kSequentialRecl = 4088;    // passed to the sequential open, not used there
+constexpr int32_t kScattering = 3;           // zebct3 word 53 + L
+constexpr int32_t kMonostatic = 1;           // dirc7 word 412 + K
+
+// The file of LNAME deleted when present, so that the new one starts empty.
+void remove_stale(std::string_view lname) {
+    if (presnt(lname) == 1) del(lname);
+}
+
+// Time domain: MATH pre-sized by its last record, the rows of one column as zeros. The zero record
+// is sized to the rows, whatever their count.
+void presize_time_domain_matrix() {
+    remove_stale("MATH    ");
+    zebtrn9.math = 0;
+    taklu(zebtrn9.math);
+    const int32_t rows = zebtrn1.td_rows;
+    const std::vector<double> zeros(static_cast<std::size_t>(std::max(rows, 0)));
+    fwrblk(zebct0.view(), "MATH    ", zebtrn1.td_columns, zeros.data(), static_cast<int32_t>(8 * zeros.size()),
+           zebtrn9.math);
+}
+
+void create_matb() {
+    remove_stale("MATB    ");
+    luunit.matb = 0;
+    opnfs("MATB    ", kSequentialRecl, 'U', luunit.matb);
+    exchange::MatbHeader h;
+    h.n = zebct3.n;
+    h.nel = zebct3.ne;
+    h.geometry = zebct3.geometry;
+    h.rows = zebct3.rows;
+    h.columns = zebct3.unknowns;
+    h.origins = cnuct3.norigins;
+    h.terms = cnuct3.nterms;
+    exchange::write_matb_header(luunit.matb, h);
+}
+
+bool has_incident_wave() {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) return true;
+    return false;
+}
+
+bool has_monostatic_diagram() {
+    for (int32_t k = 1; k <= dirc7.nfar; ++k)
+        if (dirc7.mode(k) == kMonostatic) return true;
+    return false;
+}
+
+// PRESM in the column layout for the n node values, with its layout on the listing.
+void create_presm() {
+    const exchange::ColumnLayout layout = exchange::presm_layout(zebct3.n);
+    dirc7.mono_records = layout.records;
+    dirc7.mono_values = layout.terms;
+    dirc7.mono_record_bytes = layout.recl;
+    luunit.presm = 0;
+    opnfd("PRESM   ", layout.recl, 'U', luunit.presm);
+    nwpage(5);
+    vormsg(kKey, lunit.listing, 2);
+    lvlctr.set_int(4, layout.terms);
+    lvlctr.set_int(5, layout.recl);
+    vormsg(kKey, lunit.listing, 3);
+    lvlctr.set_int(4, layout.records);
+    vormsg(kKey, lunit.listing, 4);
+}
+
+// VECS: the node codes and the image node of every node under every symmetry operation.
+void create_vecs() {
+    remove_stale("VECS    ");
+    luunit.vecs = 0;
+    opnfs("VECS    ", kSequentialRecl, 'U', luunit.vecs);
+    exchange::Vecs v;
+    v.n = zebct3.n;
+    v.images = sympb2.free_images;
+    for (int32_t i = 1; i <= v.n; ++i) v.codes.push_back(sympb2.node_flag(i));
+    for (int32_t s = 1; s <= v.images; ++s)
+        for (int32_t i = 1; i <= v.n; ++i) v.image_nodes.push_back(sympb2.inod(i, s));
+    exchange::write_vecs(luunit.vecs, v);
+}
+
+}  // namespace
+
+void preef1() {
+    trace_stage("preef1");
+    if (zebtrn1.analysis == 2) {
+        presize_time_domain_matrix();
+        return;
+    }
+    if (zebtrn1.analysis != 1) return;
+    // Checked before any file is touched.
+    if (zebct2.time_sign != 1.0f)
+        fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
+
+    remove_stale("MATA    ");
+    luunit.mata = 0;
+    taklu(luunit.mata);
+    if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling)
+        exchange::presize_mata(zebct0.view(), zebct3.rows, zebct3.unknowns, luunit.mata);
+
+    // The vectors of an earlier case would pass for this one's.
+    remove_stale("PRESB   ");
+    remove_stale("PRESM   ");
+    if (zebct3.formulation != kRigidBaffle) {
+        create_matb();
+        if (has_incident_wave()) {
+            luunit.presb = 0;
+            opnfs("PRESB   ", kSequentialRecl, 'U', luunit.presb);
+        }
+        if (has_monostatic_diagram()) create_presm();
+    }
+    if (sympb2.nf != 0) create_vecs();
+}
+
+}  // namespace zeb
