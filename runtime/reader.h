@@ -101,7 +101,8 @@ void readr(int32_t nmax, int32_t& n, std::span<float> rvals);
 void reada(int32_t nmax, int32_t& n, std::span<Name8> words);
 
 // INDEX = the position (1-based) of the one entry of TABLE(1..NTAB) that WORD abbreviates, else 0
-// after a message for an unknown or ambiguous word (none for a blank word).
+// after a message for an unknown or ambiguous word (none for a blank word). An entry equal to WORD
+// wins over the longer entries that WORD also begins.
 void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, int32_t& index);
 
 // Prompts for the job name and reads it into vaxvm1.job; an empty answer ends the run with EXIT(0),

@@ -29,7 +29,14 @@ void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, i
     index = 0;
     if (l == 0) return;
     for (int32_t i = 1; i <= ntab; ++i) {
-        if (table[static_cast<std::size_t>(i - 1)].same_start(w.view(), l)) index = index == 0 ? i : -i;
+        const Name8& entry = table[static_cast<std::size_t>(i - 1)];
+        if (!entry.same_start(w.view(), l)) continue;
+        // A keyword given whole wins over the longer ones it begins (TIME beside TIMEDEP).
+        if (entry.trimmed().size() == l) {
+            index = i;
+            break;
+        }
+        index = index == 0 ? i : -i;
     }
     const int k = language_row();
     if (index == 0) {

@@ -1,6 +1,5 @@
-// Stages of the assembly not built yet: the axisymmetric storage pass, the coupled terms
-// and the time-domain incident signal. The option check
-// refuses every path that reaches them (solver/control/unavailable_options.cpp); should one be reached
+// Stages of the assembly not built yet: the axisymmetric storage pass and the coupled terms. The option
+// check refuses every path that reaches them (solver/control/unavailable_options.cpp); should one be reached
 // all the same, it ends the run (NOTAVL 3, exit 3) instead of leaving its terms out of the system. The
 // stage entries report themselves to the stage trace first.
 #include "solver/assembly/assembly.h"
@@ -19,6 +18,5 @@ void cnxsmi() {
     unavailable_stage("cnxsmi");
 }
 void cncpl(int32_t, int32_t) { unavailable_stage("cncpl"); }
-void pitr() { unavailable_stage("pitr"); }
 
 }  // namespace zeb

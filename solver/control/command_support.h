@@ -27,8 +27,9 @@ std::span<const Name8> current_row(const Keywords<N>& k) {
     return language_is_english() ? std::span<const Name8>(k.english) : std::span<const Name8>(k.french);
 }
 
-// The position (1-based) of the one entry of ROW (or of the current row) that WORD abbreviates, else
-// 0 after the unknown or ambiguous line of getcmd (none for a blank word).
+// The position (1-based) of the one entry of ROW (or of the current row) that WORD abbreviates (an
+// entry equal to WORD winning over longer ones it begins), else 0 after the unknown or ambiguous line
+// of getcmd (none for a blank word).
 int32_t match_row(std::span<const Name8> row, const Name8& word);
 template <std::size_t N>
 int32_t match(const Keywords<N>& k, const Name8& word) {

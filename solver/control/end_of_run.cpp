@@ -100,7 +100,7 @@ void endzeb() {
     delete_scratch(sympb2.resp_unit, "RESP", 3);
     if (time_domain) delete_time_domain_files();
     close_unit(luunit.presb);
-    if (zebtrn1.history_count != 0) close_unit(zebtrn9.info);
+    close_unit(zebtrn9.info);
     close_unit(dirc7.pat_unit);
     close_unit(dirc7.patfl_unit);
     time_summary();

@@ -16,6 +16,7 @@
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
 #include "solver/sequence/harmonic_driver.h"
+#include "solver/sequence/time_domain_driver.h"
 #include "solver/solution/solution.h"
 #include "solver/state/run_blocks.h"
 

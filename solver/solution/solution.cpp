@@ -1,6 +1,6 @@
-// The linear solution, the frequency interpolation and the time domain not built yet: the solvers of
-// the SKYLINE store, the phases of INTERPOL, the pre-generation
-// inversion and the time-domain driver. The option check refuses their paths; an entry reached all the
+// The linear solution and the frequency interpolation not built yet: the solvers of
+// the SKYLINE store, the phases of INTERPOL and the pre-generation
+// inversion. The option check refuses their paths; an entry reached all the
 // same ends the run (NOTAVL 3, exit 3) rather than pass the right-hand sides on as the solution. The
 // stage entries report themselves to the stage trace first.
 #include "solver/solution/solution.h"
@@ -10,10 +10,6 @@
 
 namespace zeb {
 
-void zebtr() {
-    trace_stage("zebtr");
-    unavailable_stage("zebtr");
-}
 void solca() { unavailable_stage("solca"); }
 void preifr() {
     trace_stage("preifr");

@@ -1,4 +1,4 @@
-// The linear solution, the frequency interpolation and the time domain as the
+// The linear solution and the frequency interpolation as the
 // other stages call them.
 #pragma once
 
@@ -12,7 +12,6 @@
 
 namespace zeb {
 
-void zebtr();   // time-domain driver
 void prefei();  // inversion of the pre-generation step
 void preifr();  // storage of the matrices of the interpolation storage phase, three dimensions
 void prepif();  // files of the interpolation phases

@@ -111,7 +111,9 @@ void create_column_file() {
 
 void prepfc() {
     trace_stage("prepfc");
-    if (zebtrn1.history_count != 0) {
+    // INFO takes the node histories and, in every time-domain run, the header and the field-point
+    // histories of edttrr.
+    if (zebtrn1.history_count != 0 || zebtrn1.analysis == 2) {
         remove_file("INFO    ");
         zebtrn9.info = 0;
         opnfs("INFO    ", 132, 'F', zebtrn9.info);

@@ -1,4 +1,5 @@
-// Keyword matching by unique prefix in both languages, the job-name dialogue answered by the
+// Keyword matching by unique prefix in both languages (a keyword given whole winning over the longer ones
+// it begins), the job-name dialogue answered by the
 // command-line words or by input lines, and the title lines at the head of a command file.
 #include <string>
 #include <vector>
@@ -40,20 +41,19 @@ TEST_P(Getcmd, MatchesAUniquePrefix) {
     EXPECT_EQ(terminal(), c.line.empty() ? "" : c.line + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Getcmd,
-                         ::testing::Values(MatchCase{1, "FREQ", 5, ""}, MatchCase{0, "FREQ", 5, ""},
-                                           MatchCase{1, "F", 0, " AMBIGUOUS COMMAND : F       "},
-                                           MatchCase{1, "TIME", 0, " AMBIGUOUS COMMAND : TIME    "},
-                                           MatchCase{1, "TIMED", 12, ""}, MatchCase{1, "TIMEDEP", 12, ""},
-                                           MatchCase{0, "TEMPS", 30, ""}, MatchCase{1, "", 0, ""},
-                                           MatchCase{0, "        ", 0, ""}, MatchCase{1, "END", 35, ""},
-                                           MatchCase{0, "FIN", 35, ""}, MatchCase{1, "LANGUE", 33, ""},
-                                           MatchCase{1, "LANGUA", 34, ""},
-                                           MatchCase{0, "LANG", 0, "  COMMANDE AMBIGUE : LANG    "},
-                                           MatchCase{0, "NODES", 0, " COMMANDE INCONNUE : NODES   "},
-                                           MatchCase{1, "XYZ", 0, "   UNKNOWN COMMAND : XYZ     "},
-                                           MatchCase{2, "XYZ", 0, " COMMANDE INCONNUE : XYZ     "},
-                                           MatchCase{1, "FREQUENCY", 5, ""}));  // the word is taken as 8 characters
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Getcmd,
+    ::testing::Values(MatchCase{1, "FREQ", 5, ""}, MatchCase{0, "FREQ", 5, ""},
+                      MatchCase{1, "F", 0, " AMBIGUOUS COMMAND : F       "}, MatchCase{1, "TIME", 30, ""},
+                      MatchCase{1, "TIM", 0, " AMBIGUOUS COMMAND : TIM     "}, MatchCase{1, "TIMED", 12, ""},
+                      MatchCase{1, "TIMEDEP", 12, ""}, MatchCase{0, "TEMPS", 30, ""}, MatchCase{1, "", 0, ""},
+                      MatchCase{0, "        ", 0, ""}, MatchCase{1, "END", 35, ""}, MatchCase{0, "FIN", 35, ""},
+                      MatchCase{1, "LANGUE", 33, ""}, MatchCase{1, "LANGUA", 34, ""},
+                      MatchCase{0, "LANG", 0, "  COMMANDE AMBIGUE : LANG    "},
+                      MatchCase{0, "NODES", 0, " COMMANDE INCONNUE : NODES   "},
+                      MatchCase{1, "XYZ", 0, "   UNKNOWN COMMAND : XYZ     "},
+                      MatchCase{2, "XYZ", 0, " COMMANDE INCONNUE : XYZ     "},
+                      MatchCase{1, "FREQUENCY", 5, ""}));  // the word is taken as 8 characters
 
 TEST_F(ReaderTest, JobNameFromTheCommandLine) {
     input({});

@@ -44,17 +44,19 @@ TEST(CommandLoop, OnlyEndLeavesTheStartValues) {
 }
 
 TEST(CommandLoop, AbbreviationsAmbiguityAndUnknownWords) {
-    // F is ambiguous (FREQUENC, FOURIER, FARFIELD, FLUID); FREQ selects FREQUENC; English TIME is the
-    // beginning of TIMEDEP and never selects the time-step command; TIMED selects TIMEDEP.
-    CommandSession s("F\nMATERIAL\nWATER\n2.25e9 1000\nFREQ\n2\nTIME\nSTEPVALU 0.5\nTIMED\n-IWT\n\nEND\n", 1);
+    // F is ambiguous (FREQUENC, FOURIER, FARFIELD, FLUID); FREQ selects FREQUENC; English TIME, given
+    // whole, selects the time-step command although it also begins TIMEDEP; TIM is ambiguous between
+    // them; TIMED selects TIMEDEP.
+    CommandSession s("F\nMATERIAL\nWATER\n2.25e9 1000\nFREQ\n2\nTIME\nSTEPVALU 0.5\nTIM\nTIMED\n-IWT\n\nEND\n", 1);
     s.run();
     EXPECT_EQ(zebct2.f, 2.0f);
-    EXPECT_EQ(zebtrn8.dt, 0.0f);
+    EXPECT_EQ(zebtrn8.dt, 0.5f);
     EXPECT_EQ(zebct2.time_sign, -1.0f);
     const std::string t = s.terminal();
     EXPECT_THAT(t, HasSubstr("AMBIGUOUS COMMAND : F"));
-    EXPECT_THAT(t, HasSubstr("AMBIGUOUS COMMAND : TIME"));
-    EXPECT_THAT(t, HasSubstr("UNKNOWN COMMAND : STEPVALU"));
+    EXPECT_THAT(t, HasSubstr("AMBIGUOUS COMMAND : TIM "));
+    EXPECT_THAT(t, Not(HasSubstr("AMBIGUOUS COMMAND : TIME")));
+    EXPECT_THAT(t, Not(HasSubstr("UNKNOWN COMMAND : STEPVALU")));
 }
 
 TEST(CommandLoop, EnglishKeywordsAreUnknownInTheFrenchRow) {

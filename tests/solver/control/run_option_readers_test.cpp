@@ -85,7 +85,14 @@ TEST(AnalysisReader, HarmonicOrTimeDomainWithItsSignal) {
     for (const auto& c : cases) run_case(c);
 }
 
-// TIME is reachable only through the French row (TEMPS): in English it is ambiguous with TIMEDEP.
+// The English TIME, given whole, reaches the command although it begins TIMEDEP.
+TEST(TimeReader, EnglishKeywordGivenWhole) {
+    run_case(ReaderCase("count then step", "TIME\nSTEPNUMB 10\nSTEPVALU 0.001\n").prints("ZEBL32", 8).leaves([] {
+        EXPECT_EQ(zebtrn1.steps, 10);
+        EXPECT_EQ(zebtrn8.dt, 0.001f);
+    }));
+}
+
 TEST(TimeReader, StepCountAndStepValueEachOnce) {
     const ReaderCase cases[] = {
         ReaderCase("count then step", "TEMPS\nNOMBREPA 10\nVALEURPA 0.001\n").prints("ZEBL32", 8).leaves([] {

@@ -19,6 +19,7 @@
 #include "solver/control/option_check.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/sequence/harmonic_driver.h"
+#include "solver/sequence/time_domain_driver.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -288,13 +289,17 @@ TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
     }
 }
 
-TEST(StageOrder, TheTimeDomainIsRefusedAndItsDriverIsNotBuilt) {
+TEST(StageOrder, TheTimeDomainIsRefusedAndItsDriverStartsWithThePreparation) {
     zebtest::StageSession s(kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n");
     s.read();
     EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
     EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 1, 1) + " ANALYSIS  TIMEDOMA"));
-    EXPECT_EXIT(zebtr(), ::testing::ExitedWithCode(3), "");
-    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " zebtr"));
+    // Past the check, the driver prepares the case, whose request check takes one scattering load case
+    // on an axisymmetric body: the tetrahedron without a load case stops there (ANRES 4), before any
+    // assembly.
+    stage_observer = record_to_stderr;
+    EXPECT_EXIT(zebtr(), ::testing::ExitedWithCode(3), stage_lines({"precal", "prezeb"}));
+    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("ANRES", 4, 1)));
 }
 
 TEST(StageOrder, PreparationStepsOfEachCase) {

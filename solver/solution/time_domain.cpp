@@ -1,0 +1,196 @@
+// The marching of the time domain. H, the real matrix of the terms of the current step, is factorised
+// once (LAPACK's LU behind the LINPACK interfaces, pivots in a table sized to the system); at every step
+// the right-hand side gathers the incident pressure and the earlier pressures that reach each
+// collocation node at their retarded times, through the history coefficients the assembly left on
+// MATG, and one solve with the factors gives the pressures of the step. The histories are printed at
+// the end, on the listing and on INFO.
+#include "solver/solution/time_domain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/fortran_format.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "solver/assembly/assembly.h"
+#include "solver/kernels/linpack.h"
+#include "solver/kernels/matrix_view.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kFacth = "FACTH   ";
+constexpr std::string_view kM2tr1 = "M2TR1   ";
+constexpr int32_t kZeroPivot = 3;  // FACTH 3: the factorisation left a zero pivot
+constexpr float kHuge = 1.0e30f;
+constexpr int32_t kMaxElementRecordNodes = 4;  // NN of a MATG element record
+
+// The pivot rows of the factors of H, one per node.
+std::vector<int32_t> pivots;
+
+// Message NUM of FACTH with the time of day, on the listing.
+void timed_message(int32_t num) {
+    timep(timer1.time);
+    nwpage(1);
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg(kFacth, lunit.listing, num);  // messages: FACTH 2 4
+}
+
+// Time t = m dt of the current step, formed in extended precision.
+double step_time(int32_t m) {
+    return static_cast<double>(static_cast<long double>(m) * static_cast<long double>(zebtrn8.dt));
+}
+
+// The distance of node N from node (or point) (X, Z) in the meridian plane, rounded to 32 bits.
+float meridian_distance(int32_t node, double x, double z) {
+    const double dx = static_cast<double>(xyzpt1.xyz(1, node)) - x;
+    const double dz = static_cast<double>(xyzpt1.xyz(3, node)) - z;
+    return static_cast<float>(std::sqrt(dx * dx + dz * dz));
+}
+
+double history(int32_t node, int32_t step) { return zebtrn6(int64_t{step - 1} * zebct3.n + node); }
+
+// The element record of MATG: NN, its node numbers (the normals that follow are not used here).
+int32_t read_element_record(int32_t lu, int32_t* nodes) {
+    std::vector<std::byte> bytes;
+    if (rio::read_record(lu, bytes) != 0) rio::fatal(lu, "end of file in the element records");
+    rio::RecordIn rec(lu, std::move(bytes));
+    const int32_t nn = rec.get<int32_t>();
+    if (nn < 1 || nn > kMaxElementRecordNodes) rio::fatal(lu, "element record with a wrong node count");
+    rec.get(std::span<int32_t>(nodes, static_cast<std::size_t>(nn)));
+    return nn;
+}
+
+}  // namespace
+
+int32_t retarded_step(double tau, double dt) {
+    if (!(tau > 0.0)) return 0;
+    const double q = tau / dt;
+    const int32_t l = static_cast<int32_t>(q);
+    return static_cast<double>(l) * dt == tau ? l : l + 1;
+}
+
+void facth() {
+    const int32_t n = zebct3.n, lda = zebtrn1.td_rows;
+    const MatrixView<double> h(zebtrn2.ptr, lda);
+    float sum = 0.0f, smallest = kHuge, largest = -kHuge;
+    for (int32_t i = 1; i <= n; ++i) {
+        const float m = static_cast<float>(std::fabs(h(i, i)));
+        sum += m;
+        smallest = std::min(smallest, m);
+        largest = std::max(largest, m);
+    }
+    nwpage(4);
+    lvlctr.set_real(4, sum);
+    lvlctr.set_real(5, smallest);
+    lvlctr.set_real(6, largest);
+    vormsg(kFacth, lunit.listing, 1);
+
+    timed_message(2);
+    pivots.assign(static_cast<std::size_t>(std::max(n, 1)), 0);
+    int32_t info = 0;
+    dgefa(zebtrn2.ptr, lda, n, pivots.data(), info);
+    if (info != 0) {
+        // A zero pivot would make every pressure of every step infinite: the run stops before the marching.
+        lvlctr.set_int(4, info);
+        fatal_message(kFacth, kZeroPivot, kRefusedExit, FatalUnits::listing, 1);
+    }
+    timed_message(4);
+
+    double det[2] = {};
+    dgedi(zebtrn2.ptr, lda, n, pivots.data(), det, zebtrn7, 10);
+    nwpage(3);
+    lvlctr.set_real(4, static_cast<float>(det[0]));
+    lvlctr.set_real(5, static_cast<float>(det[1]));
+    vormsg(kFacth, lunit.listing, 5);
+}
+
+void m2tr1() {
+    const int32_t m = zebtrn1.step, n = zebct3.n, rows = zebtrn1.td_rows;
+    timep(timer1.time);
+    nwpage(1);
+    lvlctr.set_int(4, m);
+    lvlctr.set_int(5, static_cast<int32_t>(100LL * m / std::max(zebtrn1.steps, 1)));
+    lvlctr.set_text(6, timer1.time.view());
+    vormsg(kM2tr1, lunit.term_out, 1);
+    vormsg(kM2tr1, lunit.listing, 1);
+
+    std::fill_n(zebtrn3.ptr, rows, 0.0);
+    pitr();
+    for (int32_t i = 1; i <= rows; ++i) zebtrn3(i) += zebtrn4(i);
+
+    const double t = step_time(m), c = zebct2.c, dt = zebtrn8.dt;
+    const int32_t lu = zebtrn9.matg;
+    rio::rewind(lu);
+    int32_t nodes[kMaxElementRecordNodes];
+    double g[4 * kMaxElementRecordNodes];
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        const int32_t nn = read_element_record(lu, nodes);
+        const std::span<std::byte> record = std::as_writable_bytes(std::span<double>(g, std::size_t(4 * nn)));
+        for (int32_t i = 1; i <= n; ++i) {
+            if (rio::read_record(lu, record) != 0) rio::fatal(lu, "end of file in the history coefficients");
+            const double* g3 = g + 2 * nn;
+            const double* g4 = g + 3 * nn;
+            const double xi = xyzpt1.xyz(1, i), zi = xyzpt1.xyz(3, i);
+            double& r = zebtrn3(i);
+            for (int32_t k = 0; k < nn; ++k) {
+                const int32_t node = nodes[k];
+                const float d = meridian_distance(node, xi, zi);
+                const int32_t lag = d == 0.0f ? m : retarded_step(t - static_cast<double>(d) / c, dt);
+                if (lag == m) {
+                    // The current step is in H; the node's own derivative term keeps its earlier value.
+                    if (d == 0.0f && m > 1) r -= g3[k] * history(node, m - 1) / c / dt;
+                } else if (lag >= 1) {
+                    r += g4[k] * static_cast<double>(m - lag + 1) * history(node, lag);
+                    if (lag > 1) r -= g4[k] * static_cast<double>(m - lag) * history(node, lag - 1);
+                }
+            }
+        }
+    }
+}
+
+void solmtr() {
+    const int32_t m = zebtrn1.step, n = zebct3.n;
+    dgesl(zebtrn2.ptr, zebtrn1.td_rows, n, pivots.data(), zebtrn3.ptr, 0);
+    std::copy_n(zebtrn3.ptr, n, &zebtrn6(int64_t{m - 1} * n + 1));
+    if (m != zebtrn1.steps) std::fill_n(zebtrn3.ptr, zebtrn1.td_rows, 0.0);
+}
+
+void edttrr() {
+    const int32_t nt = zebtrn1.steps, count = zebtrn1.history_count, nf = dirc7.npoints;
+    const int32_t info = zebtrn9.info, lst = lunit.listing;
+    fmt::write(info, "(3(2X,I5))", nt, count, nf);
+    for (int32_t m = 1; m <= nt; ++m) {
+        zebtrn1.step = m;
+        pitr();
+        const float time = static_cast<float>(m) * zebtrn8.dt;
+        for (int32_t h = 1; h <= count; ++h) {
+            const int32_t node = zebtrn1.history_node(h);
+            const double inc = zebtrn4(node), total = history(node, m);
+            fmt::write(info, "(2X,I5,2X,1P,E10.3,2X,I5,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3)", m, time, node, inc,
+                       total - inc, total);
+            fmt::write(lst, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3)", m, time, inc, total - inc,
+                       total);
+        }
+    }
+    zebtrn1.step = nt + 1;
+    if (dirc7.nnear == 0) return;
+    for (int32_t m = 1; m <= nt; ++m) {
+        const float time = static_cast<float>(m) * zebtrn8.dt;
+        for (int32_t p = 1; p <= nf; ++p) {
+            const double pf = zebtr10(int64_t{m - 1} * nf + p);
+            fmt::write(info, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3)", m, time, pf);
+            fmt::write(lst, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3)", m, time, pf);
+        }
+    }
+}
+
+}  // namespace zeb

@@ -1,0 +1,228 @@
+// The pieces of the time-domain marching on hand-made data: the incident signal of each kind in its
+// travelling window, the retarded step, the right-hand sides of the first steps from a MATG of one
+// element, the factorisation and the solve of a step, and the printed histories in their exact formats.
+#include "solver/solution/time_domain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/fortran_format.h"
+#include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/units.h"
+#include "solver/assembly/assembly.h"
+#include "solver/state/run_blocks.h"
+#include "tests/solver/control/message_text.h"
+#include "tests/solver/solution/solution_fixture.h"
+
+using namespace zeb;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class TimeDomainTest : public zebtest::SolutionTest {
+protected:
+    TimeDomainTest() {
+        zebtrn1 = Zebtrn1{};
+        zebtrn1.analysis = 2;
+        zebtrn8 = Zebtrn8{};
+        zebtrn9 = Zebtrn9{};
+        dirc7.nnear = dirc7.npoints = 0;
+    }
+    ~TimeDomainTest() override {
+        for (Anchor<double>* a : {&zebtrn2, &zebtrn3, &zebtrn4, &zebtrn6, &zebtr10})
+            if (a->allocated()) freevs(*a, a->n, 8);
+    }
+    // N nodes on the axis at the axial coordinates Z (radius 0), NT steps, the arrays of the marching.
+    void nodes(const std::vector<float>& z, int32_t nt) {
+        const int32_t n = static_cast<int32_t>(z.size());
+        zebct3.n = n;
+        zebtrn1.td_rows = n;
+        zebtrn1.steps = nt;
+        for (int32_t i = 1; i <= n; ++i) {
+            xyzpt1.xyz(1, i) = 0.0f;
+            xyzpt1.xyz(2, i) = 0.0f;
+            xyzpt1.xyz(3, i) = z[static_cast<std::size_t>(i - 1)];
+        }
+        getsvm(zebtrn2, int64_t{n} * n, 8);
+        getsvm(zebtrn3, n, 8);
+        getsvm(zebtrn4, n, 8);
+        getsvm(zebtrn6, int64_t{n} * nt, 8);
+        for (Anchor<double>* a : {&zebtrn2, &zebtrn3, &zebtrn4, &zebtrn6}) std::fill_n(a->ptr, a->n, 0.0);
+    }
+    double& ptr(int32_t node, int32_t step) { return zebtrn6(int64_t{step - 1} * zebct3.n + node); }
+};
+
+// ---- The incident signal ----
+
+struct SignalCase {
+    const char* name;
+    int32_t kind, duration, step;
+    double omega, k, z0;
+    std::vector<double> want;  // PINCTR at the nodes z = 0, 1, 2, 3, amplitude 2
+};
+
+TEST_F(TimeDomainTest, IncidentSignalOfEachKindInItsWindow) {
+    // c = 1 and dt = 1: the front is at z0 + m, the rear at z0 + m - N, both included.
+    const SignalCase cases[] = {
+        // Kind 2 with k = 0: theta = omega m at every node inside the window.
+        {"raised cosine at pi/2", 2, 10, 1, kPi / 2.0, 0.0, 0.0, {0.2928932, 0.2928932, 0.0, 0.0}},
+        {"raised cosine at 3 pi/2", 2, 10, 3, kPi / 2.0, 0.0, 0.0, {-1.7071068, -1.7071068, -1.7071068, -1.7071068}},
+        // N = 1 at step 2: the window [1, 2], both bounds included.
+        {"square, inclusive bounds", 3, 1, 2, 5.0, 7.0, 0.0, {0.0, 2.0, 2.0, 0.0}},
+        // A sine on the front with omega = k c is 0; inside the window theta = k (front - z).
+        {"sine on the front", 1, 10, 2, 0.5, 0.5, 0.0, {2.0 * std::sin(1.0), 2.0 * std::sin(0.5), 0.0, 0.0}},
+        // The front at z0 + 5 = -5 has reached no node.
+        {"before arrival", 3, 10, 5, 1.0, 1.0, -10.0, {0.0, 0.0, 0.0, 0.0}},
+        {"sine before arrival", 1, 10, 5, 1.0, 1.0, -10.0, {0.0, 0.0, 0.0, 0.0}},
+    };
+    nodes({0.0f, 1.0f, 2.0f, 3.0f}, 1);
+    zebct2.c = 1.0;
+    zebtrn8.dt = 1.0f;
+    ondpl1.amp(1, 1) = 2.0f;
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zebtrn1.signal_kind = c.kind;
+        zebtrn1.signal_duration = c.duration;
+        zebtrn1.step = c.step;
+        zebct2.omega = c.omega;
+        zebct2.k = c.k;
+        zebtrn8.source_z = static_cast<float>(c.z0);
+        std::fill_n(zebtrn4.ptr, 4, 99.0);
+        pitr();
+        for (int32_t i = 1; i <= 4; ++i) EXPECT_NEAR(zebtrn4(i), c.want[std::size_t(i - 1)], 1e-7) << "node " << i;
+    }
+    // Any other kind leaves the values as they were.
+    zebtrn1.signal_kind = 4;
+    std::fill_n(zebtrn4.ptr, 4, 99.0);
+    pitr();
+    EXPECT_EQ(zebtrn4(3), 99.0);
+}
+
+// ---- The retarded step ----
+
+TEST(RetardedStep, FirstStepAtOrAfterTheRetardedTime) {
+    struct Case {
+        double tau, dt;
+        int32_t lag;
+    };
+    const Case cases[] = {
+        {-1.0, 0.25, 0},                       // not arrived
+        {0.0, 0.25, 0},                        // exactly at the front: not yet
+        {1.0e-300, 0.25, 1},                   // just after it
+        {0.75, 0.25, 3},                       // a whole number of steps
+        {std::nextafter(0.75, 1.0), 0.25, 4},  // just above it
+        {std::nextafter(0.75, 0.0), 0.25, 3},  // just below it
+        {2.5, 1.0, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(retarded_step(c.tau, c.dt), c.lag) << c.tau;
+}
+
+// ---- The right-hand side from MATG ----
+
+TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
+    // Nodes at z = 0, 1 and 2.5 (c = 1, dt = 1), one element through all three. Record of node i:
+    // G3(k) = 2, G4(k) = i + k / 10; history P(N, s) = N + 10 s; incident pressure i / 2 (kind 0 keeps
+    // it). Node 2 is 1 from node 1 (lag m - 1 from step 2), node 3 1.5 from node 2 (lag m - 1 from step
+    // 2) and 2.5 from node 1 (lag 1 at step 3).
+    nodes({0.0f, 1.0f, 2.5f}, 3);
+    zebct3.ne = 1;
+    zebct2.c = 1.0;
+    zebtrn8.dt = 1.0f;
+    opnfs("MATG    ", 0, 'U', zebtrn9.matg);
+    rio::RecordOut head;
+    head.put(int32_t{3}).put(int32_t{1}).put(int32_t{2}).put(int32_t{3});
+    for (int k = 0; k < 6; ++k) head.put(0.5);
+    rio::write_record(zebtrn9.matg, head.bytes());
+    for (int32_t i = 1; i <= 3; ++i) {
+        std::vector<double> g = {9, 9, 9, 8, 8, 8, 2, 2, 2};
+        for (int32_t k = 1; k <= 3; ++k) g.push_back(i + 0.1 * k);
+        rio::write_record(zebtrn9.matg, std::as_bytes(std::span<const double>(g)));
+    }
+    for (int32_t s = 1; s <= 3; ++s)
+        for (int32_t node = 1; node <= 3; ++node) ptr(node, s) = node + 10.0 * s;
+    const double want[3][3] = {{0.5, 1.0, 1.5}, {7.3, 83.0, 52.3}, {47.6, 98.0, 160.2}};
+    for (int32_t m = 1; m <= 3; ++m) {
+        SCOPED_TRACE(m);
+        zebtrn1.step = m;
+        for (int32_t i = 1; i <= 3; ++i) zebtrn4(i) = 0.5 * i;
+        m2tr1();
+        for (int32_t i = 1; i <= 3; ++i) EXPECT_NEAR(zebtrn3(i), want[m - 1][i - 1], 1e-12) << "node " << i;
+    }
+    EXPECT_THAT(terminal(), HasSubstr("Time step 3  ( 100  %) at "));
+}
+
+// ---- Factorisation and solution ----
+
+TEST_F(TimeDomainTest, FactorsOnceAndSolvesEachStepIntoTheHistory) {
+    nodes({0.0f, 1.0f}, 2);
+    const double h[4] = {2.0, 1.0, 1.0, 3.0};  // column-major
+    std::copy(h, h + 4, zebtrn2.ptr);
+    facth();
+    // det = 5: 5.0 x 10 ** 0.
+    EXPECT_THAT(listing(), HasSubstr("Determinant of H:   5.00000     x 10 **   0.00000"));
+    EXPECT_THAT(
+        listing(),
+        HasSubstr("Diagonal of H: sum of the moduli   5.00000     , smallest   2.00000     , largest   3.00000"));
+    zebtrn1.step = 1;
+    zebtrn3(1) = 3.0;
+    zebtrn3(2) = 4.0;
+    solmtr();
+    EXPECT_NEAR(ptr(1, 1), 1.0, 1e-15);
+    EXPECT_NEAR(ptr(2, 1), 1.0, 1e-15);
+    EXPECT_EQ(zebtrn3(1), 0.0);  // cleared for the next step
+    zebtrn1.step = 2;
+    zebtrn3(1) = 5.0;
+    zebtrn3(2) = 5.0;
+    solmtr();
+    EXPECT_NEAR(ptr(1, 2), 2.0, 1e-15);
+    EXPECT_NEAR(ptr(2, 2), 1.0, 1e-15);
+    EXPECT_NEAR(zebtrn3(1), 2.0, 1e-15);  // the last step keeps its solution
+}
+
+TEST_F(TimeDomainTest, ZeroPivotStopsBeforeAnyStep) {
+    nodes({0.0f, 1.0f}, 2);
+    const double h[4] = {1.0, 2.0, 2.0, 4.0};  // rank 1
+    std::copy(h, h + 4, zebtrn2.ptr);
+    EXPECT_EXIT(facth(), ::testing::ExitedWithCode(3), "");
+    EXPECT_THAT(listing(), HasSubstr(zebtest::message_text("FACTH", 3, 1)));
+}
+
+// ---- The printed histories ----
+
+TEST_F(TimeDomainTest, HistoryLinesOfOneStepOnTheListingAndOnInfo) {
+    nodes({0.0f, 1.0f}, 1);
+    zebct2.c = 1.0;
+    zebtrn8.dt = 0.25f;
+    zebtrn1.signal_kind = 3;
+    zebtrn1.signal_duration = 1;
+    ondpl1.amp(1, 1) = 2.0f;
+    zebtrn8.source_z = -1.0f;  // front at -0.75 after one step: no incident pressure yet
+    zebtrn1.history_count = 1;
+    zebtrn1.history_node(1) = 2;
+    ptr(2, 1) = -1.5;
+    dirc7.nnear = 1;
+    dirc7.npoints = 1;
+    getsvm(zebtr10, 1, 8);
+    zebtr10(1) = 0.125;
+    opnfs("INFO    ", 132, 'F', zebtrn9.info);
+    const std::string path = rio::unit_path(zebtrn9.info);
+    edttrr();
+    EXPECT_EQ(zebtrn1.step, 2);
+    rio::close_unit(zebtrn9.info);
+    zebtrn9.info = 0;
+    EXPECT_EQ(zebtest::read_file(path),
+              "      1      1      1\n"
+              "      1   2.500E-01      2   0.000E+00  -1.500E+00  -1.500E+00\n"
+              "      1   2.500E-01   1.250E-01\n");
+    EXPECT_THAT(listing(), HasSubstr("      1   2.500E-01   0.000E+00  -1.500E+00  -1.500E+00\n"
+                                     "      1   2.500E-01   1.250E-01\n"));
+}
+
+}  // namespace
