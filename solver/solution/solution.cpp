@@ -1,6 +1,5 @@
-// The linear solution and the frequency interpolation not built yet: the solvers of
-// the SKYLINE store, the phases of INTERPOL and the pre-generation
-// inversion. The option check refuses their paths; an entry reached all the
+// The linear solution and the frequency interpolation not built yet: the solver of the SKYLINE store and
+// the phases of INTERPOL. The option check refuses their paths; an entry reached all the
 // same ends the run (NOTAVL 3, exit 3) rather than pass the right-hand sides on as the solution. The
 // stage entries report themselves to the stage trace first.
 #include "solver/solution/solution.h"

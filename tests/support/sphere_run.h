@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <complex>
 #include <cstdio>
@@ -79,7 +80,8 @@ constexpr char kSolutionFile[] = "solution.bin";
 // solved right-hand sides B (n values per load case) in kSolutionFile.
 inline void keep_solution(std::string_view stage, int32_t) {
     if (stage != "edtprs") return;
-    const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases;
+    // A solution in Fourier terms has fewer rows than nodes: only the rows "B" holds are kept.
+    const int32_t n = std::min(zeb::zebct3.n, zeb::matri9.ld), cases = zeb::zebct3.load_cases;
     std::ofstream out(kSolutionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), sizeof n);
     out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
