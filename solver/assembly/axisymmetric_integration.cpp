@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
 #include "runtime/platform/record_io.h"
@@ -169,8 +170,7 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     // The records, in node order.
     for (int32_t i = 1; i <= n; ++i) {
         if (e.exported)
-            rio::write_record(luunit.matb,
-                              std::as_bytes(std::span<const dcomplex>(e.kept_g + std::size_t(i - 1) * 3, 3)));
+            exchange::write_values(luunit.matb, std::span<const dcomplex>(e.kept_g + std::size_t(i - 1) * 3, 3));
         if (!e.harmonic)
             rio::write_record(zebtrn9.matg,
                               std::as_bytes(std::span<const double>(e.kept_td + std::size_t(i - 1) * 12, 12)));

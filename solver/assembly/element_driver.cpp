@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -177,7 +178,7 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
     // free-plane images add to the rows of the image nodes).
     for (int32_t i = 1; kept != nullptr && i <= n; ++i) {
         const dcomplex* g = kept + std::size_t(i - 1) * nne;
-        if (records) rio::write_record(luunit.matb, std::as_bytes(std::span<const dcomplex>(g, nne)));
+        if (records) exchange::write_values(luunit.matb, std::span<const dcomplex>(g, nne));
         if (rhs) {
             savdps(i, nne, dep, g);
             for (int32_t k = 1; k <= free_images; ++k)

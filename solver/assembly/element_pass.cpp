@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -81,15 +83,13 @@ void shape_data(int32_t nnod, const int32_t* nodes, const float* x, const float*
 
 void write_header_record(int32_t lu, int32_t nnod, const ElementSet& s) {
     if (zebct3.geometry < kGeometry3D || zebct3.geometry > kGeometryOblique) return;
-    rio::RecordOut rec;
-    rec.put(nnod);
-    rec.put(std::span<const int32_t>(s.nodes, static_cast<std::size_t>(nnod)));
+    std::vector<double> normals;
     for (int32_t j = 0; j < nnod; ++j) {
-        rec.put(s.enrm[j][0]);
-        if (zebct3.geometry == kGeometry3D) rec.put(s.enrm[j][1]);
-        rec.put(s.enrm[j][2]);
+        normals.push_back(s.enrm[j][0]);
+        if (zebct3.geometry == kGeometry3D) normals.push_back(s.enrm[j][1]);
+        normals.push_back(s.enrm[j][2]);
     }
-    rio::write_record(lu, rec.bytes());
+    exchange::write_element_record(lu, std::span<const int32_t>(s.nodes, static_cast<std::size_t>(nnod)), normals);
 }
 
 // The nearest origin of a node (squared distances in single precision; the lowest number wins a tie).
@@ -129,10 +129,10 @@ void list_element_nodes(std::string_view key, int32_t nodes_msg, int32_t node_ms
 }
 
 void write_nullfield_terms(int32_t nnod) {
-    rio::RecordOut rec;
-    for (int32_t t = 1; t <= cnuct3.nterms; ++t)
-        rec.put(std::span<const dcomplex>(matri0.column(t), static_cast<std::size_t>(nnod)));
-    rio::write_record(luunit.matb, rec.bytes());
+    std::vector<dcomplex> terms;
+    terms.reserve(static_cast<std::size_t>(cnuct3.nterms) * static_cast<std::size_t>(nnod));
+    for (int32_t t = 1; t <= cnuct3.nterms; ++t) terms.insert(terms.end(), matri0.column(t), matri0.column(t) + nnod);
+    exchange::write_values(luunit.matb, terms);
 }
 
 void eicnel(int32_t iel, int32_t nnod) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "plugin/wavsrc.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
@@ -122,11 +123,10 @@ void stokpi(int32_t ncol) {
     const MatrixView<std::complex<double>> p(matr11.ptr, neq);
     for (int32_t c = 1; c <= ncol; ++c)
         for (int32_t i = 1; i <= zebct3.n; ++i) p(i, c) = -p(i, c);
-    rio::write_record(luunit.presb, rio::RecordOut().put(ncol).bytes());
-    for (int32_t c = 1; c <= ncol; ++c) {
-        std::span<const std::complex<double>> col(p.ptr(1, c), static_cast<std::size_t>(neq));
-        rio::write_record(luunit.presb, std::as_bytes(col));
-    }
+    exchange::write_presb_count(luunit.presb, ncol);
+    for (int32_t c = 1; c <= ncol; ++c)
+        exchange::write_values(luunit.presb,
+                               std::span<const std::complex<double>>(p.ptr(1, c), static_cast<std::size_t>(neq)));
     // With the null-field formulation the case preparation gives each column n + NEQ entries: the
     // release states the size allocated, so that the allocator's header check agrees.
     const int64_t count = matr11.allocated() ? matr11.n : int64_t{ncol} * neq;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
@@ -152,7 +153,7 @@ void eiwntx(const int32_t* nodes, const float* x, const float* z, const ElementL
                 h[k] = std::conj(h[k]);
             }
         matzeb(i, 3, std::span<const int32_t>(nodes, 3), std::span<dcomplex>(h, 3), alpha, ih);
-        rio::write_record(luunit.matb, std::as_bytes(std::span<const dcomplex>(g, 3)));
+        exchange::write_values(luunit.matb, std::span<const dcomplex>(g, 3));
         gauss1.ng1 = ng1_saved;
     }
     gauss1.ng2 = ng2_saved;
@@ -181,16 +182,12 @@ void eicntx(int32_t iel, const int32_t* nodes, int32_t ih, const float* x, const
     if (zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.interpolation == 1 || zebct3.generation == 1) {
         dpsi3(1, nodes, x, z, dep, unrm);
         if (zebct3.generation == 1 || zebct3.interpolation == 1) {
-            struct Header {
-                int32_t nne, nodes[3];
-                double normals[6];
-            } head{3, {nodes[0], nodes[1], nodes[2]}, {}};
+            double normals[6];
             for (int a = 0; a < 3; ++a) {
-                head.normals[2 * a] = unrm[a][0];
-                head.normals[2 * a + 1] = unrm[a][2];
+                normals[2 * a] = unrm[a][0];
+                normals[2 * a + 1] = unrm[a][2];
             }
-            static_assert(sizeof(Header) == 64);
-            rio::write_record(luunit.matb, std::as_bytes(std::span<const Header>(&head, 1)));
+            exchange::write_element_record(luunit.matb, std::span<const int32_t>(nodes, 3), normals);
         }
     }
     eiwntx(nodes, x, z, dep, iel, ih, meq, xyzldb);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
@@ -45,15 +46,19 @@ double swept_angle(int32_t k, int32_t j) { return dirc5(k, j); }
 
 void write_vector_records(const std::vector<dcomplex>& v, int32_t& irec) {
     const int32_t nrec = dirc7.mono_records, nterm = dirc7.mono_values;
+    if (zebct3.generation == kPreVor) {
+        // PRESM: the vector is column (irec - 1) / R + 1 behind the header record.
+        const exchange::ColumnLayout layout = exchange::presm_layout(zebct3.n);
+        const int64_t column = (irec - exchange::kPresmHeader) / layout.records + 1;
+        exchange::write_column(luunit.presm, layout, exchange::kPresmHeader, column,
+                               std::span<const dcomplex>(v.data(), static_cast<std::size_t>(layout.values())));
+        irec += layout.records;
+        return;
+    }
     for (int32_t r = 1; r <= nrec; ++r) {
         irec += 1;
         const dcomplex* part = v.data() + static_cast<std::size_t>(r - 1) * nterm;
-        if (zebct3.generation == kPreVor) {
-            const auto bytes = std::as_bytes(std::span<const dcomplex>(part, static_cast<std::size_t>(nterm)));
-            rio::write_direct(luunit.presm, irec, bytes);
-        } else {
-            fwrblk(zebct0.view(), "VECMST  ", irec, part, dirc7.mono_record_bytes, dirc7.vecmst_unit);
-        }
+        fwrblk(zebct0.view(), "VECMST  ", irec, part, dirc7.mono_record_bytes, dirc7.vecmst_unit);
     }
 }
 
@@ -114,8 +119,7 @@ void pimst1() {
     for (int32_t k = 1; k <= nd; ++k) {
         if (!monostatic(k)) continue;
         if (first && zebct3.generation == kPreVor) {
-            const int32_t head[3] = {diagrams, directions, n};
-            rio::write_direct(luunit.presm, 1, std::as_bytes(std::span<const int32_t>(head)));
+            exchange::write_presm_header(luunit.presm, {diagrams, directions, n});
         }
         first = false;
         const bool sweeps_phi = dirc7.form(k) == kThetaFixed;
