@@ -1,5 +1,5 @@
-// The linear solution, the frequency interpolation and the time domain not built yet: the solvers of
-// the SKYLINE store, the phases of INTERPOL, the pre-generation
+// The linear solution, the frequency interpolation and the time domain not built yet: the phases of
+// INTERPOL, the pre-generation
 // inversion and the time-domain driver. The option check refuses their paths; an entry reached all the
 // same ends the run (NOTAVL 3, exit 3) rather than pass the right-hand sides on as the solution. The
 // stage entries report themselves to the stage trace first.
@@ -14,7 +14,6 @@ void zebtr() {
     trace_stage("zebtr");
     unavailable_stage("zebtr");
 }
-void solca() { unavailable_stage("solca"); }
 void prefei() {
     trace_stage("prefei");
     unavailable_stage("prefei");
