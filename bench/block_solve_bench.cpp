@@ -1,10 +1,12 @@
-// Out-of-core solution of BLOCKS storage beside the in-memory solution, on the same diagonally dominant
-// random complex system with two load cases, the same OpenBLAS threads, in one run: the times of solmem
-// (MEMORY), solbc1 (SWAPPING, 128 x 128 tiles) and solbc2 (DISKSTOR, 256 x 256 blocks), the ratio of each
-// to MEMORY (the target is below 2: the out-of-core path bound by its products, not by its transfers) and
-// the bytes each moved through its store. The stores are filled through their tile and block transfers
-// before the clock starts. Arguments: the orders (default 2000 6000). Run in a scratch directory: the
-// store files (16 n^2 bytes each) are written in the current directory.
+// Out-of-core solutions of BLOCKS and SKYLINE storage beside the in-memory solution, on the same
+// diagonally dominant random complex system with two load cases, the same OpenBLAS threads, in one run:
+// the times of solmem (MEMORY), solbc1 (SWAPPING, 128 x 128 tiles), solbc2 (DISKSTOR, 256 x 256 blocks)
+// and solca (SKYLINE, column-segment pages of fewer than 16384 terms), the ratio of each to MEMORY (the
+// target is below 2: the out-of-core path bound by its products, not by its transfers) and the bytes
+// each moved through its store. The stores are filled through their tile, block and page transfers
+// before the clock starts. Arguments: the orders (default 2000 6000); SKYLINE is left out above the
+// order given by ZEB_BENCH_SKYLINE_MAX (default: no bound). Run in a scratch directory: the store files
+// (16 n^2 bytes each) are written in the current directory.
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/block_files.h"
@@ -138,6 +142,38 @@ Result diskstor(int32_t n) {
     return {t, residual(n), mb};
 }
 
+Result skyline(int32_t n) {
+    start(n, kSkyline, 0);
+    prepca();
+    const int32_t np = zebct3.pages;
+    const std::span<cd> up = matri3.span(), low = matri4.span();
+    for (int32_t p = 1; p <= np; ++p) {
+        const int64_t t2 = zebct3.page_table(2, p), t3 = zebct3.page_table(3, p);
+        for (int64_t c = t2; c < t3; ++c) {
+            const int64_t s = c * (c - 1) / 2 - (t2 - 1) * t2 / 2;
+            for (int64_t r = 1; r <= c; ++r) {
+                up[std::size_t(s + c - r)] = g_a[std::size_t(c - 1) * n + std::size_t(r - 1)];
+                low[std::size_t(s + c - r)] = g_a[std::size_t(r - 1) * n + std::size_t(c - 1)];
+            }
+        }
+        // Every page written, the last one also left in memory, as the free terms leave them.
+        int32_t desc[4] = {p, 1, static_cast<int32_t>(t2), static_cast<int32_t>(t3)};
+        ewrtap(zebct3.col_unit, p, up, desc, 2);
+        ewrtap(zebct3.blc_unit, p, low, desc, 2);
+    }
+    const int32_t r0 = zebct3.page_reads, w0 = zebct3.page_writes;
+    const auto t0 = Clock::now();
+    solca();
+    const double t = seconds(t0);
+    const double mb =
+        double(zebct3.page_reads - r0 + zebct3.page_writes - w0) * 16.0 * (zebct3.page_terms + 1) / 1048576.0;
+    clsf(zebct3.col_unit);
+    clsf(zebct3.blc_unit);
+    del("MATACOL ");
+    del("MATABLC ");
+    return {t, residual(n), mb};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,11 +189,15 @@ int main(int argc, char** argv) {
     std::vector<int32_t> orders;
     for (int k = 1; k < argc; ++k) orders.push_back(std::atoi(argv[k]));
     if (orders.empty()) orders = {2000, 6000};
+    const char* bound = std::getenv("ZEB_BENCH_SKYLINE_MAX");
+    const int32_t skyline_max = bound != nullptr ? std::atoi(bound) : 1 << 30;
     std::printf("%6s %-9s %9s %7s %10s %10s\n", "n", "storage", "seconds", "ratio", "store MB", "residual");
     for (int32_t n : orders) {
         make(n);
         const Result m = memory(n), s = swapping(n), d = diskstor(n);
-        for (const auto& [name, r] : {std::pair{"MEMORY", m}, std::pair{"SWAPPING", s}, std::pair{"DISKSTOR", d}})
+        std::vector<std::pair<const char*, Result>> rows = {{"MEMORY", m}, {"SWAPPING", s}, {"DISKSTOR", d}};
+        if (n <= skyline_max) rows.emplace_back("SKYLINE", skyline(n));
+        for (const auto& [name, r] : rows)
             std::printf("%6d %-9s %9.2f %7.2f %10.0f %10.2e\n", n, name, r.time, r.time / m.time, r.mbytes, r.residual);
         std::fflush(stdout);
     }

@@ -40,6 +40,7 @@ void edtmat();  // lists the system matrix and right-hand sides
 void symmat();  // completes the matrix of a mesh with planes without load symmetry
 void symat1();  // ... its columns, in memory
 void symat2();  // ... its columns, in the BLOCKS store
+void symat3();  // ... its columns, in the SKYLINE pages
 void pitr();    // incident signal of the time domain
 // Adds one row of element terms to the system matrix (VAL is negated in place for an interior fluid).
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,

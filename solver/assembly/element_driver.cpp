@@ -188,7 +188,10 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
 
     if (plain) {
         if (zebct3.storage == kBlocks) cldsk1(nne, std::span<const int32_t>(nodes, nne));
-        if (zebct3.storage == kSkyline) cldsk2(nne, std::span<const int32_t>(nodes, nne));
+        // The SKYLINE store takes the whole element at once, so only on the pass of the last page, like
+        // the free terms and the right-hand sides: the earlier passes would add its columns again.
+        if (zebct3.storage == kSkyline && zebct3.current_page == zebct3.pages)
+            cldsk2(nne, std::span<const int32_t>(nodes, nne));
     }
 }
 

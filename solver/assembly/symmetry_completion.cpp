@@ -13,12 +13,11 @@
 // Cost: one pass over the columns of the generating nodes and their images, 2 n^2 moves at most; no file
 // access in memory storage. In BLOCKS storage whole columns move: through the column file with priority
 // SWAPPING, through the element-column buffer "ACOL8" (at most 8 columns a batch) and the block file with
-// priority DISKSTOR.
+// priority DISKSTOR; in SKYLINE storage through "ACOL8" and the page store.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "runtime/fatal.h"
 #include "solver/assembly/assembly.h"
 #include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
@@ -90,13 +89,14 @@ void complete_column_file(int32_t n, int32_t m) {
     }
 }
 
-// The completion on the DISKSTOR block file in batches of column slots (source, target, operation): the
-// sources read into "ACOL8", each mirrored by its operation, then added into the targets. The own images
-// of a node are flushed together, so that every one of them reads the column before any is added; an
-// image column holds no assembled term, so adding into it writes it.
+// The completion on the DISKSTOR block file or the SKYLINE pages in batches of column slots (source,
+// target, operation): the sources read into "ACOL8", each mirrored by its operation, then added into the
+// targets (and, on SKYLINE pages, the pages in memory written back when there are several). The own
+// images of a node are flushed together, so that every one of them reads the column before any is added;
+// an image column holds no assembled term, so adding into it writes it.
 class SlotBatch {
 public:
-    explicit SlotBatch(int32_t n) : n_(n), work_(static_cast<std::size_t>(n)) {}
+    explicit SlotBatch(int32_t n) : n_(n), skyline_(zebct3.storage == kSkyline), work_(static_cast<std::size_t>(n)) {}
     std::size_t pending() const { return source_.size(); }
     void add(int32_t source, int32_t target, int32_t k) {
         source_.push_back(source);
@@ -106,14 +106,22 @@ public:
     void flush() {
         if (source_.empty()) return;
         const auto b = static_cast<int32_t>(source_.size());
-        bcdskr(b, source_);
+        if (skyline_)
+            cldskr(b, source_);
+        else
+            bcdskr(b, source_);
         const MatrixView<dcomplex> acol(matri8.ptr, n_);
         for (int32_t s = 1; s <= b; ++s) {
             std::copy_n(acol.ptr(1, s), n_, work_.begin());
             const int32_t k = op_[static_cast<std::size_t>(s - 1)];
             for (int32_t r = 1; r <= n_; ++r) acol(r, s) = work_[static_cast<std::size_t>(image(r, k) - 1)];
         }
-        cldsk1(b, target_);
+        if (skyline_) {
+            cldsk2(b, target_);
+            if (zebct3.pages != 1) caflsh();
+        } else {
+            cldsk1(b, target_);
+        }
         source_.clear();
         target_.clear();
         op_.clear();
@@ -121,11 +129,12 @@ public:
 
 private:
     int32_t n_;
+    bool skyline_;
     std::vector<dcomplex> work_;
     std::vector<int32_t> source_, target_, op_;
 };
 
-void complete_block_file(int32_t n, int32_t m) {
+void complete_in_batches(int32_t n, int32_t m) {
     SlotBatch batch(n);
     for (int32_t i = 1; i <= n; ++i) {
         if (!generating(i)) continue;
@@ -181,8 +190,10 @@ void symat2() {
     if (zebct3.priority == kSwapping)
         complete_column_file(n, m);
     else
-        complete_block_file(n, m);
+        complete_in_batches(n, m);
 }
+
+void symat3() { complete_in_batches(zebct3.n, sympb2.free_images); }
 
 void symmat() {
     complete_free_terms(zebct3.n, sympb2.free_images);
@@ -194,7 +205,7 @@ void symmat() {
             symat2();
             break;
         case kSkyline:
-            unavailable_stage("symat3");
+            symat3();
             break;
         default:
             break;

@@ -27,7 +27,6 @@ constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDO
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
-constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
@@ -84,8 +83,6 @@ constexpr Row kRows[] = {
      [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
     // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
     {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
-    // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
-    {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The linear solution and the frequency interpolation not built yet: the solver of the SKYLINE store and
-// the phases of INTERPOL. The option check refuses their paths; an entry reached all the
-// same ends the run (NOTAVL 3, exit 3) rather than pass the right-hand sides on as the solution. The
+// The frequency interpolation not built yet: the phases of INTERPOL. The option check refuses their paths; an entry
+// reached all the same ends the run (NOTAVL 3, exit 3) rather than pass the right-hand sides on as the solution. The
 // stage entries report themselves to the stage trace first.
 #include "solver/solution/solution.h"
 
@@ -9,7 +8,6 @@
 
 namespace zeb {
 
-void solca() { unavailable_stage("solca"); }
 void preifr() {
     trace_stage("preifr");
     unavailable_stage("preifr");

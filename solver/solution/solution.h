@@ -21,5 +21,9 @@ void solcn();   // least-squares solution of the null-field and coupled systems
 void solbc1();  // block elimination on the tiles of BLOCKS storage, priority SWAPPING
 void solbc2();  // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
 void solca();   // factorisation and solution of the SKYLINE column segments
+// The SKYLINE pages factorised in place into L U without pivoting, the pivots into W; then the NRHS
+// columns of X (leading dimension LDX) solved with these factors.
+void efacn(std::span<std::complex<double>> w);
+void eblnew(std::span<const std::complex<double>> w, std::complex<double>* x, int32_t nrhs, int32_t ldx);
 
 }  // namespace zeb

@@ -37,6 +37,7 @@ void ioblc(int32_t nl, int32_t nc, std::span<std::complex<double>> buf, int32_t 
 void bcdskr(int32_t ncol, std::span<const int32_t> cols);
 void cldsk1(int32_t nne, std::span<const int32_t> nodes);  // element columns into the BLOCKS store
 void cldsk2(int32_t nne, std::span<const int32_t> nodes);  // element columns into the SKYLINE store
+void cldskr(int32_t nne, std::span<const int32_t> nodes);  // complete SKYLINE columns into "ACOL8"
 void clsmt(int32_t slot);                                  // closes tile file SLOT
 void colblc();  // the column file MATACOL turned into tiles at the end of the assembly
 void angbc1();  // free terms on the diagonal tiles of BLOCKS storage, priority SWAPPING

@@ -137,6 +137,7 @@ std::string load_commands(const Mesh& m, Load load, bool axisymmetric) {
 const std::string kMemory = "ALGORITH MEMORY\nSOLVING HELMHOLT\n";
 const std::string kSwapping = "ALGORITH BLOCKS\nPRIORITY SWAPPING\nSOLVING HELMHOLT\n";
 const std::string kDiskstor = "ALGORITH BLOCKS\nPRIORITY DISKSTOR\nSOLVING HELMHOLT\n";
+const std::string kSkyline = "ALGORITH SKYLINE\nSOLVING HELMHOLT\n";
 const std::string kRigidBaffle = "ALGORITH MEMORY\nSOLVING RIGIDBAF\nXOY\n";
 const std::string kFarField3D = "FARFIELD\nPATTERN BISTATIC\nTHETA 90\nSPAN PHI 0 90\nSTEP 45\n\n";
 const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
@@ -467,6 +468,29 @@ std::vector<Row> rows() {
          kGeometryPlane + "\n",
          "",
          {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
+        // SKYLINE storage: the element columns accumulated in the column-segment pages, factorised page by
+        // page; the same figures as in memory.
+        {"ALGORITH SKYLINE",
+         B::kSphere,
+         L::kPulsating,
+         kSkyline + kGauss3D + kImpedance,
+         "",
+         "",
+         {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
+        {"ALGORITH SKYLINE, FARFIELD PATTERN MONOSTAT",
+         B::kSphere,
+         L::kWave,
+         kSkyline + kGauss3D + kMonostatic,
+         "",
+         "",
+         {{C::kMonostatic, 0.03}}},
+        {"ALGORITH SKYLINE, SYMMETRY GEOMETRY plane without load symmetry",
+         B::kSphere,
+         L::kPulsating,
+         kSkyline + kGauss3D + kImpedance,
+         kGeometryPlane + "\n",
+         "",
+         {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
         {"PROBLEM AXI", B::kMeridian, L::kPulsating, kMemory + kGaussAxi, "", "", {{C::kSurface, 0.01}}},
         {"PROBLEM AXI with FARFIELD",
          B::kMeridian,
@@ -516,15 +540,6 @@ std::vector<Row> rows() {
          {{C::kFarField, 0.001}}},
 
         // The paths that are not built.
-        {"ALGORITH SKYLINE",
-         B::kSphere,
-         L::kPulsating,
-         "ALGORITH SKYLINE\nSOLVING HELMHOLT\n" + kGauss3D,
-         "",
-         "",
-         {},
-         1,
-         {"ALGORITH SKYLINE"}},
         {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body",
          B::kSphere,
          L::kPulsating,

@@ -26,6 +26,7 @@
 #include "solver/sequence/case_preparation.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
+#include "solver/stores/stores.h"
 #include "tests/solver/control/stage_session.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
@@ -464,30 +465,41 @@ TEST(Assembly, SystemListingAtPrintLevelFour) {
 
 namespace {
 
-// SKYLINE storage is not built: on a page before the last as on the last, the first element passed ends
-// the assembly at the page store of its columns (cldsk2), with NOTAVL 3 and exit 3.
-TEST(Assembly, SkylinePagesEndAtTheirPageStore) {
-    const std::string mesh = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(1));
-    for (int32_t pages : {3, 1}) {
-        SCOPED_TRACE(pages);
+// SKYLINE storage over three pages (a sphere of 290 nodes): the elements with a node before a page's end
+// pass on that page and on every later one, but their columns reach the pages once, so that the pages
+// hold the in-memory matrix, and the free terms grow on the last pass only.
+TEST(Assembly, SkylinePagesHoldTheInMemoryMatrix) {
+    const std::string mesh = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(4));
+    std::vector<dcomplex> memory;
+    std::vector<double> alpha;
+    {
         zebtest::StageSession s(helmholtz_case(mesh));
-        s.read();
-        veroc();
-        precal();
-        zebct3.storage = kSkyline;
-        zebct3.pages = pages;
-        zebct3.page_table(3, 1) = 6;  // first column of page 2
-        zebct3.page_table(3, 2) = 15;
-        ASSERT_TRUE(allocate_array("ACOL8", matri8, 8 * int64_t{zebct3.n}));
-        ctrimp.print_level = 3;
-        EXPECT_EXIT(asszeb(), ::testing::ExitedWithCode(3), "");
-        const std::string lst = s.listing();
-        const std::size_t first = lst.find(": 8-node quadrilateral.");
-        ASSERT_NE(first, std::string::npos) << lst;
-        EXPECT_EQ(lst.find(": 8-node quadrilateral.", first + 1), std::string::npos) << lst;
-        EXPECT_THAT(lst.substr(first), HasSubstr(zebtest::message_text("NOTAVL", 3, 1) + " cldsk2"));
-        release_array("ACOL8", matri8);
+        assemble(s);
+        memory = matrix();
+        alpha = free_terms();
     }
+    zebtest::StageSession s(helmholtz_case(mesh));
+    s.read();
+    zebct3.storage = kSkyline;
+    veroc();
+    precal();
+    ASSERT_EQ(zebct3.pages, 3);
+    asszeb();
+    EXPECT_EQ(free_terms(), alpha);
+    const int32_t n = zebct3.n;
+    double worst = 0.0, scale = 0.0;
+    for (int32_t j0 = 1; j0 <= n; j0 += 8) {
+        std::vector<int32_t> cols;
+        for (int32_t j = j0; j < std::min(j0 + 8, n + 1); ++j) cols.push_back(j);
+        cldskr(static_cast<int32_t>(cols.size()), cols);
+        for (std::size_t c = 0; c < cols.size(); ++c)
+            for (int32_t i = 1; i <= n; ++i) {
+                const dcomplex m = memory[std::size_t(cols[c] - 1) * n + (i - 1)];
+                worst = std::max(worst, std::abs(matri8(int64_t(c) * n + i) - m));
+                scale = std::max(scale, std::abs(m));
+            }
+    }
+    EXPECT_LT(worst / scale, 1e-13);
 }
 
 }  // namespace

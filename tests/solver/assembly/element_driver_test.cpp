@@ -146,14 +146,6 @@ TEST(Eiw3d, PulsatingSphere) {
     }
 }
 
-// Radial displacements (x, y, z) of unit length on the unit sphere.
-void radial(const Mesh& mesh, Assembly& s) {
-    for (int i = 0; i < s.n; ++i) {
-        const auto& p = mesh.nodes[i];
-        s.ux[i] = p[0], s.uy[i] = p[1], s.uz[i] = p[2];
-    }
-}
-
 // At k = 0 the double layer of a constant density is the solid angle: each row of H sums to the node's
 // free term less one, and the free terms are about one half.
 TEST(Eiw3d, StaticRowSumsAreTheSolidAngles) {
@@ -199,31 +191,6 @@ TEST(Eiw3d, TimeConventionAndFluidSide) {
         EXPECT_NEAR(std::abs(plus.b[i] - std::conj(minus.b[i])), 0.0, 1e-15);
         EXPECT_NEAR(std::abs(interior.b[i] + minus.b[i]), 0.0, 1e-15);
         EXPECT_EQ(interior.alpha[i], minus.alpha[i]);
-    }
-}
-
-// SKYLINE storage is not built: its element step ends at the page store of its columns (cldsk2), on any
-// page, with NOTAVL 3 and exit 3, instead of leaving the system matrix empty.
-TEST(Eiw3d, BufferedStoragesEndAtTheStoreOfTheirColumns) {
-    struct Case {
-        int32_t storage;
-        int32_t pages, page;
-        const char* stage;
-    };
-    const Case cases[] = {{zeb::kSkyline, 3, 2, "cldsk2"}, {zeb::kSkyline, 3, 3, "cldsk2"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stage);
-        zebtest::StageSession session;  // the listing and the terminal of the refusal
-        const Mesh mesh = zebtest::quad_sphere(1);
-        radiation_run(0.8, 3);
-        zeb::zebct3.storage = c.storage;
-        zeb::zebct3.pages = c.pages;
-        zeb::zebct3.current_page = c.page;
-        Assembly buffered(mesh);
-        radial(mesh, buffered);
-        EXPECT_EXIT(buffered.run(mesh, {2}), ::testing::ExitedWithCode(3), "");
-        EXPECT_NE(session.listing().find(zebtest::message_text("NOTAVL", 3, 1) + " " + c.stage), std::string::npos)
-            << session.listing();
     }
 }
 

@@ -174,12 +174,6 @@ std::vector<RefusedPath> refused_paths() {
          1,
          {"precal", "preaxi", "prezeb"},
          "prepif"},
-        {"ALGORITH SKYLINE",
-         kTetrahedron + "ALGORITH SKYLINE\nSOLVING HELMHOLT\n",
-         one_radiation_case,
-         1,
-         {"precal", "prezeb", "prepca", "asszeb"},
-         "cldsk2"},
     };
 }
 
@@ -204,6 +198,10 @@ TEST(StageOrder, HarmonicDriverScenarios) {
              one_source();
          },
          {"precal", "asszeb", "assend", "resol", "edtprs", "imped", "dirprs(2)"}},
+        {"SKYLINE storage",
+         kTetrahedron + "ALGORITH SKYLINE\nSOLVING HELMHOLT\n",
+         one_radiation_case,
+         {"precal", "asszeb", "assend", "resol", "edtprs"}},
         // The complete solution printed and its impedance taken on the last case, then the case's own
         // solution put back for its field.
         {"decomposed load with two free planes, impedance and a far field",

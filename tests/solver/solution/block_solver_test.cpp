@@ -1,21 +1,21 @@
-// The block elimination of BLOCKS storage against the in-memory solution: one diagonally dominant random
-// complex system, put into the stores through their element-column interface (half of each column added
-// after the other, so the accumulation counts), with its free terms, solved with two load cases and 11
-// monostatic vectors (batches of 8 and 3) in MEMORY, SWAPPING (tiles of 128) and DISKSTOR (blocks of
-// 256), for orders on both sides of the tile and block sizes; the transfer counts of the elimination and
-// their lines; the stop on a singular diagonal block.
+// The out-of-core solutions against the in-memory one: one diagonally dominant random complex system,
+// put into the stores through their element-column interface (half of each column added after the
+// other, so the accumulation counts), with its free terms, solved with two load cases and 11 monostatic
+// vectors in MEMORY, SWAPPING (tiles of 128), DISKSTOR (blocks of 256) and SKYLINE (column-segment
+// pages), for orders on both sides of the tile, block and page sizes; the transfer counts and their
+// lines; the stops on a singular diagonal block and on a zero pivot.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "runtime/block_files.h"
 #include "runtime/units.h"
+#include "solver/assembly/assembly.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -108,7 +108,10 @@ protected:
                         matri8(int64_t{c} * n + i) = half == 0 ? v * 0.25 : v * 0.75;
                     }
                 }
-                cldsk1(cnt, cols);
+                if (zebct3.storage == kSkyline)
+                    cldsk2(cnt, cols);
+                else
+                    cldsk1(cnt, cols);
             }
         release_array("ACOL8", matri8);
     }
@@ -146,6 +149,22 @@ protected:
         inject();
         angbc2();
         solbc2();
+        endres();
+        return finish();
+    }
+
+    // The pages filled as the assembly leaves them (the pages in memory written when there are several),
+    // the free terms, the solution; the page transfers of the solution into READS and WRITES.
+    Solved skyline(int32_t* reads = nullptr, int32_t* writes = nullptr) {
+        start(kSkyline, 0);
+        prepca();
+        inject();
+        if (zebct3.pages > 1) caflsh();
+        angca();
+        const int32_t r0 = zebct3.page_reads, w0 = zebct3.page_writes;
+        solca();
+        if (reads != nullptr) *reads = zebct3.page_reads - r0;
+        if (writes != nullptr) *writes = zebct3.page_writes - w0;
         endres();
         return finish();
     }
@@ -202,6 +221,59 @@ TEST_F(BlockSolver, DiskstorWithItsBlockFileInMemory) {
         EXPECT_LT(relative(disk.b, mem.b), 1e-10);
         EXPECT_LT(relative(disk.mono, mem.mono), 1e-10);
     }
+}
+
+// One page (n <= 180), the first page full and the next of one column (181), two pages (182) and 11 pages
+// (600).
+TEST_F(BlockSolver, SkylineGivesTheInMemorySolution) {
+    for (int32_t n : {1, 100, 180, 181, 182, 600}) {
+        SCOPED_TRACE(n);
+        make_case(n, 29u + unsigned(n));
+        const Solved mem = memory();
+        const Solved sky = skyline();
+        EXPECT_LT(relative(sky.b, mem.b), 1e-10);
+        EXPECT_LT(relative(sky.mono, mem.mono), 1e-10);
+        EXPECT_GT(std::abs(sky.mono.back() - mono_.back()), 1e-6);
+    }
+}
+
+// Five pages: the factorisation reads both halves of every active page and of its previous pages, but
+// for page 3 page 1, which the copy of page 1 made when page 2 started still holds, and writes each
+// active page to both files; each substitution reads every page of one file once, for the load cases and for the
+// one batch of monostatic vectors; the end of the solution prints the totals of the run.
+TEST_F(BlockSolver, SkylineTransferCountsOfFivePagesAndTheirLine) {
+    make_case(400, 7u);
+    int32_t reads = 0, writes = 0;
+    skyline(&reads, &writes);
+    ASSERT_EQ(zebct3.pages, 5);
+    int32_t factor_reads = 2 * 5;
+    for (int32_t p = 3; p <= 5; ++p) factor_reads += 2 * (p == 3 ? 1 : p - 1);
+    EXPECT_EQ(reads, factor_reads + 2 * (5 + 5));
+    EXPECT_EQ(writes, 2 * 5);
+    const std::string line = zebtest::line_with(listing(), "records read:");
+    EXPECT_NE(line.find(std::to_string(zebct3.page_reads)), std::string::npos) << line;
+    EXPECT_NE(line.find(std::to_string(zebct3.page_writes)), std::string::npos) << line;
+    EXPECT_NE(zebtest::line_with(listing(), "Monostatic vectors solved together:").find("11"), std::string::npos);
+}
+
+// Without pivoting, a zero assembled diagonal term is reported and the elimination goes on when the
+// pivot it leads to is not zero; a pivot that becomes zero stops the run with its column, exit 3,
+// instead of dividing by zero and printing NaN.
+TEST_F(BlockSolver, SkylineZeroDiagonalGoesOnAndZeroPivotStops) {
+    // [[2, 1], [1, 0]] after the free terms: U(2, 2) = -0.5.
+    make_case(2, 3u);
+    a_ = {cd(2.0 + kAlpha), cd(1.0), cd(1.0), cd(kAlpha)};
+    const Solved mem = memory();
+    const Solved sky = skyline();
+    EXPECT_LT(relative(sky.b, mem.b), 1e-12);
+    EXPECT_NE(listing().find("Zero assembled diagonal term in column 2"), std::string::npos) << listing();
+    // [[1, 1, 0], [1, 1, 0], [0, 0, 1]]: the second pivot is 1 - 1 = 0.
+    make_case(3, 3u);
+    a_.assign(9, cd{});
+    a_[0] = a_[1] = a_[3] = a_[4] = a_[8] = cd(1.0);
+    for (int32_t i = 0; i < 3; ++i) a_[std::size_t(i) * 3 + i] += kAlpha;
+    EXPECT_EXIT(skyline(), ::testing::ExitedWithCode(3), "");
+    EXPECT_NE(listing().find("Zero pivot in column 2"), std::string::npos) << listing();
 }
 
 // Three tiles a side: forward step I reads 1 + (3 - I) + 2 (3 - I)^2 tiles and writes (3 - I)^2, the last

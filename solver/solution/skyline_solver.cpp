@@ -1,0 +1,264 @@
+// Solution of SKYLINE storage: the matrix factorised in place in its pages into a unit lower triangle L
+// (the lower store) and an upper triangle U (the upper store), without pivoting, the active page taking
+// the updates of every previous page in turn; then the load cases of "B" and the monostatic vectors of
+// VECMST solved by the forward and the backward substitution, page by page.
+//
+// Pages hold whole columns of U and the same rows of L, packed from the diagonal outward. A page is
+// unpacked into dense panels and its updates are level-3 products and triangular solves: for the active
+// page P and a previous page Q, U(Q, P) -= L(Q, before Q) U(before Q, P), then U(Q, P) = L(Q, Q)^-1
+// U(Q, P); L(P, Q) -= L(P, before Q) U(before Q, Q), then L(P, Q) = L(P, Q) U(Q, Q)^-1. The unpivoted
+// LU is unique, so these factors are those of the column-by-column elimination to rounding. Only four
+// pages are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous one); every previous page
+// is read once per active page, and the page transfers are those of the column-by-column scheme.
+//
+// A pivot that is zero after the elimination leaves no unique solution: the run stops with its column
+// rather than divide by zero.
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "runtime/block_files.h"
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "solver/kernels/blas.h"
+#include "solver/solution/solution.h"
+#include "solver/state/array_triples.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+#include "solver/state/store_blocks.h"
+#include "solver/stores/stores.h"
+
+namespace zeb {
+
+namespace {
+
+using blas::zgemm;
+using blas::ztrsm;
+
+constexpr std::string_view kEfacn = "EFACN   ";
+constexpr int32_t kZeroDiagonal = 1;  // an assembled diagonal term is zero: reported, the run goes on
+constexpr int32_t kZeroPivot = 2;     // a pivot is zero after the elimination: the run stops
+
+const dcomplex kOne{1.0, 0.0};
+const dcomplex kMinusOne{-1.0, 0.0};
+
+using Desc = std::span<int32_t, 4>;
+Desc active_desc() { return Desc(zebct3.col_page_desc); }
+Desc previous_desc() { return Desc(zebct3.blc_page_desc); }
+
+// Offset (from 0) in its page of the segment of column (row) C, the page's first column T2.
+int64_t segment(int64_t c, int64_t t2) { return c * (c - 1) / 2 - (t2 - 1) * t2 / 2; }
+
+// One page as dense panels: its columns J1 .. J2 of U (rows 1 .. J2, leading dimension J2) and its rows
+// J1 .. J2 of L (columns 1 .. J2, leading dimension M = J2 - J1 + 1). Terms beyond the triangles are 0.
+struct Panels {
+    int32_t j1 = 0, j2 = 0, m = 0;
+    std::vector<dcomplex> u, l;
+
+    // The page of columns FIRST .. NEXT - 1 from the upper page CU and the lower page CL, either of which
+    // may be left out (nullptr).
+    void unpack(const dcomplex* cu, const dcomplex* cl, int32_t first, int32_t next) {
+        j1 = first;
+        j2 = next - 1;
+        m = j2 - j1 + 1;
+        const auto size = static_cast<std::size_t>(j2) * static_cast<std::size_t>(m);
+        if (cu != nullptr) u.assign(size, dcomplex{});
+        if (cl != nullptr) l.assign(size, dcomplex{});
+        for (int32_t j = j1; j <= j2; ++j) {
+            const int64_t s = segment(j, j1);
+            const int64_t c = j - j1;
+            if (cu != nullptr)
+                for (int32_t i = 1; i <= j; ++i) u[static_cast<std::size_t>(c * j2 + (i - 1))] = cu[s + (j - i)];
+            if (cl != nullptr)
+                for (int32_t i = 1; i <= j; ++i) l[static_cast<std::size_t>(int64_t{i - 1} * m + c)] = cl[s + (j - i)];
+        }
+    }
+    void pack(dcomplex* cu, dcomplex* cl) const {
+        for (int32_t j = j1; j <= j2; ++j) {
+            const int64_t s = segment(j, j1);
+            const int64_t c = j - j1;
+            for (int32_t i = 1; i <= j; ++i) {
+                cu[s + (j - i)] = u[static_cast<std::size_t>(c * j2 + (i - 1))];
+                cl[s + (j - i)] = l[static_cast<std::size_t>(int64_t{i - 1} * m + c)];
+            }
+        }
+    }
+    dcomplex* u_at(int32_t i) { return u.data() + (i - 1); }                              // U(i, J1)
+    dcomplex* l_at(int32_t k) { return l.data() + static_cast<std::size_t>(k - 1) * m; }  // L(J1, k)
+    const dcomplex* u_at(int32_t i) const { return u.data() + (i - 1); }
+    const dcomplex* l_at(int32_t k) const { return l.data() + static_cast<std::size_t>(k - 1) * m; }
+};
+
+// Page P of both files into BU, BL, its descriptor into DESC.
+void read_page(int32_t p, dcomplex* bu, dcomplex* bl, Desc desc) {
+    const auto w = static_cast<std::size_t>(zebct3.page_terms);
+    ewrtap(zebct3.col_unit, p, std::span<dcomplex>(bu, w), desc, 1);
+    ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(bl, w), desc, 1);
+}
+
+// The active page A takes the updates of the previous page Q (its rows and columns I1 .. I2).
+void update(Panels& a, const Panels& q) {
+    const int32_t i1 = q.j1, mq = q.m, m = a.m, k = i1 - 1;
+    // U(Q, A): the terms of the pages before Q, then the unit lower triangle of Q.
+    if (k > 0) zgemm('N', 'N', mq, m, k, kMinusOne, q.l_at(1), mq, a.u_at(1), a.j2, kOne, a.u_at(i1), a.j2);
+    ztrsm('L', 'L', 'N', 'U', mq, m, kOne, q.l_at(i1), mq, a.u_at(i1), a.j2);
+    // L(A, Q): the terms of the pages before Q, then the upper triangle of Q.
+    if (k > 0) zgemm('N', 'N', m, mq, k, kMinusOne, a.l_at(1), m, q.u_at(1), q.j2, kOne, a.l_at(i1), m);
+    ztrsm('R', 'U', 'N', 'N', m, mq, kOne, q.u_at(i1), q.j2, a.l_at(i1), m);
+}
+
+// The diagonal block of the active page: the terms of the previous pages, then its own elimination, the
+// pivots into W.
+void factor_diagonal(Panels& a, std::span<dcomplex> w) {
+    const int32_t m = a.m, j1 = a.j1, k = j1 - 1;
+    std::vector<dcomplex> d(static_cast<std::size_t>(m) * m);
+    const auto at = [&](int32_t r, int32_t c) -> dcomplex& { return d[static_cast<std::size_t>(c) * m + r]; };
+    for (int32_t c = 0; c < m; ++c)
+        for (int32_t r = 0; r < m; ++r) at(r, c) = r <= c ? a.u_at(j1)[c * a.j2 + r] : a.l_at(j1 + c)[r];
+    if (k > 0) zgemm('N', 'N', m, m, k, kMinusOne, a.l_at(1), m, a.u_at(1), a.j2, kOne, d.data(), m);
+    for (int32_t c = 0; c < m; ++c) {
+        const dcomplex pivot = at(c, c);
+        if (pivot == dcomplex{}) {
+            lvlctr.set_int(4, j1 + c);
+            fatal_message(kEfacn, kZeroPivot, kRefusedExit, FatalUnits::listing_terminal, 3);
+        }
+        w[static_cast<std::size_t>(j1 + c - 1)] = pivot;
+        for (int32_t r = c + 1; r < m; ++r) at(r, c) /= pivot;
+        for (int32_t cc = c + 1; cc < m; ++cc) {
+            const dcomplex f = at(c, cc);
+            if (f == dcomplex{}) continue;
+            for (int32_t r = c + 1; r < m; ++r) at(r, cc) -= at(r, c) * f;
+        }
+    }
+    for (int32_t c = 0; c < m; ++c)
+        for (int32_t r = 0; r < m; ++r) {
+            if (r <= c)
+                a.u_at(j1)[c * a.j2 + r] = at(r, c);
+            else
+                a.l_at(j1 + c)[r] = at(r, c);
+        }
+    for (int32_t c = 0; c < m; ++c) a.l_at(j1 + c)[c] = kOne;
+}
+
+void time_message(int32_t num) {
+    timep(timer1.time);
+    lvlctr.set_text(4, timer1.time.view());
+    vormsg("SOLCA   ", lunit.term_out, num);  // messages: SOLCA 1 2
+    vormsg("SOLCA   ", lunit.listing, num);   // messages: SOLCA 1 2
+}
+
+}  // namespace
+
+void efacn(std::span<dcomplex> w) {
+    const int32_t np = zebct3.pages;
+    const auto terms = static_cast<std::size_t>(zebct3.page_terms);
+    dcomplex *cda = matri3.ptr, *cda2 = matri4.ptr, *cdb = matri5.ptr, *cdb2 = matri6.ptr;
+    Desc act = active_desc(), prev = previous_desc();
+    Panels a, q;
+    for (int32_t p = 1; p <= np; ++p) {
+        if (np != 1) {
+            if (p == 2 && act[0] == 1) {
+                std::copy_n(cda, terms, cdb);
+                std::copy_n(cda2, terms, cdb2);
+                std::copy(act.begin(), act.end(), prev.begin());
+            }
+            if (act[0] != p) read_page(p, cda, cda2, act);
+        }
+        const int32_t j1 = act[2], j2 = act[3] - 1;
+        for (int32_t j = j1; j <= j2; ++j) {
+            if (cda[segment(j, j1)] != dcomplex{}) continue;
+            nwpage(1);
+            lvlctr.set_int(4, j);
+            vormsg(kEfacn, lunit.listing, kZeroDiagonal);
+            vormsg(kEfacn, lunit.term_out, kZeroDiagonal);
+        }
+        a.unpack(cda, cda2, j1, j2 + 1);
+        for (int32_t pq = act[1]; pq <= p - 1; ++pq) {
+            if (prev[0] != pq) read_page(pq, cdb, cdb2, prev);
+            q.unpack(cdb, cdb2, prev[2], prev[3]);
+            update(a, q);
+        }
+        factor_diagonal(a, w);
+        a.pack(cda, cda2);
+        if (np != 1) {
+            ewrtap(zebct3.col_unit, p, std::span<dcomplex>(cda, terms), act, 2);
+            ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(cda2, terms), act, 2);
+        }
+    }
+}
+
+void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx) {
+    if (nrhs <= 0) return;
+    const int32_t np = zebct3.pages;
+    const auto terms = static_cast<std::size_t>(zebct3.page_terms);
+    dcomplex *cda = matri3.ptr, *cda2 = matri4.ptr;
+    Desc act = active_desc();
+    Panels a;
+    // Forward: X(P) -= L(P, before P) X(before P), then the unit lower triangle of P.
+    for (int32_t p = 1; p <= np; ++p) {
+        if (np != 1) ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(cda2, terms), act, 1);
+        const int32_t j1 = np != 1 ? act[2] : zebct3.page_table(2, p);
+        const int32_t j2 = np != 1 ? act[3] - 1 : zebct3.page_table(3, p) - 1;
+        a.unpack(nullptr, cda2, j1, j2 + 1);
+        const int32_t m = a.m;
+        if (j1 > 1) zgemm('N', 'N', m, nrhs, j1 - 1, kMinusOne, a.l_at(1), m, x, ldx, kOne, x + (j1 - 1), ldx);
+        ztrsm('L', 'L', 'N', 'U', m, nrhs, kOne, a.l_at(j1), m, x + (j1 - 1), ldx);
+    }
+    // Backward: X(P) = U(P, P)^-1 X(P) with the pivots on the diagonal, then X(before P) -= U(before P, P)
+    // X(P).
+    for (int32_t p = np; p >= 1; --p) {
+        if (np != 1) ewrtap(zebct3.col_unit, p, std::span<dcomplex>(cda, terms), act, 1);
+        const int32_t j1 = np != 1 ? act[2] : zebct3.page_table(2, p);
+        const int32_t j2 = np != 1 ? act[3] - 1 : zebct3.page_table(3, p) - 1;
+        a.unpack(cda, nullptr, j1, j2 + 1);
+        const int32_t m = a.m;
+        for (int32_t c = 0; c < m; ++c) a.u_at(j1)[c * a.j2 + c] = w[static_cast<std::size_t>(j1 + c - 1)];
+        ztrsm('L', 'U', 'N', 'N', m, nrhs, kOne, a.u_at(j1), a.j2, x + (j1 - 1), ldx);
+        if (j1 > 1) zgemm('N', 'N', j1 - 1, nrhs, m, kMinusOne, a.u_at(1), a.j2, x + (j1 - 1), ldx, kOne, x, ldx);
+    }
+}
+
+void solca() {
+    trace_stage("solca");
+    const int32_t n = zebct3.n;
+    std::vector<dcomplex> w(static_cast<std::size_t>(n));  // the pivots
+    time_message(1);
+    efacn(w);
+    time_message(2);
+    if (zebct3.load_cases > 0) eblnew(w, matri9.b.ptr, zebct3.load_cases, matri9.ld);
+
+    int32_t nmono = 0;
+    for (int32_t k = 1; k <= dirc7.nfar; ++k)
+        if (dirc7.mode(k) == 1) nmono += dirc7.ndir(k);
+    if (nmono > 0) {
+        const int32_t nrec = dirc7.mono_records, values = dirc7.mono_values;
+        const int32_t per = nrec * values;
+        const int32_t nb = std::max(1, zebct3.page_terms / per);
+        nwpage(1);
+        lvlctr.set_int(4, std::min(nmono, nb));
+        vormsg("SOLCA   ", lunit.listing, 3);
+        dcomplex* cdb = matri5.ptr;
+        for (int32_t first = 1; first <= nmono; first += nb) {
+            const int32_t ncol = std::min(nb, nmono - first + 1);
+            for (int32_t r = 1; r <= ncol * nrec; ++r)
+                frdblk(zebct0.view(), "VECMST  ", (first - 1) * nrec + r, cdb + int64_t{r - 1} * values,
+                       dirc7.mono_record_bytes, dirc7.vecmst_unit);
+            eblnew(w, cdb, ncol, per);
+            for (int32_t r = 1; r <= ncol * nrec; ++r)
+                fwrblk(zebct0.view(), "VECMST  ", (first - 1) * nrec + r, cdb + int64_t{r - 1} * values,
+                       dirc7.mono_record_bytes, dirc7.vecmst_unit);
+        }
+    }
+    release_array("CDB2", matri6);
+    release_array("CDB", matri5);
+    release_array("CDA2", matri4);
+    release_array("CDA", matri3);
+}
+
+}  // namespace zeb
