@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
@@ -34,7 +35,8 @@
 
 using namespace zeb;
 using cd = std::complex<double>;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
+using zebbench::seconds_since;
 
 namespace {
 
@@ -75,8 +77,6 @@ double residual(int32_t n) {
     return r;
 }
 
-double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 struct Result {
     double time, residual, mbytes;
 };
@@ -87,7 +87,7 @@ Result memory(int32_t n) {
     std::copy(g_a.begin(), g_a.end(), matri1.ptr);
     const auto t0 = Clock::now();
     solmem();
-    const double t = seconds(t0);
+    const double t = seconds_since(t0);
     return {t, residual(n), 0.0};
 }
 
@@ -109,7 +109,7 @@ Result swapping(int32_t n) {
     const int32_t r0 = zebct3.block_reads, w0 = zebct3.block_writes;
     const auto t0 = Clock::now();
     solbc1();
-    const double t = seconds(t0);
+    const double t = seconds_since(t0);
     const double mb = double(zebct3.block_reads - r0 + zebct3.block_writes - w0) * 262160.0 / 1048576.0;
     clsmt(1);
     del("MATABLC ");
@@ -133,7 +133,7 @@ Result diskstor(int32_t n) {
     const int32_t r0 = zebct3.block_reads, w0 = zebct3.block_writes;
     const auto t0 = Clock::now();
     solbc2();
-    const double t = seconds(t0);
+    const double t = seconds_since(t0);
     const double mb = double(zebct3.block_reads - r0 + zebct3.block_writes - w0);
     std::byte none{};
     frdblk("BENCH", "MATABLC ", -1, &none, 0, blcdi2.block_unit);
@@ -164,7 +164,7 @@ Result skyline(int32_t n) {
     const int32_t r0 = zebct3.page_reads, w0 = zebct3.page_writes;
     const auto t0 = Clock::now();
     solca();
-    const double t = seconds(t0);
+    const double t = seconds_since(t0);
     const double mb =
         double(zebct3.page_reads - r0 + zebct3.page_writes - w0) * 16.0 * (zebct3.page_terms + 1) / 1048576.0;
     clsf(zebct3.col_unit);
@@ -177,18 +177,8 @@ Result skyline(int32_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
-    setenv("NO_EXIT_WAIT", "1", 1);
-    rio::initialise();
-    iniuse();
-    inilv0();
-    lvlctr.language = 1;
-    vaxvm1.job = Name8("BENCH");
-    opnfs("LST", 121, 'F', lunit.listing);
-    opnfs("TRM", 121, 'F', lunit.term_out);
-    std::vector<int32_t> orders;
-    for (int k = 1; k < argc; ++k) orders.push_back(std::atoi(argv[k]));
-    if (orders.empty()) orders = {2000, 6000};
+    zebbench::start_runtime();
+    const std::vector<int32_t> orders = zebbench::orders(argc, argv, {2000, 6000});
     const char* bound = std::getenv("ZEB_BENCH_SKYLINE_MAX");
     const int32_t skyline_max = bound != nullptr ? std::atoi(bound) : 1 << 30;
     std::printf("%6s %-9s %9s %7s %10s %10s\n", "n", "storage", "seconds", "ratio", "store MB", "residual");

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
@@ -20,13 +21,12 @@
 #include "solver/state/run_blocks.h"
 
 using namespace zeb;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
+using zebbench::seconds_since;
 
 namespace {
 
 constexpr int32_t kSteps = 64;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void set_up(int32_t n) {
     const int32_t ne = (n - 1) / 2;
@@ -84,18 +84,8 @@ void read_only() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 0);
-    setenv("NO_EXIT_WAIT", "1", 1);
-    rio::initialise();
-    iniuse();
-    inilv0();
-    lvlctr.language = 1;
-    vaxvm1.job = Name8("BENCH");
-    opnfs("LST", 121, 'F', lunit.listing);
-    opnfs("TRM", 121, 'F', lunit.term_out);
-    std::vector<int32_t> orders;
-    for (int k = 1; k < argc; ++k) orders.push_back(std::atoi(argv[k]));
-    if (orders.empty()) orders = {201, 401, 801, 1601};
+    zebbench::start_runtime();
+    const std::vector<int32_t> orders = zebbench::orders(argc, argv, {201, 401, 801, 1601});
     std::printf("%8s %10s %14s %14s %14s %10s\n", "n", "MATG MB", "m2tr1 s/step", "read s/step", "solmtr s/step",
                 "I/O share");
     for (int32_t n : orders) {

@@ -6,6 +6,7 @@
 #include <complex>
 
 #include "solver/assembly/nullfield_terms.h"
+#include "solver/kernels/math_functions.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
@@ -60,14 +61,7 @@ void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4) {
             const double* pt = gauss4.point(j, i);
             const double x = pt[0], y = pt[1], z = pt[2];
             const double rho2 = x * x + y * y, rho = std::sqrt(rho2), r2 = rho2 + z * z;
-            if (y != 0.0) {
-                phi = std::atan2(y, x);
-                if (y < 0.0) phi += 2.0 * pi;
-            } else if (x > 0.0) {
-                phi = 0.0;
-            } else if (x < 0.0) {
-                phi = pi;
-            }
+            azimuth(x, y, pi, phi);
             if (rho == 0.0) continue;  // on the origin's axis: no angular Jacobian, zero weight
             const double theta = std::atan2(rho, z);
             const double tu[3] = {gauss3.t(1, j, i), gauss3.t(3, j, i), gauss3.t(5, j, i)};

@@ -122,14 +122,7 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*)[kMaxElementNode
             const double wj = gauss4.wj(i, j);
             const double* sf = gauss3.shapes(i, j);
             const double rho2 = x * x + y * y, r = std::sqrt(rho2 + z * z);
-            if (y != 0.0) {
-                phi = std::atan2(y, x);
-                if (y < 0.0) phi += 2.0 * pi;
-            } else if (x > 0.0) {
-                phi = 0.0;
-            } else if (x < 0.0) {
-                phi = pi;
-            }
+            azimuth(x, y, pi, phi);
             const double cth = z / r;
             const double theta = std::atan2(std::sqrt(rho2), z);
             const bool on_axis = rho2 == 0.0;
@@ -138,14 +131,7 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*)[kMaxElementNode
             if (fourier) {
                 const double xa = x + ox, ya = y + oy, za = z + oz;
                 const double rhoa2 = xa * xa + ya * ya;
-                if (ya != 0.0) {
-                    phi_f = std::atan2(ya, xa);
-                    if (ya < 0.0) phi_f += 2.0 * pi;
-                } else if (xa > 0.0) {
-                    phi_f = 0.0;
-                } else if (xa < 0.0) {
-                    phi_f = pi;
-                }
+                azimuth(xa, ya, pi, phi_f);
                 theta_f = std::atan2(std::sqrt(rhoa2), za);
             }
             const double a = x * n1 + y * n2;

@@ -63,12 +63,38 @@ int32_t highest_degree() {
     return n;
 }
 
+// Calls WAVE(col, w, lc, d) for each wave W of load case LC, d its unit direction, over the scattering
+// cases with waves, COL counting those cases (their incident columns). A user-defined wave (negative
+// count) adds nothing.
+template <class Wave>
+void for_each_wave(Wave wave) {
+    int32_t col = 0;
+    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
+        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
+        ++col;
+        for (int32_t w = 1; w <= ondpl2(lc); ++w) {
+            double d[3];
+            wave_direction(w, lc, d);
+            wave(col, w, lc, d);
+        }
+    }
+}
+
+// Adds TERM(l) exp(i k d.x_o) to the row of term l of every origin o in incident column COL.
+template <class Term>
+void add_wave_rows(int32_t col, const double* d, Term term) {
+    const int64_t k = zebct3.nf_rows;
+    for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
+        const dcomplex ph = origin_phase(d, o);
+        for (int32_t l = 1; l <= cnuct3.nterms; ++l) add_row(col, (o - 1) * k + l, term(l) * ph);
+    }
+}
+
 // The axisymmetric rows (orders of the term list, 0 for AXI): C(l) (pi/2) times the wave sums
 // A (cos Theta)^(n-m) (sin Theta)^m exp(i k d.x_o) and the polar integral of (cos theta)^(n-m)
 // (sin theta)^m P_n^m(cos theta) sin theta.
 void axisymmetric_rows(bool oblique) {
-    const int32_t ng = gauss1.ng3, nterms = cnuct3.nterms, norig = cnuct3.norigins;
-    const int64_t k = zebct3.nf_rows;
+    const int32_t ng = gauss1.ng3, nterms = cnuct3.nterms;
     const double pi = zebct1.pi;
     const AxiTables axi = AxiTables::current();
     const int32_t nmax = highest_degree();
@@ -86,80 +112,46 @@ void axisymmetric_rows(bool oblique) {
             integral[static_cast<std::size_t>(l - 1)] += ipow(c, n - m) * ipow(s, m) * s * wg * p;
         }
     }
-    int32_t col = 0;
-    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
-        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
-        ++col;
-        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
-            double d[3];
-            wave_direction(w, lc, d);
-            const double ct = std::cos(ondpl1.theta(w, lc)), st = std::sin(ondpl1.theta(w, lc));
-            const double amp = ondpl1.amp(w, lc);
-            for (int32_t o = 1; o <= norig; ++o) {
-                const dcomplex ph = origin_phase(d, o);
-                for (int32_t l = 1; l <= nterms; ++l) {
-                    const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
-                    const dcomplex cl = pi / 2.0 * term_factor(n) * (m != 0 ? fqcn(n, m) : 1.0);
-                    const double wave = amp * ipow(ct, n - m) * ipow(st, m);
-                    add_row(col, (o - 1) * k + l, cl * wave * integral[static_cast<std::size_t>(l - 1)] * ph);
-                }
-            }
-        }
-    }
+    for_each_wave([&](int32_t col, int32_t w, int32_t lc, const double* d) {
+        const double ct = std::cos(ondpl1.theta(w, lc)), st = std::sin(ondpl1.theta(w, lc));
+        const double amp = ondpl1.amp(w, lc);
+        add_wave_rows(col, d, [&](int32_t l) {
+            const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
+            const dcomplex cl = pi / 2.0 * term_factor(n) * (m != 0 ? fqcn(n, m) : 1.0);
+            const double wave = amp * ipow(ct, n - m) * ipow(st, m);
+            return cl * wave * integral[static_cast<std::size_t>(l - 1)];
+        });
+    });
 }
 
 }  // namespace
 
 void cml3d() {
-    const int32_t nterms = cnuct3.nterms, norig = cnuct3.norigins;
-    const int64_t k = zebct3.nf_rows;
     const double pi = zebct1.pi;
     const int32_t nmax = highest_degree();
     std::vector<double> plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
-    int32_t col = 0;
-    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
-        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
-        ++col;
-        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
-            double d[3];
-            wave_direction(w, lc, d);
-            const double amp = ondpl1.amp(w, lc), phi = ondpl1.phi(w, lc);
-            dleg(nmax, ondpl1.theta(w, lc), plm.data());
-            for (int32_t o = 1; o <= norig; ++o) {
-                const dcomplex ph = origin_phase(d, o);
-                for (int32_t l = 1; l <= nterms; ++l) {
-                    const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
-                    const double y = plm[static_cast<std::size_t>(ind(n, m) - 1)];
-                    const dcomplex e(std::cos(m * phi), std::sin(m * phi));
-                    add_row(col, (o - 1) * k + l, 4.0 * pi * i_power(n + 1) / zebct2.k * amp * y * e * ph);
-                }
-            }
-        }
-    }
+    for_each_wave([&](int32_t col, int32_t w, int32_t lc, const double* d) {
+        const double amp = ondpl1.amp(w, lc), phi = ondpl1.phi(w, lc);
+        dleg(nmax, ondpl1.theta(w, lc), plm.data());
+        add_wave_rows(col, d, [&](int32_t l) {
+            const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
+            const double y = plm[static_cast<std::size_t>(ind(n, m) - 1)];
+            const dcomplex e(std::cos(m * phi), std::sin(m * phi));
+            return 4.0 * pi * i_power(n + 1) / zebct2.k * amp * y * e;
+        });
+    });
 }
 
 void cmaxi() {
-    const int32_t nterms = cnuct3.nterms, norig = cnuct3.norigins;
-    const int64_t k = zebct3.nf_rows;
     std::vector<double> pl(static_cast<std::size_t>(highest_degree() + 2));
-    int32_t col = 0;
-    for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
-        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
-        ++col;
-        for (int32_t w = 1; w <= ondpl2(lc); ++w) {  // a user-defined wave (negative count) adds nothing
-            double d[3];
-            wave_direction(w, lc, d);
-            dlep(pl.data(), d[2], highest_degree());
-            for (int32_t o = 1; o <= norig; ++o) {
-                const dcomplex ph = origin_phase(d, o);
-                for (int32_t l = 1; l <= nterms; ++l) {
-                    const int32_t n = cnuct3.ideg(l);
-                    const double y = pl[static_cast<std::size_t>(n)];
-                    add_row(col, (o - 1) * k + l, 2.0 * i_power(n + 1) / zebct2.k * double(ondpl1.amp(w, lc)) * y * ph);
-                }
-            }
-        }
-    }
+    for_each_wave([&](int32_t col, int32_t w, int32_t lc, const double* d) {
+        dlep(pl.data(), d[2], highest_degree());
+        add_wave_rows(col, d, [&](int32_t l) {
+            const int32_t n = cnuct3.ideg(l);
+            const double y = pl[static_cast<std::size_t>(n)];
+            return 2.0 * i_power(n + 1) / zebct2.k * double(ondpl1.amp(w, lc)) * y;
+        });
+    });
 }
 
 void cmqobl() { axisymmetric_rows(true); }

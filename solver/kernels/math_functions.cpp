@@ -64,6 +64,17 @@ void dleg(int32_t n, double theta, double* p_) {
     }
 }
 
+void azimuth(double x, double y, double pi, double& phi) {
+    if (y != 0.0) {
+        phi = std::atan2(y, x);
+        if (y < 0.0) phi += 2.0 * pi;
+    } else if (x > 0.0) {
+        phi = 0.0;
+    } else if (x < 0.0) {
+        phi = pi;
+    }
+}
+
 double fmcn(int32_t m) {
     double f = 1.0;
     for (int32_t i = 1; i <= m; ++i) {

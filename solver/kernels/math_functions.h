@@ -22,6 +22,10 @@ constexpr int32_t ind(int32_t l, int32_t m) { return l * l + l + m + 1; }
 // (-1)**m P_l^|m|, without the factorial ratio of the textbook relation: the null-field rows use it so.
 void dleg(int32_t n, double theta, double* p);
 
+// PHI := the azimuth of the point (X, Y) in [0, 2 PI); on the z axis (X = Y = 0) PHI keeps the value it
+// had, as the Gauss loops of the null-field terms carry it from the point before.
+void azimuth(double x, double y, double pi, double& phi);
+
 // (2m + 1) * product over i = 1..m of (m + i)/(2i), that is (2m + 1)!!/m!; 1 for m = 0.
 double fmcn(int32_t m);
 

@@ -47,12 +47,12 @@ std::string lines(const std::vector<std::string>& l) {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-// The first line of message NUM of EDTZEB in English that holds more than blanks: a message that
+// The first line of message NUM of KEY in English that holds more than blanks: a message that
 // opens with an empty line is told by its next one.
-std::string edtzeb_text(int num) {
+std::string message_first_line(const char* key, int num) {
     std::ifstream in(zebtest::source("messages/zeb.msg"));
     char head[16];
-    std::snprintf(head, sizeof head, "EDTZEB%2d1", num);
+    std::snprintf(head, sizeof head, "%-6.6s%2d1", key, num);
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, 9, head) != 0 || line.size() <= 12) continue;
@@ -60,9 +60,11 @@ std::string edtzeb_text(int num) {
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
         if (text.find_first_not_of(' ') != std::string::npos) return text;
     }
-    ADD_FAILURE() << "no message EDTZEB " << num;
+    ADD_FAILURE() << "no message " << key << ' ' << num;
     return "\x01 missing message";
 }
+
+std::string edtzeb_text(int num) { return message_first_line("EDTZEB", num); }
 
 // A solver session in a scratch directory with the blocks this stage reads at plain values; the
 // arrays a case fills are released at its end.
@@ -387,6 +389,46 @@ TEST(PointSourceTest, FrequencyZeroSeedsTheFirstPass) {
     EXPECT_TRUE(zebtest::in_order(
         s.listing(), {edtzeb_text(12), "0.00000", "at node 1 ", "0.00000", "at node 1 ", edtzeb_text(13), "2.00000",
                       "at node 1 ", "1.000000E-39", "at node 1 ", edtzeb_text(16), "0.00000"}));
+}
+
+// The null-field results list the same comparison under their own messages and line counts, with the
+// analytic field summed from 0 at frequency 0 too (no seed: the imaginary extreme is 0).
+TEST(PointSourceTest, NullFieldMessagesAndExtremes) {
+    struct Form {
+        int32_t form;
+        float f;
+        std::vector<std::string> in_order;
+        std::vector<int> absent;
+    };
+    auto edtcn_text = [](int num) { return message_first_line("EDTCN", num); };
+    const Form forms[] = {
+        {1,
+         0.0f,
+         {edtcn_text(15), edtcn_text(10), edtcn_text(11), "2.00000", "at node 1 ", "0.00000", "at node 1 ",
+          edtcn_text(14)},
+         {5, 12}},
+        {2,
+         1.0f,
+         {edtcn_text(5), edtcn_text(12), "0.00000", "at node 3 ", "Largest modulus error at node 1 ", "100.000",
+          edtcn_text(14), "100.000"},
+         {15, 10, 11}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.form);
+        Surface s;
+        zebct3.formulation = kNullField;
+        zebct3.result_form = f.form;
+        source_case(s, 2.0);
+        if (f.f == 0.0f) {  // the field of the source at K = 0, exactly what "B" holds
+            zebct2.k = 0.0;
+            zebct2.f = 0.0f;
+            for (int k = 1; k <= 3; ++k) s.b(k, 1) = 2.0 / k;
+        }
+        edtcn();
+        const std::string lst = s.listing();
+        EXPECT_TRUE(zebtest::in_order(lst, f.in_order)) << lst;
+        for (int m : f.absent) EXPECT_THAT(lst, Not(HasSubstr(edtcn_text(m)))) << m;
+    }
 }
 
 // Eight sources and 400 nodes (a loop long enough to run on the threads), in both forms and at
