@@ -78,6 +78,10 @@ int32_t retarded_step(double tau, double dt) {
     return static_cast<double>(l) * dt == tau ? l : l + 1;
 }
 
+double retarded_weight(double tau, double dt, int32_t lag) {
+    return std::clamp(tau / dt - static_cast<double>(lag - 1), 0.0, 1.0);
+}
+
 void facth() {
     const int32_t n = zebct3.n, lda = zebtrn1.td_rows;
     const MatrixView<double> h(zebtrn2.ptr, lda);
@@ -144,13 +148,17 @@ void m2tr1() {
             for (int32_t k = 0; k < nn; ++k) {
                 const int32_t node = nodes[k];
                 const float d = meridian_distance(node, xi, zi);
-                const int32_t lag = d == 0.0f ? m : retarded_step(t - static_cast<double>(d) / c, dt);
+                const double tau = t - static_cast<double>(d) / c;
+                const int32_t lag = d == 0.0f ? m : retarded_step(tau, dt);
                 if (lag == m) {
                     // The current step is in H; the node's own derivative term keeps its earlier value.
                     if (d == 0.0f && m > 1) r -= g3[k] * history(node, m - 1) / c / dt;
                 } else if (lag >= 1) {
-                    r += g4[k] * static_cast<double>(m - lag + 1) * history(node, lag);
-                    if (lag > 1) r -= g4[k] * static_cast<double>(m - lag) * history(node, lag - 1);
+                    // The pressure at the retarded time, linear between the two steps around it (the
+                    // pressure before the first step is 0).
+                    const double w = retarded_weight(tau, dt, lag);
+                    r += g4[k] * w * history(node, lag);
+                    if (lag > 1) r += g4[k] * (1.0 - w) * history(node, lag - 1);
                 }
             }
         }

@@ -20,4 +20,8 @@ void pcptr1();  // adds the contributions of the current step to the field-point
 // itself when it is a whole number; otherwise its integer part plus 1.
 int32_t retarded_step(double tau, double dt);
 
+// The weight of step LAG (= retarded_step(TAU, DT)) in the pressure at the retarded time TAU, linear
+// between the steps LAG - 1 and LAG: TAU / DT - (LAG - 1), in (0, 1]; step LAG - 1 takes the rest.
+double retarded_weight(double tau, double dt, int32_t lag);
+
 }  // namespace zeb

@@ -117,11 +117,13 @@ void pcptr1() {
                 const double dx = static_cast<double>(xyzpt1.xyz(1, node)) - xp;
                 const double dz = static_cast<double>(xyzpt1.xyz(3, node)) - zp;
                 const float d = static_cast<float>(std::sqrt(dx * dx + dz * dz));
-                const int32_t lag = retarded_step(t - static_cast<double>(d) / c, dt);
+                const double tau = t - static_cast<double>(d) / c;
+                const int32_t lag = retarded_step(tau, dt);
                 if (lag < 1) continue;
-                const double c3 = coef[6 + k];
-                pf[p - 1] += c3 * static_cast<double>(m - lag + 1) * history(node, lag);
-                if (lag > 1) pf[p - 1] -= c3 * static_cast<double>(m - lag) * history(node, lag - 1);
+                // The node's pressure at the retarded time, linear between the steps around it.
+                const double c3 = coef[6 + k], w = retarded_weight(tau, dt, lag);
+                pf[p - 1] += c3 * w * history(node, lag);
+                if (lag > 1) pf[p - 1] += c3 * (1.0 - w) * history(node, lag - 1);
             }
         }
     }

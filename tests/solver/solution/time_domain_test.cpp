@@ -129,8 +129,10 @@ TEST(RetardedStep, FirstStepAtOrAfterTheRetardedTime) {
 TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
     // Nodes at z = 0, 1 and 2.5 (c = 1, dt = 1), one element through all three. Record of node i:
     // G3(k) = 2, G4(k) = i + k / 10; history P(N, s) = N + 10 s; incident pressure i / 2 (kind 0 keeps
-    // it). Node 2 is 1 from node 1 (lag m - 1 from step 2), node 3 1.5 from node 2 (lag m - 1 from step
-    // 2) and 2.5 from node 1 (lag 1 at step 3).
+    // it). Node 2 is 1 from node 1 (retarded time m - 1, a whole step), node 3 1.5 from node 2 (halfway
+    // between steps m - 2 and m - 1) and 2.5 from node 1 (halfway between steps 0 and 1 at step 3). Each
+    // node's own derivative term takes -2 P(i, m - 1) from step 2 on. Step 2 of node 2, for instance:
+    // 1 + 2.1 P(1, 1) - 2 P(2, 1) + 2.3 P(3, 1) / 2 = 1 + 23.1 - 24 + 14.95.
     nodes({0.0f, 1.0f, 2.5f}, 3);
     zebct3.ne = 1;
     zebct2.c = 1.0;
@@ -147,7 +149,7 @@ TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
     }
     for (int32_t s = 1; s <= 3; ++s)
         for (int32_t node = 1; node <= 3; ++node) ptr(node, s) = node + 10.0 * s;
-    const double want[3][3] = {{0.5, 1.0, 1.5}, {7.3, 83.0, 52.3}, {47.6, 98.0, 160.2}};
+    const double want[3][3] = {{0.5, 1.0, 1.5}, {-7.1, 15.05, -5.3}, {-6.65, 42.5, 26.95}};
     for (int32_t m = 1; m <= 3; ++m) {
         SCOPED_TRACE(m);
         zebtrn1.step = m;
@@ -156,6 +158,71 @@ TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
         for (int32_t i = 1; i <= 3; ++i) EXPECT_NEAR(zebtrn3(i), want[m - 1][i - 1], 1e-12) << "node " << i;
     }
     EXPECT_THAT(terminal(), HasSubstr("Time step 3  ( 100  %) at "));
+}
+
+// A pressure history that grows linearly in time, P(N, s) = s (and 0 before the first step), reaches a
+// surface node and a field point at distance D as its value at the retarded time, (t - D / c) / dt,
+// whatever the lag: the two steps around the retarded time are interpolated, not extrapolated to the
+// current step. A surface node closer than c dt has its current step in H and nothing here; a field
+// point that close takes the current step too.
+TEST_F(TimeDomainTest, LinearHistoryArrivesAsItsValueAtTheRetardedTime) {
+    struct Case {
+        float d;
+        double node, point;  // the right-hand side of node 1 and the pressure at the field point, step 5
+    };
+    // c = 1, dt = 0.25, step 5: t = 1.25.
+    const Case cases[] = {
+        {0.5f, 3.0, 3.0},   // exactly two steps back
+        {0.25f, 4.0, 4.0},  // exactly one step back: not in H
+        {0.6f, 2.6, 2.6},   // between steps 2 and 3
+        {0.9f, 1.4, 1.4},   // between steps 1 and 2
+        {1.1f, 0.6, 0.6},   // between the start and step 1
+        {1.25f, 0.0, 0.0},  // the front is just there: nothing yet
+        {2.0f, 0.0, 0.0},   // not arrived
+        {0.2f, 0.0, 4.2},   // within the current step
+    };
+    nodes({0.0f, 0.0f, 0.0f}, 5);
+    zebct3.ne = 1;
+    zebct2.c = 1.0;
+    zebtrn8.dt = 0.25f;
+    zebtrn1.step = 5;
+    dirc7.npoints = 1;
+    dirc6.px(1) = 0.0f;
+    dirc6.pz(1) = 0.0f;
+    getsvm(zebtr10, 5, 8);
+    for (int32_t s = 1; s <= 5; ++s) ptr(2, s) = s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        xyzpt1.xyz(3, 2) = c.d;
+        // MATG: an element of nodes 1 and 2, node 1 seeing node 2 through G4 = 1 alone.
+        opnfs("MATG    ", 0, 'U', zebtrn9.matg);
+        rio::RecordOut head;
+        head.put(int32_t{2}).put(int32_t{1}).put(int32_t{2});
+        for (int k = 0; k < 4; ++k) head.put(0.0);
+        rio::write_record(zebtrn9.matg, head.bytes());
+        for (int32_t i = 1; i <= 3; ++i) {
+            const std::vector<double> g = {0, 0, 0, 0, 0, 0, 0, i == 1 ? 1.0 : 0.0};
+            rio::write_record(zebtrn9.matg, std::as_bytes(std::span<const double>(g)));
+        }
+        std::fill_n(zebtrn4.ptr, 3, 0.0);
+        m2tr1();
+        EXPECT_NEAR(zebtrn3(1), c.node, 1e-6);
+        rio::close_unit(zebtrn9.matg);
+        zebtrn9.matg = 0;
+        // MATID: the field point at node 1's place, seeing node 2 through C3 = 1 alone.
+        opnfs("MATID   ", 0, 'U', zebtrn9.matid);
+        rio::RecordOut ids;
+        ids.put(int32_t{2}).put(int32_t{1}).put(int32_t{3});
+        for (int k = 0; k < 6; ++k) ids.put(0.0);
+        rio::write_record(zebtrn9.matid, ids.bytes());
+        const std::vector<double> coef = {0, 0, 0, 0, 0, 0, 1, 0, 0};
+        rio::write_record(zebtrn9.matid, std::as_bytes(std::span<const double>(coef)));
+        std::fill_n(zebtr10.ptr, 5, 0.0);
+        pcptr1();
+        EXPECT_NEAR(zebtr10(5), c.point, 1e-6);
+        rio::close_unit(zebtrn9.matid);
+        zebtrn9.matid = 0;
+    }
 }
 
 // ---- Factorisation and solution ----

@@ -1,0 +1,199 @@
+// Whole time-domain runs on a rigid sphere (a meridian of 3-node generating lines) in a sine travelling
+// along the axis: the marching stays bounded and settles to a periodic state at fine steps, and at a low
+// frequency that state has the amplitude of the exact partial-wave series. The path is still refused by
+// the option check, so the child runs the stages of the main sequence after it: start-up, commands,
+// mesh check, the time-domain driver and the end of run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solver/control/command_loop.h"
+#include "solver/control/end_of_run.h"
+#include "solver/control/mesh_check.h"
+#include "solver/sequence/main_sequence.h"
+#include "solver/sequence/time_domain_driver.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/sphere_run.h"
+
+namespace {
+
+using cplx = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+constexpr char kHistoryFile[] = "history.bin";
+
+// The allocator that keeps the pressure history PTR (n x NT) and the field-point pressures PF when the end
+// of run releases them.
+class HistoryKeeper final : public zeb::ArrayAllocator {
+public:
+    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
+        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
+    }
+    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
+        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
+    }
+    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
+        if ((ref == &zeb::zebtrn6 || ref == &zeb::zebtr10) && a.first != nullptr) {
+            std::ofstream out(kHistoryFile, std::ios::binary | std::ios::app);
+            const int32_t which = ref == &zeb::zebtrn6 ? 1 : 2;
+            const int64_t count = allocated_n;
+            out.write(reinterpret_cast<const char*>(&which), sizeof which);
+            out.write(reinterpret_cast<const char*>(&count), sizeof count);
+            out.write(static_cast<const char*>(a.first), std::streamsize(sizeof(double) * count));
+        }
+        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
+    }
+};
+
+struct Histories {
+    std::vector<double> ptr, pf;
+};
+
+Histories read_histories() {
+    Histories h;
+    std::ifstream in(kHistoryFile, std::ios::binary);
+    for (;;) {
+        int32_t which = 0;
+        int64_t count = 0;
+        in.read(reinterpret_cast<char*>(&which), sizeof which);
+        in.read(reinterpret_cast<char*>(&count), sizeof count);
+        if (!in || count <= 0) break;
+        std::vector<double>& v = which == 1 ? h.ptr : h.pf;
+        v.resize(std::size_t(count));
+        in.read(reinterpret_cast<char*>(v.data()), std::streamsize(sizeof(double) * count));
+    }
+    return h;
+}
+
+// A sine of unit amplitude along +z from z0 = -1.5 on the sphere of radius 1 meshed by NE elements, at the
+// reduced wave number KA, STEPS_PER_PERIOD steps a period for PERIODS periods.
+struct TdRun {
+    int ne = 8;
+    double ka = 1.0;
+    int steps_per_period = 32;
+    int periods = 8;
+    int steps() const { return steps_per_period * periods; }
+};
+
+std::string td_commands(const TdRun& r) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+    zebtest::SphereRun run;
+    run.set_ka(r.ka, 1.0);
+    const float dt = static_cast<float>(2.0 * kPi / run.omega() / r.steps_per_period);
+    std::ostringstream s;
+    s.precision(10);
+    s << "* time domain\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
+    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
+    s << "MATERIAL\nWATER\n" << run.bulk << ' ' << run.density << "\nFREQUENC\n" << run.frequency << '\n';
+    s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+    s << "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME " << r.steps() << "\nLOCATION -1.5\n";
+    s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << "\nEND\n";
+    return s.str();
+}
+
+// The stages of the main sequence but the option check, in a forked child; the exit code.
+int run_time_domain(const std::string& commands) {
+    zebtest::write_file("sphere.zeb", commands);
+    std::remove(kHistoryFile);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("terminal.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
+        zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
+        static HistoryKeeper keeper;
+        zeb::set_array_allocator(&keeper);
+        std::string name = "zebsolve", word = "sphere", kind = "zeb";
+        char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
+        zeb::program_entry(3, argv);
+        zeb::matr11.iptr = -1;
+        zeb::inizeb();
+        zeb::leczeb();
+        zeb::chkele();
+        zeb::zebtr();
+        zeb::endzeb();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The amplitude of the sine at the step's frequency over the SPP steps that end at LAST (a whole period).
+double amplitude(const std::vector<double>& ptr, int n, int node, int last, int spp) {
+    double a = 0.0, b = 0.0;
+    for (int s = last - spp + 1; s <= last; ++s) {
+        const double v = ptr[std::size_t(s - 1) * n + node - 1];
+        a += v * std::sin(2.0 * kPi * s / spp) * 2.0 / spp;
+        b += v * std::cos(2.0 * kPi * s / spp) * 2.0 / spp;
+    }
+    return std::hypot(a, b);
+}
+
+// At 32 and 64 steps a period the pressures grew without bound (about 1.2 to 2 times a step) while the
+// earlier pressures entered each step extrapolated to the current time rather than interpolated at
+// their retarded times. Now every pressure stays bounded and the last two periods repeat.
+TEST(TimeDomainSphere, MarchingStaysBoundedAndSettlesAtFineSteps) {
+    zebtest::TempDir dir;
+    const TdRun cases[] = {{8, 1.0, 32, 8}, {16, 1.0, 32, 8}, {8, 1.0, 64, 8}};
+    for (const TdRun& r : cases) {
+        SCOPED_TRACE(testing::Message() << r.ne << " elements, " << r.steps_per_period << " steps a period");
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const std::vector<double> ptr = read_histories().ptr;
+        const int n = 2 * r.ne + 1, spp = r.steps_per_period;
+        ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
+        double largest = 0.0, change = 0.0;
+        for (int s = 1; s <= r.steps(); ++s)
+            for (int i = 1; i <= n; ++i) {
+                const double v = ptr[std::size_t(s - 1) * n + i - 1];
+                largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : HUGE_VAL);
+                if (s > r.steps() - spp)
+                    change = std::max(change, std::fabs(v - ptr[std::size_t(s - 1 - spp) * n + i - 1]));
+            }
+        EXPECT_LT(largest, 2.5);  // the exact steady peak is 1.42 on the lit pole
+        EXPECT_LT(change, 1e-6);
+    }
+}
+
+// At a low frequency the marching's steady amplitude at every node is the exact one of the partial-wave
+// series; its error grows with ka, so the bound does: measured 0.19 % of the peak at ka = 0.03 and 2.0 % at
+// ka = 0.1 (where it no longer falls with the step: 1.95 % at 64 steps a period, 1.89 % at 256). At ka = 1
+// the same runs settle 24 % away: each ring of the meridian takes the one retarded time of its meridian
+// node, and only a node's own time-derivative term enters the equation.
+TEST(TimeDomainSphere, SettlesToTheExactAmplitudeAtLowFrequency) {
+    zebtest::TempDir dir;
+    struct Case {
+        TdRun run;
+        double bound;
+    };
+    const Case cases[] = {{{8, 0.03, 256, 6}, 0.004}, {{8, 0.1, 128, 6}, 0.04}};
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << "ka " << r.ka);
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const std::vector<double> ptr = read_histories().ptr;
+        const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+        const int n = int(m.r.size());
+        ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
+        double worst = 0.0, peak = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const double want = std::abs(zebtest::rigid_sphere_surface_pressure(r.ka, m.z[std::size_t(i - 1)]));
+            peak = std::max(peak, want);
+            worst = std::max(worst, std::fabs(amplitude(ptr, n, i, r.steps(), r.steps_per_period) - want));
+        }
+        EXPECT_LT(worst / peak, c.bound);
+    }
+}
+
+}  // namespace
