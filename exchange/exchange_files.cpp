@@ -3,6 +3,7 @@
 // through the record layer's fatal report.
 #include "exchange/exchange_files.h"
 
+#include <limits>
 #include <vector>
 
 #include "runtime/block_files.h"
@@ -49,6 +50,12 @@ void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t
     }
 }
 
+int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns) {
+    const dcomplex zero{};
+    return rio::write_direct(lu, layout.record(header, columns, layout.records),
+                             std::as_bytes(std::span<const dcomplex>(&zero, 1)));
+}
+
 void write_mata_record(std::string_view job, int32_t j, std::span<const dcomplex> column, int32_t lu) {
     fwrblk(job, kMata, j, column.data(), static_cast<int32_t>(column.size_bytes()), lu);
 }
@@ -93,9 +100,15 @@ void write_element_record(int32_t lu, std::span<const int32_t> nodes, std::span<
 }
 
 ElementRecord read_element_record(int32_t lu, int32_t components) {
+    return read_element_record(lu, components, std::numeric_limits<int32_t>::max());
+}
+
+ElementRecord read_element_record(int32_t lu, int32_t components, int32_t max_nodes) {
     rio::RecordIn in = rio::next_record(lu);
-    const auto nn = static_cast<std::size_t>(in.get<int32_t>());
     ElementRecord e;
+    e.count = in.get<int32_t>();
+    if (e.count < 1 || e.count > max_nodes) return e;
+    const auto nn = static_cast<std::size_t>(e.count);
     e.nodes = take_ints(in, nn);
     e.normals.resize(nn * static_cast<std::size_t>(components));
     in.get(std::span<double>(e.normals));

@@ -48,6 +48,9 @@ constexpr int32_t kPresmHeader = 1, kMonoHeader = 1, kCouplingHeader = 0;
 // Column J of the file on unit LU: COLUMN holds layout.values() terms (the spare slots included).
 void write_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<const dcomplex> column);
 void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<dcomplex> column);
+// Pre-sizes a file of COLUMNS columns: one complex zero at the start of the last record. Returns the
+// write's status (0 when written), so that the caller can stop with its own message.
+int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns);
 
 // ---- MATA of the pre-generation run: block file of N records of 16 M bytes ----
 
@@ -71,12 +74,16 @@ MatbHeader read_matb_header(int32_t lu);
 // Element record: NN node numbers and their unit normals, three components each (x, y, z) in three
 // dimensions, two (x, z) on a meridian (COMPONENTS 3 or 2); NORMALS holds NN x COMPONENTS values.
 struct ElementRecord {
+    int32_t count = 0;  // NN as the record gives it
     std::vector<int32_t> nodes;
     std::vector<double> normals;
 };
 void write_element_record(int32_t lu, std::span<const int32_t> nodes, std::span<const double> normals);
 // The next element record, the normals having COMPONENTS values a node.
 ElementRecord read_element_record(int32_t lu, int32_t components);
+// The same for a reader whose buffers hold MAX_NODES nodes: a record whose node count is not 1 to
+// MAX_NODES gives that count alone (nodes and normals left empty), nothing being sized by it.
+ElementRecord read_element_record(int32_t lu, int32_t components, int32_t max_nodes);
 // Data bytes of an element record of NN nodes with COMPONENTS normal components a node.
 constexpr int64_t element_record_bytes(int32_t nn, int32_t components) { return 4 + 4 * nn + 8 * nn * components; }
 

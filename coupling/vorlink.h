@@ -1,0 +1,93 @@
+// zebvorlink: from the solver's pre-generation files to the coupling matrices of the finite-element
+// package. The element records of MATB are assembled into Bx, By (three-dimensional bodies) and Bz,
+// written to MATBX, MATBY, MATBZ; the inverted fluid matrix of MATA then replaces every column b of
+// those files by inv(A) b, and the incident-pressure vectors of PRESB and PRESM by inv(A) P. MATA and
+// MATB are deleted once read.
+//
+// Every size and index the files give is checked against the MATB header and the program's buffers
+// before it is used; a file that disagrees stops the run with a numbered message and exit code 3.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+
+#include "runtime/fixed_text.h"
+#include "runtime/named_arrays.h"
+
+namespace zeb::vorlink {
+
+using dcomplex = std::complex<double>;
+
+constexpr int32_t kMaxElementNodes = 8;        // NODES(1..8), COMP(3, 8), C(1..8)
+constexpr int32_t kMaxSupplementaryRows = 81;  // rows of one null-field record (the buffer W)
+constexpr int32_t kBatchTerms = 80000;         // each half of ACOL8; also the largest N
+constexpr int32_t kWorkTerms = 40000;          // the work vector of the PRESB products; the largest M
+constexpr int32_t kRefusedFileExit = 3;        // a file that does not describe a pre-generation case
+
+// The program's copy of the words of the solver's control blocks that MATB's header carries.
+struct VorlinkCase {
+    int32_t nel;       // zebct3 word 1, NEL elements
+    int32_t n;         // zebct3 word 2, n nodes
+    int32_t rows;      // zebct3 word 5, N equations (rows of every coupling matrix)
+    int32_t columns;   // zebct3 word 6, M unknowns (one column per node)
+    int32_t geometry;  // zebct3 word 42, 1 three-dimensional, 2 axisymmetric, 3 oblique harmonic
+    int32_t terms;     // cnuct3 word 1, NR rows per supplementary record
+    int32_t origins;   // cnuct3 word 2, NO supplementary records per element
+};
+extern VorlinkCase vcase;
+
+// The named arrays: "A" (N x M, the matrix being built, then the inverse M x N), "ACOL8" (the two
+// batch areas X and Y of kBatchTerms values each), "B" (the PRESB vectors, N x NB).
+struct Matri1 {
+    Anchor<dcomplex> a;
+};
+struct Matri8 {
+    Anchor<dcomplex> acol8;
+};
+struct Matri9 {
+    Anchor<dcomplex> b;
+};
+extern Matri1 matri1;
+extern Matri8 matri8;
+extern Matri9 matri9;
+
+// One element of MATB: its nodes and their normal components (row K = direction x, y, z).
+struct ElementBuffer {
+    int32_t nn = 0;
+    std::array<int32_t, kMaxElementNodes> nodes{};
+    std::array<std::array<double, kMaxElementNodes>, 3> comp{};  // comp[K - 1][k - 1] = COMP(K, k)
+};
+
+// The program.
+void zebvorlink_main();
+
+// Start-up: job name (until MATA and MATB exist), files, listing, banner.
+void iniea();
+// Checks the MATB header just read into vcase; stops with its message when it cannot be a
+// pre-generation case these buffers can take.
+void check_header();
+// Column layout, batch sizes, PRESM's header, the named arrays.
+void ficad();
+// One assembly pass of direction K (1 x, 2 y, 3 z) over every element of MATB, into "A".
+void assembly_pass(int32_t k);
+void zeroa();
+void reltb(ElementBuffer& e, int32_t element);
+void rcoefb(int32_t nn, std::array<dcomplex, kMaxElementNodes>& c);
+void aeltb(int32_t u, const ElementBuffer& e, const std::array<dcomplex, kMaxElementNodes>& c, int32_t k);
+void racn(const ElementBuffer& e, int32_t k);
+// Writes "A" to MATBX, MATBY or MATBZ (K = 1, 2, 3).
+void wmatb(int32_t k, int32_t irep, int32_t nrep);
+// Loads the inverse from MATA into "A" and deletes MATA.
+void memoa();
+// The products with the inverse.
+void mulab(int32_t k);
+void mulapb();
+void mulapm();
+// Releases the arrays and closes the files.
+void endea();
+
+// The logical name of the coupling-matrix file of direction K.
+const char* coupling_file(int32_t k);
+
+}  // namespace zeb::vorlink

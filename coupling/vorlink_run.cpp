@@ -1,0 +1,261 @@
+// The main sequence of zebvorlink: start-up and its dialogue, the check of MATB's header, the three
+// assembly passes, the products with the inverse and the end of the run with its times.
+#include <string_view>
+
+#include "coupling/vorlink.h"
+#include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/file_names.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
+#include "runtime/reader.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+
+namespace zeb::vorlink {
+
+VorlinkCase vcase;
+
+namespace {
+
+constexpr std::string_view kStart = "INIEA   ";
+constexpr std::string_view kMain = "ZEBVOR  ";
+constexpr int32_t kNoMoreAnswersExit = 1;  // as the job-name prompt ends at the end of its input
+
+// A missing input file: asked again when the answers come from the terminal; with the answers on the
+// command line, asking again would read the same answers forever, so the run stops.
+void missing(std::string_view lname, int32_t num) {
+    vormsg(kStart, lunit.term_out, num);  // messages: INIEA 2 3
+    if (rio::arg_count() > 1) {
+        lvlctr.set_text(4, lname);
+        fatal_message(kStart, 6, kNoMoreAnswersExit, FatalUnits::terminal);
+    }
+}
+
+// The job name, asked until MATA and MATB are there; an empty answer ends the run with code 0 and
+// the end of the input with code 1 (jobnam).
+void ask_job() {
+    for (;;) {
+        vormsg(kStart, lunit.term_out, 1);
+        jobnam();
+        if (presnt("MATA    ") != 1) {
+            missing("MATA", 2);
+            continue;
+        }
+        if (presnt("MATB    ") != 1) {
+            missing("MATB", 3);
+            continue;
+        }
+        return;
+    }
+}
+
+void refuse(int32_t num) {
+    // messages: ZEBVOR 20 21 22 23 24 25
+    fatal_message(kMain, num, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+}
+
+// The time of day into timer1 and lvlctr words 4-5.
+void time_of_day() {
+    timep(timer1.time);
+    lvlctr.set_text(4, timer1.time.view());
+}
+
+// Message NUM on the terminal and then on the listing, after LINES listing lines.
+void both(int32_t num, int32_t lines) {
+    time_of_day();
+    nwpage(lines);
+    vormsg(kMain, lunit.term_out, num);  // messages: ZEBVOR 7 9 10 12 13 14 15 16
+    vormsg(kMain, lunit.listing, num);   // messages: ZEBVOR 7 9 10 12 13 14 15 16
+}
+
+VorlinkCase from_header(const exchange::MatbHeader& h) {
+    VorlinkCase c{};
+    c.nel = h.nel;
+    c.n = h.n;
+    c.rows = h.rows;
+    c.columns = h.columns;
+    c.geometry = h.geometry;
+    c.terms = h.terms;
+    c.origins = h.origins;
+    return c;
+}
+
+bool same(const VorlinkCase& a, const VorlinkCase& b) {
+    return a.nel == b.nel && a.n == b.n && a.rows == b.rows && a.columns == b.columns && a.geometry == b.geometry &&
+           a.terms == b.terms && a.origins == b.origins;
+}
+
+// Reads MATB's header from its start into vcase (the first pass) or checks that it is the same.
+void read_header(bool first) {
+    rio::rewind(luunit.matb);
+    const exchange::MatbHeader h = exchange::read_matb_header(luunit.matb);
+    if (h.interpolation) refuse(24);
+    const VorlinkCase c = from_header(h);
+    if (first) {
+        vcase = c;
+        check_header();
+    } else if (!same(c, vcase)) {
+        refuse(25);
+    }
+}
+
+}  // namespace
+
+void iniea() {
+    iniuse();
+    ask_job();
+    luunit.matb = 0;
+    opnfs("MATB    ", 4088, 'U', luunit.matb);
+    luunit.presb = 0;
+    if (presnt("PRESB   ") == 1) opnfs("PRESB   ", 4088, 'U', luunit.presb);
+    if (presnt("LSTEF   ") == 1) del("LSTEF   ");
+    lunit.listing = 0;
+    opnfs("LSTEF   ", 121, 'F', lunit.listing);
+
+    datep(timer1.date);
+    timep(timer1.time);
+    ctrimp.page = 0;
+    nwpage(2);
+    Name8 job;
+    int32_t len = 0;
+    getjob(job, len);
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, job.view());
+    vormsg(kStart, lunit.listing, 4);
+    vormsg(kStart, lunit.listing, 5);
+    ctrimp.print_level = 0;
+}
+
+void check_header() {
+    const VorlinkCase& c = vcase;
+    if (c.geometry < 1 || c.geometry > 3) {
+        lvlctr.set_int(4, c.geometry);
+        refuse(20);
+    }
+    // Rows 1..n take the coefficient records, columns 1..M the element nodes.
+    if (c.n < 1 || c.nel < 0 || c.columns < 1 || c.rows < c.columns || c.rows < c.n) {
+        lvlctr.set_int(4, c.n);
+        lvlctr.set_int(5, c.nel);
+        lvlctr.set_int(6, c.rows);
+        lvlctr.set_int(7, c.columns);
+        refuse(21);
+    }
+    if (c.rows > kBatchTerms || c.columns > kWorkTerms) {
+        lvlctr.set_int(4, c.rows);
+        lvlctr.set_int(5, c.columns);
+        refuse(22);
+    }
+    // The supplementary records fill rows M + 1 .. M + NO x NR.
+    if (c.terms != 0 && (c.terms < 0 || c.terms > kMaxSupplementaryRows || c.origins < 0 ||
+                         int64_t{c.columns} + int64_t{c.origins} * c.terms > c.rows)) {
+        lvlctr.set_int(4, c.origins);
+        lvlctr.set_int(5, c.terms);
+        lvlctr.set_int(6, c.columns);
+        lvlctr.set_int(7, c.rows);
+        refuse(23);
+    }
+}
+
+const char* coupling_file(int32_t k) {
+    static constexpr const char* kNames[3] = {"MATBX   ", "MATBY   ", "MATBZ   "};
+    return kNames[k - 1];
+}
+
+void zebvorlink_main() {
+    iniea();
+    timer.start = second();  // word 1: the processor time after start-up
+
+    read_header(true);
+    nwpage(6);
+    vormsg(kMain, lunit.listing, vcase.geometry);  // messages: ZEBVOR 1 2 3
+    lvlctr.set_int(4, vcase.n);
+    lvlctr.set_int(5, vcase.nel);
+    vormsg(kMain, lunit.listing, 4);
+    if (vcase.rows == vcase.columns) {
+        vormsg(kMain, lunit.listing, 5);
+    } else {
+        nwpage(1);
+        lvlctr.set_int(4, vcase.rows);
+        lvlctr.set_int(5, vcase.columns);
+        vormsg(kMain, lunit.listing, 6);
+    }
+    ficad();
+
+    // One pass per direction: x, y for three-dimensional bodies only, z; MATB is read from its start.
+    time_of_day();
+    nwpage(2);
+    rio::write_line(lunit.listing, "");
+    vormsg(kMain, lunit.term_out, 7);
+    vormsg(kMain, lunit.listing, 7);
+    assembly_pass(1);
+    wmatb(1, 1, 1);
+    if (vcase.geometry == 1) {
+        both(9, 1);
+        read_header(false);
+        assembly_pass(2);
+        wmatb(2, 1, 1);
+    }
+    both(10, 1);
+    read_header(false);
+    assembly_pass(3);
+    clsf(luunit.matb);
+    del("MATB    ");
+    wmatb(3, 1, 1);
+    timer.prep = second() - timer.start;  // word 2: the assembly
+    nwpage(1);
+    lvlctr.set_real(4, timer.prep);
+    vormsg(kMain, lunit.listing, 11);
+
+    memoa();
+    time_of_day();
+    nwpage(2);
+    rio::write_line(lunit.listing, "");
+    vormsg(kMain, lunit.term_out, 12);
+    vormsg(kMain, lunit.listing, 12);
+    mulab(1);
+    if (vcase.geometry == 1) {
+        both(13, 1);
+        mulab(2);
+    }
+    both(14, 1);
+    mulab(3);
+    if (luunit.presb != 0) {
+        both(15, 1);
+        mulapb();
+    }
+    if (luunit.presm != 0) {
+        both(16, 1);
+        mulapm();
+    }
+    endea();
+
+    timer.assembly = second() - timer.prep - timer.start;  // word 3: the matrix operations
+    nwpage(1);
+    lvlctr.set_real(4, timer.assembly);
+    vormsg(kMain, lunit.listing, 17);
+    datep(timer1.date);
+    timep(timer1.time);
+    timer.total = timer.assembly + timer.prep;  // word 12
+    nwpage(5);
+    lvlctr.set_real(4, timer.prep);
+    lvlctr.set_real(5, timer.assembly);
+    vormsg(kMain, lunit.listing, 18);
+    Name8 job;
+    int32_t len = 0;
+    getjob(job, len);
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, job.view());
+    lvlctr.set_real(10, timer.total);
+    vormsg(kMain, lunit.listing, 19);
+    vormsg(kMain, lunit.term_out, 19);
+    clsf(lunit.listing);
+    G77_exit_0(0);
+}
+
+}  // namespace zeb::vorlink

@@ -1,0 +1,12 @@
+// Process entry of the coupling program zebvorlink.
+#include "coupling/second_allocator.h"
+#include "coupling/vorlink.h"
+#include "runtime/blocks.h"
+#include "runtime/startup.h"
+
+int main(int argc, char** argv) {
+    zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false};
+    zeb::program_entry(argc, argv);
+    zeb::vor::install_second_allocator();
+    zeb::vorlink::zebvorlink_main();
+}

@@ -1,0 +1,391 @@
+// Whole runs of the built zebvorlink. Small exchange files are made here byte by byte, with values whose
+// products are exact in binary, so that the coupling matrices and the rewritten vectors can be compared
+// byte for byte with the ones computed by hand; malformed files must end with their message and a
+// non-zero exit; and a pre-generation run of zebsolve followed by zebvorlink gives the pulsating
+// sphere's pressure through the products it leaves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/solver/control/message_text.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cplx = std::complex<double>;
+using Bytes = std::vector<unsigned char>;
+
+// ---- Bytes of the files ----
+
+template <class T>
+void put(Bytes& b, const T& v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+}
+// One framed record of a sequential file.
+void record(Bytes& file, const Bytes& data) {
+    put(file, static_cast<int32_t>(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+    put(file, static_cast<int32_t>(data.size()));
+}
+void write_bytes(const fs::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+cplx complex_at(const Bytes& b, std::size_t at) {
+    double v[2];
+    std::memcpy(v, b.data() + at, 16);
+    return {v[0], v[1]};
+}
+int32_t int_at(const Bytes& b, std::size_t at) {
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// ---- A small case: n = M = 3 nodes, one 3-node element, N = 4 rows (one supplementary row) ----
+
+struct SmallCase {
+    int32_t geometry = 2;  // 1 three-dimensional (normals x, y, z), 2 meridian (x, z)
+    int32_t n = 3, m = 3, rows = 4, origins = 1, terms = 1;
+    std::array<int32_t, 3> nodes{3, 1, 2};
+    // Normals of the element's nodes (x, y, z), dyadic so that every product is exact.
+    std::array<std::array<double, 3>, 3> normal{{{0.5, 0.25, -0.75}, {1.0, -1.0, 0.0}, {0.0, 2.0, -1.0}}};
+    cplx coef(int32_t u, int32_t k) const { return {double(u + k), double(u - 2 * k)}; }  // row u, node k
+    cplx supplementary(int32_t k) const { return {10.0 * k, 1.0}; }
+    cplx inverse(int32_t i, int32_t j) const { return {double(i + 2 * j), double(i - j)}; }  // M x N
+    cplx incident(int32_t v, int32_t k) const { return {double(v * k), -1.0}; }              // PRESB vector v
+    cplx monostatic(int32_t p, int32_t k) const { return {double(p - k), 0.5 * k}; }         // PRESM column p
+
+    int32_t nn = 3;  // node count written in the element record
+    int32_t components() const { return geometry == 1 ? 3 : 2; }
+    double comp(int32_t dir, int32_t k) const { return geometry == 1 || dir != 2 ? normal[k - 1][dir - 1] : 0.0; }
+
+    // B of direction DIR (N x M) as the program must assemble it.
+    std::vector<cplx> coupling(int32_t dir) const {
+        std::vector<cplx> b(static_cast<std::size_t>(rows * m));
+        for (int32_t k = 1; k <= 3; ++k) {
+            const int32_t col = nodes[k - 1];
+            for (int32_t u = 1; u <= n; ++u) b[(col - 1) * rows + (u - 1)] += coef(u, k) * comp(dir, k);
+            b[(col - 1) * rows + m] += supplementary(k) * comp(dir, k);
+        }
+        return b;
+    }
+    // inv(A) x for X of N terms (only the first LEN given, the rest zero).
+    std::vector<cplx> product(const std::vector<cplx>& x) const {
+        std::vector<cplx> y(static_cast<std::size_t>(m));
+        for (int32_t i = 1; i <= m; ++i)
+            for (std::size_t j = 1; j <= x.size(); ++j) y[i - 1] += inverse(i, int32_t(j)) * x[j - 1];
+        return y;
+    }
+
+    void write() const {
+        fs::create_directories("case");
+        Bytes matb, r;
+        for (int32_t w : {n, 1, geometry, rows, m, origins, terms}) put(r, w);
+        record(matb, r);
+        r.clear();
+        put(r, nn);
+        for (int32_t k = 1; k <= 3; ++k) put(r, nodes[k - 1]);
+        for (int32_t k = 1; k <= 3; ++k)
+            for (int32_t d : geometry == 1 ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 3})
+                put(r, normal[k - 1][d - 1]);
+        record(matb, r);
+        for (int32_t u = 1; u <= n; ++u) {
+            r.clear();
+            for (int32_t k = 1; k <= 3; ++k) put(r, coef(u, k));
+            record(matb, r);
+        }
+        r.clear();
+        for (int32_t k = 1; k <= 3; ++k) put(r, supplementary(k));
+        record(matb, r);
+        write_bytes("case/case.matb", matb);
+
+        Bytes mata;  // N records of M values: column j of the inverse
+        for (int32_t j = 1; j <= rows; ++j)
+            for (int32_t i = 1; i <= m; ++i) put(mata, inverse(i, j));
+        write_bytes("case/case.mata", mata);
+
+        Bytes presb;
+        r.clear();
+        put(r, int32_t{2});
+        record(presb, r);
+        for (int32_t v = 1; v <= 2; ++v) {
+            r.clear();
+            for (int32_t k = 1; k <= rows; ++k) put(r, incident(v, k));
+            record(presb, r);
+        }
+        write_bytes("case/case.presb", presb);
+
+        Bytes presm(48, 0);  // record 1 {D, P, n}, records of n values
+        const int32_t head[3] = {1, 2, n};
+        std::memcpy(presm.data(), head, sizeof head);
+        for (int32_t p = 1; p <= 2; ++p)
+            for (int32_t k = 1; k <= n; ++k) put(presm, monostatic(p, k));
+        write_bytes("case.presm", presm);
+    }
+};
+
+zebtest::ChildResult run_vorlink(const std::vector<std::string>& args = {"case"}) {
+    return zebtest::run_child(zebtest::built("coupling/zebvorlink"), args, "", {"VORNE_LANGUAGE"});
+}
+
+// The columns a coupling-matrix file must hold: inv(A) b, then N - M zeros.
+Bytes expected_coupling_file(const SmallCase& c, int32_t dir) {
+    const std::vector<cplx> b = c.coupling(dir);
+    Bytes out;
+    for (int32_t j = 1; j <= c.m; ++j) {
+        const std::vector<cplx> col(b.begin() + (j - 1) * c.rows, b.begin() + j * c.rows);
+        for (const cplx& v : c.product(col)) put(out, v);
+        for (int32_t z = c.m; z < c.rows; ++z) put(out, cplx{});
+    }
+    return out;
+}
+
+TEST(Vorlink, SmallCasesGiveTheProductsComputedByHand) {
+    for (int32_t geometry : {2, 1}) {
+        SCOPED_TRACE(geometry);
+        zebtest::TempDir dir;
+        SmallCase c;
+        c.geometry = geometry;
+        c.write();
+        const zebtest::ChildResult r = run_vorlink();
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(zebtest::read_bytes("case/case.matbx"), expected_coupling_file(c, 1));
+        EXPECT_EQ(zebtest::read_bytes("case/case.matbz"), expected_coupling_file(c, 3));
+        if (geometry == 1)
+            EXPECT_EQ(zebtest::read_bytes("case/case.matby"), expected_coupling_file(c, 2));
+        else
+            EXPECT_FALSE(fs::exists("case/case.matby"));
+        EXPECT_FALSE(fs::exists("case/case.mata"));
+        EXPECT_FALSE(fs::exists("case/case.matb"));
+
+        // PRESB: {NB, M, N}, then the NB products of M values.
+        Bytes presb, rec;
+        for (int32_t w : {2, c.m, c.rows}) put(rec, w);
+        record(presb, rec);
+        for (int32_t v = 1; v <= 2; ++v) {
+            std::vector<cplx> x;
+            for (int32_t k = 1; k <= c.rows; ++k) x.push_back(c.incident(v, k));
+            rec.clear();
+            for (const cplx& y : c.product(x)) put(rec, y);
+            record(presb, rec);
+        }
+        EXPECT_EQ(zebtest::read_bytes("case/case.presb"), presb);
+
+        // PRESM: record 1 unchanged, each column inv(A) P with P the n values it held.
+        const Bytes presm = zebtest::read_bytes("case.presm");
+        ASSERT_EQ(presm.size(), 3u * 48u);
+        EXPECT_EQ(int_at(presm, 0), 1);
+        EXPECT_EQ(int_at(presm, 4), 2);
+        EXPECT_EQ(int_at(presm, 8), 3);
+        for (int32_t p = 1; p <= 2; ++p) {
+            std::vector<cplx> x;
+            for (int32_t k = 1; k <= c.n; ++k) x.push_back(c.monostatic(p, k));
+            const std::vector<cplx> y = c.product(x);
+            for (int32_t i = 1; i <= c.m; ++i) EXPECT_EQ(complex_at(presm, 48u * p + 16u * (i - 1)), y[i - 1]);
+        }
+        EXPECT_THAT(zebtest::read_file("case.lstef"), ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 6)));
+    }
+}
+
+TEST(Vorlink, EmptyPresbKeepsItsHeaderOnly) {
+    zebtest::TempDir dir;
+    SmallCase c;
+    c.write();
+    Bytes presb, rec;
+    put(rec, int32_t{0});
+    record(presb, rec);
+    write_bytes("case/case.presb", presb);
+    const zebtest::ChildResult r = run_vorlink();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    Bytes want;
+    rec.clear();
+    for (int32_t w : {0, c.m, c.rows}) put(rec, w);
+    record(want, rec);
+    EXPECT_EQ(zebtest::read_bytes("case/case.presb"), want);
+}
+
+// Each malformed input ends with its message and a non-zero exit code, never a signal.
+TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
+    struct Case {
+        const char* what;
+        void (*spoil)(SmallCase&);
+        void (*after)();
+        std::vector<std::string> args;
+        int exit_code;
+        std::string key;
+        int num;
+    };
+    const std::vector<Case> cases = {
+        {"node count 9", [](SmallCase& c) { c.nn = 9; }, [] {}, {"case"}, 3, "RELTB", 1},
+        {"node number above M", [](SmallCase& c) { c.nodes[1] = 4; }, [] {}, {"case"}, 3, "RELTB", 2},
+        {"geometry code 4", [](SmallCase& c) { c.geometry = 4; }, [] {}, {"case"}, 3, "ZEBVOR", 20},
+        {"supplementary rows past N", [](SmallCase& c) { c.terms = 2; }, [] {}, {"case"}, 3, "ZEBVOR", 23},
+        {"PRESM of another length",
+         [](SmallCase&) {},
+         [] {
+             std::fstream f("case.presm", std::ios::in | std::ios::out | std::ios::binary);
+             const int32_t length = 4;
+             f.seekp(8);
+             f.write(reinterpret_cast<const char*>(&length), 4);
+         },
+         {"case"},
+         3,
+         "FICAD",
+         6},
+        {"MATA shorter than N records",
+         [](SmallCase&) {},
+         [] { fs::resize_file("case/case.mata", 3 * 48); },
+         {"case"},
+         3,
+         "MEMOA",
+         1},
+        {"missing MATA, answers on the command line",
+         [](SmallCase&) {},
+         [] { fs::remove("case/case.mata"); },
+         {"case"},
+         1,
+         "INIEA",
+         6},
+        {"missing MATB, answers on the command line",
+         [](SmallCase&) {},
+         [] { fs::remove("case/case.matb"); },
+         {"case"},
+         1,
+         "INIEA",
+         6},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        zebtest::TempDir dir;
+        SmallCase c;
+        t.spoil(c);
+        c.write();
+        t.after();
+        const zebtest::ChildResult r = run_vorlink(t.args);
+        EXPECT_EQ(r.exit_code, t.exit_code) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
+    }
+}
+
+// A record shorter than its layout (the last coefficient record cut) ends through the file layer's
+// report, and an exhausted terminal input ends the dialogue: neither hangs nor ends with a signal.
+TEST(Vorlink, TruncatedRecordAndExhaustedInputEndCleanly) {
+    {
+        zebtest::TempDir dir;
+        SmallCase c;
+        c.write();
+        Bytes matb = zebtest::read_bytes("case/case.matb");
+        matb.resize(matb.size() - 30);
+        write_bytes("case/case.matb", matb);
+        const zebtest::ChildResult r = run_vorlink();
+        EXPECT_GT(r.exit_code, 0);
+        EXPECT_LT(r.exit_code, 128) << r.out << r.err;
+        EXPECT_THAT(r.err, ::testing::HasSubstr("case.matb"));
+    }
+    {
+        zebtest::TempDir dir;  // no file at all; the job name typed, then the end of the input
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {}, "case\n", {"VORNE_LANGUAGE"});
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("INIEA", 2)));
+    }
+}
+
+// ---- The whole chain on the sphere of 24 8-node elements ----
+
+std::vector<std::vector<unsigned char>> sequential_records(const Bytes& b) {
+    std::vector<Bytes> out;
+    for (std::size_t at = 0; at + 8 <= b.size();) {
+        const int32_t len = int_at(b, at);
+        out.emplace_back(b.begin() + std::ptrdiff_t(at + 4), b.begin() + std::ptrdiff_t(at + 4 + std::size_t(len)));
+        at += 8 + std::size_t(len);
+    }
+    return out;
+}
+
+TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
+    zebtest::TempDir dir;
+    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+    const int32_t n = static_cast<int32_t>(mesh.nodes.size());
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    run.time_sign = 1;
+    std::string commands = zebtest::sphere_command_file("chain", mesh, 1.0, {zebtest::SphereLoad{}}, run);
+    commands.insert(commands.rfind("END\n"), "GENERATI PRE-VOR\n");
+    zebtest::write_file("case.zeb", commands);
+    zebtest::ChildResult r =
+        zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const Bytes matb = zebtest::read_bytes("case/case.matb");
+    const Bytes mata = zebtest::read_bytes("case/case.mata");
+    r = run_vorlink();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+    // B of each direction assembled here from MATB, then inv(A) B against the file.
+    const auto recs = sequential_records(matb);
+    const int32_t nel = int_at(recs[0], 4);
+    std::array<std::vector<cplx>, 3> b;
+    for (auto& m : b) m.assign(std::size_t(n) * n, cplx{});
+    std::size_t at = 1;
+    for (int32_t e = 0; e < nel; ++e) {
+        const Bytes& el = recs[at++];
+        const int32_t nn = int_at(el, 0);
+        for (int32_t u = 0; u < n; ++u, ++at)
+            for (int32_t k = 0; k < nn; ++k) {
+                const int32_t node = int_at(el, 4 + 4 * std::size_t(k));
+                for (int d = 0; d < 3; ++d) {
+                    double comp;
+                    std::memcpy(&comp, el.data() + 4 + 4 * std::size_t(nn) + 24 * std::size_t(k) + 8 * std::size_t(d),
+                                8);
+                    b[d][std::size_t(node - 1) * n + std::size_t(u)] +=
+                        complex_at(recs[at], 16 * std::size_t(k)) * comp;
+                }
+            }
+    }
+    const char* files[3] = {"case/case.matbx", "case/case.matby", "case/case.matbz"};
+    std::vector<cplx> pressure(static_cast<std::size_t>(n));
+    const double rho_omega2 = double(float(run.density)) * run.omega() * run.omega();
+    const double u0 = 1.0e-6;
+    double worst = 0.0;
+    for (int d = 0; d < 3; ++d) {
+        const Bytes f = zebtest::read_bytes(files[d]);
+        ASSERT_EQ(f.size(), std::size_t(n) * n * 16);
+        for (int32_t j = 0; j < n; ++j) {
+            double diff = 0.0, scale = 0.0;  // per column, against the column's largest term
+            for (int32_t i = 0; i < n; ++i) {
+                cplx want;
+                for (int32_t k = 0; k < n; ++k)
+                    want += complex_at(mata, 16 * (std::size_t(k) * n + i)) * b[d][std::size_t(j) * n + k];
+                const cplx got = complex_at(f, 16 * (std::size_t(j) * n + i));
+                diff = std::max(diff, std::abs(got - want));
+                scale = std::max(scale, std::abs(want));
+                // Pulsation: displacement u0 along the radius at node j.
+                pressure[i] += got * rho_omega2 * u0 * mesh.nodes[j][d];
+            }
+            worst = std::max(worst, diff / scale);
+        }
+    }
+    std::cout << "MATBX, MATBY, MATBZ against inv(A) B: worst column-relative difference " << worst << '\n';
+    EXPECT_LT(worst, 1e-9) << "MATBX, MATBY, MATBZ against inv(A) B assembled here";
+    const cplx exact = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), 1.0, u0, 1.0, 1);
+    const double err = zebtest::worst_relative(pressure, std::vector<cplx>(pressure.size(), exact));
+    std::cout << "pulsating sphere through MATBX, MATBY, MATBZ: worst relative error " << err << '\n';
+    EXPECT_LT(err, 0.024);  // measured 0.0118
+}
+
+}  // namespace
