@@ -42,11 +42,14 @@ struct CoupledRun {
     bool coupled;  // SOLVING COUPLING, else HELMHOLT
     double ka;
     bool impedance = false;  // the pulsating sphere alone, with IMPEDANC
+    std::string fourier{};   // PRESSURE FOURIER with these P and Q, in place of QUADRATI
+    int cuts = kCubeCuts;    // the 3-D mesh: cube faces cut cuts x cuts
 };
 
 std::string label(const CoupledRun& c) {
     std::ostringstream s;
     s << (c.meridian ? "meridian" : "3-D") << (c.coupled ? " COUPLING" : " HELMHOLT") << " ka " << c.ka;
+    if (!c.fourier.empty()) s << " FOURIER " << c.fourier;
     return s.str();
 }
 
@@ -75,7 +78,7 @@ Result run(const CoupledRun& c) {
         commands = zebtest::meridian_command_file("sphere", m, kRadius, loads, options);
         for (std::size_t i = 0; i < m.r.size(); ++i) nodes.push_back({m.r[i], 0.0, m.z[i]});
     } else {
-        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(kCubeCuts, kRadius);
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(c.cuts, kRadius);
         commands = zebtest::sphere_command_file("sphere", mesh, kRadius, loads, options);
         nodes = mesh.nodes;
     }
@@ -84,7 +87,8 @@ Result run(const CoupledRun& c) {
     std::string solving = "SOLVING HELMHOLT\nINTEGRAT\n" + gauss + "\n";
     if (c.coupled) {
         solving = "SOLVING COUPLING\nINTEGRAT\n" + gauss + " " + std::string(c.meridian ? "16 16" : "10 10") + "\n";
-        solving += "MAXDEGRE\n" + std::string(c.meridian ? "10" : kDeg3) + "\nPRESSURE\nQUADRATI\n";
+        solving += "MAXDEGRE\n" + std::string(c.meridian ? "10" : kDeg3) + "\nPRESSURE\n";
+        solving += c.fourier.empty() ? "QUADRATI\n" : "FOURIER\nFOURIER\n" + c.fourier + "\n";
     }
     if (c.impedance) solving += "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
     commands.replace(commands.find(helmholtz), helmholtz.size(), solving);
@@ -239,6 +243,25 @@ TEST(CoupledSphere, HelmholtzRowsAreThoseOfThePlainSystem) {
         std::size_t differ = 0;
         for (std::size_t i = 0; i < plain.size(); ++i) differ += plain[i] != coupled[i];
         EXPECT_EQ(differ, 0u) << (meridian ? "meridian" : "3-D");
+    }
+}
+
+// The pressure as a Fourier series in the null-field rows (its coefficients replaced by their analysis
+// integrals over the elements), at the irregular frequencies. The analysis integrals weigh a grid point by
+// the Jacobian of the polar and azimuthal angles, singular on the axis: the 3-D mesh has the poles at nodes
+// (cube faces cut 8 x 8, 1154 nodes), where the grid does not reach them (a pole inside an element leaves
+// 2 to 3 %). Measured (pulsating, rigid): meridian 0.32 % and 0.04 % at ka = pi, 0.46 % and 0.15 % at
+// 4.4934; 3-D 0.11 % and 0.16 %, 0.11 % and 0.43 %.
+TEST(CoupledSphere, FourierSeriesAtTheIrregularFrequencies) {
+    for (bool meridian : {true, false}) {
+        for (double ka : {kKaJ0, kKaJ1}) {
+            CoupledRun c{meridian, true, ka};
+            c.fourier = "10 0";
+            c.cuts = 8;
+            const Result r = run(c);
+            EXPECT_LT(r.pulsating, 1e-2) << label(c);
+            EXPECT_LT(r.wave, 1e-2) << label(c);
+        }
     }
 }
 
