@@ -26,6 +26,7 @@ struct Word {
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
+constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kAlgorith{"ALGORITH", "ALGORITH"}, kSkylineWord{"COLONNES", "SKYLINE"};
@@ -89,6 +90,12 @@ constexpr Row kRows[] = {
     // exchange files are not checked against a run of the structural side.
     {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode; },
      [] { refuse(kSolving, kCouplingWord, kGenerati, kPreVor); }},
+    // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
+    // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
+    // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the
+    // technique give 0.1 to 0.7 %.
+    {[] { return zebct3.formulation == kCoupling && zebct3.close_nodes == 1; },
+     [] { refuse(kSolving, kCouplingWord, kOrigins, kCloseNodes); }},
     // ALGORITH SKYLINE: the column store cldsk2, the free terms angca and the solution solca.
     {[] { return zebct3.storage == kSkyline; }, [] { refuse(kAlgorith, kSkylineWord); }},
 };

@@ -44,6 +44,7 @@ struct CoupledRun {
     bool impedance = false;  // the pulsating sphere alone, with IMPEDANC
     std::string fourier{};   // PRESSURE FOURIER with these P and Q, in place of QUADRATI
     int cuts = kCubeCuts;    // the 3-D mesh: cube faces cut cuts x cuts
+    std::string origins{};   // an ORIGINS command
 };
 
 std::string label(const CoupledRun& c) {
@@ -90,6 +91,7 @@ Result run(const CoupledRun& c) {
         solving += "MAXDEGRE\n" + std::string(c.meridian ? "10" : kDeg3) + "\nPRESSURE\n";
         solving += c.fourier.empty() ? "QUADRATI\n" : "FOURIER\nFOURIER\n" + c.fourier + "\n";
     }
+    solving += c.origins;
     if (c.impedance) solving += "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
     commands.replace(commands.find(helmholtz), helmholtz.size(), solving);
     zebtest::TempDir dir;
@@ -261,6 +263,27 @@ TEST(CoupledSphere, FourierSeriesAtTheIrregularFrequencies) {
             const Result r = run(c);
             EXPECT_LT(r.pulsating, 1e-2) << label(c);
             EXPECT_LT(r.wave, 1e-2) << label(c);
+        }
+    }
+}
+
+// Several expansion origins on the axis, each with its own null-field rows over the whole surface, at the
+// irregular frequencies. Measured (pulsating, rigid) at most 0.23 % and 0.16 % on the meridian, 0.14 % and
+// 0.71 % on the 3-D mesh.
+TEST(CoupledSphere, SeveralOriginsOnTheAxis) {
+    const std::string origins[] = {
+        "ORIGINS\nNUMBER 3\n0 0 0\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n",
+        "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n",
+    };
+    for (bool meridian : {true, false}) {
+        for (double ka : {kKaJ0, kKaJ1}) {
+            for (const std::string& o : origins) {
+                CoupledRun c{meridian, true, ka};
+                c.origins = o;
+                const Result r = run(c);
+                EXPECT_LT(r.pulsating, 1e-2) << label(c) << '\n' << o;
+                EXPECT_LT(r.wave, 1e-2) << label(c) << '\n' << o;
+            }
         }
     }
 }
