@@ -45,12 +45,14 @@ struct CoupledRun {
     std::string fourier{};   // PRESSURE FOURIER with these P and Q, in place of QUADRATI
     int cuts = kCubeCuts;    // the 3-D mesh: cube faces cut cuts x cuts
     std::string origins{};   // an ORIGINS command
+    int time_sign = 0;       // TIMEDEP: +1 "+IWT"
 };
 
 std::string label(const CoupledRun& c) {
     std::ostringstream s;
     s << (c.meridian ? "meridian" : "3-D") << (c.coupled ? " COUPLING" : " HELMHOLT") << " ka " << c.ka;
     if (!c.fourier.empty()) s << " FOURIER " << c.fourier;
+    if (c.time_sign == 1) s << " +IWT";
     return s.str();
 }
 
@@ -66,6 +68,7 @@ struct Result {
 Result run(const CoupledRun& c) {
     SphereRun options;
     options.set_ka(c.ka, kRadius);
+    options.time_sign = c.time_sign;
     SphereLoad pulsating;
     pulsating.u = kDisplacement;
     SphereLoad wave;
@@ -106,14 +109,14 @@ Result run(const CoupledRun& c) {
     }
     res.pulsating = res.wave = 0.0;
     const cplx exact_pulsating = zebtest::pulsating_sphere_pressure(options.density, options.omega(), options.k(),
-                                                                    kRadius, kDisplacement, kRadius);
+                                                                    kRadius, kDisplacement, kRadius, c.time_sign);
     for (int i = 1; i <= s.n; ++i) {
         const auto& p = nodes[i - 1];
         res.pulsating_pressure.push_back(s.at(i, 1));
         res.pulsating = std::max(res.pulsating, std::abs(s.at(i, 1) - exact_pulsating) / std::abs(exact_pulsating));
         if (c.impedance) continue;
         const double cg = p[2] / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        const cplx exact = zebtest::rigid_sphere_surface_pressure(c.ka, cg);
+        const cplx exact = zebtest::rigid_sphere_surface_pressure(c.ka, cg, c.time_sign);
         res.wave_pressure.push_back(s.at(i, 2));
         res.wave = std::max(res.wave, std::abs(s.at(i, 2) - exact) / std::abs(exact));
     }
@@ -126,26 +129,30 @@ Result run(const CoupledRun& c) {
 // meshes are far off. Measured, coupled (pulsating, rigid): 3-D 0.07 % and 0.24 % at ka = pi, 0.14 % and
 // 0.57 % at 4.4934; meridian 0.37 % and 0.04 %, 0.52 % and 0.13 %. Plain: 3-D 2230 % and 1780 % at pi,
 // 0.09 % and 1160 % at 4.4934 (the pulsation has no j_1 part); meridian 19700 % and 217 %, 0.62 % and 549 %.
+// The same under "+IWT" (3-D at 4.4934, meridian at pi).
 TEST(CoupledSphere, IrregularFrequenciesOfThePlainEquation) {
     const struct {
         bool meridian;
         double ka;
         bool pulsation_irregular;  // the pulsating sphere meets the irregular frequency (j_0)
+        int time_sign = 0;
     } cases[] = {
-        {false, kKaJ0, true},
-        {false, kKaJ1, false},
-        {true, kKaJ0, true},
-        {true, kKaJ1, false},
+        {false, kKaJ0, true}, {false, kKaJ1, false},    {true, kKaJ0, true},
+        {true, kKaJ1, false}, {false, kKaJ1, false, 1}, {true, kKaJ0, true, 1},
     };
     for (const auto& c : cases) {
-        const Result coupled = run({c.meridian, true, c.ka});
-        const Result plain = run({c.meridian, false, c.ka});
+        CoupledRun coupled_run{c.meridian, true, c.ka};
+        coupled_run.time_sign = c.time_sign;
+        CoupledRun plain_run = coupled_run;
+        plain_run.coupled = false;
+        const Result coupled = run(coupled_run);
+        const Result plain = run(plain_run);
         EXPECT_EQ(coupled.exit_code, 0);
-        EXPECT_LT(coupled.pulsating, 1e-2) << label({c.meridian, true, c.ka});
-        EXPECT_LT(coupled.wave, 1e-2) << label({c.meridian, true, c.ka});
-        EXPECT_GT(plain.wave, 1.0) << label({c.meridian, false, c.ka});
+        EXPECT_LT(coupled.pulsating, 1e-2) << label(coupled_run);
+        EXPECT_LT(coupled.wave, 1e-2) << label(coupled_run);
+        EXPECT_GT(plain.wave, 1.0) << label(plain_run);
         if (c.pulsation_irregular) {
-            EXPECT_GT(plain.pulsating, 1.0) << label({c.meridian, false, c.ka});
+            EXPECT_GT(plain.pulsating, 1.0) << label(plain_run);
         }
     }
 }
