@@ -567,6 +567,7 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
     } rows[] = {
         {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating},
         {{Elements::kQuadrilaterals, {{P::kXOZ, P::kXOY}, {}, {}}}, Load::kPulsating},
+        {{Elements::kTriangles, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPlaneWaveAlongZ},
         {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres},
         {{Elements::kQuadrilaterals, {{P::kYOZ, P::kXOZ}, {P::kXOY}, {}}}, Load::kHemispheres},
         {{Elements::kTriangles, {{P::kYOZ}, {P::kXOY}, {}}}, Load::kHemispheres},
