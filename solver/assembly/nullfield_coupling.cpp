@@ -30,6 +30,7 @@ struct NullRows {
     }
     dcomplex& a(int32_t r, int32_t col) const { return matri1.ptr[(row0 + r - 1) + (col - 1) * ld]; }
     const dcomplex& zwrk(int32_t r, int64_t b) const { return matri7.ptr[zwrk0 + r - 1 + block_stride * b]; }
+    void clear(int32_t r, int64_t b) const { matri7.ptr[zwrk0 + r - 1 + block_stride * b] = dcomplex{}; }
     // Column COL += F ZWRK(., block B) over the selected terms.
     void add(int32_t col, dcomplex f, int64_t b) const {
         for (int32_t r = 1; r <= terms; ++r) a(r, col) += f * zwrk(r, b);
@@ -86,7 +87,13 @@ void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4) {
 
 void bn2dq(int32_t nnod, const int32_t* nodes) {
     const NullRows rows;
-    for (int32_t k = 1; k <= nnod; ++k) rows.add(nodes[k - 1], 1.0, nodes[k - 1] - 1);
+    for (int32_t k = 1; k <= nnod; ++k) {
+        const int32_t node = nodes[k - 1];
+        rows.add(node, 1.0, node - 1);
+        // ZWRK's node column is the whole row sum over the elements: it is moved, so that the next
+        // element holding the node adds nothing.
+        for (int32_t r = 1; r <= rows.terms; ++r) rows.clear(r, node - 1);
+    }
 }
 
 void cnxsmw(const int32_t* nodes, const float* r, const float* z, const ElementLoads& disp, const int32_t* mask) {

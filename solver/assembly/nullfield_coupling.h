@@ -19,7 +19,8 @@ void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4);
 // Generating-line element of nodes NODES with the NG-point tables FN(3, NG) and THETA(NG) of q3n2d.
 void bn2df2(const int32_t* nodes, int32_t ng, const double* fn, const double* theta);
 
-// The node columns of ZWRK added to the element's node columns (once per element containing the node).
+// The node columns of ZWRK, which hold each node's whole null-field column, moved into the element's node
+// columns of "A": a node shared by several elements is carried once, by the first element that holds it.
 void bn2dq(int32_t nnod, const int32_t* nodes);
 
 // The null-field step of one generating-line element for the current origin: its meridian table for the

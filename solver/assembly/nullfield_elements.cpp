@@ -11,6 +11,7 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/assembly/nullfield_images.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/state/gauss_blocks.h"
@@ -97,8 +98,8 @@ void savbcn(int32_t n, int32_t l, const ElementLoads& vals, const int32_t* mask)
     }
 }
 
-void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*)[kMaxElementNodes], const ElementLoads& disp,
-           const ElementLoads*, const int32_t* mask) {
+void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const ElementLoads& disp,
+           const ElementLoads* imgdisp, const int32_t* mask) {
     const int32_t ng3 = gauss1.ng3, ng4 = gauss1.ng4;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool conj = plus_iwt();
@@ -187,6 +188,12 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*)[kMaxElementNode
                     for (int32_t kk = 1; kk <= nnod; ++kk)
                         if (mask[kk - 1] == 1) tmp[kk - 1] = tt * sf[kk - 1];
                     matcnq(nnod, nodes, l, tmp, mask);
+                    if (sympb2.ng != 0) {
+                        // The same term at the mirror images of the grid point.
+                        const NullImagePoint pt{i, j, r, rho2, jac, k, n, m, l, t.aj, t.ay};
+                        const NullImageState own{{x, y, z}, {n1, n2, n3}, cth, pnm, t.p(n + 1, m), e.real(), e.imag()};
+                        null_field_images(pt, own, {nnod, nodes, imgnod, &disp, imgdisp, mask});
+                    }
                 }
             }
         }

@@ -30,7 +30,7 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20
+    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -90,6 +90,8 @@ void check_required() {
     if (c.formulation == 0) refuse(13, 6);
     if (c.storage == 0) refuse(14, 6);
     if (c.formulation == kNullField && c.pressure_form == 0) refuse(15, 6);
+    // The null-field rows of the coupled formulation act on the pressure through its representation.
+    if (c.formulation == kCoupling && c.pressure_form == 0) refuse(21, 6);
     // The interpolation phases build a three-dimensional or an axisymmetric system, none for OBLIQUEA.
     if (c.interpolation != 0 && c.geometry == kGeometryOblique) refuse(17, 6);
     const bool nf = null_field(c.formulation);

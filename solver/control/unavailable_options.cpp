@@ -25,6 +25,8 @@ struct Word {
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
+constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
+constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
@@ -66,7 +68,9 @@ constexpr Row kRows[] = {
     {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
-    // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows scng1, scng2, scng3.
+    // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
+    // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
+    // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.
     {[] { return zebct3.formulation == kNullField && sympb2.ng != 0; }, [] { refuse(kSolving, kNullFiel, kSymmetry); }},
     // SOLVING NULLFIEL with FARFIELD or NEARFIEL: the field integrals read nodal pressures, which a Fourier
     // representation does not leave, and no field run of the null field is checked yet.
@@ -81,8 +85,16 @@ constexpr Row kRows[] = {
     // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
     {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
      [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
-    // SOLVING COUPLING: the coupled terms cncpl, the null-field terms and the solution solcn.
-    {[] { return zebct3.formulation == kCoupling; }, [] { refuse(kSolving, kCouplingWord); }},
+    // SOLVING COUPLING with GENERATI PRE-VOR: the element records and the inverse of the coupled system on the
+    // exchange files are not checked against a run of the structural side.
+    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode; },
+     [] { refuse(kSolving, kCouplingWord, kGenerati, kPreVor); }},
+    // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
+    // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
+    // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the
+    // technique give 0.1 to 0.7 %.
+    {[] { return zebct3.formulation == kCoupling && zebct3.close_nodes == 1; },
+     [] { refuse(kSolving, kCouplingWord, kOrigins, kCloseNodes); }},
 };
 
 }  // namespace

@@ -69,8 +69,23 @@ void incident_right_hand_sides() {
 // (n + m)!/(n - m)!, many orders of magnitude from the lowest degree to the highest: an unweighted least-squares fit
 // would follow the highest-degree rows, whose terms carry the largest discretisation errors, and ignore the others.
 // Weighted, every degree counts alike, and rows that vanish by symmetry stay negligible.
+//
+// A model cut by load-symmetry planes stands for the whole body, whose least-squares fit sees the row of a
+// node once for each distinct image of the node (the node itself included), all with the same residual: a
+// node on q of the L load planes has 2^(L-q) of them, and its Helmholtz row weighs sqrt(2^(L-q)), so that
+// the model's fit is the whole body's. (The row of a node is the whole body's row folded onto the model:
+// the images that hold the node are in it already.)
 std::vector<double> row_weights(int32_t rows) {
     std::vector<double> w(static_cast<std::size_t>(rows), 1.0);
+    const int32_t load_planes = zebct3.formulation == kCoupling ? std::min(sympb2.nload, 3) : 0;
+    for (int32_t i = 1; i <= zebct3.coupled_rows && load_planes > 0; ++i) {
+        int32_t on = 0;
+        for (int32_t p = 1; p <= load_planes; ++p) {
+            const int32_t code = sympb2.load_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            if (code >= 1 && code <= 3 && xyzpt1.xyz(4 - code, i) == 0.0f) ++on;
+        }
+        w[static_cast<std::size_t>(i - 1)] = std::sqrt(std::ldexp(1.0, load_planes - on));
+    }
     const int32_t nterms = zebct3.nf_rows, row0 = zebct3.coupled_rows;
     double aj[kMaxSelected + 2], ay[kMaxSelected + 2];  // degrees up to 80
     for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
@@ -96,6 +111,25 @@ std::vector<double> row_weights(int32_t rows) {
     return w;
 }
 
+// A node on an antisymmetric load plane of the coupled formulation: its pressure vanishes on the whole body,
+// and its Helmholtz row (only its free term: the element terms cancel with those of the images) says so.
+// Its column keeps that row alone, so that the least-squares fit cannot use the node's pressure to lower
+// the residual of the other rows, which the whole body, whose antisymmetric solution holds 0 there, cannot.
+void antisymmetric_plane_columns(int32_t rows) {
+    if (zebct3.formulation != kCoupling || sympb2.na == 0) return;
+    for (int32_t j = 1; j <= zebct3.coupled_rows; ++j) {
+        bool on = false;
+        for (int32_t p = 1; p <= std::min(sympb2.na, 3); ++p) {
+            const int32_t code = sympb2.anti_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            on = on || (code >= 1 && code <= 3 && xyzpt1.xyz(4 - code, j) == 0.0f);
+        }
+        if (!on) continue;
+        dcomplex* column = matri1.ptr + int64_t{j - 1} * rows;
+        for (int32_t i = 1; i <= rows; ++i)
+            if (i != j) column[i - 1] = dcomplex{};
+    }
+}
+
 }  // namespace
 
 void solcn() {
@@ -116,6 +150,7 @@ void solcn() {
     rio::write_line(lunit.listing, "");
     timed_message(3);
     std::vector<dcomplex> qraux(static_cast<std::size_t>(m)), rsd(static_cast<std::size_t>(n));
+    antisymmetric_plane_columns(n);
     const std::vector<double> weight = row_weights(n);
     for (int64_t j = 0; j < m; ++j)
         for (int64_t i = 0; i < n; ++i) matri1.ptr[i + j * n] *= weight[static_cast<std::size_t>(i)];

@@ -151,6 +151,7 @@ const std::string kNearFieldOffXoy = "NEARFIEL\nNODES NUMBER 1\n0 3 4\n\n";
 const std::string kImpedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n";
 const std::string kSelfScattering = "SELFDIFF\nPAIR\n1 2\n\n";
 const std::string kNullField = "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n8\n";
+const std::string kCoupling = "ALGORITH MEMORY\nSOLVING COUPLING\nPRESSURE\nQUADRATI\nMAXDEGRE\n4\n";
 const std::string kGeometryPlane = "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\n";
 const std::string kSymmetricLoad = kGeometryPlane + "LOAD SYMMETRI\nPLANE XOY\n\n";
 const std::string kAntisymmetricLoad = kGeometryPlane + "LOAD ANTISYMM\nPLANE XOY\n\n";
@@ -539,6 +540,29 @@ std::vector<Row> rows() {
          "",
          {{C::kFarField, 0.001}}},
 
+        // The coupled formulation: the Helmholtz rows with null-field rows below them.
+        {"SOLVING COUPLING with FARFIELD and IMPEDANC",
+         B::kSphere,
+         L::kPulsating,
+         kCoupling + kGaussNull + kFarField3D + kImpedance,
+         "",
+         "",
+         {{C::kSurface, 0.025}, {C::kFarField, 0.025}, {C::kImpedance, 0.03}}},
+        {"SOLVING COUPLING with SYMMETRY LOAD SYMMETRI",
+         B::kUpperHalf,
+         L::kPulsating,
+         kCoupling + kGaussNull + kImpedance,
+         kSymmetricLoad,
+         "",
+         {{C::kSurface, 0.025}, {C::kImpedance, 0.03}}},
+        {"SOLVING COUPLING on an axisymmetric body",
+         B::kMeridian,
+         L::kWave,
+         kCoupling + "INTEGRAT\n16 4 16 16\n",
+         "",
+         "",
+         {{C::kRigidSurface, 0.002}}},
+
         // The paths that are not built.
         {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body",
          B::kSphere,
@@ -549,15 +573,24 @@ std::vector<Row> rows() {
          {},
          2,
          {"SOLVING NULLFIEL", "together with PRESSURE QUADRATI"}},
-        {"SOLVING COUPLING",
+        {"SOLVING COUPLING with GENERATI PRE-VOR",
          B::kSphere,
          L::kPulsating,
-         "ALGORITH MEMORY\nSOLVING COUPLING\nMAXDEGRE\n8\n" + kGaussNull,
+         kCoupling + kGaussNull + "GENERATI PRE-VOR\n",
          "",
          "",
          {},
-         1,
-         {"SOLVING COUPLING"}},
+         2,
+         {"SOLVING COUPLING", "together with GENERATI PRE-VOR"}},
+        {"SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI",
+         B::kSphere,
+         L::kPulsating,
+         kCoupling + kGaussNull + "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n",
+         "",
+         "",
+         {},
+         2,
+         {"SOLVING COUPLING", "together with ORIGINS CLOSENOD"}},
         {"GENERATI POST-VOR",
          B::kSphere,
          L::kPulsating,

@@ -267,10 +267,14 @@ std::vector<cplx> labelled(const std::string& lst, const std::string& label) {
 
 // One whole run on MESH with the SYMMETRY command of SYM, the load cases of LOAD, the far and near fields
 // and the commands REQUESTS (the impedance, the self-scattering).
-Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::string& requests = "") {
+// SOLVING, when given, replaces the Helmholtz formulation and its INTEGRAT command.
+Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::string& requests = "",
+           const std::string& solving = "") {
     std::string commands = "* symmetry models\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(mesh) + sym.command() +
                            "EXTERNAL\n0 0 10\n" + load_commands(load, mesh) +
                            zebtest::detail::run_commands(run_options());
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
+    if (!solving.empty()) commands.replace(commands.find(helmholtz), helmholtz.size(), solving);
     commands.insert(commands.rfind("END\n"), requests + kFarField + near_field_command());
     zebtest::TempDir dir;
     zebtest::FieldKeeper fields;
@@ -547,6 +551,47 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
         EXPECT_LT(w.near, kSame);
         EXPECT_LT(w.impedance, kSamePrinted);
         EXPECT_LT(w.self_scattering, kSamePrinted);
+    }
+}
+
+// The coupled formulation (null-field rows below the Helmholtz rows, with the null-field terms of the
+// element images): half and quarter models with symmetric and antisymmetric load planes, and models with
+// planes without load symmetry, give the whole sphere's coupled run. The least-squares solution of a model
+// is the whole sphere's only if each node row weighs as much as the rows of the node and its images do.
+TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
+    using P = Plane;
+    const std::string coupled = "SOLVING COUPLING\nINTEGRAT\n4 4 6 6\nMAXDEGRE\n5\nPRESSURE\nQUADRATI\n";
+    const struct {
+        Model model;
+        Load load;
+    } rows[] = {
+        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating},
+        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kXOY}, {}, {}}}, Load::kPulsating},
+        {{Elements::kTriangles, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPlaneWaveAlongZ},
+        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres},
+        {{Elements::kQuadrilaterals, {{P::kYOZ, P::kXOZ}, {P::kXOY}, {}}}, Load::kHemispheres},
+        {{Elements::kTriangles, {{P::kYOZ}, {P::kXOY}, {}}}, Load::kHemispheres},
+        {{Elements::kQuadrilaterals, {{}, {}, {P::kXOY, P::kXOZ}}}, Load::kObliqueWaveAndSource},
+        {{Elements::kQuadrilaterals, {{P::kXOZ}, {}, {P::kXOY}}}, Load::kPulsating},
+    };
+    std::map<std::pair<Elements, Load>, Result> wholes;
+    for (const auto& row : rows) {
+        const std::pair key{row.model.elements, row.load};
+        if (wholes.count(key) == 0) wholes.emplace(key, run(sphere(key.first, {}), {}, row.load, "", coupled));
+    }
+    for (const auto& row : rows) {
+        const Model& m = row.model;
+        const std::string what = std::string("COUPLING ") + name(m.elements) + m.symmetry.describe();
+        SCOPED_TRACE(what);
+        const SphereMesh mesh = sphere(m.elements, m.symmetry.load_planes());
+        const Result r = run(mesh, m.symmetry, row.load, "", coupled);
+        if (!r.ran) continue;
+        const int cases = row.load == Load::kObliqueWaveAndSource ? 2 : 1;
+        const Errors w = compare(r, whole(wholes.at({m.elements, row.load})), cases);
+        print(what + " vs whole", w);
+        EXPECT_LT(w.surface, kSame);
+        EXPECT_LT(w.far, kSame);
+        EXPECT_LT(w.near, kSame);
     }
 }
 

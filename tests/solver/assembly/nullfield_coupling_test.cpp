@@ -145,15 +145,20 @@ TEST(Bn2df1, GridPointOnTheAxisAddsNothingAndStaysFinite) {
     for (int c = 1; c <= 8; ++c) EXPECT_TRUE(std::isfinite(std::abs(nf.at(8 + 1 + 1, c)))) << c;
 }
 
-TEST(Bn2dq, NodeColumnsOncePerElement) {
+// ZWRK's node column is the node's whole null-field column, summed over its elements: it enters "A" once,
+// whatever the number of elements that share the node (nodes 1 and 3 here), and only in the current
+// origin's rows.
+TEST(Bn2dq, NodeColumnsOnceWhateverTheirValence) {
     zebtest::kernel_run(0.0, 3, 3);
     NullField nf(4, 2, 4, [](int r, int b) { return cplx(r, b + 1); });
     const int e1[3] = {1, 2, 3}, e2[3] = {3, 4, 1};
     zeb::bn2dq(3, e1);
     zeb::bn2dq(3, e2);
     for (int node = 1; node <= 4; ++node) {
-        const double times = (node == 1 || node == 3) ? 2.0 : 1.0;
-        for (int r = 1; r <= 2; ++r) EXPECT_EQ(nf.at(4 + 2 + r, node), times * cplx(r, node));
+        for (int r = 1; r <= 2; ++r) {
+            EXPECT_EQ(nf.at(4 + 2 + r, node), cplx(r, node)) << "node " << node << " term " << r;
+            EXPECT_EQ(nf.at(4 + r, node), cplx(0.0)) << "first origin's rows, node " << node;
+        }
     }
 }
 

@@ -119,7 +119,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              null_field(kCoupling);
              sympb2.ng = sympb2.nf = 1;
          },
-         kPathNotBuilt},
+         0},
         {"PRE-VOR in blocks before the interpolation and baffle tests",
          [] {
              zebct3.generation = 1;
@@ -203,6 +203,12 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              zebct3.pressure_form = 0;
          },
          15},
+        {"COUPLING without PRESSURE: its null-field rows would have right-hand sides and no matrix terms",
+         [] {
+             null_field(kCoupling);
+             zebct3.pressure_form = 0;
+         },
+         21},
         {"INTERPOL on an OBLIQUEA body",
          [] {
              zebct3.interpolation = 2;
