@@ -24,7 +24,6 @@ struct Word {
 };
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
@@ -33,8 +32,7 @@ constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRAT
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
-// zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
-constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
+// zebct3 word 35 (interpolation phase), zebtrn1 word 1 (analysis).
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
@@ -58,10 +56,6 @@ struct Row {
 constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the time-domain driver zebtr and its incident signal pitr.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR: the finite-element results preef2, the pressure sums somprs, the tables edtdr.
-    {[] { return zebct3.generation == kPostVorMode; }, [] { refuse(kGenerati, kPostVor); }},
-    // GENERATI ... TEST: preef2 and somprs.
-    {[] { return zebct3.generation == kTestMode; }, [] { refuse(kGenerati, kTest); }},
     // INTERPOL STORAGE: the files prepif, the matrix storage preifr (3-D) and asintx (axisymmetric).
     {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
