@@ -18,6 +18,7 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
 #include "solver/coupling/coupling.h"
+#include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -32,7 +33,7 @@ constexpr int32_t kPresmMissing = 9, kPresmSuperfluous = 10;
 constexpr int32_t kDiagramCount = 12, kNodeCount = 13, kLayout = 14;
 constexpr int32_t kPresbSuperfluous = 28, kPresbMissing = 29;
 constexpr int32_t kVecuOpened = 30, kVecuMissing = 31;
-constexpr int32_t kSourceOnNode = 35, kMataMissing = 36;
+constexpr int32_t kSourceOnNode = 35, kMataMissing = 36, kNoMemory = 37;
 constexpr int32_t kSequentialRecl = 4088;  // passed to the sequential open, not used there
 constexpr int32_t kPointSources = 1, kScattering = 3;
 constexpr int32_t kPostVor = 2;  // the displacement files are required; TEST (3) takes them when present
@@ -50,7 +51,7 @@ struct Input {
 
 // Ends the run with message NUM on the listing and then the terminal.
 [[noreturn]] void refuse(int32_t num, int32_t lines = 1) {
-    // messages: PREEF2 4 6 8 9 10 12 13 23 25 27 28 29 31 32 33 34 35 36
+    // messages: PREEF2 4 6 8 9 10 12 13 23 25 27 28 29 31 32 33 34 35 36 37
     fatal_message(kKey, num, kRefusedExit, FatalUnits::listing_terminal, lines);
 }
 
@@ -254,6 +255,24 @@ void displacement_files() {
     }
 }
 
+// The displacement arrays of every load case, cleared where the load reader made none: it makes them for
+// prescribed displacements, and for point sources only when GENERATI came before the load, while here
+// every case takes the displacements of the structural package or of its sources.
+void displacement_arrays() {
+    const std::string_view names[3] = {"DEPLAX", "DEPLAY", "DEPLAZ"};
+    DisplacementAnchor* arrays[3] = {&depla1, &depla2, &depla3};
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        for (int c = 0; c < 3; ++c) {
+            Anchor<dcomplex>& a = arrays[c]->data(l);
+            if (a.allocated()) continue;
+            if (!allocate_array(names[c], a, zebct3.n)) {
+                lvlctr.set_int(4, l);
+                refuse(kNoMemory, 2);
+            }
+            clear_array(a);
+        }
+}
+
 }  // namespace
 
 void preef2() {
@@ -261,6 +280,7 @@ void preef2() {
     if (zebct2.time_sign != 1.0f)
         fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
     const bool baffle = zebct3.formulation == kRigidBaffle;
+    displacement_arrays();
     if (!baffle) {
         direct_access_inputs();
         for (int32_t l = 1; l <= zebct3.load_cases; ++l)
