@@ -175,4 +175,15 @@ bool read_displacements(int32_t lu, std::span<dcomplex> values) {
 void write_displacements(int32_t lu, std::span<const scomplex> values) { rio::write_record(lu, std::as_bytes(values)); }
 void write_displacements(int32_t lu, std::span<const dcomplex> values) { rio::write_record(lu, bytes_of(values)); }
 
+int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values) {
+    rio::RecordIn in = rio::next_record(lu);
+    const auto n = in.get<int32_t>();
+    in.get(values);
+    return n;
+}
+
+void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values) {
+    rio::write_record(lu, rio::RecordOut().put(n).put(values).bytes());
+}
+
 }  // namespace zeb::exchange

@@ -30,6 +30,8 @@ constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENO
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
+constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"},
+    kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
@@ -60,10 +62,23 @@ struct Row {
 constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the time-domain driver zebtr and its incident signal pitr.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR: the finite-element results preef2, the pressure sums somprs, the tables edtdr.
-    {[] { return zebct3.generation == kPostVorMode; }, [] { refuse(kGenerati, kPostVor); }},
-    // GENERATI ... TEST: preef2 and somprs.
-    {[] { return zebct3.generation == kTestMode; }, [] { refuse(kGenerati, kTest); }},
+    // GENERATI POST-VOR or TEST with FARFIELD or NEARFIEL: the monostatic right-hand sides updated in PRESM
+    // and the field tables of the structural and rigid-body parts (edtdr) are built but not yet checked.
+    {[] { return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) && fields(); },
+     [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, field_word()); }},
+    // GENERATI POST-VOR or TEST with SOLVING RIGIDBAF or an axisymmetric body: the sums from VECU and the
+    // baffle's own MATA (sompr2), and those of the rings, are built but not yet checked.
+    {[] {
+         return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) &&
+                (zebct3.formulation == kRigidBaffle || zebct3.geometry != kGeometry3D);
+     },
+     [] {
+         refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor,
+                zebct3.formulation == kRigidBaffle ? kSolving : kProblem,
+                zebct3.formulation == kRigidBaffle    ? kRigidBaf
+                : zebct3.geometry == kGeometryOblique ? kOblique
+                                                      : kAxi);
+     }},
     // INTERPOL STORAGE: the files prepif, the matrix storage preifr (3-D) and asintx (axisymmetric).
     {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.

@@ -1,5 +1,6 @@
 // The solver's side of the finite-element coupling not built yet (the pre-generation files are in
-// pregeneration_files.cpp): the option check refuses GENERATI POST-VOR and TEST and INTERPOL FREQUENC;
+// pregeneration_files.cpp, the post-generation inputs and sums in postgeneration_inputs.cpp and
+// postgeneration_sums.cpp): the option check refuses INTERPOL FREQUENC;
 // an entry reached all the same reports itself to the stage trace and ends the run (NOTAVL 3, exit 3)
 // rather than leave the system or the pressures at zero.
 #include "solver/coupling/coupling.h"
@@ -16,14 +17,6 @@ void pstifr() {
 void pstifx() {
     trace_stage("pstifx");
     unavailable_stage("pstifx");
-}
-void somprs() {
-    trace_stage("somprs");
-    unavailable_stage("somprs");
-}
-void preef2() {
-    trace_stage("preef2");
-    unavailable_stage("preef2");
 }
 
 }  // namespace zeb

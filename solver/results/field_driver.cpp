@@ -21,7 +21,6 @@
 #include "solver/results/field_completion.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
-#include "solver/results/field_pending.h"
 #include "solver/results/harmonic_files.h"
 #include "solver/results/results.h"
 #include "solver/state/array_triples.h"

@@ -16,5 +16,6 @@ inline bool far_field() { return dirc7.field_kind == 1; }
 void dirsom();  // adds the field of the current decomposition case into FDIR (and FDRVOR)
 void dirend();  // closes and deletes the MATDIR and MTDRSM files of the call and VECMST
 void edtdir();  // tables of the current field kind on the listing, pattern file PAT or PATFL
+void edtdr();   // the same in a post-generation run, a scattering case in passes (structure, rigid body)
 
 }  // namespace zeb

@@ -1,7 +1,10 @@
 // Field tables and pattern files: the far-field or near-field values of every diagram printed on the
 // listing in modulus, phase and decibels and written to PAT or PATFL as angle (or position) and level,
 // with the comparison of point-source load cases against the analytic field of their sources (formed on
-// every thread, one point per thread, before the rows are written in point order).
+// every thread, one point per thread, before the rows are written in point order). The tables of a
+// post-generation run (edtdr) are the same under their own message numbers, except that the field of a
+// scattering load case is printed in passes: both surface solutions, the structural part alone, the
+// rigid-body part alone and, in the near field, the field with the incident pressure added.
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -24,6 +28,8 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "EDTDIR  ";
+constexpr std::string_view kPostKey = "EDTDR   ";
+constexpr int32_t kPincMemory = 47;     // EDTDR: no memory for the incident pressure of a near-field diagram
 constexpr double kZeroLevel = -999.99;  // level printed for a value of modulus 0
 constexpr int kLoadHeading = 1;
 constexpr int kRadiationHeading = 2;
@@ -44,6 +50,23 @@ constexpr std::string_view kPointPattern = "(1X,1P,3(1X,E10.3),4X,0P,F7.2)";
 constexpr std::string_view kPointSourceRow = "(33X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
 constexpr std::string_view kFarSourceRows = "(35X,1P,E9.3,8X,0P,F7.2,/,37X,F7.1)";
 constexpr std::string_view kNearSourceRows = "(11X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2,/,11X,3(4X,F7.1),1X,F6.1)";
+
+// True while the tables of a post-generation run are printed (edtdr).
+bool post_tables = false;
+
+// Message NUM of the field tables, numbered as EDTDIR's, on LU: EDTDR's number in a post-generation run
+// (1 stays 1, the scattering heading 3 is 4, the zero notice 4 is 9, the others move up by 5).
+void table_message(int32_t lu, int32_t num) {
+    if (!post_tables) {
+        // messages: EDTDIR 1 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34
+        // 35
+        vormsg(kKey, lu, num);  // messages: EDTDIR 36 37 38 39 40 41
+        return;
+    }
+    const int32_t post = num == 1 ? 1 : num == 3 ? 4 : num == 4 ? 9 : num + 5;
+    // messages: EDTDR 1 4 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37
+    vormsg(kPostKey, lu, post);  // messages: EDTDR 38 39 40 41 42 43 44 45 46
+}
 
 // ---- quantities of a field value --------------------------------------------------------------
 
@@ -116,7 +139,7 @@ Maximum maximum_of(int32_t g, F value) {
 void zero_notice() {
     nwpage(1);
     lvlctr.set_real(4, static_cast<float>(kZeroLevel));
-    vormsg(kKey, lunit.listing, kZeroNotice);
+    table_message(lunit.listing, kZeroNotice);
 }
 
 // The two header lines of a diagram on a pattern file.
@@ -251,23 +274,23 @@ public:
         } else {
             nwpage(6);
             set_record(4, err_re_), set_record(6, err_im_);
-            vormsg(kKey, lunit.listing, base);  // messages: EDTDIR 28 32
+            table_message(lunit.listing, base);  // messages: EDTDIR 28 32
             set_record(4, max_re_), set_record(6, max_im_);
-            vormsg(kKey, lunit.listing, base + 1);  // messages: EDTDIR 29 33
+            table_message(lunit.listing, base + 1);  // messages: EDTDIR 29 33
             lvlctr.set_real(4, angle(err_ph_.point));
             lvlctr.set_real(5, static_cast<float>(degrees(err_ph_.value)));
-            vormsg(kKey, lunit.listing, base + 2);  // messages: EDTDIR 30 34
+            table_message(lunit.listing, base + 2);  // messages: EDTDIR 30 34
         }
         nwpage(3);
         lvlctr.set_real(4, angle(dev_.point));
         lvlctr.set_real(5, static_cast<float>(dev_.value));
         lvlctr.set_real(6, static_cast<float>(max_mod_.value));
         lvlctr.set_real(7, angle(max_mod_.point));
-        vormsg(kKey, lunit.listing, base + 3);  // messages: EDTDIR 31 35
+        table_message(lunit.listing, base + 3);  // messages: EDTDIR 31 35
         if (!far_field()) {
             nwpage(1);
             lvlctr.set_real(4, static_cast<float>(100.0 * std::sqrt(se_ / sr_)));
-            vormsg(kKey, lunit.listing, kRmsError);
+            table_message(lunit.listing, kRmsError);
         }
     }
 
@@ -308,21 +331,21 @@ void angle_titles(int32_t j, int32_t g, int32_t load_kind, const Maximum& m, int
     lvlctr.set_real(word++, max_level);
     lvlctr.set_real(word++, max_angle);
     nwpage(t.lines);
-    vormsg(kKey, lunit.listing, t.listing + shift);  // messages: EDTDIR 5 6 8 9 11 13 15 16 18 19 21 23
+    table_message(lunit.listing, t.listing + shift);  // messages: EDTDIR 5 6 8 9 11 13 15 16 18 19 21 23
     lvlctr.set_int(word, span);
-    vormsg(kKey, pattern_unit(), t.pattern + shift);  // messages: EDTDIR 7 10 12 14 17 20 22 24
+    table_message(pattern_unit(), t.pattern + shift);  // messages: EDTDIR 7 10 12 14 17 20 22 24
 }
 
 void point_list_titles(int32_t g, int32_t load_kind) {
     lvlctr.set_int(4, npts(g));
     if (load_kind == 1) {
         nwpage(3);
-        vormsg(kKey, lunit.listing, 25);
+        table_message(lunit.listing, 25);
     } else {
         nwpage(2);
-        vormsg(kKey, lunit.listing, 26);
+        table_message(lunit.listing, 26);
     }
-    vormsg(kKey, pattern_unit(), kPointListPattern);
+    table_message(pattern_unit(), kPointListPattern);
 }
 
 // ---- the tables -------------------------------------------------------------------------------
@@ -330,19 +353,14 @@ void point_list_titles(int32_t g, int32_t load_kind) {
 // Every load case except a scattering case without plane waves.
 bool printable(int32_t l) { return !(zebct3.load_kind(l) == 3 && ondpl2(l) == 0); }
 
-// The table of bistatic diagram j for load case L.
-void bistatic_table(int32_t l, int32_t j) {
+// The table of bistatic diagram j for load case L from the values F(d): the titles, the rows on the
+// listing and the pattern file, and the comparison of a point-source case with its sources.
+template <class F>
+void value_table(int32_t l, int32_t j, F f) {
     const int32_t g = j + dirc7.field_offset;
     const int32_t np = npts(g);
     const int32_t load_kind = zebct3.load_kind(l);
     const int32_t kind = diagram_kind(g);
-    Anchor<dcomplex>& fdir = dirc2.a(g);
-    auto f = [&](int32_t d) { return fdir(int64_t{l - 1} * np + d); };
-
-    nwpage(2);
-    lvlctr.set_int(4, j);
-    vormsg(kKey, lunit.listing, load_kind == 3 ? kScatteringHeading : kRadiationHeading);  // messages: EDTDIR 2 3
-
     const bool table = load_kind != 1 || ctrimp.print_level > 1 || kind == 3;
     bool zero_printed = false;
     if (table) {
@@ -383,6 +401,89 @@ void bistatic_table(int32_t l, int32_t j) {
     if (sources) test->summary();
 }
 
+// The incident plane waves of scattering case L at the points of near-field diagram j (global g),
+// conjugated for the time convention exp(+iwt); 0 for a user-defined incident pressure.
+void incident_pressure(int32_t l, int32_t j, int32_t g, Anchor<dcomplex>& pinc) {
+    for (int32_t d = 1; d <= npts(g); ++d) {
+        double x[3];
+        if (diagram_kind(g) == 3) {
+            x[0] = dirc6.px(d), x[1] = dirc6.py(d), x[2] = dirc6.pz(d);
+        } else {
+            double u[3];
+            direction(g, d, u);
+            for (int c = 0; c < 3; ++c) x[c] = dirc6.distance(j) * u[c];
+        }
+        dcomplex p{};
+        for (int32_t w = 1; w <= ondpl2(l); ++w) {
+            const double th = ondpl1.theta(w, l), ph = ondpl1.phi(w, l);
+            const double psi = zebct2.k * (x[0] * std::sin(th) * std::cos(ph) + x[1] * std::sin(th) * std::sin(ph) +
+                                           x[2] * std::cos(th));
+            p += static_cast<double>(ondpl1.amp(w, l)) * dcomplex(std::cos(psi), std::sin(psi));
+        }
+        pinc(d) = zebct2.time_sign == 1.0f ? std::conj(p) : p;
+    }
+}
+
+// The passes of a scattering case of a post-generation run: both surface solutions, B alone (the
+// structural part), BVOR alone (the rigid-body part) and, in the near field, the field with the
+// incident pressure added; each led by its title on the listing and the pattern file.
+void scattering_passes(int32_t l, int32_t j) {
+    const int32_t g = j + dirc7.field_offset;
+    const int64_t at = int64_t{l - 1} * npts(g);
+    Anchor<dcomplex>& fdir = dirc2.a(g);
+    Anchor<dcomplex>& fdrvor = dirc3.a(g);
+    Anchor<dcomplex> pinc;
+    const int32_t passes = far_field() ? 3 : 4;
+    if (passes == 4) {
+        if (!allocate_array("PINC", pinc, npts(g))) {
+            lvlctr.set_int(4, npts(g));
+            fatal_message(kPostKey, kPincMemory, kRefusedExit, FatalUnits::listing_terminal, 2);
+        }
+        clear_array(pinc);
+        incident_pressure(l, j, g, pinc);
+    }
+    for (int32_t p = 1; p <= passes; ++p) {
+        nwpage(1);
+        vormsg(kPostKey, lunit.listing, 4 + p);  // messages: EDTDR 5 6 7 8
+        vormsg(kPostKey, pattern_unit(), 4 + p);
+        switch (p) {
+            case 1:
+                value_table(l, j, [&](int32_t d) { return fdir(at + d); });
+                break;
+            case 2:
+                value_table(l, j, [&](int32_t d) { return fdir(at + d) - fdrvor(at + d); });
+                break;
+            case 3:
+                value_table(l, j, [&](int32_t d) { return fdrvor(at + d); });
+                break;
+            default:
+                value_table(l, j, [&](int32_t d) { return fdir(at + d) + pinc(d); });
+                break;
+        }
+    }
+    release_array("PINC", pinc);
+}
+
+// The table (or the passes) of bistatic diagram j for load case L.
+void bistatic_table(int32_t l, int32_t j) {
+    const int32_t g = j + dirc7.field_offset;
+    const int32_t np = npts(g);
+    const int32_t load_kind = zebct3.load_kind(l);
+    Anchor<dcomplex>& fdir = dirc2.a(g);
+
+    nwpage(2);
+    lvlctr.set_int(4, j);
+    if (post_tables && load_kind != 3)
+        vormsg(kPostKey, lunit.listing, load_kind == 1 ? 2 : 3);  // messages: EDTDR 2 3
+    else
+        table_message(lunit.listing, load_kind == 3 ? kScatteringHeading : kRadiationHeading);  // messages: EDTDIR 2 3
+
+    if (post_tables && load_kind == 3)
+        scattering_passes(l, j);
+    else
+        value_table(l, j, [&](int32_t d) { return fdir(int64_t{l - 1} * np + d); });
+}
+
 void bistatic_tables() {
     int32_t last = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
@@ -396,11 +497,14 @@ void bistatic_tables() {
             if (first) {
                 nwpage(2);
                 lvlctr.set_int(4, l);
-                vormsg(kKey, lunit.listing, kLoadHeading);
+                table_message(lunit.listing, kLoadHeading);
                 first = false;
             }
             bistatic_table(l, j);
-            if (l == last) release_array("FDIR", dirc2.a(g));
+            if (l == last) {
+                release_array("FDIR", dirc2.a(g));
+                release_array("FDRVOR", dirc3.a(g));
+            }
         }
     }
 }
@@ -413,7 +517,7 @@ void monostatic_tables() {
         Anchor<dcomplex>& fdir = dirc2.a(g);
         nwpage(2);
         lvlctr.set_int(4, j);
-        vormsg(kKey, lunit.listing, kMonoHeading);
+        table_message(lunit.listing, kMonoHeading);
 
         const Maximum m = maximum_of(g, [&](int32_t d) { return fdir(d); });
         if (m.zero) zero_notice();
@@ -423,13 +527,13 @@ void monostatic_tables() {
         lvlctr.set_real(6, static_cast<float>(angle_deg(g, m.mod.point)));
         if (diagram_kind(g) == 1) {
             nwpage(2);
-            vormsg(kKey, lunit.listing, 38);
+            table_message(lunit.listing, 38);
             lvlctr.set_int(7, span);
-            vormsg(kKey, dirc7.pat_unit, 39);
+            table_message(dirc7.pat_unit, 39);
         } else {
-            vormsg(kKey, lunit.listing, 40);
+            table_message(lunit.listing, 40);
             lvlctr.set_int(7, span);
-            vormsg(kKey, dirc7.pat_unit, 41);
+            table_message(dirc7.pat_unit, 41);
         }
         pattern_header(dirc7.pat_unit, g);
         for (int32_t d = 1; d <= npts(g); ++d) {
@@ -444,8 +548,16 @@ void monostatic_tables() {
 }  // namespace
 
 void edtdir() {
+    post_tables = false;
     bistatic_tables();
     if (far_field()) monostatic_tables();
+}
+
+void edtdr() {
+    post_tables = true;
+    bistatic_tables();
+    if (far_field()) monostatic_tables();
+    post_tables = false;
 }
 
 }  // namespace zeb

@@ -226,14 +226,16 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
     }
 }
 
-// The steps of the set-up in their order. The post-generation modes and the interpolation phases are not
-// built: their first step ends the run (NOTAVL 3, exit 3) once it is reached.
+// The steps of the set-up in their order. The interpolation phases are not built: their first step ends
+// the run (NOTAVL 3, exit 3) once it is reached; the post-generation inputs end it on the time convention
+// exp(-iwt).
 TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     struct Case {
         const char* name;
         std::function<void()> set;
         std::vector<std::string> stages;
         const char* empty_stage = nullptr;  // the last of STAGES, which ends the run
+        std::string message = {};           // the message that ends it, NOTAVL 3 when empty
     };
     const Case cases[] = {
         {"plain run", [] {}, {"prezeb", "inidat", "prepfc"}},
@@ -243,13 +245,14 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
              zebct2.time_sign = 1.0f;
          },
          {"prezeb", "inidat", "prepfc", "preef1"}},
-        {"TEST with INTERPOL FREQUENC",
+        {"TEST with INTERPOL FREQUENC and exp(-iwt)",
          [] {
              zebct3.generation = 3;
              zebct3.interpolation = 2;
          },
          {"prezeb", "inidat", "prepfc", "preef2"},
-         "preef2"},
+         "preef2",
+         message_text("PREEF2", 1, 1)},
         {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}, "prepif"},
     };
     for (const Case& c : cases) {
@@ -271,7 +274,8 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
         std::string lines = "^";
         for (const std::string& stage : c.stages) lines += stage + "\n";
         EXPECT_EXIT(prezeb(), ::testing::ExitedWithCode(3), lines + "$");
-        EXPECT_THAT(s.listing(), HasSubstr(message_text("NOTAVL", 3, 1) + " " + c.empty_stage));
+        const std::string message = c.message.empty() ? message_text("NOTAVL", 3, 1) + " " + c.empty_stage : c.message;
+        EXPECT_THAT(s.listing(), HasSubstr(message));
     }
 }
 
