@@ -226,8 +226,8 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
     }
 }
 
-// The steps of the set-up in their order. The post-generation modes and the interpolation phases are not
-// built: their first step ends the run (NOTAVL 3, exit 3) once it is reached.
+// The steps of the set-up in their order. The post-generation modes are not built: their first step ends
+// the run (NOTAVL 3, exit 3) once it is reached.
 TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     struct Case {
         const char* name;
@@ -250,7 +250,7 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
          },
          {"prezeb", "inidat", "prepfc", "preef2"},
          "preef2"},
-        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}, "prepif"},
+        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,29 +152,15 @@ struct RefusedPath {
 };
 
 std::vector<RefusedPath> refused_paths() {
-    return {
-        {"POST-VOR with impedance and a far field",
-         kHelmholtzInMemory + "GENERATI POST-VOR\n" + kImpedance,
-         [] {
-             radiation_with_far_field();
-             one_source();
-         },
-         1,
-         {"precal", "prezeb"},
-         "preef2"},
-        {"INTERPOL STORAGE in 3D",
-         kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
-         one_radiation_case,
-         1,
-         {"precal", "prezeb"},
-         "prepif"},
-        {"INTERPOL STORAGE of an axisymmetric body",
-         "PROBLEM\nAXI\n" + kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
-         one_radiation_case,
-         1,
-         {"precal", "preaxi", "prezeb"},
-         "prepif"},
-    };
+    return {{"POST-VOR with impedance and a far field",
+             kHelmholtzInMemory + "GENERATI POST-VOR\n" + kImpedance,
+             [] {
+                 radiation_with_far_field();
+                 one_source();
+             },
+             1,
+             {"precal", "prezeb"},
+             "preef2"}};
 }
 
 }  // namespace
