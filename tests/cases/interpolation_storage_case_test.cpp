@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 constexpr double kRadius = 1.0, kU = 1.0e-6, kPi = 3.141592653589793;
-constexpr double kKa1 = 1.0, kKa2 = 1.25, kKaMax = 1.5;
+constexpr double kKa1 = 1.0, kKa2 = 1.25, kKaMax = 1.4;
 
 int32_t int_at(const Bytes& b, std::size_t at) {
     int32_t v;
@@ -224,6 +224,141 @@ TEST(InterpolationStorage, ThreeDimensionalRunsAtBothBounds) {
         const double err = pulsating_error(a[bound], alpha, b[bound], bound == 0 ? kKa1 : kKa2);
         std::cout << "pulsating sphere from the stored matrix at f" << bound + 1 << ": worst relative error " << err
                   << '\n';
-        EXPECT_LT(err, 0.012);
+        EXPECT_LT(err, 0.012);  // measured 0.0060 at f1, 0.0062 at f2
+    }
+}
+
+namespace {
+
+std::string meridian_case(const zebtest::Meridian& m, double ka, double f1, double f2, double fmax) {
+    zebtest::SphereLoad pulsating;
+    return with_options(zebtest::meridian_command_file("meridian storage", m, kRadius, {pulsating}, run_at(ka)),
+                        storage_options(f1, f2, fmax));
+}
+
+void write_meqap(const std::vector<int32_t>& words) {
+    const auto bytes = static_cast<int32_t>(4 * words.size());
+    std::string s(reinterpret_cast<const char*>(&bytes), 4);
+    s.append(reinterpret_cast<const char*>(words.data()), 4 * words.size());
+    s.append(reinterpret_cast<const char*>(&bytes), 4);
+    zebtest::write_file("case/case.meqap", s);
+}
+
+}  // namespace
+
+// The meridian of 4 generating lines (9 nodes, the poles on the axis). The run at f1 writes MEQAP with the
+// smallest count not below 2.8 r of each node (half a ring in quarter wavelengths of the highest
+// frequency), at least 1; both runs store one matrix per ring index, each MATB set repeating the element
+// records per ring index. Put back in phase and summed over the ring indices, the matrices give the
+// pulsating sphere at f1 and at f2.
+TEST(InterpolationStorage, MeridianRunsAtBothBounds) {
+    zebtest::TempDir dir;
+    const zebtest::Meridian m = zebtest::sphere_meridian(4, kRadius);
+    const std::size_t n = m.r.size(), nel = 4;
+    std::vector<int32_t> counts(n);
+    int32_t nbmax = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        counts[i] = std::max(1, static_cast<int32_t>(std::ceil(2.8 * m.r[i] - 1e-9)));
+        nbmax = std::max(nbmax, counts[i]);
+    }
+    ASSERT_EQ(nbmax, 3);
+    std::vector<double> alpha;
+    for (int bound = 1; bound >= 0; --bound) {  // f2 first: its free terms serve both checks
+        if (bound == 1) {
+            // The run at f2 reads the counts of f1: run f1 once before it.
+            zebtest::write_file("case.zeb", meridian_case(m, kKa1, kF1, kF2, kFmax));
+            const zebtest::ChildResult r = run_solver();
+            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        }
+        SCOPED_TRACE(bound == 0 ? "f1" : "f2");
+        const double ka = bound == 0 ? kKa1 : kKa2;
+        zebtest::write_file("case.zeb", meridian_case(m, ka, kF1, kF2, kFmax));
+        const zebtest::ChildResult r = run_solver();
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        const auto meqap = records("case/case.meqap");
+        ASSERT_EQ(meqap.size(), 1u);
+        ASSERT_EQ(meqap[0].size(), 4 * (n + 1));
+        EXPECT_EQ(int_at(meqap[0], 0), nbmax);
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(int_at(meqap[0], 4 * (i + 1)), counts[i]) << "node " << i + 1;
+        EXPECT_EQ(fs::exists("case/case.vecalp"), bound == 1);
+        if (bound == 1) alpha = free_terms("case/case.vecalp", n);
+
+        const double k = run_at(ka).k();
+        auto ring_phase = [&](std::size_t i, std::size_t j, int32_t mm) {
+            const double th = counts[j] == 1 ? 0.0 : kPi * (mm - 1) / (counts[j] - 1);
+            const std::array<double, 3> xi{m.r[i], 0.0, m.z[i]},
+                p{m.r[j] * std::cos(th), m.r[j] * std::sin(th), m.z[j]};
+            return mm <= counts[j] ? phase_back(k, distance(xi, p)) : cplx{};
+        };
+        const auto mats = stored_matrices("case/case.mata", n, static_cast<std::size_t>(nbmax));
+        std::vector<cplx> a(n * n);
+        for (int32_t mm = 1; mm <= nbmax && mats.size() == std::size_t(nbmax); ++mm)
+            for (std::size_t j = 0; j < n; ++j)
+                for (std::size_t i = 0; i < n; ++i) a[j * n + i] += mats[mm - 1].at(j * n + i) * ring_phase(i, j, mm);
+
+        const auto matb = records("case/case.matb");
+        ASSERT_EQ(matb.size(), 1 + std::size_t(nbmax) * nel * (1 + n));
+        ASSERT_EQ(matb[0].size(), 16u);
+        EXPECT_EQ(int_at(matb[0], 8), 2);
+        const zebtest::SphereRun run = run_at(ka);
+        const double rho_omega2 = double(float(run.density)) * run.omega() * run.omega();
+        std::vector<cplx> b(n);
+        std::size_t at = 1;
+        for (int32_t mm = 1; mm <= nbmax; ++mm)
+            for (std::size_t e = 1; e <= nel; ++e) {
+                const Bytes& rec = matb[at++];
+                ASSERT_EQ(rec.size(), 64u);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Bytes& g = matb[at++];
+                    ASSERT_EQ(g.size(), 48u);
+                    for (int s = 0; s < 3; ++s) {
+                        const auto node = static_cast<std::size_t>(int_at(rec, 4 + 4 * s) - 1);
+                        b[i] += complex_at(g, 16 * s) * ring_phase(i, node, mm) * rho_omega2 * kU;
+                    }
+                }
+            }
+        ASSERT_EQ(alpha.size(), n);
+        const double err = pulsating_error(a, alpha, b, ka);
+        std::cout << "pulsating sphere from the meridian's ring matrices at f" << bound + 1 << ": worst relative error "
+                  << err << '\n';
+        EXPECT_LT(err, 0.09);  // measured 0.043 at f1, 0.032 at f2
+    }
+}
+
+// Storage runs that cannot store what the interpolation needs stop before the assembly, exit 3.
+TEST(InterpolationStorage, RefusedStorageRuns) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(4, kRadius);
+    const int32_t n = static_cast<int32_t>(m.r.size());
+    struct Case {
+        const char* name;
+        std::string commands;
+        std::vector<int32_t> meqap;  // written first when not empty
+        const char* key;
+        int num;
+    };
+    std::vector<int32_t> short_record(static_cast<std::size_t>(n), 1), zero_count(static_cast<std::size_t>(n) + 1, 1),
+        wrong_largest(static_cast<std::size_t>(n) + 1, 1);
+    zero_count[3] = 0;
+    wrong_largest[0] = 2;
+    const Case cases[] = {
+        {"a frequency that is neither bound", meridian_case(m, kKa1, kF1 * 0.9, kF2, kFmax), {}, "PREPIF", 14},
+        {"a ring longer than the table", meridian_case(m, kKa1, kF1, kF2, kFmax * 2000.0), {}, "ASINTX", 3},
+        {"f2 without MEQAP", meridian_case(m, kKa2, kF1, kF2, kFmax), {}, "ASINTX", 4},
+        {"MEQAP of n integers", meridian_case(m, kKa2, kF1, kF2, kFmax), short_record, "ASINTX", 5},
+        {"MEQAP with a count 0", meridian_case(m, kKa2, kF1, kF2, kFmax), zero_count, "ASINTX", 6},
+        {"MEQAP whose first word is not the largest count", meridian_case(m, kKa2, kF1, kF2, kFmax), wrong_largest,
+         "ASINTX", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zebtest::TempDir dir;
+        fs::create_directory("case");
+        if (!c.meqap.empty()) write_meqap(c.meqap);
+        zebtest::write_file("case.zeb", c.commands);
+        const zebtest::ChildResult r = run_solver();
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        const std::string text = zebtest::message_text(c.key, c.num, 1);
+        EXPECT_THAT(zebtest::read_file("case.lst"), ::testing::HasSubstr(text));
+        EXPECT_THAT(r.out, ::testing::HasSubstr(text));
     }
 }
