@@ -3,6 +3,7 @@
 // through the record layer's fatal report.
 #include "exchange/exchange_files.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -184,6 +185,38 @@ int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values) {
 
 void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values) {
     rio::write_record(lu, rio::RecordOut().put(n).put(values).bytes());
+}
+
+void write_vecalp(int32_t lu, std::span<const double> alpha) {
+    rio::RecordOut out;
+    const auto n = static_cast<int32_t>(alpha.size());
+    for (const double a : alpha) out.put(n).put(a);
+    rio::write_record(lu, out.bytes());
+}
+
+bool read_vecalp(int32_t lu, std::vector<int32_t>& counts, std::vector<double>& alpha) {
+    constexpr std::size_t kPair = 12;
+    std::vector<std::byte> bytes;
+    if (rio::read_record(lu, bytes) != 0 || bytes.size() % kPair != 0) return false;
+    rio::RecordIn in(lu, std::move(bytes));
+    const std::size_t n = in.remaining() / kPair;
+    counts.resize(n);
+    alpha.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        counts[i] = in.get<int32_t>();
+        alpha[i] = in.get<double>();
+    }
+    return true;
+}
+
+void write_meqap(int32_t lu, std::span<const int32_t> counts) { rio::write_record(lu, std::as_bytes(counts)); }
+
+bool read_meqap(int32_t lu, std::vector<int32_t>& counts) {
+    std::vector<std::byte> bytes;
+    if (rio::read_record(lu, bytes) != 0 || bytes.size() % 4 != 0) return false;
+    counts.resize(bytes.size() / 4);
+    std::memcpy(counts.data(), bytes.data(), bytes.size());
+    return true;
 }
 
 }  // namespace zeb::exchange

@@ -13,6 +13,8 @@
 // MATBX/Y/Z  direct access, M columns laid out for L = N, no header.
 // VECUX/Y/Z  sequential, n single complex per load case; VECU n double complex per load case.
 // UX/UY/UZMONO  direct access, one header record, then P columns laid out for L = N.
+// VECALP  sequential, one record of n pairs {n, alpha(i)} (a 32-bit integer and a 64-bit real each).
+// MEQAP   sequential, one record of n + 1 integers: the largest ring count, then the count of each node.
 #pragma once
 
 #include <complex>
@@ -138,5 +140,17 @@ void write_displacements(int32_t lu, std::span<const dcomplex> values);
 // into VALUES (the record must hold at least as many) and returns the node count.
 int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values);
 void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values);
+
+// ---- Files of the interpolation storage phase ----
+
+// VECALP: the free terms ALPHA(1..n), each after the node count n.
+void write_vecalp(int32_t lu, std::span<const double> alpha);
+// The pairs of VECALP's record: false when the file has no record or the record is not whole pairs.
+bool read_vecalp(int32_t lu, std::vector<int32_t>& counts, std::vector<double>& alpha);
+// MEQAP: COUNTS(0..n), the largest ring count first.
+void write_meqap(int32_t lu, std::span<const int32_t> counts);
+// The integers of MEQAP's record as it stands, its length left to the caller to check: false when the
+// file has no record or the record is not whole integers.
+bool read_meqap(int32_t lu, std::vector<int32_t>& counts);
 
 }  // namespace zeb::exchange

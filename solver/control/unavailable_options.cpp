@@ -27,7 +27,7 @@ constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDO
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
-constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kStorage{"STOCKAGE", "STORAGE"}, kFrequenc{"FREQUENC", "FREQUENC"};
+constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
 constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"},
@@ -39,7 +39,7 @@ constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
-constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
+constexpr int32_t kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
@@ -79,8 +79,6 @@ constexpr Row kRows[] = {
                 : zebct3.geometry == kGeometryOblique ? kOblique
                                                       : kAxi);
      }},
-    // INTERPOL STORAGE: the files prepif, the matrix storage preifr (3-D) and asintx (axisymmetric).
-    {[] { return zebct3.interpolation == kStoragePhase; }, [] { refuse(kInterpol, kStorage); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are

@@ -34,6 +34,7 @@ bool build_system() {
         somprs();
     } else if (c.interpolation == kStoragePhase) {
         if (c.geometry == kGeometry3D) {
+            asszeb();
             preifr();
             return false;
         }

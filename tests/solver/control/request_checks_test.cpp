@@ -226,8 +226,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
     }
 }
 
-// The steps of the set-up in their order. The interpolation phases are not built: their first step ends
-// the run (NOTAVL 3, exit 3) once it is reached; the post-generation inputs end it on the time convention
+// The steps of the set-up in their order. The post-generation inputs end the run on the time convention
 // exp(-iwt).
 TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
     struct Case {
@@ -253,7 +252,7 @@ TEST(CaseSetup, StepsInTheirOrderUnderTheirConditions) {
          {"prezeb", "inidat", "prepfc", "preef2"},
          "preef2",
          message_text("PREEF2", 1, 1)},
-        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}, "prepif"},
+        {"INTERPOL STORAGE", [] { zebct3.interpolation = 1; }, {"prezeb", "inidat", "prepfc", "prepif"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,23 +148,18 @@ struct RefusedPath {
     std::function<void()> blocks;
     int refusal;                      // NOTAVL message of the option check
     std::vector<std::string> stages;  // driver stages and preparation steps passed before the empty one
-    const char* empty_stage;          // the stage that ends the run
+    const char* empty_stage;          // the stage that ends the run (none: a check of the path ends it before)
 };
 
 std::vector<RefusedPath> refused_paths() {
     return {
-        {"INTERPOL STORAGE in 3D",
-         kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
+        // Past the check its file set-up stops first, on the missing bound files of the storage runs.
+        {"INTERPOL FREQUENC",
+         kHelmholtzInMemory + "INTERPOL FREQUENC\nBOUNDS 100 200\nMATRICES\nKEEPING\n",
          one_radiation_case,
          1,
          {"precal", "prezeb"},
-         "prepif"},
-        {"INTERPOL STORAGE of an axisymmetric body",
-         "PROBLEM\nAXI\n" + kHelmholtzInMemory + "INTERPOL STORAGE\nBOUNDS 100 200\nMAXFREQ 300\n",
-         one_radiation_case,
-         1,
-         {"precal", "preaxi", "prezeb"},
-         "prepif"},
+         nullptr},
     };
 }
 
@@ -266,6 +261,7 @@ TEST(StageOrder, PathsNotBuiltAreRefusedBeforeAnyStage) {
 // 3, after the stages that are built.
 TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
     for (const RefusedPath& p : refused_paths()) {
+        if (p.empty_stage == nullptr) continue;
         SCOPED_TRACE(p.name);
         zebtest::StageSession s(p.commands);
         s.read();

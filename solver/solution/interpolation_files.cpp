@@ -1,0 +1,137 @@
+// The files of the two-frequency interpolation, opened at the end of the case set-up, and the storage of
+// a three-dimensional body's matrix at a bound frequency. A storage run is made at f1 or at f2: at any
+// other frequency it would store a matrix that no interpolation can use, and an axisymmetric body would
+// have no ring counts at all, so it stops before the assembly.
+#include <algorithm>
+
+#include "exchange/blocks.h"
+#include "exchange/exchange_files.h"
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/units.h"
+#include "solver/assembly/interpolation_storage.h"
+#include "solver/solution/solution.h"
+#include "solver/state/interpolation_blocks.h"
+#include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kPrepif = "PREPIF  ";
+constexpr int32_t kSequentialRecl = 4088;
+constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
+constexpr int32_t kNotABound = 14;  // a storage run at neither bound frequency
+constexpr int32_t kInteriorFluid = 2;
+
+void remove_stale(std::string_view lname) {
+    if (presnt(lname) == 1) del(lname);
+}
+
+// A bound file of the frequency phase that must exist: failure NUM when it does not.
+bool bound_file_present(std::string_view lname, int32_t num) {
+    if (presnt(lname) == 1) return true;
+    // messages: PREPIF 1 2 7 8 9 10 11 12 13
+    fatal_message(kPrepif, num, kRefusedExit, FatalUnits::terminal_listing, 1);
+}
+
+void open_storage_files() {
+    if (zebct2.f != zebct2.f1 && zebct2.f != zebct2.f2) {
+        lvlctr.set_real(4, zebct2.f);
+        lvlctr.set_real(5, zebct2.f1);
+        lvlctr.set_real(6, zebct2.f2);
+        fatal_message(kPrepif, kNotABound, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
+    remove_stale("MATA    ");
+    luunit.mata = 0;
+    opnfs("MATA    ", kSequentialRecl, 'U', luunit.mata);
+    if (zebct3.formulation == kRigidBaffle) return;
+    remove_stale("MATB    ");
+    luunit.matb = 0;
+    opnfs("MATB    ", kSequentialRecl, 'U', luunit.matb);
+    exchange::MatbHeader h;
+    h.n = zebct3.n;
+    h.nel = zebct3.ne;
+    h.geometry = zebct3.geometry;
+    h.rows = zebct3.rows;
+    h.interpolation = true;
+    exchange::write_matb_header(luunit.matb, h);
+    remove_stale("VECALP  ");
+    if (zebct2.f == zebct2.f2) {
+        luunit.vecalp = 0;
+        opnfs("VECALP  ", kSequentialRecl, 'U', luunit.vecalp);
+    }
+}
+
+void open_frequency_files() {
+    const int32_t n = zebct3.n;
+    if (bound_file_present("MATAF1  ", 1)) opnfs("MATAF1  ", kSequentialRecl, 'U', luunit.mataf1 = 0);
+    if (bound_file_present("MATAF2  ", 2)) opnfs("MATAF2  ", kSequentialRecl, 'U', luunit.mataf2 = 0);
+    if (zebct3.formulation == kRigidBaffle) return;
+    const exchange::ColumnLayout layout = exchange::column_layout(n);
+    luif.records = layout.records;
+    luif.terms = layout.terms;
+    luif.recl = layout.recl;
+    nwpage(9);
+    if (zebct3.geometry == kGeometryAxi) {
+        vormsg(kPrepif, lunit.listing, 4);
+    } else {
+        lvlctr.set_int(4, luif.terms);
+        lvlctr.set_int(5, luif.recl);
+        lvlctr.set_int(6, luif.records);
+        vormsg(kPrepif, lunit.listing, 3);
+    }
+    const int32_t q = static_cast<int32_t>(4 * int64_t{n} / (int64_t{luif.records} * luif.terms));
+    nwpage(2);
+    lvlctr.set_int(4, q);
+    vormsg(kPrepif, lunit.listing, 5);
+    luif.block_columns = std::min(n, q);
+    nwpage(1);
+    lvlctr.set_int(4, luif.block_columns);
+    vormsg(kPrepif, lunit.listing, 6);
+
+    struct Bound {
+        const char* name;
+        int32_t* unit;
+        int32_t failure;
+        bool meridian_optional;
+    };
+    const Bound bounds[] = {
+        {"MATBXF1 ", &luunit.matbxf1, 7, false},  {"MATBXF2 ", &luunit.matbxf2, 8, false},
+        {"MATBYF1 ", &luunit.matbyf1, 9, true},   {"MATBYF2 ", &luunit.matbyf2, 10, true},
+        {"MATBZF1 ", &luunit.matbzf1, 11, false}, {"MATBZF2 ", &luunit.matbzf2, 12, false},
+    };
+    for (const Bound& b : bounds) {
+        *b.unit = 0;
+        if (b.meridian_optional && zebct3.geometry == kGeometryAxi && presnt(b.name) != 1) continue;
+        if (bound_file_present(b.name, b.failure)) opnfd(b.name, luif.recl, 'U', *b.unit);
+    }
+    if (bound_file_present("VECALP  ", 13)) opnfs("VECALP  ", kSequentialRecl, 'U', luunit.vecalp = 0);
+}
+
+}  // namespace
+
+void prepif() {
+    trace_stage("prepif");
+    luif.mata_columns = std::min(zebct3.n, 4);
+    if (zebct3.interpolation == kStoragePhase)
+        open_storage_files();
+    else if (zebct3.interpolation == kFrequencyPhase)
+        open_frequency_files();
+}
+
+void preifr() {
+    trace_stage("preifr");
+    if (zebct4.fluid_side == kInteriorFluid) {
+        std::transform(matri1.ptr, matri1.ptr + zebct3.terms, matri1.ptr, [](const dcomplex& a) { return -a; });
+        for (int32_t i = 1; i <= zebct3.n; ++i) matr13(i) = 1.0 - matr13(i);
+    }
+    stoksa();
+    if (zebct3.formulation != kRigidBaffle && zebct2.f == zebct2.f2) stokas();
+    endsi();
+}
+
+}  // namespace zeb
