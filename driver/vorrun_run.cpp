@@ -119,6 +119,16 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return kExitDriverError;
     }
 
+    // Both children must be there before anything is touched: a run cut after the solver would leave
+    // the listings moved for nothing.
+    const std::string solver_program = folder + "/zebsolve", link_program = folder + "/zebvorlink";
+    for (const std::string& program : {solver_program, link_program}) {
+        if (::access(program.c_str(), X_OK) != 0) {
+            std::cerr << program << ": " << std::strerror(errno) << "\n";
+            return kExitDriverError;
+        }
+    }
+
     // The command file, edited in memory; it is replaced only when both edits succeeded.
     const std::string command_file = name + ".zeb";
     std::string text;
@@ -147,13 +157,13 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     // Both children take the case name as their job name and "zeb" as the data file's logical name.
     const std::vector<std::string> child_args{name, "zeb"};
     const std::vector<std::string> child_env = child_environment(env);
-    const int solver = run_program(folder + "/zebsolve", child_args, child_env, error);
+    const int solver = run_program(solver_program, child_args, child_env, error);
     if (solver < 0) std::cerr << error;
     if (!move(listing, kept) || solver < 0) return kExitDriverError;
     if (solver != 0) return solver;
     if (!exists(name + "/" + name + ".mata")) return kExitResultMissing;
 
-    const int link = run_program(folder + "/zebvorlink", child_args, child_env, error);
+    const int link = run_program(link_program, child_args, child_env, error);
     if (link < 0) std::cerr << error;
     if (!move(saved, listing) || link < 0) return kExitDriverError;
     if (link != 0) return link;

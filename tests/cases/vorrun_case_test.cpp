@@ -243,6 +243,21 @@ TEST(Vorrun, NoListingBeforeTheRun) {
     EXPECT_EQ(zebtest::read_file("case_zeb1.lst"), kSolverListing);
 }
 
+// A child missing beside the driver ends the run before the command file or a listing is touched.
+TEST(Vorrun, MissingChildEndsBeforeAnythingIsTouched) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, "no-such-program");
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case.lst", kOld);
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, fs::absolute("bin/zebvorlink").string() + ": No such file or directory\n");
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+    EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
+    EXPECT_FALSE(fs::exists("stub.log"));
+}
+
 // Names and frequencies that could add dialogue answers or commands in the child, or reach files outside
 // the current folder, end with a message and exit 1 before anything is touched or started.
 TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
