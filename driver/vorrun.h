@@ -1,0 +1,73 @@
+// zebvorrun: the one-command pre-generation step of the coupled work-flow. It edits CASE.zeb for a
+// pre-generation run at one frequency, runs zebsolve and then zebvorlink (the programs installed beside
+// itself) and reports the outcome through its exit code. The driver links nothing of the numerical
+// programs' runtime: its few messages are built-in English texts on the standard error stream.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeb::vorrun {
+
+constexpr int kExitOk = 0;
+constexpr int kExitDriverError = 1;     // the driver's own errors
+constexpr int kExitResultMissing = 10;  // a child ended with 0 but left no result file
+
+// ---- Checks of the two arguments ----
+
+// Lower-cases NAME in place and tells whether it is a case name the driver accepts: 1 to 8 characters
+// from a-z, 0-9, "_" and "-". Anything else could be split into two dialogue answers by the child
+// (",", "=", blanks) or make the driver rename files outside the current directory ("/", "..").
+bool lower_case_name(std::string& name);
+
+// The frequency word parsed whole as a finite positive decimal number ([+] digits [. digits]
+// [E|e|D|d [sign] digits], or starting with the point), written back in its shortest exact form with a
+// capital E; empty when the word is refused.
+std::string normalised_frequency(std::string_view word);
+
+// ---- Edits of the command text ----
+
+// Replaces the first line of TEXT that begins, after blanks only (a tab is not a blank), with the eight
+// capitals KEY by NEW_LINE, keeping its line end (the line feed, and a carriage return before it). A
+// longer old line keeps its length, its rest blanked; a shorter one makes the text grow. On failure
+// TEXT is unchanged and MESSAGE holds the text to print: WORD names the command in it ("GENERATION").
+bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
+                          std::string& message);
+
+// ---- Files ----
+
+// The whole of PATH into TEXT; on failure ERROR holds the platform's report for the name.
+bool read_whole_file(const std::string& path, std::string& text, std::string& error);
+
+// Replaces PATH by TEXT: a new file created exclusively under a random name in PATH's directory is
+// written, flushed and closed, given PATH's permission bits, then renamed over PATH. On any failure the
+// temporary file is removed, PATH is left as it was and ERROR holds the platform's report.
+bool rewrite_file(const std::string& path, std::string_view text, std::string& error);
+
+// Deletes TO, then moves FROM to TO; a missing FROM is no error (nothing to move, and no stale TO left).
+bool move_listing(const std::string& from, const std::string& to, std::string& error);
+
+// ---- Children ----
+
+// The children's environment: PARENT (a null-terminated NAME=VALUE array) without VORNE_UPCASE (so that
+// the children build the lower-case file names the driver looks for), with NO_EXIT_WAIT and NO_CONSOLE
+// set to "1". The driver's own environment is not changed.
+std::vector<std::string> child_environment(char* const* parent);
+
+// Runs PROGRAM (an absolute path) with ARGS as its arguments and ENV as its environment, directly (no
+// shell), and waits for its end: its exit status, or 128 plus the signal that ended it; -1 when it could
+// not be started (ERROR then holds the report).
+int run_program(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                std::string& error);
+
+// The folder holding the running program (from /proc/self/exe); empty on failure, ERROR then set.
+std::string program_folder(std::string& error);
+
+// ---- The run ----
+
+// The whole driver: ARGS are the command-line words after the program name, ENV the environment the
+// driver was given. Messages go to the standard error stream; the result is the exit code.
+int zebvorrun(const std::vector<std::string>& args, char* const* env);
+
+}  // namespace zeb::vorrun

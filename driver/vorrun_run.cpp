@@ -1,0 +1,173 @@
+// zebvorrun's run: the checks, the edit of the command file, the two children started directly from
+// their program files beside the driver, the moves of the listings and the checks of the result files.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "driver/vorrun.h"
+
+namespace zeb::vorrun {
+
+namespace {
+
+bool starts_with_name(const char* entry, std::string_view name) {
+    return std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
+// The value of NAME in ENV; empty when NAME is undefined.
+std::string_view environment_value(char* const* env, std::string_view name) {
+    for (char* const* e = env; e && *e; ++e)
+        if (starts_with_name(*e, name)) return *e + name.size() + 1;
+    return {};
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> child_environment(char* const* parent) {
+    static constexpr std::string_view kDropped[] = {"VORNE_UPCASE", "NO_EXIT_WAIT", "NO_CONSOLE"};
+    std::vector<std::string> env;
+    for (char* const* e = parent; e && *e; ++e) {
+        bool keep = true;
+        for (std::string_view name : kDropped) keep = keep && !starts_with_name(*e, name);
+        if (keep) env.emplace_back(*e);
+    }
+    env.emplace_back("NO_EXIT_WAIT=1");
+    env.emplace_back("NO_CONSOLE=1");
+    return env;
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                std::string& error) {
+    std::vector<std::string> argv_text{program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = env;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    if (rc != 0) {
+        error = program + ": " + std::strerror(rc) + "\n";
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = program + ": " + std::strerror(errno) + "\n";
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+std::string program_folder(std::string& error) {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) {
+            error = std::string("/proc/self/exe: ") + std::strerror(errno) + "\n";
+            return {};
+        }
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        error = path + ": not an absolute program path\n";
+        return {};
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+int zebvorrun(const std::vector<std::string>& args, char* const* env) {
+    if (args.size() != 2) return kExitDriverError;
+    if (environment_value(env, "ZEB_DIR").empty()) {
+        std::cerr << "The environment variable ZEB_DIR is not defined !\n";
+        return kExitDriverError;
+    }
+    std::string name = args[0];
+    if (!lower_case_name(name)) {
+        std::cerr << "The case name must have 1 to 8 characters from a-z, 0-9, _ and - !\n";
+        return kExitDriverError;
+    }
+    const std::string frequency = normalised_frequency(args[1]);
+    if (frequency.empty()) {
+        std::cerr << "The frequency must be a finite positive decimal number !\n";
+        return kExitDriverError;
+    }
+    std::string error;
+    const std::string folder = program_folder(error);
+    if (folder.empty()) {
+        std::cerr << error;
+        return kExitDriverError;
+    }
+
+    // Both children must be there before anything is touched: a run cut after the solver would leave
+    // the listings moved for nothing.
+    const std::string solver_program = folder + "/zebsolve", link_program = folder + "/zebvorlink";
+    for (const std::string& program : {solver_program, link_program}) {
+        if (::access(program.c_str(), X_OK) != 0) {
+            std::cerr << program << ": " << std::strerror(errno) << "\n";
+            return kExitDriverError;
+        }
+    }
+
+    // The command file, edited in memory; it is replaced only when both edits succeeded.
+    const std::string command_file = name + ".zeb";
+    std::string text;
+    if (!read_whole_file(command_file, text, error)) {
+        std::cerr << error;
+        return kExitDriverError;
+    }
+    if (!replace_keyword_line(text, "GENERATI", "GENERATION", "GENERATION PRE-VOR", error) ||
+        !replace_keyword_line(text, "FREQUENC", "FREQUENCY", "FREQUENC = " + frequency, error)) {
+        std::cerr << error;
+        return kExitDriverError;
+    }
+    if (!rewrite_file(command_file, text, error)) {
+        std::cerr << error;
+        return kExitDriverError;
+    }
+
+    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (move_listing(from, to, error)) return true;
+        std::cerr << error;
+        return false;
+    };
+    if (!move(listing, saved)) return kExitDriverError;
+
+    // Both children take the case name as their job name and "zeb" as the data file's logical name.
+    const std::vector<std::string> child_args{name, "zeb"};
+    const std::vector<std::string> child_env = child_environment(env);
+    const int solver = run_program(solver_program, child_args, child_env, error);
+    if (solver < 0) std::cerr << error;
+    if (!move(listing, kept) || solver < 0) return kExitDriverError;
+    if (solver != 0) return solver;
+    if (!exists(name + "/" + name + ".mata")) return kExitResultMissing;
+
+    const int link = run_program(link_program, child_args, child_env, error);
+    if (link < 0) std::cerr << error;
+    if (!move(saved, listing) || link < 0) return kExitDriverError;
+    if (link != 0) return link;
+    return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;
+}
+
+}  // namespace zeb::vorrun

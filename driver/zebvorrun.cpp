@@ -1,0 +1,12 @@
+// Process entry of the coupling driver zebvorrun: `zebvorrun CASE FREQ`.
+#include <string>
+#include <vector>
+
+#include "driver/vorrun.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return zeb::vorrun::zebvorrun(args, environ);
+}

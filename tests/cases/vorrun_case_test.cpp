@@ -1,0 +1,329 @@
+// Whole runs of the built zebvorrun. A copy of the driver is installed in a folder of its own with a stub
+// under the names zebsolve and zebvorlink beside it (the driver starts the programs beside itself); the
+// stubs end with the code asked for, with or without their result file, and log what they received.
+// Every exit path is one row: argument counts, ZEB_DIR, the keyword search, the line replacements, the
+// children's codes with the moves of the listings, and the refused case names and frequencies. The last
+// test runs the real zebsolve and zebvorlink through the driver on the sphere.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/sphere_cases.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The driver copied into bin/ of the current (temporary) folder, with ZEBSOLVE and ZEBVORLINK linked
+// beside it under their names.
+std::string install_driver(const std::string& zebsolve, const std::string& zebvorlink) {
+    fs::create_directory("bin");
+    fs::copy_file(zebtest::built("driver/zebvorrun"), "bin/zebvorrun");
+    fs::permissions("bin/zebvorrun", fs::perms::owner_all);
+    fs::create_symlink(zebsolve, "bin/zebsolve");
+    fs::create_symlink(zebvorlink, "bin/zebvorlink");
+    return fs::absolute("bin/zebvorrun").string();
+}
+
+std::optional<std::string> file_or_none(const fs::path& p) {
+    if (!fs::exists(p)) return std::nullopt;
+    return zebtest::read_file(p);
+}
+
+const std::string kOld = "listing of an earlier run\n";
+const std::string kSolverListing = "listing of zebsolve\n";
+const std::string kBase = "TITLE\nsmall case\n  GENERATION POST-VOR TEST\nFREQUENC 12.5\nEND\n";
+const std::string kBaseEdited = "TITLE\nsmall case\nGENERATION PRE-VOR        \nFREQUENC = 1000\nEND\n";
+const std::string kSolverLog = "zebsolve case zeb NO_EXIT_WAIT=1 NO_CONSOLE=1 VORNE_UPCASE=- lst=0\n";
+const std::string kLinkLog = "zebvorlink case zeb NO_EXIT_WAIT=1 NO_CONSOLE=1 VORNE_UPCASE=- lst=0\n";
+
+// Where the listings stand after a run: CASE.lst, CASE_vor.lst, CASE_zeb1.lst (none = missing).
+struct Listings {
+    std::optional<std::string> lst, vor, zeb1;
+};
+const Listings kUntouched{kOld, std::nullopt, std::nullopt};
+const Listings kRestored{kOld, std::nullopt, kSolverListing};    // both children ran
+const Listings kSolverOnly{std::nullopt, kOld, kSolverListing};  // the run ended after the solver
+
+TEST(Vorrun, EveryExitPathWithStubChildren) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;  // NAME=VALUE added, NAME alone removed
+        std::string zeb;               // the command file before the run
+        int code;
+        std::string err;                       // standard error, exactly
+        std::optional<std::string> zeb_after;  // none: unchanged
+        std::string log;                       // the children's log
+        Listings listings;
+    };
+    const std::string no_gen = "FREQUENC 1\nEND\n";
+    const std::vector<Row> rows = {
+        {"no argument", {}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
+        {"one argument", {"case"}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
+        {"three arguments", {"case", "1000", "x"}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
+        {"ZEB_DIR empty",
+         {"case", "1000"},
+         {"ZEB_DIR="},
+         kBase,
+         1,
+         "The environment variable ZEB_DIR is not defined !\n",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"ZEB_DIR undefined",
+         {"case", "1000"},
+         {"ZEB_DIR"},
+         kBase,
+         1,
+         "The environment variable ZEB_DIR is not defined !\n",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"no command file",
+         {"other", "1000"},
+         {},
+         kBase,
+         1,
+         "other.zeb: No such file or directory\n",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"GENERATI after a tab",
+         {"case", "1000"},
+         {},
+         "\tGENERATI PRE-VOR\n" + no_gen,
+         1,
+         "Can't find GENERATION command in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"GENERATI in lower case",
+         {"case", "1000"},
+         {},
+         "generati pre-vor\n" + no_gen,
+         1,
+         "Can't find GENERATION command in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"GENERATI after other text",
+         {"case", "1000"},
+         {},
+         "X GENERATI\n" + no_gen,
+         1,
+         "Can't find GENERATION command in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"no line end after GENERATI",
+         {"case", "1000"},
+         {},
+         no_gen + "GENERATION",
+         1,
+         "Can't find GENERATION command end in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"no FREQUENC line (the GENERATI edit is not written)",
+         {"case", "1000"},
+         {},
+         "GENERATI\nFREQ 3\n XFREQUENC 3\nEND\n",
+         1,
+         "Can't find FREQUENCY command in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        {"no line end after FREQUENC",
+         {"case", "1000"},
+         {},
+         "GENERATI\nFREQUENC",
+         1,
+         "Can't find FREQUENCY command end in ZEB file !",
+         std::nullopt,
+         "",
+         kUntouched},
+        // A longer old line keeps its length, its rest blanked; a shorter one grows the file.
+        {"both children end with 0", {"case", "1000"}, {}, kBase, 0, "", kBaseEdited, kSolverLog + kLinkLog, kRestored},
+        {"keywords at the file start, shorter lines, later qualifying lines",
+         {"CASE", "+2.50"},
+         {"VORNE_UPCASE=1", "NO_EXIT_WAIT=0", "NO_CONSOLE"},
+         "GENERATI\n\tFREQUENC 1\nfrequenc 2\n   FREQUENCY 3\nEND\n",
+         0,
+         "",
+         "GENERATION PRE-VOR\n\tFREQUENC 1\nfrequenc 2\nFREQUENC = 2.5\nEND\n",
+         kSolverLog + kLinkLog,
+         kRestored},
+        {"carriage returns stay before the line feeds",
+         {"case", "1e3"},
+         {},
+         "GENERATION POST-VOR TEST\r\nFREQUENC 1\r\n",
+         0,
+         "",
+         "GENERATION PRE-VOR      \r\nFREQUENC = 1000\r\n",
+         kSolverLog + kLinkLog,
+         kRestored},
+        {"solver ends with 3",
+         {"case", "1000"},
+         {"STUB_ZEBSOLVE=3"},
+         kBase,
+         3,
+         "",
+         kBaseEdited,
+         kSolverLog,
+         kSolverOnly},
+        {"solver ends with 0 without CASE.mata",
+         {"case", "1000"},
+         {"STUB_ZEBSOLVE=0-nofile"},
+         kBase,
+         10,
+         "",
+         kBaseEdited,
+         kSolverLog,
+         kSolverOnly},
+        {"zebvorlink ends with 3",
+         {"case", "1000"},
+         {"STUB_ZEBVORLINK=3"},
+         kBase,
+         3,
+         "",
+         kBaseEdited,
+         kSolverLog + kLinkLog,
+         kRestored},
+        {"zebvorlink ends with 0 without CASE.matbx",
+         {"case", "1000"},
+         {"STUB_ZEBVORLINK=0-nofile"},
+         kBase,
+         10,
+         "",
+         kBaseEdited,
+         kSolverLog + kLinkLog,
+         kRestored},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const std::string stub = zebtest::built("tests/vorrun_stub_child");
+        const std::string driver = install_driver(stub, stub);
+        zebtest::write_file("case.zeb", row.zeb);
+        zebtest::write_file("case.lst", kOld);
+        const zebtest::ChildResult r = zebtest::run_child(driver, row.args, "", row.env);
+        EXPECT_EQ(r.exit_code, row.code) << r.err;
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(zebtest::read_file("case.zeb"), row.zeb_after.value_or(row.zeb));
+        EXPECT_EQ(file_or_none("stub.log").value_or(""), row.log);
+        EXPECT_EQ(file_or_none("case.lst"), row.listings.lst);
+        EXPECT_EQ(file_or_none("case_vor.lst"), row.listings.vor);
+        EXPECT_EQ(file_or_none("case_zeb1.lst"), row.listings.zeb1);
+        // Nothing else is left in the folder: no temporary file of the rewrite.
+        for (const auto& entry : fs::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_THAT(name, ::testing::Not(::testing::StartsWith("zebvor"))) << name;
+        }
+    }
+}
+
+// Without a listing before the run there is nothing to save or put back; a stale CASE_vor.lst of an
+// interrupted earlier run is not restored in its place.
+TEST(Vorrun, NoListingBeforeTheRun) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, stub);
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case_vor.lst", kOld);
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists("case.lst"));
+    EXPECT_FALSE(fs::exists("case_vor.lst"));
+    EXPECT_EQ(zebtest::read_file("case_zeb1.lst"), kSolverListing);
+}
+
+// A child missing beside the driver ends the run before the command file or a listing is touched.
+TEST(Vorrun, MissingChildEndsBeforeAnythingIsTouched) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, "no-such-program");
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case.lst", kOld);
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, fs::absolute("bin/zebvorlink").string() + ": No such file or directory\n");
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+    EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
+    EXPECT_FALSE(fs::exists("stub.log"));
+}
+
+// Names and frequencies that could add dialogue answers or commands in the child, or reach files outside
+// the current folder, end with a message and exit 1 before anything is touched or started.
+TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
+    const std::string name_message = "The case name must have 1 to 8 characters from a-z, 0-9, _ and - !\n";
+    const std::string frequency_message = "The frequency must be a finite positive decimal number !\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{"a,b", "1000"}, name_message},
+        {{"a=b", "1000"}, name_message},
+        {{"../x", "1000"}, name_message},
+        {{"a b", "1000"}, name_message},
+        {{"", "1000"}, name_message},
+        {{"toolongname", "1000"}, name_message},
+        {{"case", "1e3\nGENERATION POST-VOR"}, frequency_message},
+        {{"case", "1000/"}, frequency_message},
+        {{"case", "nan"}, frequency_message},
+        {{"case", "inf"}, frequency_message},
+        {{"case", "-5"}, frequency_message},
+        {{"case", "0"}, frequency_message},
+        {{"case", "1e400"}, frequency_message},
+    };
+    for (const auto& [args, message] : rows) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        zebtest::TempDir dir;
+        const std::string stub = zebtest::built("tests/vorrun_stub_child");
+        const std::string driver = install_driver(stub, stub);
+        zebtest::write_file("case.zeb", kBase);
+        zebtest::write_file("case.lst", kOld);
+        const zebtest::ChildResult r = zebtest::run_child(driver, args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+        EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
+        EXPECT_FALSE(fs::exists("stub.log"));
+    }
+}
+
+// The real programs through the driver: a command file prepared for a post-generation run at another
+// frequency is run in pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices.
+TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
+    zebtest::TempDir dir;
+    const std::string driver = install_driver(zebtest::built("solver/zebsolve"), zebtest::built("coupling/zebvorlink"));
+    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+    zebtest::SphereRun run;
+    run.frequency = 500.0;
+    run.time_sign = 1;
+    std::string commands = zebtest::sphere_command_file("chain", mesh, 1.0, {zebtest::SphereLoad{}}, run);
+    // The frequency on the keyword's own line, and a post-generation request the driver must replace.
+    const std::size_t freq = commands.find("FREQUENC\n");
+    ASSERT_NE(freq, std::string::npos);
+    commands.replace(freq, 9, "FREQUENC ");
+    commands.insert(commands.rfind("END\n"), "GENERATION POST-VOR\n");
+    zebtest::write_file("case.zeb", commands);
+    zebtest::write_file("case.lst", kOld);
+
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists("case/case.matbx"));
+    EXPECT_TRUE(fs::exists("case/case.matbz"));
+    EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
+    const std::string zeb = zebtest::read_file("case.zeb");
+    EXPECT_THAT(zeb, ::testing::HasSubstr("\nGENERATION PRE-VOR \n"));
+    EXPECT_THAT(zeb, ::testing::HasSubstr("\nFREQUENC = 1000"));
+    // The solver's listing, kept under its own name, shows the pre-generation run at the new frequency.
+    const std::string listing = zebtest::read_file("case_zeb1.lst");
+    EXPECT_THAT(listing, ::testing::HasSubstr("Frequency (Hz):   1000.00"));
+    EXPECT_THAT(listing, ::testing::HasSubstr("Pre-processing phase"));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A stand-in for zebsolve and zebvorlink in the tests of zebvorrun, installed beside a copy of the driver
+// under both names. It takes its part from its program name and its outcome from the environment the
+// driver passed on (STUB_ZEBSOLVE, STUB_ZEBVORLINK: "0" by default, another exit code, or "0-nofile" to
+// end with 0 without its result file), and appends what it received to stub.log: its part, its
+// arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE ("-" when unset) and whether CASE.lst was there.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string role = argv[0];
+    role = role.substr(role.rfind('/') + 1);
+    const std::string name = argc > 1 ? argv[1] : "";
+    auto env = [](const char* n) {
+        const char* v = std::getenv(n);
+        return std::string(v ? v : "-");
+    };
+    {
+        std::ofstream log("stub.log", std::ios::app);
+        log << role;
+        for (int i = 1; i < argc; ++i) log << ' ' << argv[i];
+        struct stat st {};
+        log << " NO_EXIT_WAIT=" << env("NO_EXIT_WAIT") << " NO_CONSOLE=" << env("NO_CONSOLE")
+            << " VORNE_UPCASE=" << env("VORNE_UPCASE") << " lst=" << (::stat((name + ".lst").c_str(), &st) == 0)
+            << '\n';
+    }
+    const std::string mode = env(role == "zebsolve" ? "STUB_ZEBSOLVE" : "STUB_ZEBVORLINK");
+    const int code = mode == "-" ? 0 : std::atoi(mode.c_str());
+    const bool result_file = mode.find("nofile") == std::string::npos;
+    ::mkdir(name.c_str(), 0777);
+    if (role == "zebsolve") {
+        std::ofstream(name + ".lst") << "listing of zebsolve\n";
+        if (result_file) std::ofstream(name + "/" + name + ".mata") << "inverse\n";
+    } else {
+        std::ofstream(name + ".lstef") << "listing of zebvorlink\n";
+        if (result_file) std::ofstream(name + "/" + name + ".matbx") << "coupling\n";
+    }
+    return code;
+}

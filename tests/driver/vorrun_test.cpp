@@ -1,0 +1,162 @@
+// zebvorrun's own routines: the accepted case names and frequencies (and the form the frequency is
+// written back in), the children's environment, and the rewrite of the command file, which must leave the
+// file byte-identical when the system refuses the temporary file, the write or the rename.
+#include "driver/vorrun.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zeb::vorrun;
+
+TEST(VorrunArguments, CaseNamesAreLowerCasedAndChecked) {
+    const std::vector<std::tuple<std::string, bool, std::string>> rows = {
+        {"case", true, "case"},
+        {"CaSe_1-A", true, "case_1-a"},
+        {"abcdefgh", true, "abcdefgh"},
+        {"", false, ""},
+        {"abcdefghi", false, ""},
+        {"a,b", false, ""},
+        {"a=b", false, ""},
+        {"../x", false, ""},
+        {"a/b", false, ""},
+        {"a b", false, ""},
+        {"a.b", false, ""},
+        {"..", false, ""},
+        {"caf\xc3\xa9", false, ""},
+        {std::string("a\0b", 3), false, ""},
+    };
+    for (const auto& [given, ok, lowered] : rows) {
+        SCOPED_TRACE(given);
+        std::string name = given;
+        EXPECT_EQ(lower_case_name(name), ok);
+        if (ok) {
+            EXPECT_EQ(name, lowered);
+        }
+    }
+}
+
+TEST(VorrunArguments, FrequenciesAreParsedWholeAndNormalised) {
+    const std::vector<std::pair<std::string, std::string>> accepted = {
+        {"1000", "1000"}, {"+2.50", "2.5"},         {"1e3", "1000"},   {"1.5D2", "150"}, {".5", "0.5"},
+        {"5.", "5"},      {"1E-3", "0.001"},        {"1e22", "1E+22"}, {"0012", "12"},   {"123.456", "123.456"},
+        {"1d+2", "100"},  {"3.4e-300", "3.4E-300"},
+    };
+    for (const auto& [word, text] : accepted) EXPECT_EQ(normalised_frequency(word), text) << word;
+    const std::vector<std::string> refused = {
+        "",   "+",   ".",    "e3",  "1e",       "1e+",   "1,5",    "0x10", "1 ",    " 1",    "-5",
+        "0",  "0.0", "nan",  "inf", "infinity", "1e400", "1e-400", "1..2", "1e3e3", "1.2.3", "1e3\nGENERATION POST-VOR",
+        "1/", "++1", "1e3 ",
+    };
+    for (const std::string& word : refused) EXPECT_EQ(normalised_frequency(word), "") << word;
+}
+
+TEST(VorrunChildren, EnvironmentGainsTheTwoSwitchesAndLosesVorneUpcase) {
+    std::vector<std::string> parent_text = {"PATH=/bin",        "VORNE_UPCASE=1",   "NO_EXIT_WAIT=0",
+                                            "VORNE_UPCASE_X=2", "ZEB_DIR=/opt/zeb", "NO_CONSOLEX=3"};
+    std::vector<char*> parent;
+    for (std::string& s : parent_text) parent.push_back(s.data());
+    parent.push_back(nullptr);
+    const std::vector<std::string> want = {"PATH=/bin",     "VORNE_UPCASE_X=2", "ZEB_DIR=/opt/zeb",
+                                           "NO_CONSOLEX=3", "NO_EXIT_WAIT=1",   "NO_CONSOLE=1"};
+    EXPECT_EQ(child_environment(parent.data()), want);
+}
+
+// ---- The rewrite of the command file ----
+
+const std::string kOriginal(4000, 'o');
+const std::string kEdited = std::string(5000, 'n');
+
+// Runs a rewrite under a temporary limit on the process (restored after), as a table row.
+struct Limit {
+    int resource;  // none when negative
+    rlim_t soft;
+};
+
+rlim_t lowest_free_descriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ::close(fd);
+    return static_cast<rlim_t>(fd);
+}
+
+bool rewrite_under(const Limit& limit, const std::string& path, std::string& error) {
+    if (limit.resource < 0) return rewrite_file(path, kEdited, error);
+    rlimit old{};
+    ::getrlimit(limit.resource, &old);
+    rlimit tight = old;
+    tight.rlim_cur = limit.soft;
+    EXPECT_EQ(::setrlimit(limit.resource, &tight), 0);
+    const bool ok = rewrite_file(path, kEdited, error);
+    ::setrlimit(limit.resource, &old);
+    return ok;
+}
+
+std::vector<std::string> folder_entries() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(VorrunRewrite, ReplacesTheFileAndKeepsItsPermissions) {
+    zebtest::TempDir dir;
+    zebtest::write_file("case.zeb", kOriginal);
+    fs::permissions("case.zeb", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string error;
+    ASSERT_TRUE(rewrite_file("case.zeb", kEdited, error)) << error;
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kEdited);
+    EXPECT_EQ(fs::status("case.zeb").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"case.zeb"});
+}
+
+// The temporary file cannot be created (no descriptor left), its write fails (file-size limit), or the
+// rename over the target fails (the target is a folder): the target stays byte-identical and the
+// temporary file is gone. These limits hold for every user, the superuser included.
+TEST(VorrunRewrite, InterruptedRewriteLeavesTheFileAsItWas) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the size limit then fails instead of ending the process
+    struct Row {
+        const char* what;
+        bool folder;  // the target is a non-empty folder
+        Limit limit;
+        std::string error_start;
+    };
+    const std::vector<Row> rows = {
+        {"no descriptor for the temporary file", false, {RLIMIT_NOFILE, lowest_free_descriptor()}, "zebvor"},
+        {"the write stops at the size limit", false, {RLIMIT_FSIZE, 1000}, "zebvor"},
+        {"the rename fails", true, {-1, 0}, "rename: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        if (row.folder) {
+            fs::create_directory("case.zeb");
+            zebtest::write_file("case.zeb/inside", kOriginal);
+        } else {
+            zebtest::write_file("case.zeb", kOriginal);
+        }
+        const std::vector<std::string> before = folder_entries();
+        std::string error;
+        EXPECT_FALSE(rewrite_under(row.limit, "case.zeb", error));
+        EXPECT_EQ(error.rfind(row.error_start, 0), 0u) << error;
+        EXPECT_EQ(zebtest::read_file(row.folder ? "case.zeb/inside" : "case.zeb"), kOriginal);
+        EXPECT_EQ(folder_entries(), before);
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+}  // namespace
