@@ -60,7 +60,8 @@ struct Row {
 // One row per path; the first row that applies is reported. The comment names the empty stages of the
 // path (or what is wrong with it).
 constexpr Row kRows[] = {
-    // ANALYSIS TIMEDOMA: the time-domain driver zebtr and its incident signal pitr.
+    // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
+    // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
     // GENERATI POST-VOR or TEST with FARFIELD or NEARFIEL: the monostatic right-hand sides updated in PRESM
     // and the field tables of the structural and rigid-body parts (edtdr) are built but not yet checked.
