@@ -242,11 +242,9 @@ TEST_F(RecordIo, DirectRecordInPiecesIsOneRecord) {
     std::vector<std::span<const std::byte>> out;
     for (const auto& v : values) out.push_back(std::as_bytes(std::span(&v, 1)));
     ASSERT_EQ(write_direct_parts(kLu2, 2, out), 0);
-    EXPECT_EQ(zebtest::read_bytes("many.dat"), [&] {
-        Bytes b(kMany, 0);
-        b.insert(b.end(), values.begin(), values.end());
-        return b;
-    }());
+    Bytes expected_many(2 * kMany, 0);
+    std::copy(values.begin(), values.end(), expected_many.begin() + kMany);
+    EXPECT_EQ(zebtest::read_bytes("many.dat"), expected_many);
     std::vector<unsigned char> back(kMany, 0);
     std::vector<std::span<std::byte>> in;
     for (auto& v : back) in.push_back(std::as_writable_bytes(std::span(&v, 1)));
