@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -90,27 +91,60 @@ Unit& need_sequential(int lu, Form form) {
     return u;
 }
 
+// Drops the first n bytes of the pieces IOV[0 .. COUNT - 1], after a partial transfer.
+void advance(iovec*& iov, int& count, std::size_t n) {
+    while (count > 0 && n >= iov->iov_len) {
+        n -= iov->iov_len;
+        ++iov;
+        --count;
+    }
+    if (count > 0) {
+        iov->iov_base = static_cast<char*>(iov->iov_base) + n;
+        iov->iov_len -= n;
+    }
+}
+
+// At most IOV_MAX pieces go to one system call; the rest follow in the next.
+int piece_limit(int count) { return std::min(count, IOV_MAX); }
+
 // Writes every byte of the pieces, retrying partial writes; 0 or the errno of the failure.
 int write_all(int fd, iovec* iov, int count) {
     while (count > 0) {
-        ssize_t n = ::writev(fd, iov, count);
+        ssize_t n = ::writev(fd, iov, piece_limit(count));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        auto left = static_cast<std::size_t>(n);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<char*>(iov->iov_base) + left;
-            iov->iov_len -= left;
-        }
+        advance(iov, count, static_cast<std::size_t>(n));
     }
     return 0;
 }
+
+// The pieces of a direct transfer as system-call pieces: a few on the stack, more on the heap.
+class Pieces {
+public:
+    template <class Span>
+    explicit Pieces(std::span<const Span> parts) {
+        iovec* at = local_;
+        if (parts.size() > std::size(local_)) {
+            many_.resize(parts.size());
+            at = many_.data();
+        }
+        for (const auto& p : parts) {
+            at[count_++] = {const_cast<std::byte*>(p.data()), p.size()};
+            bytes_ += p.size();
+        }
+    }
+    iovec* data() { return many_.empty() ? local_ : many_.data(); }
+    int count() const { return count_; }
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    iovec local_[4]{};
+    std::vector<iovec> many_;
+    int count_ = 0;
+    std::size_t bytes_ = 0;
+};
 
 // Sends the pending bytes of a writing unit; 0 or the errno of the failure.
 int flush_pending(Unit& u) {
@@ -564,38 +598,46 @@ int read_record(int lu, std::span<std::byte> data) {
 }
 
 int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {
+    const std::span<const std::byte> parts[1] = {data};
+    return write_direct_parts(lu, rec, parts);
+}
+
+int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std::byte>> parts) {
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
+    Pieces pieces(parts);
     int status = 0;
     if (!u.can_write)
         status = EBADF;
-    else if (offset < 0 || static_cast<int64_t>(data.size()) > u.recl)
+    else if (offset < 0 || static_cast<int64_t>(pieces.bytes()) > u.recl)
         status = EINVAL;
     if (status == 0) {
         // A formatted record is blank-filled to its length; an unformatted one keeps what was there.
         std::string padded;
-        iovec iov{const_cast<std::byte*>(data.data()), data.size()};
-        if (u.form == Form::Formatted && static_cast<int64_t>(data.size()) < u.recl) {
-            padded.assign(reinterpret_cast<const char*>(data.data()), data.size());
+        std::size_t total = pieces.bytes();
+        if (u.form == Form::Formatted && static_cast<int64_t>(total) < u.recl) {
+            padded.reserve(static_cast<std::size_t>(u.recl));
+            for (const auto& p : parts) padded.append(reinterpret_cast<const char*>(p.data()), p.size());
             padded.resize(static_cast<std::size_t>(u.recl), ' ');
-            iov = {padded.data(), padded.size()};
+            const std::span<const std::byte> whole[1] = {std::as_bytes(std::span(padded))};
+            pieces = Pieces(std::span<const std::span<const std::byte>>(whole));
+            total = pieces.bytes();
         }
-        auto* p = static_cast<const char*>(iov.iov_base);
-        std::size_t left = iov.iov_len;
+        iovec* iov = pieces.data();
+        int count = pieces.count();
         int64_t at = offset;
-        while (left > 0 && status == 0) {
-            ssize_t n = ::pwrite(u.fd, p, left, at);
+        while (count > 0 && status == 0) {
+            ssize_t n = ::pwritev(u.fd, iov, piece_limit(count), at);
             if (n < 0) {
                 if (errno != EINTR) status = errno;
                 continue;
             }
-            p += n;
             at += n;
-            left -= static_cast<std::size_t>(n);
+            advance(iov, count, static_cast<std::size_t>(n));
         }
         // The file holds the whole record even when its tail was never written.
         struct stat st {};
-        if (status == 0 && iov.iov_len < static_cast<std::size_t>(u.recl)) {
+        if (status == 0 && total < static_cast<std::size_t>(u.recl)) {
             if (::fstat(u.fd, &st) != 0)
                 status = errno;
             else if (st.st_size < offset + u.recl && ::ftruncate(u.fd, offset + u.recl) != 0)
@@ -607,23 +649,30 @@ int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {
 }
 
 void read_direct(int lu, int64_t rec, std::span<std::byte> data) {
+    const std::span<std::byte> parts[1] = {data};
+    read_direct_parts(lu, rec, parts);
+}
+
+void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>> parts) {
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
     if (offset < 0) fatal(lu, "record number " + std::to_string(rec) + " is not valid");
-    if (static_cast<int64_t>(data.size()) > u.recl) fatal(lu, "read list longer than the record");
-    auto* p = reinterpret_cast<char*>(data.data());
-    std::size_t left = data.size();
+    Pieces pieces(parts);
+    if (static_cast<int64_t>(pieces.bytes()) > u.recl) fatal(lu, "read list longer than the record");
+    iovec* iov = pieces.data();
+    int count = pieces.count();
+    std::size_t left = pieces.bytes();
     int64_t at = offset;
     while (left > 0) {
-        ssize_t n = ::pread(u.fd, p, left, at);
+        ssize_t n = ::preadv(u.fd, iov, piece_limit(count), at);
         if (n < 0) {
             if (errno == EINTR) continue;
             fatal(lu, "read error: " + system_text(errno));
         }
         if (n == 0) fatal(lu, "read beyond end of file");
-        p += n;
         at += n;
         left -= static_cast<std::size_t>(n);
+        advance(iov, count, static_cast<std::size_t>(n));
     }
 }
 

@@ -89,6 +89,10 @@ int read_record(int lu, std::span<std::byte> data);
 // the end of the file, or longer than the record length, is fatal.
 int write_direct(int lu, int64_t rec, std::span<const std::byte> data);
 void read_direct(int lu, int64_t rec, std::span<std::byte> data);
+// The same transfers with the record's bytes in several pieces of the caller's storage, one after the
+// other (a record's leading counts beside its values, say): one system call, no copy through a buffer.
+int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std::byte>> parts);
+void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>> parts);
 int64_t record_length(int lu);
 
 // Typed records: build the bytes of an unformatted record item by item, or take them apart. Taking

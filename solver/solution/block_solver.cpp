@@ -209,12 +209,17 @@ void block_message(std::string_view key, int32_t block, bool listing_and_termina
     vormsg(key, lunit.term_out, listing_and_terminal ? 2 : 5);  // messages: SOLBC1 2 5; SOLBC2 2 5
 }
 
+// The pivots and work column of the inversions, sized once for the whole elimination.
+struct Pivots {
+    explicit Pivots(int32_t bs) : ipvt(static_cast<std::size_t>(bs)), z(static_cast<std::size_t>(bs)) {}
+    std::vector<int32_t> ipvt;
+    std::vector<dcomplex> z;
+};
+
 // XMAT becomes the inverse of the reduced diagonal block I (M x M); a singular block stops the run.
-void invert(const Store& s, Records& rec, dcomplex* x, int32_t i, bool reset) {
+void invert(const Store& s, Records& rec, Pivots& p, dcomplex* x, int32_t i, bool reset) {
     const int32_t m = s.size(i);
-    std::vector<int32_t> ipvt(static_cast<std::size_t>(s.bs));
-    std::vector<dcomplex> z(static_cast<std::size_t>(s.bs));
-    zgeco(x, s.bs, m, ipvt.data(), rec.rcond, z.data());
+    zgeco(x, s.bs, m, p.ipvt.data(), rec.rcond, p.z.data());
     if (rec.rcond == 0.0) {
         lvlctr.set_int(4, i);
         // messages: SOLBC1 6; SOLBC2 6
@@ -222,13 +227,14 @@ void invert(const Store& s, Records& rec, dcomplex* x, int32_t i, bool reset) {
     }
     rec.condition(i, reset);
     dcomplex det[2];
-    zgedi(x, s.bs, m, ipvt.data(), det, z.data(), 11);
+    zgedi(x, s.bs, m, p.ipvt.data(), det, p.z.data(), 11);
     rec.determinant(i, det, reset);
 }
 
 void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* w) {
     const int32_t nb = s.nb, bs = s.bs;
     Records rec;
+    Pivots piv(bs);
     Columns cols(s.key, bs);
     const auto row0 = [&](int32_t i) { return int64_t{i - 1} * bs; };
 
@@ -242,7 +248,7 @@ void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* 
             block_message(s.key, i, true);
             const int32_t m = s.size(i);
             s.read(i, i, x);
-            invert(s, rec, x, i, false);
+            invert(s, rec, piv, x, i, false);
             for (int32_t j = i + 1; j <= nb; ++j) {
                 const int32_t mj = s.size(j);
                 s.read(j, i, y);
@@ -266,7 +272,7 @@ void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* 
     vormsg(s.key, lunit.term_out, 5);
     block_message(s.key, nb, false);
     s.read(nb, nb, x);
-    invert(s, rec, x, nb, true);
+    invert(s, rec, piv, x, nb, true);
     const int32_t mlast = s.size(nb);
     cols.each([&](const std::vector<dcomplex*>& c) { cols.apply(c, x, bs, mlast, mlast, row0(nb), row0(nb), false); });
 
@@ -275,7 +281,7 @@ void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* 
         block_message(s.key, i, false);
         const int32_t m = s.size(i);
         s.read(i, i, x);
-        invert(s, rec, x, i, false);
+        invert(s, rec, piv, x, i, false);
         for (int32_t k = i + 1; k <= nb; ++k) {
             const int32_t mk = s.size(k);
             s.read(i, k, y);

@@ -4,7 +4,6 @@
 // MATACOL into the tile file MATABLC at the end of the assembly.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +26,7 @@ namespace {
 
 constexpr int64_t kTileTerms = int64_t{kTileDim} * kTileDim;  // 16384
 constexpr int64_t kTermBytes = 16;
-constexpr int64_t kSizeWords = 8;                                   // NR and NC before the terms
 constexpr int64_t kTileRecordBytes = 16 + kTileTerms * kTermBytes;  // 262160
-constexpr int64_t kTileDataBytes = kSizeWords + kTileTerms * kTermBytes;
 
 constexpr std::string_view kOpnmtw = "OPNMTW  ";
 constexpr int32_t kSlotInUse = 1;
@@ -46,9 +43,12 @@ constexpr std::string_view kColblc = "COLBLC  ";
 
 int32_t ceil_div(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
-std::vector<std::byte>& record_buffer() {
-    static std::vector<std::byte> buffer(static_cast<std::size_t>(kTileDataBytes));
-    return buffer;
+// The bytes of the 128 x 128 terms of a tile.
+std::span<const std::byte> tile_bytes(const dcomplex* tile) {
+    return {reinterpret_cast<const std::byte*>(tile), static_cast<std::size_t>(kTileTerms * kTermBytes)};
+}
+std::span<std::byte> tile_bytes(dcomplex* tile) {
+    return {reinterpret_cast<std::byte*>(tile), static_cast<std::size_t>(kTileTerms * kTermBytes)};
 }
 
 void write_header(int32_t slot) {
@@ -119,27 +119,27 @@ void opnmtw(std::string_view name, int32_t slot, int32_t n1, int32_t n2) {
     write_header(slot);
 }
 
+// A tile record is NR and NC, then the 128 x 128 terms column by column: the terms go straight between
+// the file and the caller's tile, with the two counts beside them in the same transfer.
 void putmt(int32_t slot, int32_t a, int32_t b, int32_t nr, int32_t nc, std::span<const dcomplex> tile) {
     ++zebct3.block_writes;
     if (blcdi2.state(slot) != 1) {
         lvlctr.set_int(4, slot);
         fatal_message(kPutmt, kSlotNotOpen, kRefusedExit, FatalUnits::terminal);
     }
-    std::vector<std::byte>& rec = record_buffer();
-    std::memcpy(rec.data(), &nr, 4);
-    std::memcpy(rec.data() + 4, &nc, 4);
-    std::memcpy(rec.data() + kSizeWords, tile.data(), static_cast<std::size_t>(kTileTerms * kTermBytes));
-    if (rio::write_direct(blcdi2.unit(slot), tile_record(slot, a, b), rec) != 0)
+    const int32_t sizes[2] = {nr, nc};
+    const std::span<const std::byte> parts[2] = {std::as_bytes(std::span(sizes)), tile_bytes(tile.data())};
+    if (rio::write_direct_parts(blcdi2.unit(slot), tile_record(slot, a, b), parts) != 0)
         rio::fatal(blcdi2.unit(slot), "write of a tile failed");
 }
 
 void getmt(int32_t slot, int32_t a, int32_t b, int32_t& nr, int32_t& nc, std::span<dcomplex> tile) {
     ++zebct3.block_reads;
-    std::vector<std::byte>& rec = record_buffer();
-    rio::read_direct(blcdi2.unit(slot), tile_record(slot, a, b), rec);
-    std::memcpy(&nr, rec.data(), 4);
-    std::memcpy(&nc, rec.data() + 4, 4);
-    std::memcpy(tile.data(), rec.data() + kSizeWords, static_cast<std::size_t>(kTileTerms * kTermBytes));
+    int32_t sizes[2];
+    const std::span<std::byte> parts[2] = {std::as_writable_bytes(std::span(sizes)), tile_bytes(tile.data())};
+    rio::read_direct_parts(blcdi2.unit(slot), tile_record(slot, a, b), parts);
+    nr = sizes[0];
+    nc = sizes[1];
 }
 
 void clsmt(int32_t slot) {

@@ -255,6 +255,42 @@ TEST_F(RecordIo, DirectWriteErrorsReturnAStatus) {
     EXPECT_EQ(errno, EBADF);
 }
 
+// A record given in pieces is the pieces one after the other at the record's offset, read back in pieces
+// of other lengths; more pieces than one system call takes still all arrive, in order.
+TEST_F(RecordIo, DirectRecordInPiecesIsOneRecord) {
+    ASSERT_EQ(open_unit(kLu, "p.dat", direct(12)), 0);
+    const std::span<const std::byte> three[3] = {text_bytes("ab"), text_bytes(""), text_bytes("cdefgh")};
+    ASSERT_EQ(write_direct_parts(kLu, 3, three), 0);
+    EXPECT_EQ(std::filesystem::file_size("p.dat"), 36u);  // the short record still reaches its end
+    const std::span<const std::byte> too_long[2] = {text_bytes("1234567"), text_bytes("890123")};
+    EXPECT_EQ(write_direct_parts(kLu, 1, too_long), EINVAL);
+    Bytes expected(36, 0);
+    std::memcpy(expected.data() + 24, "abcdefgh", 8);
+    EXPECT_EQ(zebtest::read_bytes("p.dat"), expected);
+
+    std::string head(3, ' '), tail(5, ' ');
+    const std::span<std::byte> two[2] = {std::as_writable_bytes(std::span(head)),
+                                         std::as_writable_bytes(std::span(tail))};
+    read_direct_parts(kLu, 3, two);
+    EXPECT_EQ(head + "|" + tail, "abc|defgh");
+
+    constexpr int kMany = 3000;  // beyond IOV_MAX
+    ASSERT_EQ(open_unit(kLu2, "many.dat", direct(kMany)), 0);
+    std::vector<unsigned char> values(kMany);
+    std::iota(values.begin(), values.end(), static_cast<unsigned char>(7));
+    std::vector<std::span<const std::byte>> out;
+    for (const auto& v : values) out.push_back(std::as_bytes(std::span(&v, 1)));
+    ASSERT_EQ(write_direct_parts(kLu2, 2, out), 0);
+    Bytes expected_many(2 * kMany, 0);
+    std::copy(values.begin(), values.end(), expected_many.begin() + kMany);
+    EXPECT_EQ(zebtest::read_bytes("many.dat"), expected_many);
+    std::vector<unsigned char> back(kMany, 0);
+    std::vector<std::span<std::byte>> in;
+    for (auto& v : back) in.push_back(std::as_writable_bytes(std::span(&v, 1)));
+    read_direct_parts(kLu2, 2, in);
+    EXPECT_EQ(back, values);
+}
+
 // A sequential file written from a point inside it ends after the last record written.
 TEST_F(RecordIo, RewrittenSequentialFileEndsAfterTheLastRecord) {
     ASSERT_EQ(open_unit(kLu, "t.txt", kText), 0);
@@ -422,6 +458,10 @@ TEST_F(RecordIoDeath, ReadingMoreThanTheRecordHoldsIsFatal) {
                 "unit 64 \\(file r\\.bin\\): read list longer than the record");
     std::array<std::byte, 9> nine{};
     EXPECT_EXIT(read_direct(kLu2, 1, nine), ::testing::ExitedWithCode(2),
+                "unit 65 \\(file r\\.dat\\): read list longer than the record");
+    std::array<std::byte, 5> five{}, four{};
+    const std::span<std::byte> nine_in_two[2] = {five, four};
+    EXPECT_EXIT(read_direct_parts(kLu2, 1, nine_in_two), ::testing::ExitedWithCode(2),
                 "unit 65 \\(file r\\.dat\\): read list longer than the record");
 }
 
