@@ -1,0 +1,121 @@
+// The least-squares solution of an over-determined system (solcn) on systems whose rows are all weighted
+// alike (no null-field origin): a random full-rank tall system against the solution of its normal
+// equations, and a square system, whose residual is exactly zero.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/named_arrays.h"
+#include "solver/solution/solution.h"
+#include "solver/state/run_blocks.h"
+#include "tests/solver/solution/solution_fixture.h"
+
+using namespace zeb;
+using zebtest::cd;
+
+namespace {
+
+class LeastSquares : public zebtest::SolutionTest {
+protected:
+    // N rows, M unknowns, one prescribed-displacement load case: A (column-major) and b random.
+    void make(int32_t n, int32_t m, unsigned seed) {
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        a_.assign(static_cast<std::size_t>(n) * m, cd{});
+        for (cd& v : a_) v = cd(u(gen), u(gen));
+        b_.assign(static_cast<std::size_t>(n), cd{});
+        for (cd& v : b_) v = cd(u(gen), u(gen));
+        zebct3.formulation = kNullField;
+        zebct3.n = m;
+        zebct3.rows = n;
+        zebct3.unknowns = m;
+        zebct3.nf_rows = 0;
+        zebct3.coupled_rows = 0;
+        cnuct3.norigins = 0;
+        zebct3.load_cases = 1;
+        zebct3.load_kind(1) = 2;
+        getsvm(matri1, int64_t{n} * m, 16);
+        std::copy(a_.begin(), a_.end(), matri1.ptr);
+        getsvm(matri9.b, n, 16);
+        matri9.ld = n;
+        std::copy(b_.begin(), b_.end(), matri9.b.ptr);
+    }
+
+    // The solution of A^H A x = A^H b by Gaussian elimination with partial pivoting.
+    std::vector<cd> normal_equations(int32_t n, int32_t m) const {
+        std::vector<cd> g(static_cast<std::size_t>(m) * m), r(static_cast<std::size_t>(m));
+        for (int32_t i = 0; i < m; ++i) {
+            for (int32_t j = 0; j < m; ++j)
+                for (int32_t k = 0; k < n; ++k) g[i * m + j] += std::conj(a_[i * n + k]) * a_[j * n + k];
+            for (int32_t k = 0; k < n; ++k) r[i] += std::conj(a_[i * n + k]) * b_[k];
+        }
+        for (int32_t c = 0; c < m; ++c) {
+            int32_t p = c;
+            for (int32_t i = c + 1; i < m; ++i)
+                if (std::abs(g[i * m + c]) > std::abs(g[p * m + c])) p = i;
+            for (int32_t j = 0; j < m; ++j) std::swap(g[c * m + j], g[p * m + j]);
+            std::swap(r[c], r[p]);
+            for (int32_t i = c + 1; i < m; ++i) {
+                const cd f = g[i * m + c] / g[c * m + c];
+                for (int32_t j = c; j < m; ++j) g[i * m + j] -= f * g[c * m + j];
+                r[i] -= f * r[c];
+            }
+        }
+        std::vector<cd> x(static_cast<std::size_t>(m));
+        for (int32_t i = m - 1; i >= 0; --i) {
+            cd s = r[i];
+            for (int32_t j = i + 1; j < m; ++j) s -= g[i * m + j] * x[j];
+            x[i] = s / g[i * m + i];
+        }
+        return x;
+    }
+
+    // The residual figure printed for load case 1.
+    double printed_residual() const {
+        const std::string line = zebtest::line_with(listing(), "mean least-squares residual");
+        const std::string key = "residual";
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos) return -1.0;
+        std::istringstream in(line.substr(at + key.size()));
+        double v = -1.0;
+        return in >> v ? v : -1.0;
+    }
+
+    std::vector<cd> a_, b_;
+};
+
+TEST_F(LeastSquares, TallSystemMatchesTheNormalEquations) {
+    const int32_t n = 40, m = 15;
+    make(n, m, 11u);
+    const std::vector<cd> x = normal_equations(n, m);
+    solcn();
+    double diff = 0.0, scale = 0.0;
+    for (int32_t i = 1; i <= m; ++i) {
+        diff = std::max(diff, std::abs(b(i, 1) - x[static_cast<std::size_t>(i - 1)]));
+        scale = std::max(scale, std::abs(x[static_cast<std::size_t>(i - 1)]));
+    }
+    EXPECT_LT(diff / scale, 1e-10);
+    EXPECT_GT(printed_residual(), 0.0);
+}
+
+TEST_F(LeastSquares, SquareSystemHasAResidualOfZero) {
+    const int32_t n = 12;
+    make(n, n, 5u);
+    solcn();
+    // The solution solves the system.
+    double worst = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        cd s = -b_[static_cast<std::size_t>(i)];
+        for (int32_t j = 0; j < n; ++j) s += a_[static_cast<std::size_t>(j) * n + i] * b(j + 1, 1);
+        worst = std::max(worst, std::abs(s));
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_EQ(printed_residual(), 0.0) << zebtest::line_with(listing(), "mean least-squares residual");
+}
+
+}  // namespace
