@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,4 +190,46 @@ TEST(NullFieldSphere, DISABLED_NodalPressuresOnAThreeDimensionalMesh) {
         EXPECT_LT(r.wave, 0.01) << c.name;
     }
 }
+}  // namespace
+
+namespace {
+
+// At print level 3 a Fourier solution lists its coefficients, one line each in the order of p then q:
+// " I =    1  p =  0 q = -1  a =" and the real and imaginary parts in D11.4, the values those of the solution.
+TEST(NullFieldSphere, FourierCoefficientListPrintsEveryCoefficientInItsFormat) {
+    SphereRun run;
+    run.set_ka(1.0, kRadius);
+    run.print_level = 3;
+    SphereLoad pulsating;
+    pulsating.u = kDisplacement;
+    std::string commands = zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(3, kRadius),
+                                                        kRadius, {pulsating}, run);
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
+    commands.replace(commands.find(helmholtz), helmholtz.size(),
+                     "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nFOURIER\nFOURIER\n4 1\n");
+    zebtest::TempDir dir;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_unknowns);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::SurfacePressures s = zebtest::read_solution();
+    std::istringstream lst(zebtest::read_file("sphere.lst"));
+    const std::regex format(
+        R"( I = {0,4}(\d+)  p = {0,2}(-?\d+) q = {0,2}(-?\d+)  a =([ -]\d\.\d{4}D[+-]\d\d) ([ -]\d\.\d{4}D[+-]\d\d))");
+    int lines = 0;
+    for (std::string line; std::getline(lst, line);) {
+        line = line.substr(0, line.find_last_not_of(' ') + 1);
+        std::smatch g;
+        if (line.rfind(" I =", 0) != 0) continue;
+        ASSERT_TRUE(std::regex_match(line, g, format)) << line;
+        ++lines;
+        const int i = std::stoi(g[1]), p = std::stoi(g[2]), q = std::stoi(g[3]);
+        // Coefficient I is a(p, q) at 3 p + q + 2 (Q = 1), p from 0 to 4 and q from -1 to 1.
+        EXPECT_EQ(i, lines);
+        EXPECT_EQ(i, 3 * p + q + 2);
+        auto value = [](std::string t) { return std::stod(t.replace(t.find('D'), 1, "E")); };
+        const cplx a(value(g[4]), value(g[5])), want = s.at(i, 1);
+        EXPECT_LE(std::abs(a - want), 1e-4 * std::abs(want) + 1e-30) << line;
+    }
+    EXPECT_EQ(lines, 15) << zebtest::read_file("sphere.lst");
+}
+
 }  // namespace
