@@ -318,6 +318,159 @@ std::vector<std::vector<unsigned char>> sequential_records(const Bytes& b) {
     return out;
 }
 
+// ---- Products over several batches, the last one short ----
+
+// N = 410 rows leave room for 80000 / 410 = 195 columns in a batch area, so the M = 400 columns of each
+// coupling matrix go in batches of 195, 195 and 10, and the 397 columns of PRESM in 195, 195 and 7.
+// n = 404 > M, so a PRESM column (n values) is neither as long as a result (M) nor as a batch column (N).
+// Every value is a small integer (or a quarter of one), so each product is exact whatever the order
+// of its sums, and the files must equal the dense multiply done here to the last bit.
+struct BatchCase {
+    static constexpr int32_t n = 404, m = 400, rows = 410, origins = 10, terms = 1;
+    static constexpr int32_t nel = m / 8, nb = 3, directions = 397;
+
+    static int32_t node(int32_t e, int32_t k) { return 8 * (e - 1) + (3 * k) % 8 + 1; }  // k = 0..7
+    static double comp(int32_t e, int32_t k, int32_t d) { return 0.25 * ((e + 2 * k + d) % 5 - 2); }
+    static cplx coef(int32_t e, int32_t u, int32_t k) {
+        return {double((e + 3 * u + 7 * k) % 11 - 5), double((u * k + e) % 3 - 1)};
+    }
+    static cplx supplementary(int32_t e, int32_t o, int32_t k) { return {double(o - k), double(e % 4)}; }
+    static cplx inverse(int32_t i, int32_t j) { return {double((3 * i + 5 * j) % 7 - 3), double((i * j) % 5 - 2)}; }
+    static cplx incident(int32_t v, int32_t k) { return {double((v + k) % 6 - 2), double(v)}; }
+    static cplx monostatic(int32_t p, int32_t k) { return {double((p * k) % 9 - 4), double((p + k) % 3)}; }
+
+    // B of direction D (N x M, column-major).
+    static std::vector<cplx> coupling(int32_t d) {
+        std::vector<cplx> b(std::size_t(rows) * m);
+        for (int32_t e = 1; e <= nel; ++e)
+            for (int32_t k = 0; k < 8; ++k) {
+                cplx* col = &b[std::size_t(node(e, k) - 1) * rows];
+                for (int32_t u = 1; u <= n; ++u) col[u - 1] += coef(e, u, k) * comp(e, k, d);
+                for (int32_t o = 1; o <= origins; ++o) col[m + o - 1] += supplementary(e, o, k) * comp(e, k, d);
+            }
+        return b;
+    }
+    // inv(A) x for X of at most N terms (the rest zero).
+    static std::vector<cplx> product(const cplx* x, int32_t len) {
+        std::vector<cplx> y(static_cast<std::size_t>(m));
+        for (int32_t j = 1; j <= len; ++j)
+            for (int32_t i = 1; i <= m; ++i) y[std::size_t(i - 1)] += inverse(i, j) * x[j - 1];
+        return y;
+    }
+
+    static void write() {
+        fs::create_directories("case");
+        Bytes matb, r;
+        for (int32_t w : {n, nel, 1, rows, m, origins, terms}) put(r, w);
+        record(matb, r);
+        for (int32_t e = 1; e <= nel; ++e) {
+            r.clear();
+            put(r, int32_t{8});
+            for (int32_t k = 0; k < 8; ++k) put(r, node(e, k));
+            for (int32_t k = 0; k < 8; ++k)
+                for (int32_t d = 1; d <= 3; ++d) put(r, comp(e, k, d));
+            record(matb, r);
+            for (int32_t u = 1; u <= n; ++u) {
+                r.clear();
+                for (int32_t k = 0; k < 8; ++k) put(r, coef(e, u, k));
+                record(matb, r);
+            }
+            for (int32_t o = 1; o <= origins; ++o) {
+                r.clear();
+                for (int32_t k = 0; k < 8; ++k) put(r, supplementary(e, o, k));
+                record(matb, r);
+            }
+        }
+        write_bytes("case/case.matb", matb);
+
+        Bytes mata;
+        for (int32_t j = 1; j <= rows; ++j)
+            for (int32_t i = 1; i <= m; ++i) put(mata, inverse(i, j));
+        write_bytes("case/case.mata", mata);
+
+        Bytes presb;
+        r.clear();
+        put(r, nb);
+        record(presb, r);
+        for (int32_t v = 1; v <= nb; ++v) {
+            r.clear();
+            for (int32_t k = 1; k <= rows; ++k) put(r, incident(v, k));
+            record(presb, r);
+        }
+        write_bytes("case/case.presb", presb);
+
+        Bytes presm(std::size_t(16) * n, 0);  // record 1 {D, P, n}, then P records of n values
+        const int32_t head[3] = {2, directions, n};
+        std::memcpy(presm.data(), head, sizeof head);
+        for (int32_t p = 1; p <= directions; ++p)
+            for (int32_t k = 1; k <= n; ++k) put(presm, monostatic(p, k));
+        write_bytes("case.presm", presm);
+    }
+};
+
+// The first column of FILE (COLUMNS columns of STRIDE values behind HEADER bytes) that differs from
+// WANT(j) (M values, then zeros), or 0 when all agree; the file's size is checked by the caller.
+template <class Want>
+int32_t first_wrong_column(const Bytes& file, std::size_t header, int32_t columns, int32_t stride, Want want) {
+    for (int32_t j = 1; j <= columns; ++j) {
+        const std::vector<cplx> y = want(j);
+        const std::size_t at = header + std::size_t(j - 1) * std::size_t(stride) * 16;
+        for (int32_t i = 0; i < stride; ++i)
+            if (complex_at(file, at + 16 * std::size_t(i)) != (i < BatchCase::m ? y[std::size_t(i)] : cplx{})) return j;
+    }
+    return 0;
+}
+
+TEST(Vorlink, ProductsOverAShortLastBatchMatchADenseMultiply) {
+    zebtest::TempDir dir;
+    using C = BatchCase;
+    C::write();
+    const zebtest::ChildResult r = run_vorlink();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string listing = zebtest::read_file("case.lstef");
+    // The listing gives the batch of both products: 195 columns.
+    EXPECT_THAT(listing, ::testing::ContainsRegex("80000[^\n]*\n[^\n]*195")) << listing;
+
+    const char* files[3] = {"case/case.matbx", "case/case.matby", "case/case.matbz"};
+    for (int32_t d = 1; d <= 3; ++d) {
+        SCOPED_TRACE(files[d - 1]);
+        const Bytes f = zebtest::read_bytes(files[d - 1]);
+        ASSERT_EQ(f.size(), std::size_t(C::m) * C::rows * 16);
+        const std::vector<cplx> b = C::coupling(d);
+        EXPECT_EQ(first_wrong_column(f, 0, C::m, C::rows,
+                                     [&](int32_t j) { return C::product(&b[std::size_t(j - 1) * C::rows], C::rows); }),
+                  0);
+    }
+
+    // PRESB: {NB, M, N}, then NB products of M values.
+    const auto presb = sequential_records(zebtest::read_bytes("case/case.presb"));
+    ASSERT_EQ(presb.size(), std::size_t(1 + C::nb));
+    EXPECT_EQ(int_at(presb[0], 0), C::nb);
+    EXPECT_EQ(int_at(presb[0], 4), C::m);
+    EXPECT_EQ(int_at(presb[0], 8), C::rows);
+    for (int32_t v = 1; v <= C::nb; ++v) {
+        std::vector<cplx> x;
+        for (int32_t k = 1; k <= C::rows; ++k) x.push_back(C::incident(v, k));
+        ASSERT_EQ(presb[std::size_t(v)].size(), std::size_t(C::m) * 16);
+        const std::vector<cplx> y = C::product(x.data(), C::rows);
+        for (int32_t i = 0; i < C::m; ++i) ASSERT_EQ(complex_at(presb[std::size_t(v)], 16 * std::size_t(i)), y[i]) << v;
+    }
+
+    // PRESM: record 1 unchanged; every one of the P columns becomes inv(A) P (M values, then zeros).
+    const Bytes presm = zebtest::read_bytes("case.presm");
+    ASSERT_EQ(presm.size(), std::size_t(1 + C::directions) * C::n * 16);
+    EXPECT_EQ(int_at(presm, 0), 2);
+    EXPECT_EQ(int_at(presm, 4), C::directions);
+    EXPECT_EQ(int_at(presm, 8), C::n);
+    EXPECT_EQ(first_wrong_column(presm, std::size_t(C::n) * 16, C::directions, C::n,
+                                 [](int32_t p) {
+                                     std::vector<cplx> x;
+                                     for (int32_t k = 1; k <= C::n; ++k) x.push_back(C::monostatic(p, k));
+                                     return C::product(x.data(), C::n);
+                                 }),
+              0);
+}
+
 TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
     zebtest::TempDir dir;
     const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
