@@ -11,6 +11,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/fixed_text.h"
 #include "runtime/named_arrays.h"
@@ -69,8 +70,10 @@ void iniea();
 void check_header();
 // Column layout, batch sizes, PRESM's header, the named arrays.
 void ficad();
-// One assembly pass of direction K (1 x, 2 y, 3 z) over every element of MATB, into "A".
-void assembly_pass(int32_t k);
+// One assembly pass of direction K (1 x, 2 y, 3 z) over every element of MATB, into "A". The progress
+// line, printed on the terminal when the minute changes, is message NUM of routine KEY: zebvorlink's
+// ZEBVOR 8 unless the caller names its own.
+void assembly_pass(int32_t k, std::string_view key = "ZEBVOR  ", int32_t num = 8);
 void zeroa();
 void reltb(ElementBuffer& e, int32_t element);
 void rcoefb(int32_t nn, std::array<dcomplex, kMaxElementNodes>& c);

@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::string_view kLayout = "FICAD   ";
 constexpr std::string_view kElement = "RELTB   ";
-constexpr std::string_view kPass = "ZEBVOR  ";
 constexpr std::string_view kWrite = "WMATB   ";
 constexpr int32_t kPresizeExit = 3;
 
@@ -183,7 +182,7 @@ void racn(const ElementBuffer& e, int32_t k) {
     }
 }
 
-void assembly_pass(int32_t k) {
+void assembly_pass(int32_t k, std::string_view key, int32_t num) {
     zeroa();
     std::string kept = minute_now();
     ElementBuffer e;
@@ -199,7 +198,7 @@ void assembly_pass(int32_t k) {
         if (now != kept) {
             lvlctr.set_real(4, 100.0f * static_cast<float>(el) / static_cast<float>(vcase.nel));
             lvlctr.set_text(6, timer1.time.view());
-            vormsg(kPass, lunit.term_out, 8);
+            vormsg(key, lunit.term_out, num);  // messages: ZEBVOR 8; ZEBAP3 2; ZEBAPX 2
             kept = now;
         }
     }

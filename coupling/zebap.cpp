@@ -1,0 +1,13 @@
+// Process entry of the coupling program zebap.
+#include "coupling/zebap.h"
+
+#include "coupling/second_allocator.h"
+#include "runtime/blocks.h"
+#include "runtime/startup.h"
+
+int main(int argc, char** argv) {
+    zeb::program_profile = {.pool_units = 20, .buffer_chars = 4000, .interactive_exit = false, .work_file_names = 67};
+    zeb::program_entry(argc, argv);
+    zeb::vor::install_second_allocator();
+    zeb::zebap::zebap_main();
+}
