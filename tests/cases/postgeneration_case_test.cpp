@@ -429,4 +429,28 @@ TEST_F(PostGenerationFields, BistaticPassesOfTheScatteringCase) {
     EXPECT_LT(rigid_error / rigid_scale, 1e-3);
 }
 
+// A near-field point of the scattering case: the field of both surface solutions (kept before the incident
+// pressure is added for the listing) is the near field of the direct runs added.
+TEST_F(PostGenerationFields, NearFieldOfBothSurfaceSolutions) {
+    const std::string near = "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 2.5\n\n";
+    ASSERT_NO_FATAL_FAILURE(prepare(near));
+    constexpr int g = 81;  // near field 1
+    ASSERT_TRUE(direct_fields.has(g));
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", near), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+    ASSERT_TRUE(post.has(g));
+    ASSERT_EQ(post.diagram(g).points, 2);
+    std::vector<cplx> got, want;
+    for (int d = 1; d <= 2; ++d)
+        for (int l = 1; l <= 2; ++l) {
+            got.push_back(post.at(g, d, l));
+            want.push_back(direct_fields.at(g, d, 1) + (l == 2 ? direct_fields.at(g, d, 2) : cplx{}));
+        }
+    const double e = worst_relative(got, want);
+    std::cout << "POST-VOR near field against the direct runs: " << e << '\n';
+    EXPECT_LT(e, 1e-8);
+}
+
 }  // namespace
