@@ -63,10 +63,6 @@ constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
     // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR or TEST with FARFIELD or NEARFIEL: the monostatic right-hand sides updated in PRESM
-    // and the field tables of the structural and rigid-body parts (edtdr) are built but not yet checked.
-    {[] { return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) && fields(); },
-     [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, field_word()); }},
     // GENERATI POST-VOR or TEST with SOLVING RIGIDBAF or an axisymmetric body: the sums from VECU and the
     // baffle's own MATA (sompr2), and those of the rings, are built but not yet checked.
     {[] {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ struct Case {
         const double re = 1.0e-6 * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25e-6 * p[c] * p[2];
         return {static_cast<float>(re), static_cast<float>(im)};
     }
-    std::string commands(const std::string& generation) const {
+    // FIELDS: the field requests, placed before END.
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
         std::ostringstream s;
         s.precision(9);
         s << "* post-generation\nLANGUAGE ENGLISH\n" << zebtest::mesh_commands(mesh) << "EXTERNAL\n0 0 10\n";
@@ -84,6 +86,7 @@ struct Case {
         s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
         std::string text = s.str() + zebtest::detail::run_commands(run);
         if (!generation.empty()) text.insert(text.rfind("END\n"), "GENERATI " + generation + "\n");
+        text.insert(text.rfind("END\n"), fields);
         return text;
     }
     // VECUX, VECUY, VECUZ: one record of n single complex values for each of the two load cases.
@@ -209,6 +212,245 @@ TEST_F(PostGeneration, InconsistentInputsStopWithTheirMessage) {
             .write(reinterpret_cast<const char*>(matbx.data()), std::streamsize(matbx.size()));
         fs::remove("case.presm");
     }
+}
+
+// ---- The field requests of a post-generation run ----
+
+constexpr char kMonostatic[] = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
+constexpr int kMonoDirections = 3;  // theta 0, 90 and 180 degrees
+constexpr char kBistatic[] = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n";
+
+// The columns of a direct-access file of the exchange (PRESM, UXMONO...): one header record, then one
+// record of n double complex values a column (n is small enough for one record).
+std::vector<std::vector<cplx>> read_columns(const fs::path& p, int n) {
+    const Bytes b = zebtest::read_bytes(p);
+    const std::size_t recl = 16 * std::size_t(n);
+    std::vector<std::vector<cplx>> cols;
+    for (std::size_t at = recl; at + recl <= b.size(); at += recl) {
+        std::vector<cplx> c(static_cast<std::size_t>(n));
+        std::memcpy(c.data(), b.data() + at, recl);
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+void write_columns(const fs::path& p, int n, const std::vector<std::vector<cplx>>& cols) {
+    std::ofstream f(p, std::ios::binary);
+    const std::vector<cplx> dummy(std::size_t(n), cplx{-7.0, 7.0});
+    f.write(reinterpret_cast<const char*>(dummy.data()), std::streamsize(16 * n));
+    for (const auto& c : cols) f.write(reinterpret_cast<const char*>(c.data()), std::streamsize(16 * n));
+}
+
+// Replaces word W (1..3) of PRESM's header record {D, P, n}.
+void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
+    Bytes b = zebtest::read_bytes(p);
+    std::memcpy(b.data() + 4 * (w - 1), &v, 4);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// The values of each pass of the listing LST: the real and imaginary parts of the rows that follow the
+// title "Pass N:" (the first two numbers in E format of a row).
+std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
+    static const std::regex kValue(R"(^-?[0-9]\.[0-9]+E[+-][0-9]+$)");
+    std::vector<std::vector<cplx>> passes;
+    std::istringstream in(lst);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("Pass ", 0) == 0) {
+            passes.emplace_back();
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.find("Processor times") != std::string::npos || line.find("Field tables") != std::string::npos) {
+            inside = false;
+            continue;
+        }
+        std::istringstream words(line);
+        std::vector<double> v;
+        for (std::string w; words >> w && v.size() < 2;)
+            if (std::regex_match(w, kValue)) v.push_back(std::stod(w));
+        if (v.size() == 2) passes.back().push_back({v[0], v[1]});
+    }
+    return passes;
+}
+
+class PostGenerationFields : public ::testing::Test {
+protected:
+    // The direct run with FIELDS (its surface pressures and bistatic fields kept), then the pre-generation
+    // run and zebvorlink.
+    void prepare(const std::string& fields) {
+        zebtest::FieldKeeper keeper;
+        zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), keep_pressure, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = read_pressure();
+        ASSERT_EQ(direct.size(), 2u * c.n());
+        direct_fields = zebtest::read_fields();
+        fs::remove(kPressureFile);
+        fs::remove(zebtest::kFieldFile);
+        r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        const zebtest::ChildResult v =
+            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+        c.write_displacements();
+    }
+    // The monostatic displacements of direction p (from 0), component k: the displacements of load case 1
+    // times a factor of the direction, so that their pressure is that factor times the direct run's.
+    cplx mono_factor(int p) const { return {1.0 + p, 0.5 - 0.25 * p}; }
+    void write_monostatic_displacements() const {
+        const char* names[3] = {"case.uxmono", "case.uymono", "case.uzmono"};
+        for (int k = 0; k < 3; ++k) {
+            std::vector<std::vector<cplx>> cols;
+            for (int p = 0; p < kMonoDirections; ++p) {
+                std::vector<cplx> col(std::size_t(c.n()));
+                for (int i = 0; i < c.n(); ++i) col[std::size_t(i)] = mono_factor(p) * cplx(c.u(i, k));
+                cols.push_back(col);
+            }
+            write_columns(names[k], c.n(), cols);
+        }
+    }
+
+    zebtest::TempDir dir;
+    Case c;
+    std::vector<cplx> direct;
+    zebtest::FieldValues direct_fields;
+};
+
+// PRESM leaves zebvorlink as inv(A) Pi, the rigid-body pressure of each monostatic incidence; the POST-VOR
+// run takes away rho omega^2 sum_K inv(A) B_K U_K of the monostatic displacements, which by linearity is the
+// direction's factor times the pressure that the direct run radiates from the displacements of case 1.
+TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
+    ASSERT_NO_FATAL_FAILURE(prepare(kMonostatic));
+    const auto before = read_columns("case.presm", c.n());
+    ASSERT_EQ(before.size(), std::size_t(kMonoDirections));
+    // The observer at theta 180 degrees: the wave travels along +z, the scattering case of the direct run,
+    // with the amplitude 1e-6 of the monostatic incident waves.
+    std::vector<cplx> along_z(direct.begin() + c.n(), direct.end());
+    for (cplx& v : along_z) v *= 1.0e-6;
+    const double incidence = worst_relative(before[2], along_z);
+    write_monostatic_displacements();
+    const Bytes presm = zebtest::read_bytes("case.presm");
+
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const auto after = read_columns("case.presm", c.n());
+    ASSERT_EQ(after.size(), before.size());
+    double worst = 0.0;
+    for (int p = 0; p < kMonoDirections; ++p) {
+        std::vector<cplx> want = before[std::size_t(p)];
+        for (int i = 0; i < c.n(); ++i) want[std::size_t(i)] -= mono_factor(p) * direct[std::size_t(i)];
+        worst = std::max(worst, worst_relative(after[std::size_t(p)], want));
+    }
+    std::cout << "PRESM before the run against the direct scattering case: " << incidence
+              << "; after the run against inv(A) Pi - rho omega^2 sum inv(A) B_K U_K: " << worst << '\n';
+    EXPECT_LT(incidence, 1e-8);
+    // Measured 1.06e-8 (the same for every direction): the products of the monostatic columns (one matrix
+    // product for all directions) and those of the load cases (one vector product a case) round apart.
+    EXPECT_LT(worst, 2e-8);
+
+    // A PRESM header that does not match the case stops the run.
+    struct Row {
+        const char* name;
+        int word;
+        int32_t value;
+        int number;
+    };
+    const Row rows[] = {
+        {"PRESM diagram count", 1, 2, 12},
+        {"PRESM node count", 3, c.n() - 1, 13},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream("case.presm", std::ios::binary)
+            .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
+        rewrite_presm_header("case.presm", row.word, row.value);
+        const zebtest::SolverRun bad =
+            zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
+        EXPECT_EQ(bad.exit_code, 3) << bad.terminal;
+        EXPECT_THAT(bad.terminal, ::testing::HasSubstr(zebtest::message_text("PREEF2", row.number, 1)));
+    }
+    // A missing monostatic displacement file in POST-VOR stops the run too.
+    std::ofstream("case.presm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
+    fs::remove("case.uymono");
+    const zebtest::SolverRun bad = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
+    EXPECT_EQ(bad.exit_code, 3) << bad.terminal;
+    EXPECT_THAT(bad.terminal, ::testing::HasSubstr(zebtest::message_text("PREEF2", 33, 1)));
+}
+
+// A bistatic diagram of the scattering case: pass 1 (both surface solutions) is the far field of the direct
+// runs of the rigid body and of the displacements added; pass 3 that of the rigid body; the radiation case
+// keeps the direct run's far field.
+TEST_F(PostGenerationFields, BistaticPassesOfTheScatteringCase) {
+    ASSERT_NO_FATAL_FAILURE(prepare(kBistatic));
+    ASSERT_TRUE(direct_fields.has(1));
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r =
+        zebtest::run_solver_in_child(c.commands("POST-VOR", kBistatic), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+    ASSERT_TRUE(post.has(1));
+    const int np = direct_fields.diagram(1).points;
+    ASSERT_EQ(post.diagram(1).points, np);
+    std::vector<cplx> radiation, both, want_radiation, want_both;
+    for (int d = 1; d <= np; ++d) {
+        radiation.push_back(post.at(1, d, 1));
+        want_radiation.push_back(direct_fields.at(1, d, 1));
+        both.push_back(post.at(1, d, 2));
+        want_both.push_back(direct_fields.at(1, d, 1) + direct_fields.at(1, d, 2));
+    }
+    const double e_rad = worst_relative(radiation, want_radiation), e_both = worst_relative(both, want_both);
+    std::cout << "POST-VOR far field against the direct runs: radiation " << e_rad << ", pass 1 of scattering "
+              << e_both << '\n';
+    EXPECT_LT(e_rad, 1e-8);
+    EXPECT_LT(e_both, 1e-8);
+
+    // The passes as the listing prints them (four significant digits): pass 2 + pass 3 = pass 1, and pass 3
+    // is the rigid body's far field of the direct run.
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 3u);
+    for (const auto& pass : passes) ASSERT_EQ(pass.size(), std::size_t(np));
+    double sum_error = 0.0, rigid_error = 0.0, scale = 0.0, rigid_scale = 0.0;
+    for (int d = 0; d < np; ++d) {
+        const cplx p1 = passes[0][std::size_t(d)], p2 = passes[1][std::size_t(d)], p3 = passes[2][std::size_t(d)];
+        scale = std::max({scale, std::abs(p1), std::abs(p2)});
+        sum_error = std::max(sum_error, std::abs(p2 + p3 - p1));
+        const cplx rigid = direct_fields.at(1, d + 1, 2);
+        rigid_scale = std::max(rigid_scale, std::abs(rigid));
+        rigid_error = std::max(rigid_error, std::abs(p3 - rigid));
+    }
+    std::cout << "printed passes: |pass 2 + pass 3 - pass 1| " << sum_error / scale
+              << " of the largest value, pass 3 against the direct rigid body " << rigid_error / rigid_scale << '\n';
+    // Four digits: each printed part is within 5e-4 of its value, so the three of a sum within 1.5e-3 of the
+    // largest (measured 2.6e-4), pass 3 within 5e-4 of its own (measured 9.2e-5, bound doubled).
+    EXPECT_LT(sum_error / scale, 1.5e-3);
+    EXPECT_LT(rigid_error / rigid_scale, 1e-3);
+}
+
+// A near-field point of the scattering case: the field of both surface solutions (kept before the incident
+// pressure is added for the listing) is the near field of the direct runs added.
+TEST_F(PostGenerationFields, NearFieldOfBothSurfaceSolutions) {
+    const std::string near = "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 2.5\n\n";
+    ASSERT_NO_FATAL_FAILURE(prepare(near));
+    constexpr int g = 81;  // near field 1
+    ASSERT_TRUE(direct_fields.has(g));
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", near), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+    ASSERT_TRUE(post.has(g));
+    ASSERT_EQ(post.diagram(g).points, 2);
+    std::vector<cplx> got, want;
+    for (int d = 1; d <= 2; ++d)
+        for (int l = 1; l <= 2; ++l) {
+            got.push_back(post.at(g, d, l));
+            want.push_back(direct_fields.at(g, d, 1) + (l == 2 ? direct_fields.at(g, d, 2) : cplx{}));
+        }
+    const double e = worst_relative(got, want);
+    std::cout << "POST-VOR near field against the direct runs: " << e << '\n';
+    EXPECT_LT(e, 1e-8);
 }
 
 }  // namespace
