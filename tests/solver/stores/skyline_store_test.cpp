@@ -165,8 +165,9 @@ TEST_F(SkylineStore, OneElementWalksEachStoreOnceAndReadsBackItsColumns) {
     EXPECT_TRUE(std::all_of(matri8.ptr, matri8.ptr + n, [](cd z) { return z == cd{}; }));
 }
 
-// ALPHA = 0.5: its line for every node at print level 2, every diagonal real part 0.5 lower on file. A
-// coefficient of 1.2 and one of 0: both nodes reported, the others processed, every page written, exit 3.
+// Free terms of 0.5 at every node: each node's free term is listed at print level 2 and each diagonal term
+// of the upper store is 0.5 lower on file, the lower store untouched. Then a free term of 1.2 and one of 0:
+// both nodes reported, every other node still processed and every page written before the run ends (exit 3).
 TEST_F(SkylineStore, FreeTermsOnTheUpperDiagonalAndEveryBadNodeReported) {
     const int32_t n = 181;
     start(n);
