@@ -64,10 +64,12 @@ void time_of_day() {
     lvlctr.set_text(4, timer1.time.view());
 }
 
-// Message NUM on the terminal and then on the listing, after LINES listing lines.
-void both(int32_t num, int32_t lines) {
+// Message NUM on the terminal and then on the listing, after LINES listing lines (the first of them left
+// empty on the listing when BLANK).
+void both(int32_t num, int32_t lines, bool blank = false) {
     time_of_day();
     nwpage(lines);
+    if (blank) rio::write_line(lunit.listing, "");
     vormsg(kMain, lunit.term_out, num);  // messages: ZEBVOR 7 9 10 12 13 14 15 16
     vormsg(kMain, lunit.listing, num);   // messages: ZEBVOR 7 9 10 12 13 14 15 16
 }
@@ -187,11 +189,7 @@ void zebvorlink_main() {
     ficad();
 
     // One pass per direction: x, y for three-dimensional bodies only, z; MATB is read from its start.
-    time_of_day();
-    nwpage(2);
-    rio::write_line(lunit.listing, "");
-    vormsg(kMain, lunit.term_out, 7);
-    vormsg(kMain, lunit.listing, 7);
+    both(7, 2, true);
     assembly_pass(1);
     wmatb(1, 1, 1);
     if (vcase.geometry == 1) {
@@ -212,11 +210,7 @@ void zebvorlink_main() {
     vormsg(kMain, lunit.listing, 11);
 
     memoa();
-    time_of_day();
-    nwpage(2);
-    rio::write_line(lunit.listing, "");
-    vormsg(kMain, lunit.term_out, 12);
-    vormsg(kMain, lunit.listing, 12);
+    both(12, 2, true);
     mulab(1);
     if (vcase.geometry == 1) {
         both(13, 1);
