@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -27,41 +28,16 @@ namespace {
 
 using zebtest::cplx;
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using zebtest::Bytes;
+using zebtest::complex_at;
+using zebtest::int_at;
+using zebtest::real_at;
 
 constexpr double kRadius = 1.0, kU = 1.0e-6, kPi = 3.141592653589793;
 constexpr double kKa1 = 1.0, kKa2 = 1.25, kKaMax = 1.4;
 
-int32_t int_at(const Bytes& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-double real_at(const Bytes& b, std::size_t at) {
-    double v;
-    std::memcpy(&v, b.data() + at, 8);
-    return v;
-}
-cplx complex_at(const Bytes& b, std::size_t at) { return {real_at(b, at), real_at(b, at + 8)}; }
-
-// The records of an unformatted sequential file, each framed by the same count before and after.
-std::vector<Bytes> records(const fs::path& p) {
-    const Bytes b = zebtest::read_bytes(p);
-    std::vector<Bytes> out;
-    std::size_t at = 0;
-    while (at < b.size()) {
-        const int32_t lead = at + 4 <= b.size() ? int_at(b, at) : -1;
-        if (lead < 0 || at + 8 + static_cast<std::size_t>(lead) > b.size()) {
-            ADD_FAILURE() << p << ": bad record at " << at;
-            return out;
-        }
-        EXPECT_EQ(int_at(b, at + 4 + lead), lead) << p << ": trailing marker at " << at;
-        out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                         b.begin() + static_cast<std::ptrdiff_t>(at + 4 + lead));
-        at += 8 + static_cast<std::size_t>(lead);
-    }
-    return out;
-}
+// The records of an unformatted sequential file.
+std::vector<Bytes> records(const fs::path& p) { return zebtest::sequential_records(p); }
 
 // Gaussian elimination with partial pivoting of the n x n column-major A (destroyed) against b.
 std::vector<cplx> solve(std::vector<cplx> a, std::vector<cplx> b) {

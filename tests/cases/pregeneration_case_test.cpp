@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -30,42 +31,10 @@ constexpr double kRadius = 1.0, kKa = 1.0, kU = 1.0e-6;
 
 // ---- An independent reader of the files ----
 
-int32_t int_at(const std::vector<unsigned char>& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-double real_at(const std::vector<unsigned char>& b, std::size_t at) {
-    double v;
-    std::memcpy(&v, b.data() + at, 8);
-    return v;
-}
-cplx complex_at(const std::vector<unsigned char>& b, std::size_t at) { return {real_at(b, at), real_at(b, at + 8)}; }
-
-// The records of an unformatted sequential file: each framed by the same count before and after, the
-// file ending right after the last one (any other framing fails the test).
-std::vector<std::vector<unsigned char>> sequential_records(const fs::path& p) {
-    const std::vector<unsigned char> b = zebtest::read_bytes(p);
-    std::vector<std::vector<unsigned char>> out;
-    std::size_t at = 0;
-    while (at < b.size()) {
-        if (at + 4 > b.size()) {
-            ADD_FAILURE() << p << ": truncated leading marker at " << at;
-            return out;
-        }
-        const int32_t lead = int_at(b, at);
-        if (lead < 0 || at + 8 + static_cast<std::size_t>(lead) > b.size()) {
-            ADD_FAILURE() << p << ": bad leading marker " << lead << " at " << at;
-            return out;
-        }
-        const int32_t trail = int_at(b, at + 4 + lead);
-        EXPECT_EQ(trail, lead) << p << ": trailing marker of the record at " << at;
-        out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                         b.begin() + static_cast<std::ptrdiff_t>(at + 4 + lead));
-        at += 8 + static_cast<std::size_t>(lead);
-    }
-    return out;
-}
+using zebtest::complex_at;
+using zebtest::int_at;
+using zebtest::real_at;
+using zebtest::sequential_records;
 
 std::vector<cplx> complex_values(const std::vector<unsigned char>& r) {
     std::vector<cplx> v(r.size() / 16);

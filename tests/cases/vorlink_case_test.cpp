@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -26,35 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using cplx = std::complex<double>;
-using Bytes = std::vector<unsigned char>;
+using zebtest::Bytes;
 
-// ---- Bytes of the files ----
-
-template <class T>
-void put(Bytes& b, const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-}
-// One framed record of a sequential file.
-void record(Bytes& file, const Bytes& data) {
-    put(file, static_cast<int32_t>(data.size()));
-    file.insert(file.end(), data.begin(), data.end());
-    put(file, static_cast<int32_t>(data.size()));
-}
-void write_bytes(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-cplx complex_at(const Bytes& b, std::size_t at) {
-    double v[2];
-    std::memcpy(v, b.data() + at, 16);
-    return {v[0], v[1]};
-}
-int32_t int_at(const Bytes& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+using zebtest::complex_at;
+using zebtest::int_at;
+using zebtest::put;
+using zebtest::record;
+using zebtest::sequential_records;
+using zebtest::write_bytes;
 
 // ---- A small case: n = M = 3 nodes, one 3-node element, N = 4 rows (one supplementary row) ----
 
@@ -307,16 +287,6 @@ TEST(Vorlink, TruncatedRecordAndExhaustedInputEndCleanly) {
 }
 
 // ---- The whole chain on the sphere of 24 8-node elements ----
-
-std::vector<std::vector<unsigned char>> sequential_records(const Bytes& b) {
-    std::vector<Bytes> out;
-    for (std::size_t at = 0; at + 8 <= b.size();) {
-        const int32_t len = int_at(b, at);
-        out.emplace_back(b.begin() + std::ptrdiff_t(at + 4), b.begin() + std::ptrdiff_t(at + 4 + std::size_t(len)));
-        at += 8 + std::size_t(len);
-    }
-    return out;
-}
 
 // ---- Products over several batches, the last one short ----
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -28,32 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using cplx = std::complex<double>;
-using Bytes = std::vector<unsigned char>;
+using zebtest::Bytes;
 
-template <class T>
-void put(Bytes& b, const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-}
-void record(Bytes& file, const Bytes& data) {
-    put(file, static_cast<int32_t>(data.size()));
-    file.insert(file.end(), data.begin(), data.end());
-    put(file, static_cast<int32_t>(data.size()));
-}
-void write_bytes(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-int32_t int_at(const Bytes& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-cplx complex_at(const Bytes& b, std::size_t at) {
-    double v[2];
-    std::memcpy(v, b.data() + at, 16);
-    return {v[0], v[1]};
-}
+using zebtest::complex_at;
+using zebtest::int_at;
+using zebtest::put;
+using zebtest::record;
+using zebtest::write_bytes;
+
 std::vector<cplx> values_of(const Bytes& b) {
     std::vector<cplx> out;
     for (std::size_t at = 0; at + 16 <= b.size(); at += 16) out.push_back(complex_at(b, at));
@@ -61,19 +44,7 @@ std::vector<cplx> values_of(const Bytes& b) {
 }
 
 // The records of an unformatted sequential file.
-std::vector<Bytes> records(const Bytes& b) {
-    std::vector<Bytes> out;
-    for (std::size_t at = 0; at + 8 <= b.size();) {
-        const int32_t len = int_at(b, at);
-        if (len < 0 || at + 8 + std::size_t(len) > b.size()) {
-            ADD_FAILURE() << "bad record at " << at;
-            break;
-        }
-        out.emplace_back(b.begin() + std::ptrdiff_t(at + 4), b.begin() + std::ptrdiff_t(at + 4 + std::size_t(len)));
-        at += 8 + std::size_t(len);
-    }
-    return out;
-}
+std::vector<Bytes> records(const Bytes& b) { return zebtest::sequential_records(b); }
 Bytes framed(const std::vector<Bytes>& recs) {
     Bytes out;
     for (const Bytes& r : recs) record(out, r);
