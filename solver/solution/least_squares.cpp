@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,11 +65,14 @@ void incident_right_hand_sides() {
 
 // The weight of each row: 1 / (|h_n(k R_o)| |P_n^m|) for the null-field row of degree n and order m about
 // origin o, |P_n^m| the root-mean-square of the Legendre function over the sphere and R_o the
-// largest distance from the origin to a node, and 1 for the Helmholtz rows of the coupled formulation.
+// smallest distance from the origin to a node, and 1 for the Helmholtz rows of the coupled formulation.
 // The outgoing wave functions of degree n grow like |h_n(kr)| on the surface and those of order m like
 // (n + m)!/(n - m)!, many orders of magnitude from the lowest degree to the highest: an unweighted least-squares fit
 // would follow the highest-degree rows, whose terms carry the largest discretisation errors, and ignore the others.
-// Weighted, every degree counts alike, and rows that vanish by symmetry stay negligible.
+// Weighted, every degree counts alike, and rows that vanish by symmetry stay negligible. |h_n(kr)| falls
+// steeply with r, so a row's size is that of the surface nearest to its origin: measured from the farthest
+// node, the high-degree rows of an origin off the centre would outweigh every other row by orders of
+// magnitude, and the fit would follow their errors.
 //
 // A model cut by load-symmetry planes stands for the whole body, whose least-squares fit sees the row of a
 // node once for each distinct image of the node (the node itself included), all with the same residual: a
@@ -90,12 +94,13 @@ std::vector<double> row_weights(int32_t rows) {
     double aj[kMaxSelected + 2], ay[kMaxSelected + 2];  // degrees up to 80
     for (int32_t o = 1; o <= cnuct3.norigins; ++o) {
         const float* x0 = cnuct2.orig.column(o);
-        double r = 0.0;
+        double r = std::numeric_limits<double>::infinity();
         for (int32_t i = 1; i <= zebct3.n; ++i) {
             const float* x = xyzpt1.xyz.column(i);
             const double dx = double(x[0]) - x0[0], dy = double(x[1]) - x0[1], dz = double(x[2]) - x0[2];
-            r = std::max(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+            r = std::min(r, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
+        if (!std::isfinite(r)) r = 0.0;  // no node
         int32_t nmax = 0;
         for (int32_t l = 1; l <= nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
         bessph(nmax, zebct2.k * r, aj, ay);

@@ -136,6 +136,10 @@ struct Tolerance {
 // 0.27 % at ka = 1, 0.40 % and 0.56 % at ka = 2; the same with three origins on the axis 0.25 % and 0.34 %.
 TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
     const std::string three_origins = "ORIGINS\nNUMBER 3\n0 0 0\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n";
+    // A second origin off the axis, nearer to one side of the surface than to the other: its high-degree rows
+    // must not outweigh the others (weighted from the farthest node they did, and the pressures were 1.4 %
+    // and 7 % off).
+    const std::string off_axis = "ORIGINS\nNUMBER 2\n0 0 0\n0.5 0 0\nCLOSENOD DESACTIV\n";
     const struct {
         NullRun run;
         Tolerance tol;
@@ -147,6 +151,7 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
         {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3}},
         {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1}, {8e-3, 1.2e-2}},
         {{"3-D FOURIER ka 1, three origins", false, true, 1.0, 0.0, 0.0, three_origins}, {6e-3, 7e-3}},
+        {{"3-D FOURIER ka 1, an origin off the axis", false, true, 1.0, 0.0, 0.0, off_axis}, {6e-3, 6e-3}},
     };
     for (const auto& c : cases) {
         const Result r = run(c.run);
@@ -176,8 +181,10 @@ TEST(NullFieldSphere, OriginOffTheCentreGivesTheCentredPressures) {
 // The nodal pressures on a three-dimensional mesh: a single origin allows at most 81 rows (degree 8) and the
 // preparation refuses fewer rows than nodes, so the system is nearly square and its small singular values
 // (nodal patterns that the rows of degree 8 and below hardly see) take up the discretisation errors of the
-// rows: 74 nodes give errors of 4 to 12 times the pressure. SOLVING NULLFIEL with PRESSURE QUADRATI on a
-// three-dimensional body stays refused.
+// rows: 74 nodes give errors of 4 to 12 times the pressure. Seven origins (the centre and +-0.5 on each axis)
+// bring them to 3 % at ka = 1 and 10 % at ka = 2, no better than the mesh itself allows (HELMHOLT on these
+// 74 nodes: 1.2 to 4.8 %): a mesh of at most 81 nodes cannot give the pressure within 1 %. SOLVING NULLFIEL
+// with PRESSURE QUADRATI on a three-dimensional body stays refused.
 TEST(NullFieldSphere, DISABLED_NodalPressuresOnAThreeDimensionalMesh) {
     NullRun runs[] = {
         {"3-D QUADRATI ka 1", false, false, 1.0, 0.0, 0.0, ""},
