@@ -143,8 +143,8 @@ bool end_of_data_list(std::string_view routine, std::string_view kept) {
     cell.resize(static_cast<std::size_t>(8 * texts), ' ');
     for (int32_t i = 0; i < texts; ++i)
         lvlctr.set_text(6 + 2 * i, std::string_view(cell).substr(static_cast<std::size_t>(8 * i), 8));
-    fatal_message(routine, kGarbledRecord, kRefusedExit, FatalUnits::terminal_listing,
-                  2);  // messages: READI 1; READR 1
+    // messages: READI 1; READR 1
+    fatal_message(routine, kGarbledRecord, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
 // The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N).
