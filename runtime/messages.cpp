@@ -3,8 +3,11 @@
 // from the texts, the control codes and the values that the caller left in lvlctr.
 #include "runtime/messages.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,10 +28,12 @@ constexpr int kMaxRecords = 99999;  // records read after the header
 constexpr int kMaxRoutines = 200;
 constexpr int kMaxLines = 6000;
 constexpr int kRecordLen = 80;
-constexpr int kLineTextLen = 70;  // columns 11 to 80: code, sub-code and text
-constexpr int kMaxLoops = 10;     // nested repeat blocks
-constexpr int kIndent = 5;        // blanks that start a continued output line
-constexpr int kArgWords = 101;    // lvlctr words 4 to 104
+constexpr int kLineTextLen = 70;         // columns 11 to 80: code, sub-code and text
+constexpr int kMaxLoops = 10;            // nested repeat blocks
+constexpr int kIndent = 5;               // blanks that start a continued output line
+constexpr int kArgWords = 101;           // lvlctr words 4 to 104
+constexpr std::size_t kDirChars = 254;   // characters of ZEB_DIR that count
+constexpr int32_t kMessageFileExit = 1;  // a run without its message file
 
 using RoutineName = Text<6>;
 
@@ -53,13 +58,67 @@ void write_free(int32_t lu, const A&... items) {
 bool digit_or_blank(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
 int32_t digit_value(char c) { return c == ' ' ? 0 : c - '0'; }
 
+// The folder that ZEB_DIR names, as the openings take it: at most 254 characters, trailing blanks
+// dropped; empty when the variable is unset or blank.
+std::string message_dir() {
+    const char* v = std::getenv("ZEB_DIR");
+    std::string dir = v ? v : "";
+    if (dir.size() > kDirChars) dir.resize(kDirChars);
+    dir.resize(dir.find_last_not_of(' ') == std::string::npos ? 0 : dir.find_last_not_of(' ') + 1);
+    return dir;
+}
+
+// The name of the message file in its folder (the logical name MSG of the job ZEB).
+std::string message_file_name() {
+    modnam("MSG");
+    const std::string_view v = current_path();
+    const auto p = v.find(' ', 1);
+    return std::string(v.substr(0, p == std::string_view::npos ? v.size() : p));
+}
+
+// The run cannot go on without its messages: WHAT (French, English), the line that says what to do,
+// on the terminal and on the listing when it is open, then EXIT(1). No message of the file can say
+// it, so the texts are the loader's own.
+[[noreturn]] void refuse_message_file(const std::string (&what)[2]) {
+    static const std::string kRemedy[2] = {
+        " >>>Donner a ZEB_DIR le dossier qui contient le fichier de messages zeb.msg de l'installation"
+        " (son dossier messages). Job termine.",
+        " >>>Set ZEB_DIR to the folder that holds the installation's message file zeb.msg (its messages"
+        " folder). Job ended."};
+    const int k = lvlctr.language == 1 ? 1 : 0;
+    std::vector<int32_t> units{lunit.term_out};
+    if (lunit.listing != 0 && lunit.listing != lunit.term_out && rio::is_open(lunit.listing))
+        units.push_back(lunit.listing);
+    for (int32_t lu : units) {
+        rio::write_line(lu, what[k]);
+        rio::write_line(lu, kRemedy[k]);
+    }
+    G77_exit_0(kMessageFileExit);
+}
+
+// A record of the file that the loader cannot take: the file is damaged and no lookup can be trusted.
+[[noreturn]] void refuse_damaged(const std::string& path, int record, std::string_view fr, std::string_view en) {
+    const std::string at = std::to_string(record);
+    refuse_message_file({" >>>Fichier de messages " + path + " endommage, ligne " + at + " : " + std::string(fr) + ".",
+                         " >>>Message file " + path + " damaged at line " + at + ": " + std::string(en) + "."});
+}
+
 void load() {
     invnam(1, "ZEB");
+    const std::string dir = message_dir();
+    const std::string name = message_file_name();
+    if (dir.empty()) {
+        refuse_message_file(
+            {" >>>Fichier de messages " + name + " introuvable : la variable ZEB_DIR n'est pas definie.",
+             " >>>Message file " + name + " not found: the variable ZEB_DIR is not set."});
+    }
+    const std::string path = dir + "/" + name;
     if (prsntr("MSG") == 0) {
-        write_free(lunit.term_out, "FILE <ZEB MSG> NOT FOUND.");
-        table.nmlnes = -1;
-        invnam(0, "");
-        return;
+        if (::access(path.c_str(), F_OK) == 0)
+            refuse_message_file(
+                {" >>>Fichier de messages " + path + " illisible.", " >>>Message file " + path + " cannot be read."});
+        refuse_message_file({" >>>Fichier de messages " + path + " introuvable (ZEB_DIR=" + dir + ").",
+                             " >>>Message file " + path + " not found (ZEB_DIR=" + dir + ")."});
     }
     int32_t lu = 0;
     opnfsr("MSG", 0, 'F', lu);
@@ -76,17 +135,21 @@ void load() {
         }
     }
     RoutineName previous;
+    char last_code = 'E';  // the code of the last message line: a whole file ends on an "E" line
     for (int r = 1; header_complete && r <= kMaxRecords; ++r) {
         if (rio::read_line(lu, line) != 0) break;
         Text<kRecordLen> rec(line);
         RoutineName name(rec.view().substr(0, 6));
         if (name.blank()) continue;  // comment
         const char n1 = rec[6], n2 = rec[7], lang = rec[8], level = rec[9];
-        if (!digit_or_blank(n1) || !digit_or_blank(n2) || !digit_or_blank(lang) || !digit_or_blank(level)) {
-            write_free(lunit.listing, "RECORD", kHeaderRecords + r,
-                       " OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT.");
-            continue;
-        }
+        if (!digit_or_blank(n1) || !digit_or_blank(n2) || !digit_or_blank(lang) || !digit_or_blank(level))
+            refuse_damaged(path, kHeaderRecords + r, "numero, langue ou niveau qui n'est pas un chiffre",
+                           "number, language or level not a digit");
+        // The lookup halves the routine names: a name out of order would hide the routines after it.
+        if (!(name == previous) && !previous.blank() && name.view() < previous.view())
+            refuse_damaged(path, kHeaderRecords + r, "routines hors de l'ordre croissant",
+                           "routines out of ascending order");
+        last_code = rec[10];
         // Blanks in the number read as nothing: " 7", "7 " and "07" are all 7.
         int32_t number = 0;
         for (char c : {n1, n2})
@@ -111,6 +174,12 @@ void load() {
     }
     table.first.push_back(table.nmlnes + 1);
     clsf(lu);
+    if (table.nmlnes == 0)
+        refuse_message_file({" >>>Fichier de messages " + path + " sans aucun message (vide ou tronque).",
+                             " >>>Message file " + path + " holds no message (empty or cut short)."});
+    if (last_code != 'E')
+        refuse_message_file({" >>>Fichier de messages " + path + " tronque : son dernier message n'a pas de fin.",
+                             " >>>Message file " + path + " cut short: its last message has no end line."});
     invnam(0, "");
     table.subprc = RoutineName();
     table.iptprc = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,12 +94,23 @@ void reader_reset();
 // Typed values, keyword matching, job name and title.
 
 // Up to NMAX values of the current record into VALS(1..N) (N = the number accepted, -1 at the end of
-// the input); positions past N are 0 (blank for words). VALS holds at least NMAX entries. A bad value
-// is reported on the terminal with the cell's text, the rest of its line is dropped and the read
-// goes on with the next line.
+// the input); positions past N are 0 (blank for words). VALS holds at least NMAX entries.
+// A bad value typed at the terminal is reported with the cell's text, the rest of its line is dropped
+// and the read goes on with the next line, where the user retypes it. Read from a file (the command
+// file, a macro file), the data list ends at the first cell that is not a number, so that a missing
+// record never takes the next command as data: at the start of a record the cell is left for the
+// next read (the command that follows) and the call returns what it had, with a line on the terminal
+// and the listing naming the line; within a record, after values, the record is garbled and the run
+// ends with message 1 of READI or READR naming the line and the cell, exit code 3. A typed read that
+// meets the cell it put back (its caller reads on to the next number) passes over it as at the
+// terminal, so that no caller can loop on it.
 void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals);
 void readr(int32_t nmax, int32_t& n, std::span<float> rvals);
 void reada(int32_t nmax, int32_t& n, std::span<Name8> words);
+
+// True when the last readi or readr from a file stopped before a cell that is not a number (the data
+// list ended there), false after any other ending of the read.
+bool data_list_ended();
 
 // INDEX = the position (1-based) of the one entry of TABLE(1..NTAB) that WORD abbreviates, else 0
 // after a message for an unknown or ambiguous word (none for a blank word). An entry equal to WORD
@@ -118,8 +130,21 @@ void gethdr();
 namespace reader_detail {
 // Steps of getcel below macros and pauses: the next cell of the current source, refilling its buffer.
 void next_cell(int32_t& itype, int32_t& len, Cell& cell);
-// The end-of-input flags of the sources back to 0 (reader_reset).
+// The end-of-input flags of the sources back to 0 and the line counts forgotten (reader_reset).
 void reset_sources();
+// The last cell that next_cell handed out is put back, so that the next call hands it out again;
+// false when it cannot be (forget_last_cell was called since).
+bool unread_cell();
+// The last cell has been taken where it cannot be put back (the value of a macro parameter).
+void forget_last_cell();
+// True when the last cell is the one put back last: a read meets it a second time.
+bool cell_was_put_back();
+// True when the last cell that next_cell handed out is the first of its record.
+bool cell_begins_record();
+// The line where the record of that cell began, with the file's path ("12 OF case.zeb").
+std::string record_place();
+// Unit LU has read LINES lines of its file so far (after a rewind, or a file opened anew).
+void note_lines(int32_t lu, int64_t lines);
 // One line of the reader's texts on the terminal unit, or through gmsg in dialogue mode.
 void say(std::string_view text);
 }  // namespace reader_detail

@@ -1,6 +1,8 @@
 // The reader's lowest layer: input lines become logical records in the buffer of the current source
 // (comments, "?" answers, "&" continuation, separators normalised, letters folded), the command-line
 // words become the first record, and cells are cut from the buffer one at a time.
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "runtime/blocks.h"
@@ -24,6 +26,39 @@ constexpr std::string_view kTerminal = " >>>CONTROLE TERMINAL";
 // End-of-input status of each source (0, or kEndOfInput once its unit reached its end).
 int32_t iend[2] = {0, 0};
 
+// Lines read so far from each input file, so that a message can name the line of a cell: per unit,
+// with the path the count belongs to (a unit opened on another file counts from 0 again).
+struct LineCount {
+    std::string path;
+    int64_t lines = 0;
+};
+std::map<int32_t, LineCount> lines_read;
+
+// Where the record in each source's buffer began: its unit and line (0 for the command-line words).
+struct RecordStart {
+    int32_t unit = 0;
+    int64_t line = 0;
+};
+RecordStart record_start[2];
+
+// Where the last cell handed out by next_cell began in its buffer, so that it can be put back.
+struct LastCell {
+    int32_t source = 1;
+    int64_t refill = 0;  // the refill of the source's buffer that brought the cell
+    int32_t start = 0;   // KPOS(S) before the cell: the separator before it, 0 at the buffer's start,
+                         // -1 when the cell cannot be put back (a macro parameter's value)
+};
+LastCell last_cell;
+LastCell put_back{1, -1, -1};  // the last cell put back
+int64_t refills[2] = {0, 0};   // refills of each source's buffer so far
+
+LineCount& count_of(int32_t lu) {
+    LineCount& c = lines_read[lu];
+    const std::string path = rio::unit_path(lu);
+    if (c.path != path) c = LineCount{path, 0};
+    return c;
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Gets the next input line as 80 characters; false at the end of the input.
@@ -36,7 +71,11 @@ bool next_line(std::string& line) {
         line.assign(req.data(), static_cast<std::size_t>(std::min<int32_t>(length, 80)));
     } else if (rio::read_line(lunit.read_unit, line) != 0) {
         return false;
+    } else {
+        count_of(lunit.read_unit).lines += 1;
     }
+    // A tab separates cells as a blank does.
+    std::replace(line.begin(), line.end(), '\t', ' ');
     line.resize(kLineChars, ' ');
     return true;
 }
@@ -154,6 +193,7 @@ void rdbuf(int32_t& istat) {
     const auto capacity = static_cast<int32_t>(buff1.buf[s - 1].size());
     buff.nchar[s - 1] = 0;
     buff.refilled[s - 1] = 0;
+    refills[s - 1] += 1;
     buff.kpos[s - 1] = 0;
     istat = 0;
     std::fill(buff1.buf[s - 1].begin(), buff1.buf[s - 1].end(), ' ');
@@ -164,6 +204,7 @@ void rdbuf(int32_t& istat) {
         if (!next_line(line)) {
             if (lunit.read_unit == lunit.term_in) {
                 rio::rewind(lunit.term_in);
+                reader_detail::note_lines(lunit.term_in, 0);
                 reader_detail::say(kTerminal);
             }
             buff.nchar[s - 1] = buff.kpos[s - 1];
@@ -172,6 +213,7 @@ void rdbuf(int32_t& istat) {
         }
         const std::size_t length = strip_comments(line);
         if (length == 0) continue;
+        if (nc == 0) record_start[s - 1] = {lunit.read_unit, count_of(lunit.read_unit).lines};
 
         // Significant text: after the last "?", from its first to its last non-blank character.
         std::size_t first = length, last = 0;  // 1-based
@@ -221,6 +263,7 @@ void next_cell(int32_t& itype, int32_t& len, Cell& cell) {
         itype = kCellEof;
         return;
     }
+    last_cell = {s, refills[s - 1], kpos};
     len = 0;
     itype = kCellSep;
     for (int32_t p = kpos + 1; p <= nchar; ++p) {
@@ -237,8 +280,44 @@ void next_cell(int32_t& itype, int32_t& len, Cell& cell) {
     kpos = nchar + 1;
 }
 
+bool unread_cell() {
+    if (last_cell.start < 0) return false;
+    buff.kpos[last_cell.source - 1] = last_cell.start;
+    put_back = last_cell;
+    return true;
+}
+
+bool cell_was_put_back() {
+    return last_cell.start >= 0 && last_cell.source == put_back.source && last_cell.refill == put_back.refill &&
+           last_cell.start == put_back.start;
+}
+
+void forget_last_cell() { last_cell.start = -1; }
+
+bool cell_begins_record() {
+    if (last_cell.start < 0) return false;
+    if (last_cell.start == 0) return true;
+    const char before = buff1.at(last_cell.start, last_cell.source);
+    return before == '/' || before == '=';
+}
+
+std::string record_place() {
+    const RecordStart& r = record_start[last_cell.source - 1];
+    std::string place = std::to_string(r.line);
+    const std::string path = rio::unit_path(r.unit);
+    if (!path.empty()) place += (lvlctr.language == 0 ? " DE " : " OF ") + path;
+    return place;
+}
+
+void note_lines(int32_t lu, int64_t lines) { count_of(lu).lines = lines; }
+
 void reset_sources() {
     iend[0] = iend[1] = 0;
+    lines_read.clear();
+    record_start[0] = record_start[1] = RecordStart{};
+    last_cell = LastCell{};
+    put_back = LastCell{1, -1, -1};
+    refills[0] = refills[1] = 0;
     buff = Buff{};
     buff.source = 1;
     for (auto& b : buff1.buf) std::fill(b.begin(), b.end(), ' ');

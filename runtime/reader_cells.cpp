@@ -59,6 +59,7 @@ void open_macro(const Cell& name) {
     } else {
         ms.lumac = 0;
         opnfsr("MAC", 80, 'F', ms.lumac);
+        reader_detail::note_lines(ms.lumac, 0);
         ms.lutmp = lunit.read_unit;
         lunit.read_unit = ms.lumac;
         buff.mstate = kMacroReading;
@@ -112,6 +113,7 @@ void getcel(int32_t& itype, int32_t& len, Cell& cell) {
             buff.mstate = kMacroReading;
             buff.source = 2;
             swap_read_unit();
+            reader_detail::forget_last_cell();
             return;
         }
         if (ms.pause != 0 && itype != kCellEof && len == 8 && cell.view().substr(0, 8) == "VORPAUSE") {

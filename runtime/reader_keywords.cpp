@@ -74,6 +74,7 @@ void gethdr() {
     }
     rio::rewind(lunit.read_unit);
     for (int32_t i = 0; i < count; ++i) rio::read_line(lunit.read_unit, line);
+    reader_detail::note_lines(lunit.read_unit, count);
 }
 
 }  // namespace zeb

@@ -1,11 +1,15 @@
 // Typed reads of one record: integers, reals and words. Each reads the cells of the current record up
-// to a count, reports a bad number on the terminal (the user retypes it on a new line) and hands back
-// the accepted values packed from position 1.
+// to a count and hands back the accepted values packed from position 1. A bad number typed at the
+// terminal is reported there (the user retypes it on a new line); read from a file it ends the data
+// list, or the run when it garbles a record.
 #include <cfloat>
 #include <cmath>
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 
 namespace zeb {
@@ -17,6 +21,7 @@ constexpr std::string_view kRealChars = "0123456789-+.DE";
 // Smallest magnitude that rounds to infinity as a 32-bit real: FLT_MAX plus half its last step.
 constexpr long double kFloatOverflow = 0x1.ffffffp127L;
 constexpr int64_t kExponentCap = 100000;  // beyond any 32-bit real; keeps the exponent from wrapping
+constexpr int32_t kGarbledRecord = 1;     // READI, READR: a cell that is not a number within a record
 
 int index_of(std::string_view set, char c) {
     const auto p = set.find(c);
@@ -110,12 +115,45 @@ bool parse_real(std::string_view t, float& out) {
     return true;
 }
 
+// Set by the typed reads of numbers: the last one ended before a cell that is not a number.
+bool list_ended = false;
+
+// A cell that is not a number, read from a file: at the start of a record the data list ends there
+// and the cell is left for the next read; within a record the record is garbled and the run ends.
+// ROUTINE is the key of the typed read (READI, READR), KEPT the cell's text. True when the list ends.
+bool end_of_data_list(std::string_view routine, std::string_view kept) {
+    const std::string place = reader_detail::record_place();
+    if (reader_detail::cell_begins_record() && reader_detail::unread_cell()) {
+        const std::string line = lvlctr.language == 0 ? " >>>LIGNE " + place + " : " + std::string(kept) +
+                                                            " N'EST PAS UN NOMBRE ; LA LISTE DE DONNEES S'ARRETE AVANT."
+                                                      : " >>>LINE " + place + ": " + std::string(kept) +
+                                                            " IS NOT A NUMBER; THE DATA LIST ENDS BEFORE IT.";
+        reader_detail::say(line);
+        if (lunit.listing != 0 && lunit.listing != lunit.term_out && rio::is_open(lunit.listing)) {
+            nwpage(1);
+            rio::write_line(lunit.listing, line);
+        }
+        return true;
+    }
+    // The values: the line, the number of 8-character texts that hold the cell, then those texts.
+    const auto texts = static_cast<int32_t>((kept.size() + 7) / 8);
+    lvlctr.set_int(4, static_cast<int32_t>(std::min<int64_t>(std::stoll(place), INT32_MAX)));
+    lvlctr.set_int(5, texts);
+    std::string cell(kept);
+    cell.resize(static_cast<std::size_t>(8 * texts), ' ');
+    for (int32_t i = 0; i < texts; ++i)
+        lvlctr.set_text(6 + 2 * i, std::string_view(cell).substr(static_cast<std::size_t>(8 * i), 8));
+    // messages: READI 1; READR 1
+    fatal_message(routine, kGarbledRecord, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
 // The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N).
 template <class T, class Parse>
-void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view error_fr, std::string_view error_en,
-                  Parse parse) {
+void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view routine, std::string_view error_fr,
+                  std::string_view error_en, Parse parse) {
     for (int32_t k = 0; k < nmax; ++k) vals[static_cast<std::size_t>(k)] = T{};
     n = 0;
+    list_ended = false;
     int32_t itype = 0, len = 0;
     Cell cell;
     for (int32_t k = 1; k <= nmax; ++k) {
@@ -129,6 +167,11 @@ void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view 
         std::string_view text;
         if (len > 0 && (!number_text(cell, len, text) || !parse(text, value))) {
             const std::string_view kept = cell.view().substr(0, static_cast<std::size_t>(std::min(len, kCellChars)));
+            if (lunit.read_unit != lunit.term_in && !reader_detail::cell_was_put_back() &&
+                end_of_data_list(routine, kept)) {
+                list_ended = true;
+                return;
+            }
             reader_detail::say(std::string(lvlctr.language == 0 ? error_fr : error_en) + std::string(kept));
             // The rest of the line is dropped: the next cell comes from a new line.
             buff.kpos[buff.source - 1] = buff.nchar[buff.source - 1] + 1;
@@ -143,14 +186,16 @@ void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view 
 }  // namespace
 
 void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals) {
-    read_numbers(nmax, n, ivals, " >>>ERREUR DE LECTURE D'ENTIER, RETAPER LA VALEUR ",
+    read_numbers(nmax, n, ivals, "READI", " >>>ERREUR DE LECTURE D'ENTIER, RETAPER LA VALEUR ",
                  " >>>ERROR READING AN INTEGER, REENTER THE VALUE ", parse_int);
 }
 
 void readr(int32_t nmax, int32_t& n, std::span<float> rvals) {
-    read_numbers(nmax, n, rvals, " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ",
+    read_numbers(nmax, n, rvals, "READR", " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ",
                  " >>>ERROR READING A REAL VALUE, REENTER THE VALUE ", parse_real);
 }
+
+bool data_list_ended() { return list_ended; }
 
 void reada(int32_t nmax, int32_t& n, std::span<Name8> words) {
     for (int32_t k = 0; k < nmax; ++k) words[static_cast<std::size_t>(k)] = Name8();

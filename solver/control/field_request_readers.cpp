@@ -23,9 +23,10 @@ constexpr int32_t kMonostatic = 1, kBistatic = 2;                  // modes of a
 constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;  // forms of a request
 constexpr int32_t kNearFirst = kMaxDiagrams;                       // near-field request k is d = 80 + k
 
-// A sweep from A to B by S covers a whole number of steps; a step of 0 never does.
+// A sweep from A to B by S covers a whole number of steps; a step of 0 never does, and a negative
+// step is no step: the direction count taken from it would be negative.
 bool whole_steps(float a, float b, float s) {
-    if (s == 0.0f) return false;
+    if (!(s > 0.0f)) return false;
     const float q = (b - a) / s;
     return std::isfinite(q) && q == std::trunc(q);
 }

@@ -30,7 +30,7 @@ constexpr std::string_view kKey = "ZEBL19";
 // The refusals, each on the terminal and the listing.
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
-constexpr int32_t kLoadBeforeNodes = 22;
+constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23;
 
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kTestVor; }
 
@@ -183,8 +183,14 @@ void read_plane_waves(int32_t l) {
         float v[3];
         int32_t got = 0;
         readr(3, got, v);
+        if (got <= 0 && data_list_ended()) {
+            // Fewer records than waves: the next command came where a wave was due.
+            lvlctr.set_int(4, w);
+            lvlctr.set_int(5, npw);
+            fatal_message(kKey, kWaveRecordMissing, kRefusedExit, FatalUnits::terminal_listing, 1);
+        }
         if (got <= 0) {
-            // Reported only: the wave takes the values 0.
+            // An empty record is reported only: the wave takes the values 0.
             nwpage(1);
             lvlctr.set_int(4, w);
             vormsg(kKey, lunit.term_out, 17);

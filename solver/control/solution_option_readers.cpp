@@ -2,6 +2,7 @@
 // counts, the null-field expansions, the form of the printed results, the coupling with the
 // finite-element package, the two-frequency interpolation, the time convention and the harmonic echo.
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -122,13 +123,21 @@ void zebl17() {
 }
 
 // FOURIER: the truncation P (polar) and Q (azimuth) of the pressure series.
+constexpr int32_t kFourierTermsOutOfRange = 2;  // P or Q negative, or (P+1)(2Q+1) past 32 bits
 void zebl16() {
     int32_t v[2];
     int32_t count = 0;
     readi(2, count, v);
+    // The term count sizes the null-field arrays: it must be a count that a 32-bit integer holds.
+    const int64_t terms = (int64_t{v[0]} + 1) * (2 * int64_t{v[1]} + 1);
+    if (v[0] < 0 || v[1] < 0 || terms > INT32_MAX) {
+        lvlctr.set_int(4, v[0]);
+        lvlctr.set_int(5, v[1]);
+        fatal_message("ZEBL16", kFourierTermsOutOfRange, kRefusedExit, FatalUnits::listing_terminal, 2);
+    }
     zebct3.fourier_p = v[0];
     zebct3.fourier_q = v[1];
-    zebct3.fourier_terms = (v[0] + 1) * (2 * v[1] + 1);
+    zebct3.fourier_terms = static_cast<int32_t>(terms);
     nwpage(4);
     lvlctr.set_int(4, zebct3.fourier_terms);
     lvlctr.set_int(5, v[0]);

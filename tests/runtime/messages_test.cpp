@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -450,25 +451,77 @@ TEST_F(Messages, UnprintedOrUnfinishedEaDoesNotAbort) {
 
 // --- Loading ------------------------------------------------------------------------------------------
 
-TEST_F(Messages, AbsentFileIsReportedOnce) {
-    std::filesystem::remove(dir_.path() / "zeb.msg");
-    auto o = capture([&] {
-        zeb::vormsg("LECZEB  ", kOut, 3);
-        zeb::vormsg("LECZEB  ", kOut, 4);
-    });
-    EXPECT_THAT(o.term, ElementsAre(" FILE <ZEB MSG> NOT FOUND."));
-    EXPECT_THAT(o.out, ElementsAre(" MSG 3FOR SUBROUTINE LECZEB (NO MSG FILE FOUND)",
-                                   " MSG 4FOR SUBROUTINE LECZEB (NO MSG FILE FOUND)"));
+// Without its message file a run cannot tell its user anything: it stops at the first message, on the
+// terminal and the listing, naming the path it tried (or the unset variable) and what to set, exit 1.
+// A file the loader cannot trust (empty, cut short, damaged) stops it the same way.
+TEST_F(Messages, RunWithoutAUsableMessageFileStopsNamingThePath) {
+    const std::string dir = dir_.path().string();
+    const std::string path = dir + "/zeb.msg";
+    const std::string absent = " >>>Message file " + path + " not found (ZEB_DIR=" + dir + ").";
+    const std::string unset = " >>>Message file zeb.msg not found: the variable ZEB_DIR is not set.";
+    const std::string no_message = " >>>Message file " + path + " holds no message (empty or cut short).";
+    const std::string cut = " >>>Message file " + path + " cut short: its last message has no end line.";
+    const std::string damaged = " >>>Message file " + path + " damaged at line 10: ";
+    const std::string good = rec("AAA", 1, 0, 0, "E ", "ONE");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::remove(dir_.path() / "zeb.msg"); }, absent},
+        {"ZEB_DIR unset", [] { ::unsetenv("ZEB_DIR"); }, unset},
+        {"ZEB_DIR blank", [] { ::setenv("ZEB_DIR", "   ", 1); }, unset},
+        {"empty", [&] { write_msg(""); }, no_message},
+        {"shorter than its header", [&] { write_msg("only\nthree\nrecords\n"); }, no_message},
+        {"the header alone", [&] { write_msg(kHeader); }, no_message},
+        {"cut within a message",
+         [&] {
+             write_msg(join({good, rec("BBB", 1, 0, 0, "  ", "TWO")}));
+         },
+         cut},
+        {"cut within a record", [&] { write_msg(join({good}) + "BBB    1"); }, cut},
+        {"a letter in a number",
+         [&] {
+             write_msg(join({good, "AAA   1a00E LETTER"}));
+         },
+         damaged + "number, language or level not a digit."},
+        {"a sign in a number",
+         [&] {
+             write_msg(join({good, "AAA   -100E SIGN"}));
+         },
+         damaged + "number, language or level not a digit."},
+        {"routines out of order",
+         [&] {
+             write_msg(join({good, rec("AA", 1, 0, 0, "E ", "TWO")}));
+         },
+         damaged + "routines out of ascending order."},
+    };
+    const std::string remedy =
+        " >>>Set ZEB_DIR to the folder that holds the installation's message file zeb.msg (its messages folder). "
+        "Job ended.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        zeb::lvlctr.language = 1;
+        c.make();
+        open_units();
+        EXPECT_EXIT(zeb::vormsg("AAA", kOut, 1), ::testing::ExitedWithCode(1), "");
+        const auto o = close_units();
+        EXPECT_THAT(o.term, ElementsAre(c.what, remedy));
+        EXPECT_THAT(o.listing, ElementsAre(c.what, remedy));
+        EXPECT_THAT(o.out, IsEmpty());
+    }
 }
 
-TEST_F(Messages, FileShorterThanItsHeaderHoldsNoMessages) {
-    write_msg("only\nthree\nrecords\n");
-    auto o = ask("LECZEB", 3);
-    EXPECT_THAT(o.out, ElementsAre(" MSG 3FOR SUBROUTINE LECZEB (NO MSG FILE FOUND)"));
-    EXPECT_THAT(o.term, IsEmpty());
-    // Once the file has messages, the next call loads it.
-    write_msg(join({rec("LECZEB", 3, 0, 0, "E ", "LOADED")}));
-    EXPECT_THAT(ask("LECZEB", 3).out, ElementsAre("LOADED"));
+TEST_F(Messages, MissingMessageFileIsToldInFrenchToo) {
+    std::filesystem::remove(dir_.path() / "zeb.msg");
+    open_units();
+    EXPECT_EXIT(zeb::vormsg("LECZEB  ", kOut, 3), ::testing::ExitedWithCode(1), "");
+    const auto o = close_units();
+    const std::string dir = dir_.path().string();
+    EXPECT_THAT(o.term, ElementsAre(" >>>Fichier de messages " + dir + "/zeb.msg introuvable (ZEB_DIR=" + dir + ").",
+                                    ::testing::StartsWith(" >>>Donner a ZEB_DIR le dossier")));
 }
 
 TEST_F(Messages, RecordsOfTheFile) {
@@ -476,11 +529,7 @@ TEST_F(Messages, RecordsOfTheFile) {
         rec("AAA", 1, 0, 0, "  ", "ONE"),
         "      comment inside a message",
         rec("AAA", 1, 0, 0, "E ", "TWO"),
-        "AAA   7 00E SEVEN",                 // number "7 " reads as 7
-        "AAA   1a00E LETTER IN THE NUMBER",  // skipped with a diagnostic
-        "AAA   -100E SIGN IN THE NUMBER",
-        "AAA    2L0E LETTER IN THE LANGUAGE",
-        "AAA    20?E LETTER IN THE LEVEL",
+        "AAA   7 00E SEVEN",  // number "7 " reads as 7
         rec("BBB", 2, 1, 0, "E ", "B TWO"),
     }));
     auto o = capture([&] {
@@ -489,10 +538,7 @@ TEST_F(Messages, RecordsOfTheFile) {
         zeb::vormsg("BBB", kOut, 2);
     });
     EXPECT_THAT(o.out, ElementsAre("ONE TWO", "SEVEN", "B TWO"));
-    EXPECT_THAT(o.listing, ElementsAre(" RECORD 13 OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT.",
-                                       " RECORD 14 OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT.",
-                                       " RECORD 15 OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT.",
-                                       " RECORD 16 OF <ZEB MSG> SKIPPED: NUMBER, LANGUAGE OR LEVEL NOT A DIGIT."));
+    EXPECT_THAT(o.listing, IsEmpty());
 }
 
 TEST_F(Messages, RecordsAfterThe99999thAreNotRead) {

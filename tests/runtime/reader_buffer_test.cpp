@@ -1,4 +1,4 @@
-// Lines, records and cells: comments, "?" answers, continuation, separators, case folding, long lines
+// Lines, records and cells: comments, "?" answers, continuation, separators (tabs too), case folding, long lines
 // and cells, buffer overflow, end of input, and the command-line words that start-up places first.
 #include <string>
 #include <vector>
@@ -54,7 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongCellKeepsTwentyFourCharacters",
                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZ12 NEXT"},
                  {{kCellSep, 28, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {kCellEnd, 4, "NEXT"}, kEofCell}},
-        LineCase{"ContinuationAtTheEndIsDropped", {"A B &"}, {kEofCell}}, LineCase{"EmptyFile", {}, {kEofCell}}),
+        LineCase{"ContinuationAtTheEndIsDropped", {"A B &"}, {kEofCell}}, LineCase{"EmptyFile", {}, {kEofCell}},
+        // A tab separates cells as a blank does, alone, in runs, before a comma or ending the line.
+        LineCase{"TabsSeparateCells",
+                 {"\tNODES\t", "1\t2\t\t3 \t,4\t"},
+                 {{kCellEnd, 5, "NODES"},
+                  {kCellSep, 1, "1"},
+                  {kCellSep, 1, "2"},
+                  {kCellSep, 1, "3"},
+                  {kCellEnd, 1, "4"},
+                  kEofCell}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, EndOfInputStaysTheEnd) {

@@ -1,5 +1,8 @@
 // Typed reads: counts and values of readi, readr and reada on records, their error lines in both
-// languages, what follows a rejected cell, and numbers beyond the 32-bit range.
+// languages, what follows a rejected cell at the terminal and in a file, and numbers beyond the
+// 32-bit range.
+#include <gmock/gmock.h>
+
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -25,6 +28,11 @@ protected:
         std::vector<float> v(static_cast<std::size_t>(nmax), -99.0f);
         zeb::readr(nmax, n, v);
         return v;
+    }
+    // The lines are typed at the terminal: the terminal input is read from them.
+    void typed(const std::vector<std::string>& lines) {
+        input(lines);
+        zeb::lunit.term_in = kCommand;
     }
     std::vector<std::string> words(int32_t nmax, int32_t& n) {
         std::vector<zeb::Name8> v(static_cast<std::size_t>(nmax), zeb::Name8("JUNK"));
@@ -57,7 +65,7 @@ class BadInteger : public ReadValues, public ::testing::WithParamInterface<std::
 
 TEST_P(BadInteger, IsReportedAndRetyped) {
     // The rest of the bad line is dropped; the retyped value on the next line is taken.
-    input({GetParam() + " 8", "7"});
+    typed({GetParam() + " 8", "7"});
     int32_t n = 0;
     EXPECT_EQ(ints(2, n), (std::vector<int32_t>{7, 0}));
     EXPECT_EQ(n, 1);
@@ -69,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, BadInteger,
                                            "99999999999999999999", "1234567890123456789012345"));
 
 TEST_F(ReadValues, ValuesAfterARejectedCellAreStoredFromTheNextFreePosition) {
-    input({"1 X 3", "4 5"});
+    typed({"1 X 3", "4 5"});
     int32_t n = 0;
     EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 4, 0}));
     EXPECT_EQ(n, 2);
@@ -78,7 +86,7 @@ TEST_F(ReadValues, ValuesAfterARejectedCellAreStoredFromTheNextFreePosition) {
 }
 
 TEST_F(ReadValues, BadValueEndingTheRecordEndsTheRead) {
-    input({"1 X", "4"});
+    typed({"1 X", "4"});
     int32_t n = 0;
     EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 0, 0}));
     EXPECT_EQ(n, 1);
@@ -89,7 +97,7 @@ TEST_F(ReadValues, ErrorLinesFollowTheLanguage) {
     for (int32_t language : {0, 1, 2}) {
         SCOPED_TRACE(language);
         zeb::lvlctr.language = language;
-        input({"1-2", "x.y"});
+        typed({"1-2", "x.y"});
         int32_t n = 0;
         ints(1, n);
         reals(1, n);
@@ -115,7 +123,7 @@ TEST_F(ReadValues, Reals) {
 class BadReal : public ReadValues, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(BadReal, IsReportedAndRetyped) {
-    input({GetParam() + " 8", "2.5"});
+    typed({GetParam() + " 8", "2.5"});
     int32_t n = 0;
     EXPECT_EQ(reals(2, n), (std::vector<float>{2.5f, 0.0f}));
     EXPECT_EQ(n, 1);
@@ -125,6 +133,123 @@ TEST_P(BadReal, IsReportedAndRetyped) {
 INSTANTIATE_TEST_SUITE_P(Cells, BadReal,
                          ::testing::Values("1.2.3", "1E+", "1E-", "-", "1-2", "1E2.5", "1E2E3", "1E+-2", "ABC", "1E39",
                                            "-3.5E38", "1E99999999999", "1.00000000000000000000001"));
+
+// --- A cell that is not a number, read from a file -------------------------------------------------
+
+// At the start of a record it ends the data list: the read returns what it had, the cell is the next
+// one read (the command after a list whose empty record is missing), and the line is named.
+TEST_F(ReadValues, WordStartingARecordEndsTheDataListAndIsLeftForTheNextRead) {
+    struct Case {
+        int32_t language;
+        bool integers;
+        std::vector<std::string> lines;
+        int32_t values_before;  // values of the records read before the word
+        std::string word, line;
+    };
+    const Case cases[] = {
+        {1,
+         false,
+         {"1.5 2.5", "FARFIELD"},
+         2,
+         "FARFIELD",
+         " >>>LINE 2 OF cmd.zeb: FARFIELD IS NOT A NUMBER; THE DATA "
+         "LIST ENDS BEFORE IT."},
+        {0,
+         true,
+         {"4", "7", "elements"},
+         2,
+         "ELEMENTS",
+         " >>>LIGNE 3 DE cmd.zeb : ELEMENTS N'EST PAS UN NOMBRE ; LA LISTE DE DONNEES S'ARRETE AVANT."},
+        // After "/" the next cell starts a record too; the line is the one that holds it.
+        {1,
+         true,
+         {"1", "2 / X9 3"},
+         2,
+         "X9",
+         " >>>LINE 2 OF cmd.zeb: X9 IS NOT A NUMBER; THE DATA LIST ENDS BEFORE IT."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        zeb::reader_reset();
+        zeb::lvlctr.language = c.language;
+        input(c.lines);
+        const auto term_before = terminal();
+        int32_t n = 0, got = 0;
+        for (int32_t k = 0; k < c.values_before; k += n) {
+            if (c.integers)
+                ints(3, n);
+            else
+                reals(3, n);
+            ASSERT_GT(n, 0);
+            EXPECT_FALSE(zeb::data_list_ended());
+        }
+        if (c.integers)
+            EXPECT_EQ(ints(3, got), (std::vector<int32_t>{0, 0, 0}));
+        else
+            EXPECT_EQ(reals(3, got), (std::vector<float>{0, 0, 0}));
+        EXPECT_EQ(got, 0);
+        EXPECT_TRUE(zeb::data_list_ended());
+        EXPECT_EQ(words(1, n), (std::vector<std::string>{zeb::Name8(c.word).str()}));
+        EXPECT_EQ(terminal().substr(term_before.size()), c.line + "\n");
+        EXPECT_THAT(listing(), ::testing::HasSubstr(c.line));
+    }
+}
+
+// A caller that reads on to the next number meets the cell it was handed back: that time the cell is
+// passed over as at the terminal, so no caller can loop on it.
+TEST_F(ReadValues, CellMetAgainAfterTheListEndedIsPassedOver) {
+    input({"X 8", "5", "Y"});
+    int32_t n = 0;
+    ints(1, n);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(zeb::data_list_ended());
+    EXPECT_EQ(ints(2, n), (std::vector<int32_t>{5, 0}));  // the rest of its line is dropped
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(zeb::data_list_ended());
+    // A new record at the same place of a new buffer is a new cell: the list ends there again.
+    ints(1, n);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(zeb::data_list_ended());
+    EXPECT_EQ(terminal(), " >>>LIGNE 1 DE cmd.zeb : X N'EST PAS UN NOMBRE ; LA LISTE DE DONNEES S'ARRETE AVANT.\n" +
+                              std::string(kIntErrFr) + "X\n" +
+                              " >>>LIGNE 3 DE cmd.zeb : Y N'EST PAS UN NOMBRE ; LA LISTE DE DONNEES S'ARRETE AVANT.\n");
+}
+
+// The line counts every line of the file: title lines skipped by gethdr, comment lines and the lines
+// of a continued record (the record is named by its first line).
+TEST_F(ReadValues, TheNamedLineCountsEveryLineOfTheFile) {
+    input({"* title", "* second title", "1", "* a comment line", "", "2 &", "3", "NEXT"});
+    zeb::gethdr();
+    int32_t n = 0;
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{0, 0, 0}));  // the empty line
+    EXPECT_EQ(ints(3, n), (std::vector<int32_t>{2, 3, 0}));
+    ints(3, n);
+    EXPECT_EQ(n, 0);
+    EXPECT_THAT(terminal(), ::testing::HasSubstr(">>>LIGNE 8 DE cmd.zeb : NEXT "));
+}
+
+// Within a record, after its first cell, the record is garbled: a batch run cannot retype it, and
+// going on would shift every value after it, so the run ends naming the line and the cell.
+TEST_F(ReadValues, CellThatIsNotANumberWithinARecordEndsTheRun) {
+    struct Case {
+        bool integers;
+        std::string line, shown;
+    };
+    for (const Case& c : {Case{false, "1.0 2.O 3.0", "Line 2 : the cell 2.O      is not a real number."},
+                          Case{true, "1 2.5", "Line 2 : the cell 2.5      is not an integer."},
+                          Case{false, "1 2 averyveryverylongword", "the cell AVERYVERYVERYLONGWORD    is not"}}) {
+        SCOPED_TRACE(c.line);
+        zeb::reader_reset();
+        zeb::lvlctr.language = 1;
+        input({"0 0 0", c.line, "4 5 6"});
+        int32_t n = 0;
+        reals(3, n);
+        EXPECT_EXIT(c.integers ? (void)ints(3, n) : (void)reals(3, n), ::testing::ExitedWithCode(3), "");
+        EXPECT_THAT(terminal(), ::testing::HasSubstr(c.shown));
+        EXPECT_THAT(listing(), ::testing::HasSubstr(c.shown));
+    }
+}
 
 TEST_F(ReadValues, Words) {
     input({"frequency", "a b c", "", "x"});

@@ -88,6 +88,12 @@ TEST(FarFieldReader, DiagramsModesAndSweeps) {
             .stops()
             .prints("ZEBL7", 9),
         ReaderCase("a step of 0", far + "THETA 90 SPAN PHI 0 90 STEP 0\n\n").stops().prints("ZEBL7", 9),
+        // A negative step divides the sweep whichever way the bounds are given, yet no count of
+        // directions can follow from it: it is refused when read, before any work.
+        ReaderCase("a negative step", far + "THETA 90 SPAN PHI 0 360 STEP -10\n\n").stops().prints("ZEBL7", 9),
+        ReaderCase("a negative step with the bounds high to low", far + "PHI 0 SPAN THETA 180 0 STEP -45\n\n")
+            .stops()
+            .prints("ZEBL7", 9),
         ReaderCase("a step of 0 over an empty sweep", far + "THETA 90 SPAN PHI 0 0 STEP 0\n\n")
             .stops()
             .prints("ZEBL7", 9),
@@ -173,6 +179,13 @@ TEST(NearFieldReader, DiagramsAndPointLists) {
             .lists({"SPAN"}),
         ReaderCase("a step that does not divide the sweep",
                    near + "PATTERN MONOSTAT THETA 90 DISTANCE 1 SPAN PHI 0 90 STEP 7\n\n")
+            .stops()
+            .prints("ZEBL21", 11),
+        ReaderCase("a negative step", near + "PATTERN BISTATIC PHI 0 DISTANCE 2 SPAN THETA 0 180 STEP -30\n\n")
+            .stops()
+            .prints("ZEBL21", 11),
+        ReaderCase("a negative step with the bounds high to low",
+                   near + "PATTERN MONOSTAT THETA 90 DISTANCE 1 SPAN PHI 90 0 STEP -10\n\n")
             .stops()
             .prints("ZEBL21", 11),
         ReaderCase("the 81st request", near + repeat("NODES NUMBER 1\n0 0 0\n", 81) + "\n")

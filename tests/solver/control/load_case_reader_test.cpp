@@ -213,6 +213,14 @@ TEST(LoadCaseReader, ScatteringCasesAndKinds) {
                 EXPECT_TRUE(allocated(depla2, 1));
             }),
         ReaderCase("French row", "PROPAGAT DIFFRACT\nONDEPLAN\n1\n1 0 0\n").leaves([] { EXPECT_EQ(ondpl2(1), 1); }),
+        // A missing wave record never takes the next command as data.
+        ReaderCase("fewer wave records than waves",
+                   "PROPAGAT SCATTERI\nPLANEWAV\n2\n1 90 180\nFARFIELD\n"
+                   "THETA 90 SPAN PHI 0 360 STEP 10\n\n")
+            .stops()
+            .prints("ZEBL19", 23)
+            .on_terminal_too()
+            .lists({"PLANEWAV: wave 2 of 2 has no record", " >>>LINE 6 OF "}),
         ReaderCase("PLANEWAV 0", "PROPAGAT SCATTERI\nPLANEWAV\n0\n").stops().prints("ZEBL19", 16).on_terminal_too(),
         ReaderCase("PLANEWAV 65", "PROPAGAT SCATTERI\nPLANEWAV\n65\n")
             .stops()

@@ -41,6 +41,20 @@ TEST(NodesReader, NumbersNodesOverTheRunAndStopsPastTheTable) {
             .leaves([] { EXPECT_EQ(zebct3.n, 1); })
             .lists({"  0.15000E+01 0.20000E+01 0.30000E+01 0.70000E+01 0.80000E+01",
                     "     1  1.50000E+00  2.00000E+00  3.00000E+00     7     8", zebtest::message_text("ZEBL1", 4, 1)}),
+        // Without its empty record the list ends at the next command, which is read as a command.
+        ReaderCase("a node list ending at the next command", "NODES\n1 2 3\n4 5 6\nNODES\n7 8 9\n\n")
+            .leaves([] {
+                EXPECT_EQ(zebct3.n, 3);
+                EXPECT_EQ(xyzpt1.xyz(1, 2), 4.0f);
+                EXPECT_EQ(xyzpt1.xyz(1, 3), 7.0f);
+            })
+            .lists({" >>>LINE 5 OF ", "NODES IS NOT A NUMBER; THE DATA LIST ENDS BEFORE IT.", "Number of nodes: 3"}),
+        // A garbled record would shift every node after it: the run ends at its line.
+        ReaderCase("a node record with a letter in a number", "NODES\n1 2 3\n4 5.O 6\n7 8 9\n\n")
+            .stops()
+            .prints("READR", 1)
+            .on_terminal_too()
+            .lists({"Line 4 : the cell 5.O "}),
         ReaderCase("the node past the table", "NODES\n" + repeat("1 2 3\n", kMaxNodes + 1) + "\n")
             .stops()
             .prints("ZEBL1", 3)

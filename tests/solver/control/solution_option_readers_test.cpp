@@ -117,6 +117,19 @@ TEST(NullFieldReaders, GaussCountsDegreesTermsSeriesOriginsNormalisationPressure
                 EXPECT_EQ(zebct3.fourier_terms, 21);
             })
             .lists({"21 coefficients, P from 0 to 2 , Q from -3 to 3"}),
+        // The term count sizes the null-field arrays: one past 32 bits, or from a negative P or Q,
+        // is refused when read.
+        ReaderCase("FOURIER with a term count past 32 bits", "FOURIER\n2147483647 0\n")
+            .stops()
+            .prints("ZEBL16", 2)
+            .on_terminal_too()
+            .lists({"P = 2147483647 , Q = 0"}),
+        ReaderCase("FOURIER with a product past 32 bits", "FOURIER\n46340 46340\n").stops().prints("ZEBL16", 2),
+        ReaderCase("FOURIER with a negative Q", "FOURIER\n2 -1\n").stops().prints("ZEBL16", 2),
+        ReaderCase("FOURIER with a negative P", "FOURIER\n-2 0\n").stops().prints("ZEBL16", 2),
+        ReaderCase("FOURIER at the largest term count", "FOURIER\n2147483646 0\n").leaves([] {
+            EXPECT_EQ(zebct3.fourier_terms, 2147483647);
+        }),
         ReaderCase("two origins and the close-node technique", "ORIGINS\nNUMBER 2\n1 2 3\n4\nCLOSENOD ACTIVATI\n")
             .prints("ZEBL25", 9)
             .leaves([] {
