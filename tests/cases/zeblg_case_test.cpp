@@ -197,15 +197,36 @@ TEST(Zeblg, RefusalsEndWithCodeThreeBeforeAnyElementIsMeasured) {
     }
 }
 
-// A command file that names a missing data file, and the end of the input at the second question: the
-// dialogue says the file is missing and the run ends with a non-zero code instead of asking forever.
+// BLOCKS SWAPPING: the column file is laid out on the listing and opened, and left empty.
+TEST(Zeblg, ColumnFileOfBlockStorageIsLeftEmpty) {
+    zebtest::TempDir dir;
+    std::string commands = sphere_case(2, zebtest::SphereRun{});
+    commands.replace(commands.find("ALGORITH MEMORY\n"), 16, "ALGORITH BLOCKS\nPRIORITY SWAPPING\n");
+    zebtest::write_file("case.zeb", commands);
+    const auto r = run_checker();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_THAT(zebtest::read_file("case.lst"), ::testing::HasSubstr(zebtest::message_text("PREPFC", 1, 1)));
+    int column_files = 0;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.path().filename().string().find("matacol") != std::string::npos) {
+            ++column_files;
+            EXPECT_EQ(fs::file_size(e.path()), 0u);
+        }
+    EXPECT_EQ(column_files, 1);
+}
+
+// The end of the input at the data-file question, and a data file that is not there: the run ends
+// with code 1 instead of asking forever.
 TEST(Zeblg, EndOfInputAtTheDataFileQuestionEndsTheRun) {
     zebtest::TempDir dir;
     const auto only_job = run_checker({"case"});
-    EXPECT_NE(only_job.exit_code, 0);
+    EXPECT_EQ(only_job.exit_code, 1);
+    EXPECT_THAT(only_job.out, ::testing::HasSubstr(zebtest::message_text("INIZEB", 6, 0)));
+    // The missing file is reported, the dialogue starts again with the banner and ends at the job name.
     const auto missing = run_checker({"case", "zeb"});
-    EXPECT_NE(missing.exit_code, 0);
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_THAT(missing.out, ::testing::HasSubstr(zebtest::message_text("INIZEB", 3, 0).substr(0, 20)));
+    EXPECT_EQ(count_of(missing.out, zebtest::message_text("ZEBLG", 1, 0)), 2);
 }
 
 // The exchange files of a pre-generation run of the job are left byte for byte as the solver wrote them.
