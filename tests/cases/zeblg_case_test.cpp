@@ -80,7 +80,7 @@ TEST(Zeblg, ExampleCaseRunsToItsEnd) {
     const std::string listing = zebtest::read_file("sphere.lst");
     // The example is the sphere of radius 1 with 2 elements per cube edge, in water.
     const double c = zebtest::SphereRun{}.c();
-    EXPECT_NEAR(fmin_of(listing), c / (4.0 * longest_arc(2, 1.0)), 0.02 * c / (4.0 * longest_arc(2, 1.0)));
+    EXPECT_NEAR(fmin_of(listing), c / (4.0 * longest_arc(2, 1.0)), 0.01 * c / (4.0 * longest_arc(2, 1.0)));
     EXPECT_EQ(count_of(listing, zebtest::message_text("E8LG", 1, 1)), 24);
     // The run ends silently: no exit report on the terminal.
     EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("Press any key")));
@@ -88,8 +88,8 @@ TEST(Zeblg, ExampleCaseRunsToItsEnd) {
 
 // A sphere of radius a with m elements per cube edge: at the reported frequency the longest element
 // spans a quarter of a wavelength, so the mesh has 4 elements per wavelength along it. From 2 elements
-// per edge on, the quadratic element follows the arc to within 1 % (one element per cube face, whose
-// side line spans 90 degrees, is 9 % shorter than its arc).
+// per edge on, the quadratic element is within 0.5 % of the arc (one element per cube face, whose side
+// line spans 90 degrees, is 9 % shorter than its arc).
 TEST(Zeblg, SphereFrequencyLimitIsAQuarterWavelengthOfItsLongestElement) {
     for (int m : {2, 3, 4}) {
         zebtest::TempDir dir;
@@ -100,8 +100,8 @@ TEST(Zeblg, SphereFrequencyLimitIsAQuarterWavelengthOfItsLongestElement) {
         const std::string listing = zebtest::read_file("case.lst");
         const double fmin = fmin_of(listing);
         const double expected = run.c() / (4.0 * longest_arc(m, kRadius));
-        EXPECT_NEAR(fmin, expected, 0.02 * expected) << m << " elements per edge";
-        // Finer meshes allow higher frequencies, about in proportion to m.
+        EXPECT_NEAR(fmin, expected, 0.01 * expected) << m << " elements per edge";
+        // Every element of the 6 faces is measured.
         EXPECT_EQ(count_of(listing, zebtest::message_text("E8LG", 1, 1)), 6 * m * m);
     }
 }
@@ -126,8 +126,9 @@ TEST(Zeblg, ConnectivityIsReportedAbovePrintLevelTwo) {
     }
 }
 
-// An axisymmetric meridian of 3-node lines: each line's length is close to its arc, a quarter circle
-// cut in NE pieces.
+// An axisymmetric meridian of 3-node lines: each line's length is that of the parabola through its
+// nodes, 0.008 % shorter than its arc of 30 degrees, with 3 points as with 12 (above the 10 orders of the
+// three-dimensional rules).
 TEST(Zeblg, MeridianLinesAreMeasuredWithTheirOwnRule) {
     for (int ng1 : {3, 12}) {
         zebtest::TempDir dir;
@@ -141,7 +142,7 @@ TEST(Zeblg, MeridianLinesAreMeasuredWithTheirOwnRule) {
         const std::string listing = zebtest::read_file("case.lst");
         EXPECT_EQ(count_of(listing, zebtest::message_text("E3LG", 1, 1)), ne);
         const double arc = 3.141592653589793 * kRadius / ne;  // pole to pole in NE lines
-        EXPECT_NEAR(fmin_of(listing), run.c() / (4.0 * arc), 0.001 * run.c() / (4.0 * arc)) << ng1;
+        EXPECT_NEAR(fmin_of(listing), run.c() / (4.0 * arc), 2e-4 * run.c() / (4.0 * arc)) << ng1;
     }
 }
 
