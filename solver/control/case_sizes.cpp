@@ -183,7 +183,7 @@ int32_t generating_nodes() {
 
 }  // namespace
 
-void inidat() {
+void inidat(CaseArrays arrays) {
     trace_stage("inidat");
     const bool first_case = sympb2.current_case == 1;
     if (first_case) {
@@ -192,9 +192,11 @@ void inidat() {
         vormsg(kKey, lunit.listing, 1);
     }
     system_sizes();
-    const bool decomposed_first = sympb2.decomposed == 1 && first_case;
-    const int32_t r = decomposed_first ? generating_nodes() : zebct3.unknowns;
-    allocate_arrays(first_case, decomposed_first, r);
+    if (arrays == CaseArrays::allocate) {
+        const bool decomposed_first = sympb2.decomposed == 1 && first_case;
+        const int32_t r = decomposed_first ? generating_nodes() : zebct3.unknowns;
+        allocate_arrays(first_case, decomposed_first, r);
+    }
     if (zebct3.impedance == 1 && first_case) {
         for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) zebct1.q(l) = zebct1.vav(l) = 0.0;
         zebct2.area = 0.0;

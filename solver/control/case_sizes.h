@@ -6,7 +6,11 @@
 
 namespace zeb {
 
-void inidat();
+// Whether inidat allocates the named arrays of the case: the solver does; the mesh checker, which
+// assembles nothing, takes the sizes, terms and tables alone.
+enum class CaseArrays { allocate, none };
+
+void inidat(CaseArrays arrays = CaseArrays::allocate);
 
 // The direction tables of the field requests (part of inidat): counts and angles of every request,
 // and with free planes the image of every direction and the numbering of the directions to compute.

@@ -78,8 +78,8 @@ void zebl1() {
             nwpage(1);
             fmt::write(lunit.listing, "(1X,5E12.5)", std::span<const float>(v, count));
         }
-        if (n == kMaxNodes) {
-            lvlctr.set_int(4, kMaxNodes);
+        if (n >= mesh_limits.nodes) {
+            lvlctr.set_int(4, mesh_limits.nodes);
             fatal_message("ZEBL1", kTooManyNodes, kRefusedExit, FatalUnits::listing, 1);
         }
         ++n;
@@ -146,8 +146,8 @@ void zebl2() {
             int32_t count = 0;
             readi(kMaxElementNodes, count, nodes);
             if (count <= 0) break;
-            if (ne == kMaxElements) {
-                lvlctr.set_int(4, kMaxElements);
+            if (ne >= mesh_limits.elements) {
+                lvlctr.set_int(4, mesh_limits.elements);
                 fatal_message("ZEBL2", kTooManyElements, kRefusedExit, FatalUnits::terminal_listing, 1);
             }
             ++ne;

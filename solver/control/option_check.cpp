@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view kKey = "VEROC";
 constexpr int32_t kPreVorMode = 1;  // zebct3 word 18
 
-// Largest Gauss counts: the element grids of three-dimensional elements hold the rules of order 1 to
-// 10; on a meridian the element's own nodes take 2 x NG1 points and the null-field terms NG3 points,
-// in rule tables of order at most 300.
-constexpr int32_t kMaxGrid3D = 10;
-constexpr int32_t kMaxMeridian = 150;
 constexpr int32_t kMaxMeridianNullField = 300;
 
 // The heading of a refused combination (message 1), then MESSAGE, which ends the run.

@@ -105,6 +105,11 @@ void create_vecs() {
 
 }  // namespace
 
+void check_time_convention() {
+    if (zebct2.time_sign != 1.0f)
+        fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
+}
+
 void preef1() {
     trace_stage("preef1");
     if (zebtrn1.analysis == 2) {
@@ -113,8 +118,7 @@ void preef1() {
     }
     if (zebtrn1.analysis != 1) return;
     // Checked before any file is touched.
-    if (zebct2.time_sign != 1.0f)
-        fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
+    check_time_convention();
 
     remove_stale("MATA    ");
     luunit.mata = 0;

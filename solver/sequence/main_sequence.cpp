@@ -42,11 +42,11 @@ constexpr std::string_view kKey = "INIZEB";
 constexpr int32_t kTerminalInputEnded = 6;  // the terminal input ended before a data file was named
 constexpr int32_t kNoDataFileExit = 1;      // the exit code of that end, as the job-name prompt's
 
-// The dialogue: the job name, then the logical name of the data file, until that file can be read.
-// Returns the logical name of the data file.
-Name8 ask_job_and_data_file() {
+}  // namespace
+
+Name8 ask_job_and_data_file(std::string_view banner_key, int32_t banner_num) {
     for (;;) {
-        vormsg(kKey, lunit.term_out, 1);
+        vormsg(banner_key, lunit.term_out, banner_num);  // messages: INIZEB 1; ZEBLG 1
         jobnam();
         Name8 data;
         for (;;) {
@@ -63,8 +63,6 @@ Name8 ask_job_and_data_file() {
         vormsg(kKey, lunit.term_out, 3);
     }
 }
-
-}  // namespace
 
 void inizeb() {
     clrscr();

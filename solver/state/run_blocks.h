@@ -242,6 +242,15 @@ struct ElemenOf {
     static constexpr int32_t max_list = ListMax;
 };
 
+// The node and element counts the NODES and ELEMENTS readers accept: the solver's limits unless a program
+// that reads the same commands into these blocks sets smaller ones before its command loop (never larger:
+// the blocks are sized to the solver's).
+struct MeshLimits {
+    int32_t nodes = kMaxNodes;
+    int32_t elements = kMaxElements;
+};
+extern MeshLimits mesh_limits;
+
 using Xyzpt1 = Xyzpt1Of<kMaxNodes>;
 using Xyzpt2 = Xyzpt2Of<kMaxNodes>;
 using Elemen = ElemenOf<kMaxElements, kMaxListPositions>;

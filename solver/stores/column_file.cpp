@@ -25,7 +25,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int64_t kMaxRecordTerms = 73472;  // terms of the longest column-file record
 constexpr int64_t kTermBytes = 16;
 constexpr int32_t kSwapping = 1;        // zebct3 word 9
 constexpr int32_t kSegmentTerms = 256;  // one column of a DISKSTOR block
@@ -54,9 +53,9 @@ std::vector<dcomplex>& column_work() {
     return work;
 }
 
-void create_column_file() {
+void create_column_file(const ColumnFileLimits& limits) {
     const int64_t l = column_file_order();
-    const int64_t nrec = ceil_div(l, kMaxRecordTerms);
+    const int64_t nrec = ceil_div(l, limits.record_terms);
     const int64_t w = ceil_div(l, nrec);
     stokc7.records = static_cast<int32_t>(nrec);
     stokc7.record_terms = static_cast<int32_t>(w);
@@ -82,7 +81,8 @@ void create_column_file() {
     stokc7.unit = 0;
     opnfd("MATACOL ", stokc7.record_bytes, 'U', stokc7.unit);
     const int32_t zero = 0;
-    const int status = rio::write_direct(stokc7.unit, l * nrec, std::as_bytes(std::span(&zero, 1)));
+    const int status =
+        limits.presized ? rio::write_direct(stokc7.unit, l * nrec, std::as_bytes(std::span(&zero, 1))) : 0;
     if (status != 0) {
         lvlctr.set_int(4, status);
         // The notice names the routine after the message, before the exit.
@@ -92,15 +92,16 @@ void create_column_file() {
     }
     if (zebct3.formulation == kHelmholtz) {
         const int64_t nbt = ceil_div(w, kTileDim);
-        if (nbt > kTileBuffers) {
+        if (nbt > limits.tile_buffers) {
             nwpage(2);
             lvlctr.set_int(4, static_cast<int32_t>(nbt));
-            lvlctr.set_int(5, kTileBuffers);
+            lvlctr.set_int(5, limits.tile_buffers);
             vormsg(kPrepfc, lunit.term_out, kTooManyTiles);
             vormsg(kPrepfc, lunit.listing, kTooManyTiles);
             G77_exit_0(3);
         }
     }
+    if (!limits.presized) return;
     const std::vector<dcomplex> zeros(static_cast<std::size_t>(w));
     for (int64_t r = 1; r <= l * nrec; ++r)
         if (rio::write_direct(stokc7.unit, r, std::as_bytes(std::span(zeros))) != 0)
@@ -123,10 +124,14 @@ void prepfc() {
         zebtrn9.matg = 0;
         opnfs("MATG    ", 0, 'U', zebtrn9.matg);
     }
+    column_file(ColumnFileLimits{});
+}
+
+void column_file(const ColumnFileLimits& limits) {
     if (zebct3.storage != kBlocks) return;
     inimat();
     if (zebct3.priority != kSwapping) return;
-    create_column_file();
+    create_column_file(limits);
 }
 
 void read_matrix_column(int32_t j, std::span<dcomplex> v) {

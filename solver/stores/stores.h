@@ -9,9 +9,22 @@
 #include <span>
 #include <string_view>
 
+#include "solver/state/store_blocks.h"
+
 namespace zeb {
 
 void prepfc();  // files of the solution step: INFO, MATG, and the column file of BLOCKS SWAPPING
+
+// The shape of the column file MATACOL: the solver's by default. The mesh checker lays out a file of
+// shorter records, allows fewer tile buffers and leaves the file empty.
+struct ColumnFileLimits {
+    int64_t record_terms = 73472;         // terms of the longest record
+    int32_t tile_buffers = kTileBuffers;  // tile buffers the conversion may need
+    bool presized = true;                 // every record written as zeros
+};
+// The column file of BLOCKS SWAPPING alone, with its layout on the listing (PREPFC 1-7), after the
+// directory of the tile files is cleared; nothing for another storage.
+void column_file(const ColumnFileLimits& limits);
 void prepbl();  // tile buffers "XMATJ " of BLOCKS storage with priority SWAPPING
 
 // The column file MATACOL (layout in stokc7): column J, all its records, from or into V, which holds

@@ -1,0 +1,137 @@
+// The main sequence of zeblg: its start-up with the dialogue, the solver's command loop and mesh check,
+// the reduced case set-up, the criterion and the end of the run with its times. The set-up runs the
+// solver's own checks and size computations; it allocates no system array and creates, deletes or
+// writes no exchange file, so that the files of an earlier solver run of the job stay as they were.
+#include "exchange/blocks.h"
+#include "meshcheck/meshcheck.h"
+#include "runtime/blocks.h"
+#include "runtime/file_names.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "runtime/named_arrays.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "solver/control/case_sizes.h"
+#include "solver/control/command_loop.h"
+#include "solver/control/mesh_check.h"
+#include "solver/control/request_checks.h"
+#include "solver/coupling/coupling.h"
+#include "solver/sequence/main_sequence.h"
+#include "solver/state/run_blocks.h"
+#include "solver/stores/stores.h"
+
+namespace zeb::meshcheck {
+
+namespace {
+
+constexpr std::string_view kStart = "INIZEB";
+constexpr std::string_view kProgram = "ZEBLG";
+constexpr std::string_view kEnd = "ENDZEB";
+constexpr int32_t kPreVor = 1;  // zebct3 word 18
+
+// The checker's column file: records of at most 32512 terms, at most 254 tile buffers, nothing written.
+constexpr ColumnFileLimits kCheckerColumnFile{.record_terms = 32512, .tile_buffers = 254, .presized = false};
+
+static_assert(kCheckerNodes <= kMaxNodes && kCheckerElements <= kMaxElements,
+              "the checker reads into the solver's blocks");
+
+void close_if_open(int32_t& unit) {
+    if (unit != 0) clsf(unit);
+}
+
+}  // namespace
+
+void zeblg_main() {
+    inizeb();
+    leczeb();
+    chkele();
+    prezeb();
+    czeblg();
+    endzeb();
+    G77_exit_0(0);
+}
+
+void inizeb() {
+    iniuse();
+    const Name8 data = ask_job_and_data_file(kProgram, 1);
+
+    lunit.command = 0;
+    opnfsr(data.view(), 80, 'F', lunit.command);
+    if (presnt("LST") == 1) del("LST");
+    lunit.listing = 0;
+    opnfs("LST", 121, 'F', lunit.listing);
+
+    int32_t len = 0;
+    getjob(zebct0, len);
+    datep(timer1.date);
+    timep(timer1.time);
+    timer.start = second();
+    ctrimp.page = 0;
+
+    nwpage(2);
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, zebct0.view());
+    vormsg(kStart, lunit.listing, 4);
+    nwpage(2);
+    vormsg(kProgram, lunit.listing, 2);
+
+    store_checker_defaults();
+}
+
+void store_checker_defaults() {
+    mesh_limits = {.nodes = kCheckerNodes, .elements = kCheckerElements};
+    ctrimp.print_level = 0;
+    Zebct3& c = zebct3;
+    c.ne = c.n = 0;
+    c.load_cases = c.fourier_terms = c.load_kinds = 0;
+    c.generation = 0;
+    c.impedance = c.interpolation = c.bound_files = c.pressure_form = c.self_pairs = c.baffle_plane = 0;
+    c.memory_in_use = 0;
+    dynamic_total_word = &c.memory_in_use;
+    c.result_form = 2;
+    c.geometry = kGeometry3D;
+    cnuct3.nterms = 0;
+    cnuct3.norigins = 1;
+    sympb2.free_images = 0;
+    sympb2.cases = 1;
+    sympb2.decomposed = 0;
+    sympb2.current_case = 1;
+    zebct1.pi = 3.141592653589793;
+}
+
+void prezeb() {
+    if (dirc7.nfar != 0 || dirc7.nnear != 0) dirpro();
+    if (zebct3.impedance == 1) imppro();
+    if (zebct3.self_pairs > 0) atdfvt();
+    if (zebtrn1.analysis == 2) anres();
+    inidat(CaseArrays::none);
+    column_file(kCheckerColumnFile);
+    // The exchange files belong to the solver's pre-generation run: the checker only refuses the time
+    // convention that such a run would refuse.
+    if (zebct3.generation == kPreVor) check_time_convention();
+}
+
+void endzeb() {
+    close_if_open(luunit.presb);
+    close_if_open(dirc7.pat_unit);
+    close_if_open(dirc7.patfl_unit);
+    datep(timer1.date);
+    timep(timer1.time);
+    const float stages[] = {timer.prep,       timer.assembly, timer.solution, timer.impedance, timer.far_field,
+                            timer.near_field, timer.w8,       timer.w9,       timer.w10,       timer.abort_time};
+    timer.total = 0.0f;
+    for (float s : stages) timer.total += s;
+    nwpage(9);
+    for (int w = 0; w < 6; ++w) lvlctr.set_real(4 + w, stages[w]);
+    vormsg(kEnd, lunit.listing, 4);
+    lvlctr.set_text(4, timer1.date.view());
+    lvlctr.set_text(6, timer1.time.view());
+    lvlctr.set_text(8, zebct0.view());
+    lvlctr.set_real(10, timer.total);
+    vormsg(kEnd, lunit.listing, 5);
+    vormsg(kEnd, lunit.term_out, 5);
+    clsf(lunit.listing);
+}
+
+}  // namespace zeb::meshcheck
