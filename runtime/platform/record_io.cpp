@@ -66,6 +66,7 @@ std::vector<std::string>& arg_words() {
 bool initialised = false;  // the standard streams are connected
 bool shutdown_registered = false;
 bool ending = false;  // the process is ending through fatal() or stop(): errors no longer report
+EndHook end_hook = nullptr;
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -490,7 +491,7 @@ void close_all() {
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
                      "): write error: " + system_text(failure) + "\n");
-        ::_exit(2);
+        end_process_at_once(2);
     }
 }
 
@@ -696,7 +697,7 @@ RecordIn next_record(int lu) {
 void stop(std::string_view text, int code) {
     close_quietly();
     write_stderr("STOP " + std::string(text) + " statement executed\n");
-    ::_exit(code);
+    end_process_at_once(code);
 }
 
 void fatal(int lu, std::string_view what) {
@@ -710,7 +711,25 @@ void fatal(int lu, std::string_view what) {
     if (Unit* u = find(lu); u && !u->standard) line += " (file " + u->path + ")";
     write_stderr(line + ": " + std::string(what) + "\n");
     if (first) close_quietly();
-    ::_exit(2);
+    end_process_at_once(2);
+}
+
+void set_end_hook(EndHook hook) { end_hook = hook; }
+
+void end_process(int code) {
+    if (end_hook) {
+        ending = false;
+        end_hook(code);
+    }
+    std::exit(code);
+}
+
+void end_process_at_once(int code) {
+    if (end_hook) {
+        ending = false;
+        end_hook(code);
+    }
+    ::_exit(code);
 }
 
 }  // namespace zeb::rio
