@@ -53,7 +53,10 @@ void enter_scratch() { fs::current_path(scratch); }
 void leave_scratch() { fs::current_path(origin); }
 
 void finish_run() {
-    zeb::rio::close_all();
+    try {
+        zeb::rio::close_all();  // a unit whose output cannot be written ends "the process" here too
+    } catch (const ProcessEnd&) {
+    }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(scratch, ec)) fs::remove_all(entry.path(), ec);
 }
@@ -70,3 +73,7 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 }  // namespace zebfuzz
+
+// Every run opens units of 1 MB buffers and named arrays of megabytes: with the sanitizer's default
+// quarantine of freed memory the fuzzer's memory limit would be reached by memory already freed.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }

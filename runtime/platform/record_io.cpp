@@ -22,7 +22,8 @@ namespace zeb::rio {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;  // one buffer per sequential unit
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;        // one buffer per sequential unit
+constexpr std::size_t kRecordPieceBytes = std::size_t{64} << 20;  // see read_record
 constexpr int kStderrUnit = 0;
 constexpr int kStdinUnit = 5;
 constexpr int kStdoutUnit = 6;
@@ -575,10 +576,17 @@ int read_record(int lu, std::vector<std::byte>& data) {
     Unit& u = need_sequential(lu, Form::Unformatted);
     data.clear();
     const bool found = read_subrecords(u, [&](uint32_t count) {
-        const std::size_t at = data.size();
-        data.resize(at + count);
-        if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), count) < count)
-            fatal(lu, "incomplete record at the end of the file");
+        // The record grows with the bytes read, a piece at a time, never by its marker alone: a
+        // damaged marker that announces gigabytes in a short file ends with the report below, not
+        // with the memory exhausted first.
+        for (std::size_t left = count; left > 0;) {
+            const std::size_t piece = std::min(left, kRecordPieceBytes);
+            const std::size_t at = data.size();
+            data.resize(at + piece);
+            if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), piece) < piece)
+                fatal(lu, "incomplete record at the end of the file");
+            left -= piece;
+        }
     });
     return found ? 0 : -1;
 }
