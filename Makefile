@@ -1,5 +1,6 @@
 # make example: build from scratch and run the example case end to end.
-# make test:    build from scratch (plain and sanitized) and run every test with CTest.
+# make test:    build from scratch (plain and sanitized) and run every test with CTest, then build the
+#               fuzz targets of the readers with clang and run each for a bounded time.
 JOBS ?= $(shell nproc)
 BUILD := build
 
@@ -17,13 +18,17 @@ example: build
 	bash examples/run.sh $(BUILD)/release
 
 test: deps
-	rm -rf $(BUILD)/release $(BUILD)/asan
+	rm -rf $(BUILD)/release $(BUILD)/asan $(BUILD)/fuzz
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/release -j $(JOBS)
 	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE slow
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DZEB_FUZZ=ON -DZEB_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	ctest --test-dir $(BUILD)/fuzz --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

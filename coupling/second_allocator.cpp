@@ -43,7 +43,7 @@ void put_line(const std::string& s) {
 // An argument error: the line, then the end of the process with code 1.
 [[noreturn]] void refuse(const std::string& line) {
     put_line(line);
-    std::exit(1);
+    rio::end_process(1);
 }
 
 int64_t address(const void* p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); }

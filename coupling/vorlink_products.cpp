@@ -126,6 +126,18 @@ void mulapb() {
         fatal_message(kBistatic, 2, kRefusedFileExit, FatalUnits::terminal_listing, 2);
     }
     const int32_t nb = h.vectors;
+    // The vectors the header announces must be in the file before memory is taken for them: a damaged
+    // count would otherwise ask for gigabytes.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(rio::unit_path(luunit.presb), ec);
+    const int64_t vector_bytes = 16 * int64_t{n} + 8;  // one framed record of N values
+    const int64_t held = ec ? 0 : static_cast<int64_t>(size) / vector_bytes;
+    if (nb > held) {
+        lvlctr.set_int(4, nb);
+        lvlctr.set_int(5, n);
+        lvlctr.set_int(6, static_cast<int32_t>(held));
+        fatal_message(kBistatic, 4, kRefusedFileExit, FatalUnits::terminal_listing, 2);  // messages: MULAPB 4
+    }
     const int64_t count = int64_t{nb} * n;
     tabdyn("B", count * 16, 1);
     getsvm(matri9.b, count, 16);

@@ -253,7 +253,7 @@ bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize)
 [[noreturn]] void mapping_refused(const char* entry) {
     rio::flush(0);
     std::fputs((std::string(entry) + " not implemented on this system...\n").c_str(), stderr);
-    std::exit(1);
+    rio::end_process(1);
 }
 
 }  // namespace

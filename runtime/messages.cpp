@@ -34,6 +34,10 @@ constexpr int kIndent = 5;               // blanks that start a continued output
 constexpr int kArgWords = 101;           // lvlctr words 4 to 104
 constexpr std::size_t kDirChars = 254;   // characters of ZEB_DIR that count
 constexpr int32_t kMessageFileExit = 1;  // a run without its message file
+// The work one message may ask for: lines interpreted (repeat passes included) plus the counts of its
+// codes. A message of the shipped file needs a few hundred; a garbled file (a count read from a value
+// that is no count, repeat blocks nested ten deep) would otherwise write without end.
+constexpr int64_t kMaxMessageWork = 100000;
 
 using RoutineName = Text<6>;
 
@@ -213,6 +217,10 @@ public:
     // for an "EA" line.
     void run(int32_t j, int32_t end, int32_t want, bool printed) {
         while (true) {
+            if (!spend(1)) {
+                write_free(lunit.listing, "MSG", num_, "FOR SUBROUTINE ", name_, " TOO LONG: STOPPED.");
+                return;
+            }
             const auto& line = table.text[j - 1];
             const char code = line[0];
             const char sub = line[1];
@@ -274,11 +282,17 @@ private:
     }
     int32_t next_value() { return arg(++iarg_); }
 
-    // Count of a code or repeat character: 1 to 9, 10 for "0", the next value for "V".
+    // Count of a code or repeat character: 1 to 9, 10 for "0", the next value for "V". A count beyond
+    // what is left of the message's work reads as 0, and the message stops at its next line.
     int32_t count_of(char c) {
-        if (c == 'V') return next_value();
-        if (c == '0') return 10;
-        return c - '0';
+        int32_t count = c == 'V' ? next_value() : c == '0' ? 10 : c - '0';
+        return spend(count) ? count : 0;
+    }
+
+    // Takes N (when positive) from the message's work; false once the work is exhausted.
+    bool spend(int64_t n) {
+        if (n > 0) work_ += n;
+        return work_ <= kMaxMessageWork;
     }
 
     void text_line(char code, char sub) {
@@ -404,6 +418,7 @@ private:
     int32_t olen_ = 0;
     int32_t iarg_ = 0;   // values used so far
     int32_t depth_ = 0;  // open repeat blocks
+    int64_t work_ = 0;   // see kMaxMessageWork
     std::array<int32_t, kMaxLoops> cnt_{};
     std::array<int32_t, kMaxLoops> start_{};
     std::string text_;

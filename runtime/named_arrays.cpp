@@ -59,7 +59,7 @@ void put_line(const std::string& s) { put(s + "\n"); }
 // An argument error: the line, then the immediate end of the process.
 [[noreturn]] void refuse(const std::string& line) {
     put_line(line);
-    std::exit(1);
+    rio::end_process(1);
 }
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }

@@ -99,7 +99,7 @@ void G77_exit_0(int32_t code) {
         if (!std::getenv("NO_CONSOLE"))
             set_console_size(console_record.cols, console_record.rows, console_record.bufrows);
     }
-    std::exit(code);  // the file layer's shutdown flushes and closes every unit
+    rio::end_process(code);  // the file layer's shutdown flushes and closes every unit
 }
 
 void set_console_size(int32_t cols, int32_t rows, int32_t bufrows, int32_t* old_cols, int32_t* old_rows,

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake make g++ libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# clang builds the fuzz targets (its libFuzzer and sanitizer runtimes come with it), libomp-dev is
+# clang's OpenMP.
+packages=(cmake make g++ clang libomp-dev libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -22,7 +22,8 @@ namespace zeb::rio {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;  // one buffer per sequential unit
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;        // one buffer per sequential unit
+constexpr std::size_t kRecordPieceBytes = std::size_t{64} << 20;  // see read_record
 constexpr int kStderrUnit = 0;
 constexpr int kStdinUnit = 5;
 constexpr int kStdoutUnit = 6;
@@ -66,6 +67,7 @@ std::vector<std::string>& arg_words() {
 bool initialised = false;  // the standard streams are connected
 bool shutdown_registered = false;
 bool ending = false;  // the process is ending through fatal() or stop(): errors no longer report
+EndHook end_hook = nullptr;
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -490,7 +492,7 @@ void close_all() {
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
                      "): write error: " + system_text(failure) + "\n");
-        ::_exit(2);
+        end_process_at_once(2);
     }
 }
 
@@ -574,10 +576,17 @@ int read_record(int lu, std::vector<std::byte>& data) {
     Unit& u = need_sequential(lu, Form::Unformatted);
     data.clear();
     const bool found = read_subrecords(u, [&](uint32_t count) {
-        const std::size_t at = data.size();
-        data.resize(at + count);
-        if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), count) < count)
-            fatal(lu, "incomplete record at the end of the file");
+        // The record grows with the bytes read, a piece at a time, never by its marker alone: a
+        // damaged marker that announces gigabytes in a short file ends with the report below, not
+        // with the memory exhausted first.
+        for (std::size_t left = count; left > 0;) {
+            const std::size_t piece = std::min(left, kRecordPieceBytes);
+            const std::size_t at = data.size();
+            data.resize(at + piece);
+            if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), piece) < piece)
+                fatal(lu, "incomplete record at the end of the file");
+            left -= piece;
+        }
     });
     return found ? 0 : -1;
 }
@@ -696,7 +705,7 @@ RecordIn next_record(int lu) {
 void stop(std::string_view text, int code) {
     close_quietly();
     write_stderr("STOP " + std::string(text) + " statement executed\n");
-    ::_exit(code);
+    end_process_at_once(code);
 }
 
 void fatal(int lu, std::string_view what) {
@@ -710,7 +719,25 @@ void fatal(int lu, std::string_view what) {
     if (Unit* u = find(lu); u && !u->standard) line += " (file " + u->path + ")";
     write_stderr(line + ": " + std::string(what) + "\n");
     if (first) close_quietly();
-    ::_exit(2);
+    end_process_at_once(2);
+}
+
+void set_end_hook(EndHook hook) { end_hook = hook; }
+
+void end_process(int code) {
+    if (end_hook) {
+        ending = false;
+        end_hook(code);
+    }
+    std::exit(code);
+}
+
+void end_process_at_once(int code) {
+    if (end_hook) {
+        ending = false;
+        end_hook(code);
+    }
+    ::_exit(code);
 }
 
 }  // namespace zeb::rio

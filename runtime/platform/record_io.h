@@ -149,4 +149,14 @@ RecordIn next_record(int lu);
 [[noreturn]] void stop(std::string_view text, int code = 0);
 [[noreturn]] void fatal(int lu, std::string_view what);
 
+// Every end of the process goes through one of these two: end_process runs the shutdown (std::exit),
+// end_process_at_once does not (_exit). A harness that drives the programs' routines in one process
+// many times (the fuzz targets) sets a hook, called with the code before the process would end; a
+// hook that does not return (it throws to the harness) leaves the layer usable again, its units as the
+// end left them, for the harness to close.
+using EndHook = void (*)(int code);
+void set_end_hook(EndHook hook);
+[[noreturn]] void end_process(int code);
+[[noreturn]] void end_process_at_once(int code);
+
 }  // namespace zeb::rio

@@ -227,6 +227,20 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
          3,
          "FICAD",
          6},
+        // The count of PRESB's header taken for the vectors' memory before any was read: a count of
+        // hundreds of millions asked for gigabytes.
+        {"PRESB announcing more vectors than it holds",
+         [](SmallCase&) {},
+         [] {
+             std::fstream f("case/case.presb", std::ios::in | std::ios::out | std::ios::binary);
+             const int32_t vectors = 134217730;
+             f.seekp(4);
+             f.write(reinterpret_cast<const char*>(&vectors), 4);
+         },
+         {"case"},
+         3,
+         "MULAPB",
+         4},
         {"MATA shorter than N records",
          [](SmallCase&) {},
          [] { fs::resize_file("case/case.mata", 3 * 48); },

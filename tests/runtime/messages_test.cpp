@@ -144,6 +144,16 @@ std::string fixture() {
     add("WRAP", 2, 0, 0, "E ", "B");
     add("WRAP", 3, 0, 0, "VI", "VALUES");
     add("WRAP", 3, 0, 0, "E ", ".");
+    // Counts that ask for endless work: a count read from a value that is no count, and ten repeat
+    // blocks of ten passes nested one in another.
+    add("ZLIMIT", 1, 0, 0, "VI", "VALUES");
+    add("ZLIMIT", 1, 0, 0, "E ", ".");
+    add("ZLIMIT", 2, 0, 0, "VX", "BLANKS");
+    add("ZLIMIT", 2, 0, 0, "E ", ".");
+    for (int k = 0; k < 10; ++k) add("ZLIMIT", 3, 0, 0, "R0", "");
+    add("ZLIMIT", 3, 0, 0, "+ ", "x");
+    for (int k = 0; k < 10; ++k) add("ZLIMIT", 3, 0, 0, "RE", "");
+    add("ZLIMIT", 3, 0, 0, "E ", ".");
     return join(r);
 }
 
@@ -424,6 +434,23 @@ TEST_F(Messages, ValuesBeyondTheBlockReadAsZero) {
     ASSERT_FALSE(o.out.empty());
     EXPECT_THAT(o.out.back(), ::testing::EndsWith(" 1 0 0 ."));
     EXPECT_THAT(o.listing, ElementsAre(" VALUE 102 OUT OF RANGE IN MSG 3FOR SUBROUTINE WRAP  "));
+}
+
+// A garbled message file must not make a message write without end: past a bound of work far above
+// what any message of the shipped file needs, the message stops with one line on the listing.
+TEST_F(Messages, EndlessCountsStopTheMessage) {
+    struct Case {
+        int num;
+        int32_t count;
+    };
+    for (const Case c : {Case{1, 2000000000}, Case{2, 2000000000}, Case{3, 0}}) {
+        SCOPED_TRACE(c.num);
+        zeb::lvlctr.set_int(4, c.count);
+        const auto o = ask("ZLIMIT", c.num);
+        EXPECT_LT(o.out.size(), 10000u);
+        EXPECT_THAT(o.listing,
+                    ElementsAre(" MSG " + std::to_string(c.num) + "FOR SUBROUTINE ZLIMIT TOO LONG: STOPPED."));
+    }
 }
 
 // --- The abort --------------------------------------------------------------------------------------

@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "tests/support/test_support.h"
@@ -499,6 +501,30 @@ TEST_F(RecordIoDeath, DamagedRecordFramingIsFatal) {
     close_unit(kLu3);
     ASSERT_EQ(open_unit(kLu3, "neg.bin", kBinary), 0);
     EXPECT_EXIT(read_record(kLu3, rec), ::testing::ExitedWithCode(2), "record length markers do not match");
+}
+
+// A damaged leading marker may announce far more bytes than the file holds: the reader reports the
+// short record as for any other, without first taking memory for what the marker says. The child runs
+// with its address space limited to 1 GB more than it holds (not under AddressSanitizer, which reserves more), so that
+// a reader that sizes the record by its marker fails there instead of reaching the report.
+TEST_F(RecordIoDeath, MarkerOfGigabytesInAShortFileIsAShortRecord) {
+    const Bytes huge{0x00, 0x94, 0x35, 0x77, 1, 2, 3, 4, 5, 6, 7, 8};  // 2,000,000,000 bytes announced
+    zebtest::write_file("huge.bin", std::string(huge.begin(), huge.end()));
+    ASSERT_EQ(open_unit(kLu, "huge.bin", kBinary), 0);
+    auto read_limited = [] {
+#if !defined(__SANITIZE_ADDRESS__)
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+        const rlimit one_more_gigabyte{limit, limit};
+        setrlimit(RLIMIT_AS, &one_more_gigabyte);
+#endif
+        std::vector<std::byte> rec;
+        read_record(kLu, rec);
+    };
+    EXPECT_EXIT(read_limited(), ::testing::ExitedWithCode(2),
+                "unit 64 \\(file huge\\.bin\\): incomplete record at the end of the file");
 }
 
 TEST_F(RecordIoDeath, WriteErrorIsFatal) {
