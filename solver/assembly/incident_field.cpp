@@ -10,7 +10,7 @@
 
 #include "exchange/blocks.h"
 #include "exchange/exchange_files.h"
-#include "plugin/wavsrc.h"
+#include "plugin/incident_value.h"
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -69,12 +69,7 @@ void pibst1(int32_t& ncol) {
             if (ondpl2(l) > 0) {
                 p = node_coordinate_wave(l, i);
             } else {
-                double x = xyzpt1.xyz(1, i), y = xyzpt1.xyz(2, i), z = xyzpt1.xyz(3, i);
-                double ak = zebct2.k;
-                int32_t iuser = -ondpl2(l);
-                double v[2];
-                wavsrc_(v, &x, &y, &z, &ak, &l, &iuser);
-                p = {v[0], v[1]};
+                p = plugin_pressure(l, -ondpl2(l), i, xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i), zebct2.k);
             }
             col(i) = conjugated() ? std::conj(p) : p;
         }

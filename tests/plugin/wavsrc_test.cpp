@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <regex>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -88,6 +89,17 @@ TEST(Wavsrc, ALibraryWithoutTheExportStopsTheStart) {
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("wavsrc_"), std::string::npos) << r.err;
+}
+
+// A user's routine that gives NaN at one node stops the incident-field step there, naming the load case,
+// the user wave and the node (the message in French, the language a run starts in), instead of carrying NaN into every
+// table of the run.
+TEST(Wavsrc, AValueThatIsNotFiniteStopsTheRunAtItsNode) {
+    zebtest::TempDir dir;
+    const auto r = run_child(built("tests/wavsrc_probe"), {}, "", {"LD_LIBRARY_PATH=" + built("tests/nan_plugin")});
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_EQ(r.out.find("columns"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(cas de charge +3 , onde utilisateur +2 , noeud +2 )"))) << r.out;
 }
 
 TEST(Wavsrc, TheCurrentDirectoryIsNeverSearched) {
