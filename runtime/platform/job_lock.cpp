@@ -22,6 +22,7 @@ constexpr std::size_t kPathMax = 4096;
 // The lock this process owns: a fixed buffer, so that release works from a signal handler.
 char owned_path[kPathMax] = {};
 int owned_fd = -1;
+pid_t owner = 0;  // the process that took it: a forked copy of the owner neither owns nor removes it
 
 long read_owner(int fd) {
     char text[32] = {};
@@ -44,7 +45,7 @@ bool still_at_path(int fd, const std::string& path) {
 
 Outcome take(const std::string& path, long& holder) {
     holder = 0;
-    if (owned_fd >= 0) return Outcome::taken;
+    if (owned_fd >= 0 && owner == ::getpid()) return Outcome::taken;
     if (path.size() >= kPathMax) {
         errno = ENAMETOOLONG;
         return Outcome::failed;
@@ -76,6 +77,7 @@ Outcome take(const std::string& path, long& holder) {
         }
         std::memcpy(owned_path, path.c_str(), path.size() + 1);
         owned_fd = fd;
+        owner = ::getpid();
         return Outcome::taken;
     }
     errno = EAGAIN;
@@ -83,7 +85,7 @@ Outcome take(const std::string& path, long& holder) {
 }
 
 void release() {
-    if (owned_fd < 0) return;
+    if (owned_fd < 0 || owner != ::getpid()) return;
     ::unlink(owned_path);
     ::close(owned_fd);
     owned_fd = -1;
