@@ -337,8 +337,8 @@ TEST(Vorrun, AChildDyingOfASignalIsNamed) {
     const std::string driver = install_driver(stub, stub);
     zebtest::write_file("case.zeb", kBase);
     const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", {"STUB_ZEBSOLVE=crash"});
-    EXPECT_EQ(r.exit_code, 128 + SIGSEGV);
-    EXPECT_THAT(r.err, ::testing::MatchesRegex(".*/bin/zebsolve: ended by signal 11 \\(Segmentation fault\\)\n"));
+    EXPECT_EQ(r.exit_code, 128 + SIGABRT);
+    EXPECT_THAT(r.err, ::testing::MatchesRegex(".*/bin/zebsolve: ended by signal 6 \\(Aborted\\)\n"));
     EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing) << "its listing is kept as after any failed solver run";
 }
 
