@@ -8,6 +8,7 @@
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/file_names.h"
+#include "runtime/job_lock.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
@@ -110,6 +111,7 @@ void read_header(bool first) {
 void iniea() {
     iniuse();
     ask_job();
+    lckjob();  // one run of the job at a time in this folder
     luunit.matb = 0;
     opnfs("MATB    ", 4088, 'U', luunit.matb);
     luunit.presb = 0;

@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 20, .buffer_chars = 4000, .interactive_exit = false, .work_file_names = 67};
     zeb::program_entry(argc, argv);
+    zeb::watch_interrupts();
     zeb::vor::install_second_allocator();
     zeb::zebap::zebap_main();
 }

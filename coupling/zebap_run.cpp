@@ -12,6 +12,7 @@
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/file_names.h"
+#include "runtime/job_lock.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
@@ -146,6 +147,7 @@ void delete_matb() {
 void iniap() {
     iniuse();
     ask_job();
+    lckjob();  // one run of the job at a time in this folder
     luunit.matb = 0;
     opnfs(kMatb, 4088, 'U', luunit.matb);
     if (presnt("LSTAP   ") == 1) del("LSTAP   ");

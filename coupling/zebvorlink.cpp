@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false};
     zeb::program_entry(argc, argv);
+    zeb::watch_interrupts();
     zeb::vor::install_second_allocator();
     zeb::vorlink::zebvorlink_main();
 }

@@ -56,8 +56,8 @@ bool move_listing(const std::string& from, const std::string& to, std::string& e
 std::vector<std::string> child_environment(char* const* parent);
 
 // Runs PROGRAM (an absolute path) with ARGS as its arguments and ENV as its environment, directly (no
-// shell), and waits for its end: its exit status, or 128 plus the signal that ended it; -1 when it could
-// not be started (ERROR then holds the report).
+// shell), and waits for its end: its exit status, or 128 plus the signal that ended it (ERROR then names
+// the program and the signal); -1 when it could not be started (ERROR then holds the report).
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
                 std::string& error);
 

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "driver/vorrun.h"
+#include "runtime/platform/job_lock.h"
 
 namespace zeb::vorrun {
 
@@ -71,6 +72,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
         }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
+    error = program + ": ended by signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) +
+            ")\n";
     return 128 + WTERMSIG(status);
 }
 
@@ -129,6 +132,25 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         }
     }
 
+    // One run of the case at a time in this folder: the children run under the driver's lock.
+    const std::string lock_file = name + ".lock";
+    long holder = 0;
+    switch (joblock::take(lock_file, holder)) {
+        case joblock::Outcome::taken:
+        case joblock::Outcome::inherited:
+            break;
+        case joblock::Outcome::held:
+            std::cerr << "The case " << name << " is running in this folder already (process " << holder
+                      << "): wait for the end of that run !\n";
+            return kExitDriverError;
+        case joblock::Outcome::failed:
+            std::cerr << lock_file << ": " << std::strerror(errno) << "\n";
+            return kExitDriverError;
+    }
+    struct LockRelease {
+        ~LockRelease() { joblock::release(); }
+    } lock_release;
+
     // The command file, edited in memory; it is replaced only when both edits succeeded.
     const std::string command_file = name + ".zeb";
     std::string text;
@@ -157,14 +179,16 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     // Both children take the case name as their job name and "zeb" as the data file's logical name.
     const std::vector<std::string> child_args{name, "zeb"};
     const std::vector<std::string> child_env = child_environment(env);
+    error.clear();
     const int solver = run_program(solver_program, child_args, child_env, error);
-    if (solver < 0) std::cerr << error;
+    if (solver < 0 || !error.empty()) std::cerr << error;
     if (!move(listing, kept) || solver < 0) return kExitDriverError;
     if (solver != 0) return solver;
     if (!exists(name + "/" + name + ".mata")) return kExitResultMissing;
 
+    error.clear();
     const int link = run_program(link_program, child_args, child_env, error);
-    if (link < 0) std::cerr << error;
+    if (link < 0 || !error.empty()) std::cerr << error;
     if (!move(saved, listing) || link < 0) return kExitDriverError;
     if (link != 0) return link;
     return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;

@@ -18,6 +18,7 @@
 #include "runtime/fixed_text.h"
 #include "runtime/fortran_format.h"
 #include "runtime/named_arrays.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
@@ -47,6 +48,7 @@ Blkadr blkadr;
 
 // Per key LU: kNoFile, a disk descriptor (0 or more), or -(k + 2) for in-memory slot k (0-based).
 std::array<int32_t, kBlockKeys> fdlist;
+std::array<std::string, kBlockKeys> disk_paths;  // the file of each key open on disk, for the reports
 bool ifirst = true;
 int32_t nclbk = 0;  // in-memory files open
 
@@ -86,6 +88,7 @@ void open_on_disk(const std::string& path, int32_t lu, const char* caller) {
         abort_run();
     }
     fdlist[lu - 1] = fd;
+    disk_paths[lu - 1] = path;
 }
 
 // Opens the block file of LNAME under LU: in memory when INCORE_<name> asks for it and a slot is
@@ -163,7 +166,7 @@ int64_t positioned_transfer(int fd, const Transfer& t, int32_t nbytes, int64_t o
     return done;
 }
 
-void disk_transfer(int fd, const Transfer& t, int32_t irec, int32_t nbytes) {
+void disk_transfer(int fd, const std::string& path, const Transfer& t, int32_t irec, int32_t nbytes) {
     const int64_t offset = static_cast<int64_t>(irec - 1) * nbytes;
     int64_t count = -1;
     if (nbytes < 0)
@@ -177,11 +180,13 @@ void disk_transfer(int fd, const Transfer& t, int32_t irec, int32_t nbytes) {
         abort_run();
     }
     if (count == nbytes) return;
+    const int err = count == -1 ? errno : ENOSPC;  // a write cut short: the disk filled up
     if (count == -1) report_system_error("FRDWRBLK");
     terminal_line("FD,I,IWR,IREC = ", fd, count, t.iwr(), irec, " in FRDWRBLK...");
     if (t.write) {
         terminal_line("FRDWRBLK failed : disk is full, job aborted.");
-        abort_run();
+        errtra();
+        outerr(path, err);
     }
 }
 
@@ -217,7 +222,7 @@ int32_t frdwrblk(std::string_view lname, int32_t irec, const Transfer& t, int32_
     if (fdlist[lu - 1] == kNoFile) open_block(lname, nbytes, lu);
     const int32_t code = fdlist[lu - 1];
     if (code >= 0)
-        disk_transfer(code, t, irec, nbytes);
+        disk_transfer(code, disk_paths[lu - 1], t, irec, nbytes);
     else
         memory_transfer(slot_of(code), t, irec, nbytes);
     return 0;

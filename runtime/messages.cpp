@@ -488,6 +488,9 @@ void vormsg(std::string_view key, int32_t lu, int32_t num) {
     const int32_t level = table.key[j - 1] % 10;
     const bool printed = level == 9 || level <= ctrimp.print_level;
     MessageBuilder(lu, num, name).run(j, end, 10 * num + lang, printed);
+    // A message is a stage line or a report: it reaches its file now, so that a run that is killed or
+    // crashes leaves its listing up to the last message.
+    rio::flush(lu);
 }
 
 void vormsg_forget() { table = MsgTable{}; }

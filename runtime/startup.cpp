@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
+#include "runtime/output_faults.h"
+#include "runtime/platform/interrupts.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 
@@ -77,6 +80,10 @@ void wait_key() {
 
 void program_entry(int argc, char** argv) {
     rio::initialise();
+    // A write past the file-size limit fails with its error, reported at the write like a full disk,
+    // instead of killing the process with the output still buffered.
+    std::signal(SIGXFSZ, SIG_IGN);
+    watch_output_faults();
     if (program_profile.interactive_exit) {
         int32_t cols, rows;
         if (read_console(cols, rows)) console_record = {cols, rows, rows};
@@ -86,7 +93,42 @@ void program_entry(int argc, char** argv) {
     g_argv = argv;
 }
 
+namespace {
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "";
+    }
+}
+
+// The last lines of an interrupted run, on the listing (when open) and the terminal.
+void interrupted(int sig, bool locked) {
+    if (!locked) return;
+    const std::string signal = std::to_string(sig) + " (" + signal_name(sig) + ")";
+    const std::string line = lvlctr.language == 1 ? " >>>>> Signal " + signal + " received: run interrupted."
+                                                  : " >>>>> Signal " + signal + " recu : execution interrompue.";
+    if (lunit.listing != 0 && rio::is_open(lunit.listing)) {
+        rio::write_line(lunit.listing, "");
+        rio::write_line(lunit.listing, line);
+    }
+    rio::write_line(lunit.term_out, "");
+    rio::write_line(lunit.term_out, line);
+}
+
+}  // namespace
+
+void watch_interrupts() { interrupts::watch(interrupted); }
+
 void G77_exit_0(int32_t code) {
+    // Output that cannot be written is reported here, while every unit is still open for the message.
+    rio::flush_all();
     if (program_profile.interactive_exit) {
         if (!std::getenv("NO_EXIT_WAIT")) {
             if (code != 0) {

@@ -14,14 +14,18 @@ namespace zeb {
 
 // Process entry common to the numerical programs: file layer, console record, argument words.
 void program_entry(int argc, char** argv);
+// The programs' watch of interruptions and crashes, called right after program_entry: SIGTERM, SIGINT
+// and SIGHUP end the run with the line "run interrupted" (in the run's language) at the end of the
+// listing and on the terminal, every file flushed and closed, and the exit code 128 + the signal.
+void watch_interrupts();
 
-void iniuse();                        // one-time start-up; later calls do nothing
-void inilv0();                        // start values of the library's blocks
-[[noreturn]] void fin();              // fatal end with EXIT(1)
-void errlv0(std::string_view name);   // error notice naming the routine NAME (8 characters)
-void errtra();                        // traceback on standard error
-void show_frame();                    // return addresses of the active calls
-void itox(uint32_t value, int n);     // N low-order hexadecimal digits of VALUE on standard error
+void iniuse();                                           // one-time start-up; later calls do nothing
+void inilv0();                                           // start values of the library's blocks
+[[noreturn]] void fin();                                 // fatal end with EXIT(1)
+void errlv0(std::string_view name);                      // error notice naming the routine NAME (8 characters)
+void errtra();                                           // traceback on standard error
+void show_frame();                                       // return addresses of the active calls
+void itox(uint32_t value, int n);                        // N low-order hexadecimal digits of VALUE on standard error
 [[noreturn]] void sigraised(int32_t sig, int32_t code);  // signal report
 void clrscr();
 void initty(int32_t luin, int32_t luout);

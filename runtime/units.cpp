@@ -16,6 +16,7 @@
 #include "runtime/blocks.h"
 #include "runtime/file_names.h"
 #include "runtime/fortran_format.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 
@@ -85,21 +86,23 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     modnam(lname);
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
-    opts.read_only = read_only_file(path);
+    // An input file (the command file, a macro file, the message file) is only ever read: opened for
+    // reading, no unit mix-up can write into it.
+    opts.read_only = kind == Opening::Input || read_only_file(path);
 
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     const int err = errno;
     if (kind == Opening::Direct) {
         errlv0("OPNFD   ");
-        G77_exit_0(1);
+        opnerr(path, err);
     }
     const bool input = kind == Opening::Input;
     rio::write_line(kStdout, fmt::free_form("IOSTAT =", status, input ? " in OPNFSR..." : " in OPNFS..."));
     errno = err;
     report_system_error(input ? "OPNFSR" : "OPNFS");
     errlv0(input ? "OPNFSR  " : "OPNFS   ");
-    G77_exit_0(1);
+    opnerr(path, err);
 }
 
 }  // namespace
@@ -142,9 +145,11 @@ void clsf(int32_t& lu) {
     if (lu == 0) return;
     // A pool unit may serve as the key of a block file: a read of record 0 closes it.
     frdblk(vaxvm1.job.view(), Name8().view(), 0, nullptr, 0, lu);
+    const std::string path = rio::unit_path(lu);
     if (rio::is_open(lu) && rio::close_unit(lu, true) != 0) {
+        const int err = errno;
         errlv0("CLSF    ");
-        G77_exit_0(1);
+        outerr(path, err);
     }
     letlu(lu);
 }

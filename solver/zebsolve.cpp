@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
     zeb::program_entry(argc, argv);
+    zeb::watch_interrupts();
     zeb::MAIN__();
 }

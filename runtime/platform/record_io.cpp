@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace zeb::rio {
 
@@ -42,6 +44,8 @@ struct Unit {
     bool regular = false;   // a regular file, which can be positioned and truncated
     bool prompt = false;    // every record goes out at once (standard error, a terminal)
     bool at_end = false;    // end condition met by a read; a rewind clears it
+    bool failed = false;    // its output could not be written: what follows is dropped
+    int write_error = 0;    // the system error of the last direct-access write, 0 when it succeeded
     Mode mode = Mode::Idle;
     std::unique_ptr<char[]> buf;  // Reading: bytes [head, tail) not yet taken; Writing: [0, tail) pending
     std::size_t head = 0;
@@ -68,6 +72,22 @@ bool initialised = false;  // the standard streams are connected
 bool shutdown_registered = false;
 bool ending = false;  // the process is ending through fatal() or stop(): errors no longer report
 EndHook end_hook = nullptr;
+
+WriteFailureHandler failure_handler = nullptr;
+bool handling_failure = false;   // the handler is printing its message: later failures are dropped
+bool lock_held_for_end = false;  // an interruption holds the lock until the process ends
+
+// The end hooks: a fixed table, so that a signal handler can run them.
+constexpr int kMaxEndHooks = 8;
+void (*end_hooks[kMaxEndHooks])() = {};
+int end_hook_count = 0;
+volatile sig_atomic_t end_hooks_run = 0;
+
+std::recursive_timed_mutex& io_lock() {
+    static auto* m = new std::recursive_timed_mutex;
+    return *m;
+}
+using Guard = std::lock_guard<std::recursive_timed_mutex>;
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -148,16 +168,31 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// Sends the pending bytes of a writing unit; 0 or the errno of the failure.
+// Sends the pending bytes of a writing unit; 0 or the errno of the failure. A failed unit's output
+// is dropped.
 int flush_pending(Unit& u) {
+    if (u.failed) u.tail = 0;
     if (u.mode != Mode::Writing || u.tail == 0) return 0;
     iovec iov{u.buf.get(), u.tail};
     u.tail = 0;
     return write_all(u.fd, &iov, 1);
 }
 
+// Output of U failed with ERR: the unit drops its output from now on, and the write-failure handler
+// (once) or the fatal report ends the process.
+void report_failure(Unit& u, int err) {
+    u.failed = true;
+    u.tail = 0;
+    if (handling_failure) return;
+    if (failure_handler) {
+        handling_failure = true;
+        failure_handler(u.lu, u.path, err);
+    }
+    fatal(u.lu, "write error: " + system_text(err));
+}
+
 void check_write(Unit& u, int err) {
-    if (err != 0 && !ending) fatal(u.lu, "write error: " + system_text(err));
+    if (err != 0 && !ending) report_failure(u, err);
 }
 
 // Standard output's pending text goes out before anything written on standard error, so that a
@@ -209,6 +244,7 @@ void after_output(Unit& u) {
 // Appends the pieces to the unit's buffer, or writes them straight out (after the pending bytes)
 // when they would not fit.
 void put_bytes(Unit& u, iovec* iov, int count) {
+    if (u.failed) return;
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) total += iov[i].iov_len;
     if (u.tail + total > kBufferBytes) check_write(u, flush_pending(u));
@@ -337,7 +373,9 @@ void add_standard(int lu, int fd, std::string path) {
     u->path = std::move(path);
     u->standard = true;
     u->can_write = fd != STDIN_FILENO;
-    u->prompt = fd == STDERR_FILENO || ::isatty(fd) == 1;
+    // The terminal's lines go out one by one, also into a pipe or a log file, so that a run that is
+    // killed leaves what it had said.
+    u->prompt = fd != STDIN_FILENO;
     units()[lu] = std::move(u);
 }
 
@@ -379,9 +417,22 @@ void close_quietly() {
     while (!units().empty()) release(units().begin()->first, true);
 }
 
+// Every byte of TEXT on descriptor FD with plain system calls; false on failure.
+bool write_raw(int fd, const char* text, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(fd, text, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        text += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
 }  // namespace
 
 void initialise() {
+    Guard g(io_lock());
     if (initialised) return;
     initialised = true;
     add_standard(kStderrUnit, STDERR_FILENO, "/dev/stderr");
@@ -404,6 +455,7 @@ std::string arg(int i) {
 }
 
 int open_unit(int lu, const std::string& path, const OpenSpec& opts) {
+    Guard g(io_lock());
     initialise();
     close_unit(lu);
     int status = 0;
@@ -457,20 +509,28 @@ int open_unit(int lu, const std::string& path, const OpenSpec& opts) {
     return status;
 }
 
-bool is_open(int lu) { return find(lu) != nullptr; }
+bool is_open(int lu) {
+    Guard g(io_lock());
+    return find(lu) != nullptr;
+}
 
 std::string unit_path(int lu) {
+    Guard g(io_lock());
     Unit* u = find(lu);
     return u ? u->path : std::string();
 }
 
 int close_unit(int lu, bool keep) {
+    Guard g(io_lock());
+    // With a write-failure handler, output that cannot be written is reported while the unit is open.
+    if (Unit* u = find(lu); u && failure_handler && !u->standard) check_write(*u, flush_pending(*u));
     int status = release(lu, keep);
     if (status != 0) errno = status;
     return status;
 }
 
 void close_all() {
+    Guard g(io_lock());
     if (ending) return;
     // Standard output first, so that the order on a shared log stays as written.
     flush_standard_output();
@@ -492,11 +552,68 @@ void close_all() {
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
                      "): write error: " + system_text(failure) + "\n");
+        run_end_hooks();
         end_process_at_once(2);
     }
+    run_end_hooks();
+}
+
+void flush_all() {
+    Guard g(io_lock());
+    flush_standard_output();
+    for (auto& [lu, u] : units()) check_write(*u, flush_pending(*u));
+}
+
+void on_write_failure(WriteFailureHandler handler) {
+    Guard g(io_lock());
+    failure_handler = handler;
+}
+
+void write_failed(int lu, int err) {
+    Guard g(io_lock());
+    Unit* u = find(lu);
+    if (!u) fatal(lu, "write error: " + system_text(err));
+    report_failure(*u, err);
+    fatal(lu, "write error: " + system_text(err));
+}
+
+void on_process_end(void (*hook)()) {
+    Guard g(io_lock());
+    for (int i = 0; i < end_hook_count; ++i)
+        if (end_hooks[i] == hook) return;
+    if (end_hook_count < kMaxEndHooks) end_hooks[end_hook_count++] = hook;
+}
+
+void run_end_hooks() {
+    if (end_hooks_run) return;
+    end_hooks_run = 1;
+    for (int i = 0; i < end_hook_count; ++i) end_hooks[i]();
+}
+
+bool hold_for_end(std::chrono::milliseconds wait) {
+    if (!io_lock().try_lock_for(wait)) return false;
+    lock_held_for_end = true;
+    ending = true;  // the last lines are written as well as can be, without reports
+    return true;
+}
+
+void finish_interrupted(int code) {
+    if (lock_held_for_end) close_quietly();
+    run_end_hooks();
+    ::_exit(code);
+}
+
+void crash_flush() {
+    for (auto& [lu, u] : units())
+        if (u->mode == Mode::Writing && u->tail > 0 && !u->failed && u->buf) {
+            write_raw(u->fd, u->buf.get(), u->tail);
+            u->tail = 0;
+        }
+    run_end_hooks();
 }
 
 void flush(int lu) {
+    Guard g(io_lock());
     Unit* u = find(lu);
     if (!u) return;
     before_output(*u);
@@ -504,6 +621,7 @@ void flush(int lu) {
 }
 
 void rewind(int lu) {
+    Guard g(io_lock());
     Unit* u = find(lu);
     if (!u || u->access != Access::Sequential) return;
     check_write(*u, flush_pending(*u));
@@ -515,6 +633,7 @@ void rewind(int lu) {
 }
 
 void write_line(int lu, std::string_view line) {
+    Guard g(io_lock());
     Unit& u = need_sequential(lu, Form::Formatted);
     start_writing(u);
     before_output(u);
@@ -525,6 +644,7 @@ void write_line(int lu, std::string_view line) {
 }
 
 int read_line(int lu, std::string& line) {
+    Guard g(io_lock());
     line.clear();
     Unit& u = need_sequential(lu, Form::Formatted);
     start_reading(u);
@@ -552,6 +672,7 @@ int read_line(int lu, std::string& line) {
 void write_record(int lu, std::span<const std::byte> data) { write_record(lu, data, kMaxSubrecordBytes); }
 
 void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecord) {
+    Guard g(io_lock());
     Unit& u = need_sequential(lu, Form::Unformatted);
     if (max_subrecord == 0 || max_subrecord > kMaxSubrecordBytes) max_subrecord = kMaxSubrecordBytes;
     start_writing(u);
@@ -573,6 +694,7 @@ void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecor
 }
 
 int read_record(int lu, std::vector<std::byte>& data) {
+    Guard g(io_lock());
     Unit& u = need_sequential(lu, Form::Unformatted);
     data.clear();
     const bool found = read_subrecords(u, [&](uint32_t count) {
@@ -592,6 +714,7 @@ int read_record(int lu, std::vector<std::byte>& data) {
 }
 
 int read_record(int lu, std::span<std::byte> data) {
+    Guard g(io_lock());
     Unit& u = need_sequential(lu, Form::Unformatted);
     std::size_t filled = 0;
     const bool found = read_subrecords(u, [&](uint32_t count) {
@@ -612,6 +735,7 @@ int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {
 }
 
 int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std::byte>> parts) {
+    Guard g(io_lock());
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
     Pieces pieces(parts);
@@ -652,6 +776,7 @@ int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std:
             else if (st.st_size < offset + u.recl && ::ftruncate(u.fd, offset + u.recl) != 0)
                 status = errno;
         }
+        u.write_error = status;  // a system error that a caller's fatal report should name
     }
     errno = status;
     return status;
@@ -663,6 +788,7 @@ void read_direct(int lu, int64_t rec, std::span<std::byte> data) {
 }
 
 void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>> parts) {
+    Guard g(io_lock());
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
     if (offset < 0) fatal(lu, "record number " + std::to_string(rec) + " is not valid");
@@ -686,6 +812,7 @@ void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>
 }
 
 int64_t record_length(int lu) {
+    Guard g(io_lock());
     Unit* u = find(lu);
     return u ? u->recl : 0;
 }
@@ -703,12 +830,18 @@ RecordIn next_record(int lu) {
 }
 
 void stop(std::string_view text, int code) {
+    io_lock().lock();
     close_quietly();
     write_stderr("STOP " + std::string(text) + " statement executed\n");
+    run_end_hooks();
     end_process_at_once(code);
 }
 
 void fatal(int lu, std::string_view what) {
+    io_lock().lock();
+    // A caller's report of a direct-access write that failed is an output failure of the file.
+    if (Unit* u = find(lu); u && u->write_error != 0 && failure_handler && !ending && !handling_failure)
+        report_failure(*u, u->write_error);
     bool first = !ending;
     ending = true;
     // What the program wrote before the failure comes first on a shared log.
@@ -719,6 +852,7 @@ void fatal(int lu, std::string_view what) {
     if (Unit* u = find(lu); u && !u->standard) line += " (file " + u->path + ")";
     write_stderr(line + ": " + std::string(what) + "\n");
     if (first) close_quietly();
+    run_end_hooks();
     end_process_at_once(2);
 }
 

@@ -3,12 +3,19 @@
 // and after the data, and unformatted direct-access files of fixed-length records without framing.
 // Every stage reads and writes its files through these calls, by unit number.
 //
-// Units 0, 5 and 6 are preconnected to standard error, standard input and standard output.
+// Units 0, 5 and 6 are preconnected to standard error, standard input and standard output; a line
+// written on unit 0 or 6 goes out at once.
 // Errors that a caller cannot handle end the process through the layer's fatal report
 // (a line on standard error naming the unit, the file and the cause, then abort with code 2).
+// Output that cannot reach its file (a full disk, a file-size limit) goes instead to the program's
+// write-failure handler when one is set, at the failing system write.
+//
+// One lock serialises the layer's calls, so that a thread ending the process (an interruption) finds
+// every unit between two transfers.
 #pragma once
 
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,6 +60,35 @@ void close_all();
 // Sends the unit's pending output. Standard error goes out at once anyway; flush(0) also sends what
 // standard output holds, so that text written straight on standard error afterwards keeps its place.
 void flush(int lu);
+
+// Flushes the pending output of every unit, keeping them open: a failure goes to the write-failure
+// handler (or the fatal report) while the other units are still there to report on.
+void flush_all();
+
+// Output that cannot be written. HANDLER(lu, path, err) receives the unit, its file and the system's
+// error number, once: from then on the unit's output is dropped, and further failures while the
+// handler runs are dropped too, so that the handler can print its message on the other units and end
+// the process. The handler must not return; when none is set, the layer's fatal report ends the process.
+using WriteFailureHandler = void (*)(int lu, const std::string& path, int err);
+void on_write_failure(WriteFailureHandler handler);
+// The same end for a caller whose direct-access write returned the status ERR.
+[[noreturn]] void write_failed(int lu, int err);
+
+// Work that must be done whenever the process ends, also when the layer ends it at once (fatal report,
+// stop) or an interruption does: HOOK is called once, in the order registered, before the process ends.
+// A hook must be safe to run from a signal handler (unlink, close).
+void on_process_end(void (*hook)());
+void run_end_hooks();
+
+// The end of a process interrupted from another thread: takes the layer's lock within WAIT (false when
+// the lock stays held, by a transfer blocked on the terminal say) and keeps it, so that no other thread
+// writes again. finish_interrupted then flushes and closes every unit without reporting, runs the end
+// hooks and ends the process with CODE.
+bool hold_for_end(std::chrono::milliseconds wait);
+[[noreturn]] void finish_interrupted(int code);
+// A crash: sends the pending output of every unit with plain system writes (no lock, no allocation),
+// so that the listing keeps what was written before the fault; then runs the end hooks.
+void crash_flush();
 
 // Positioning of sequential units. A rewind of the terminal input clears its end condition (a
 // standard stream is not moved). After the end of a file, reads keep returning -1 until a rewind.

@@ -5,6 +5,7 @@
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/file_names.h"
+#include "runtime/job_lock.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
@@ -68,6 +69,7 @@ void inizeb() {
     clrscr();
     iniuse();
     const Name8 data = ask_job_and_data_file();
+    lckjob();  // one run of the job at a time in this folder, before its files are replaced
 
     if (presnt("LST") == 1) del("LST");
     lunit.listing = 0;

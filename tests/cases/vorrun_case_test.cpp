@@ -6,12 +6,16 @@
 // test runs the real zebsolve and zebvorlink through the driver on the sphere.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/platform/job_lock.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -324,6 +328,54 @@ TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
     const std::string listing = zebtest::read_file("case_zeb1.lst");
     EXPECT_THAT(listing, ::testing::HasSubstr("Frequency (Hz):   1000.00"));
     EXPECT_THAT(listing, ::testing::HasSubstr("Pre-processing phase"));
+}
+
+// A child that dies of a signal is named with the signal, and its code is 128 + the signal.
+TEST(Vorrun, AChildDyingOfASignalIsNamed) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, stub);
+    zebtest::write_file("case.zeb", kBase);
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", {"STUB_ZEBSOLVE=crash"});
+    EXPECT_EQ(r.exit_code, 128 + SIGABRT);
+    EXPECT_THAT(r.err, ::testing::MatchesRegex(".*/bin/zebsolve: ended by signal 6 \\(Aborted\\)\n"));
+    EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing) << "its listing is kept as after any failed solver run";
+}
+
+// A case that another process is running in the folder is refused before anything is touched; the lock
+// is the driver's while it runs, and gone after.
+TEST(Vorrun, ACaseRunningInTheFolderIsRefused) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, stub);
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case.lst", kOld);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t owner = ::fork();
+    if (owner == 0) {
+        long holder = 0;
+        const char c = zeb::joblock::take("case.lock", holder) == zeb::joblock::Outcome::taken ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    char c = 'n';
+    [[maybe_unused]] ssize_t n = ::read(ready[0], &c, 1);
+    ASSERT_EQ(c, 'y');
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "The case case is running in this folder already (process " + std::to_string(owner) +
+                         "): wait for the end of that run !\n");
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+    EXPECT_EQ(file_or_none("case.lst"), kOld);
+    EXPECT_FALSE(fs::exists("stub.log")) << "no child was started";
+
+    // Its owner dead, the lock is taken over; the children run under the driver's lock.
+    const zebtest::ChildResult again = zebtest::run_child(driver, {"case", "1000"});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_FALSE(fs::exists("case.lock"));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A stand-in for zebsolve and zebvorlink in the tests of zebvorrun, installed beside a copy of the driver
 // under both names. It takes its part from its program name and its outcome from the environment the
-// driver passed on (STUB_ZEBSOLVE, STUB_ZEBVORLINK: "0" by default, another exit code, or "0-nofile" to
-// end with 0 without its result file), and appends what it received to stub.log: its part, its
-// arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE ("-" when unset) and whether CASE.lst was there.
+// driver passed on (STUB_ZEBSOLVE, STUB_ZEBVORLINK: "0" by default, another exit code, "0-nofile" to
+// end with 0 without its result file, or "crash" to die of SIGABRT after its listing), and appends what it received to
+// stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE ("-" when unset) and whether CASE.lst
+// was there.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -37,5 +39,6 @@ int main(int argc, char** argv) {
         std::ofstream(name + ".lstef") << "listing of zebvorlink\n";
         if (result_file) std::ofstream(name + "/" + name + ".matbx") << "coupling\n";
     }
+    if (mode == "crash") std::raise(SIGABRT);
     return code;
 }

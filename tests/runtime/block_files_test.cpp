@@ -19,6 +19,7 @@
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,6 +64,7 @@ class BlockFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         zeb::rio::initialise();
+        zeb::inilv0();  // the unit pool and the terminal units of a started run, for the messages of its ends
         zeb::vaxvm1.job = "PLATE";
     }
     void TearDown() override {

@@ -1,0 +1,76 @@
+// The watch of interruptions and crashes. The interruption is handled on an ordinary thread, not in a
+// signal handler, so that the last lines go through the file layer like any other output.
+#include "runtime/platform/interrupts.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "runtime/platform/record_io.h"
+
+namespace zeb::interrupts {
+
+namespace {
+
+constexpr std::chrono::seconds kTransferWait{3};  // the longest wait for the current transfer to end
+constexpr int kInterruptSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+bool watching = false;
+
+sigset_t interrupt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kInterruptSignals) sigaddset(&set, sig);
+    return set;
+}
+
+[[noreturn]] void wait_for_interrupt(Notice notice) {
+    const sigset_t set = interrupt_set();
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    const bool locked = rio::hold_for_end(kTransferWait);
+    if (notice) notice(sig, locked);
+    rio::finish_interrupted(128 + sig);
+}
+
+// The output buffered so far reaches its files; the process then dies of the signal, its default
+// action restored by SA_RESETHAND.
+void on_crash(int sig) {
+    rio::crash_flush();
+    std::raise(sig);
+}
+
+// The sanitizers report crashes themselves, with more than this handler would tell.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCrashHandlers = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCrashHandlers = false;
+#else
+constexpr bool kCrashHandlers = true;
+#endif
+#else
+constexpr bool kCrashHandlers = true;
+#endif
+
+}  // namespace
+
+void watch(Notice notice) {
+    if (watching) return;
+    watching = true;
+    const sigset_t set = interrupt_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(wait_for_interrupt, notice).detach();
+    if (!kCrashHandlers) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_crash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace zeb::interrupts

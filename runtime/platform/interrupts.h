@@ -1,0 +1,18 @@
+// Interruptions and crashes of a program's process. SIGTERM, SIGINT and SIGHUP are taken by a thread of
+// their own (blocked everywhere else), which waits for the file layer to finish its current transfer,
+// lets the program write its last lines, closes every unit and ends the process with 128 + the signal.
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL) sends the output still buffered to its files before the
+// process dies of the signal, so that the listing keeps what the run had written.
+#pragma once
+
+namespace zeb::interrupts {
+
+// Called on the watching thread, the file layer's lock held (LOCKED true) or not obtainable in time
+// (LOCKED false: a transfer is blocked, on the terminal say, and nothing may be written).
+using Notice = void (*)(int sig, bool locked);
+
+// Starts the watch; to be called at the program's entry, before any other thread exists, so that every
+// later thread inherits the blocked signals. A second call does nothing.
+void watch(Notice notice);
+
+}  // namespace zeb::interrupts

@@ -1,0 +1,233 @@
+// Faults injected into whole runs of the programs: a file-size limit, an unwritable folder, a missing input
+// of each program, a second run of a running job and a killed run. Each ends with its message and a
+// non-zero exit, and leaves every file that was there before as it was.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cases/command_files.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::string kSolver = "solver/zebsolve";
+const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
+
+// Every regular file under the current folder with its content.
+std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file()) files[e.path().string()] = zebtest::read_file(e.path());
+    return files;
+}
+
+// The files of BEFORE are all there with the same content.
+void expect_kept(const std::map<std::string, std::string>& before) {
+    for (const auto& [name, text] : before) {
+        ASSERT_TRUE(fs::exists(name)) << name;
+        EXPECT_EQ(zebtest::read_file(name), text) << name;
+    }
+}
+
+TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
+    zebtest::TempDir dir;
+    zebtest::write_file("sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
+    const auto before = snapshot();
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit small{4000, saved.rlim_max};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", kEnglish);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" Output to a file failed: File too large"));
+    EXPECT_THAT(r.out, HasSubstr(" File: sphere.lst"));
+    EXPECT_EQ(fs::file_size("sphere.lst"), 4000u) << "the listing holds what fitted";
+    EXPECT_FALSE(fs::exists("sphere.lock"));
+    expect_kept(before);
+}
+
+TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
+    struct Row {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;  // on the terminal or standard error
+    };
+    const Row rows[] = {
+        {"solver/zebsolve", {"sphere", "zeb"}, "is missing or unreadable"},
+        {"coupling/zebvorlink", {"sphere", "zeb"}, "The file MATA"},
+        {"coupling/zebap", {"sphere", "zeb"}, "The file MATB"},
+        {"driver/zebvorrun", {"sphere", "100"}, "sphere.zeb: No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.program);
+        zebtest::TempDir dir;
+        // Files of another job and of an earlier stage, which no failing run may touch.
+        zebtest::write_file("other.zeb", zebtest::sphere_run("Another job"));
+        fs::create_directory("sphere");
+        zebtest::write_file("sphere/sphere.matbx", "coupling terms of an earlier run\n");
+        std::string program = zebtest::built(row.program);
+        if (std::string(row.program) == "driver/zebvorrun") {
+            // The driver starts the programs beside itself.
+            fs::create_directory("bin");
+            fs::copy_file(program, "bin/zebvorrun");
+            fs::create_symlink(zebtest::built(kSolver), "bin/zebsolve");
+            fs::create_symlink(zebtest::built("coupling/zebvorlink"), "bin/zebvorlink");
+            program = fs::absolute("bin/zebvorrun").string();
+        }
+        const auto before = snapshot();
+        const zebtest::ChildResult r = zebtest::run_child(program, row.args, "", kEnglish);
+        EXPECT_NE(r.exit_code, 0);
+        EXPECT_THAT(r.out + r.err, HasSubstr(row.message));
+        expect_kept(before);
+        EXPECT_FALSE(fs::exists("sphere.lock"));
+    }
+}
+
+// Runs PROGRAM with ARGS as the user NOBODY when the test runs as root (whom no folder refuses), with
+// standard output and error into OUT; returns its exit status.
+int run_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(120);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::setenv("VORNE_LANGUAGE", "1", 1);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(FaultInjection, AnUnwritableFolderIsNamedWithTheReason) {
+    zebtest::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);  // the log below stays writable for anyone
+    fs::create_directory("case");
+    zebtest::write_file("case/sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
+    fs::permissions("case/sphere.zeb", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions("case", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string log = fs::absolute("run.log").string();
+    fs::current_path("case");
+    const auto before = snapshot();
+    const int code = run_unprivileged(zebtest::built(kSolver), {"sphere", "zeb"}, log);
+    fs::current_path("..");
+    fs::permissions("case", fs::perms::owner_all);
+    ASSERT_NE(code, 120) << "cannot drop the privileges";
+    const std::string out = zebtest::read_file(log);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_THAT(out, HasSubstr(" A file cannot be opened: Permission denied"));
+    EXPECT_THAT(out, HasSubstr(" File: sphere.lock"));
+    fs::current_path("case");
+    expect_kept(before);
+    EXPECT_EQ(snapshot().size(), before.size()) << "nothing was created";
+    fs::current_path("..");
+}
+
+// A run started without waiting for it, its standard output and error into OUT.
+pid_t start(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> env_text{"VORNE_LANGUAGE=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("VORNE_LANGUAGE=", 0) != 0) env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text{program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until the file PATH holds TEXT (a stage line flushed by the run); false after a minute.
+bool wait_for_text(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (fs::exists(path) && zebtest::read_file(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(FaultInjection, ASecondRunIsRefusedAndAKilledRunSaysSoAndLeavesItsInputs) {
+    zebtest::TempDir dir;
+    // A sphere large enough for the assembly to last while the test acts.
+    zebtest::write_file("sphere.zeb", zebtest::sphere_run("Large sphere", zebtest::sphere_of_quadrilaterals(12)));
+    fs::create_directory("sphere");
+    zebtest::write_file("sphere/sphere.matbx", "coupling terms of an earlier run\n");
+    const auto before = snapshot();
+
+    const pid_t first = start(zebtest::built(kSolver), {"sphere", "zeb"}, "first.out");
+    ASSERT_TRUE(wait_for_text("sphere.lst", "Assembly of the system started at "))
+        << "the stage line reaches the listing while the run goes on";
+    const std::string listing = zebtest::read_file("sphere.lst");
+
+    const zebtest::ChildResult second = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", kEnglish);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_THAT(second.out,
+                HasSubstr("The job SPHERE    is running in this folder already (process " + std::to_string(first)));
+    EXPECT_THAT(second.out, HasSubstr(" Lock file: sphere.lock"));
+    EXPECT_EQ(zebtest::read_file("sphere.lst").substr(0, listing.size()), listing)
+        << "the refused run leaves the running one's listing alone";
+
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(wait_for(first), 128 + SIGTERM);
+    const std::string lst = zebtest::read_file("sphere.lst");
+    EXPECT_EQ(lst.substr(0, listing.size()), listing);
+    EXPECT_THAT(lst, ::testing::EndsWith("\n >>>>> Signal 15 (SIGTERM) received: run interrupted.\n"));
+    EXPECT_THAT(zebtest::read_file("first.out"), HasSubstr("run interrupted"));
+    EXPECT_FALSE(fs::exists("sphere.lock"));
+    expect_kept(before);
+
+    // The lock of the killed run is gone, and a stale one naming a dead process is taken over.
+    zebtest::write_file("sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
+    zebtest::write_file("sphere.lock", std::to_string(first) + "\n");
+    const zebtest::ChildResult third = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", kEnglish);
+    EXPECT_EQ(third.exit_code, 0) << third.out;
+    EXPECT_FALSE(fs::exists("sphere.lock"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Interruptions and crashes: a terminating signal ends the process with 128 + the signal after the
+// program's last lines, every file holding what had been written; a crash leaves the buffered output
+// in its files before the process dies of the signal.
+#include "runtime/platform/interrupts.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/platform/record_io.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace zeb::rio;
+
+constexpr int kLu = 64;
+
+// The notice of the test: one line on the unit, naming the signal and whether the layer was free.
+void notice(int sig, bool locked) {
+    write_line(kLu, "notice " + std::to_string(sig) + (locked ? " locked" : " not locked"));
+}
+
+class Interrupts : public ::testing::Test {
+protected:
+    void SetUp() override { initialise(); }
+    zebtest::TempDir dir;
+};
+
+TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                zeb::interrupts::watch(notice);
+                if (open_unit(kLu, "run.lst", OpenSpec{}) != 0) ::_exit(3);
+                write_line(kLu, "stage line");  // buffered: only the end writes it out
+                ::kill(::getpid(), sig);
+                for (;;) ::pause();
+            },
+            ::testing::ExitedWithCode(128 + sig), "");
+        EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice " + std::to_string(sig) + " locked\n");
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST_F(Interrupts, ACrashLeavesTheBufferedOutputInItsFile) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";
+    EXPECT_EXIT(
+        {
+            zeb::interrupts::watch(notice);
+            if (open_unit(kLu, "run.lst", OpenSpec{}) != 0) ::_exit(3);
+            write_line(kLu, "before the crash");
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(zebtest::read_file("run.lst"), "before the crash\n");
+}
+
+}  // namespace
