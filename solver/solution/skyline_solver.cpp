@@ -47,6 +47,11 @@ constexpr std::string_view kEfacn = "EFACN   ";
 constexpr int32_t kZeroDiagonal = 1;  // an assembled diagonal term is zero: reported, the run goes on
 constexpr int32_t kZeroPivot = 2;     // a pivot is zero after the elimination: the run stops
 
+// The products of the active page with previous pages of few columns each are thin; consecutive previous
+// pages are taken together, up to this many columns, so that each product is one larger zgemm. Their
+// reads stay one page at a time, in the same order.
+constexpr int32_t kGroupColumns = 128;
+
 const dcomplex kOne{1.0, 0.0};
 const dcomplex kMinusOne{-1.0, 0.0};
 
@@ -57,8 +62,8 @@ Desc previous_desc() { return Desc(zebct3.blc_page_desc); }
 // Offset (from 0) in its page of the segment of column (row) C, the page's first column T2.
 int64_t segment(int64_t c, int64_t t2) { return c * (c - 1) / 2 - (t2 - 1) * t2 / 2; }
 
-// One page as dense panels, both column-major with leading dimension J2 and one column per column J1 ..
-// J2 of the page: U holds U(1 .. J2, j), LT the transpose of row j of L, LT(k, j) = L(j, k). Column j of
+// One page (or consecutive pages) as dense panels, both column-major with leading dimension J2 and one
+// column per column J1 .. J2: U holds U(1 .. J2, j), LT the transpose of row j of L, LT(k, j) = L(j, k). Column j of
 // a panel is the packed segment of j reversed (the segment runs from the diagonal up), and its rows below
 // the diagonal are 0.
 struct Panels {
@@ -71,16 +76,18 @@ struct Panels {
         m = j2 - j1 + 1;
     }
     std::size_t size() const { return static_cast<std::size_t>(j2) * static_cast<std::size_t>(m); }
-    // The page of columns FIRST .. NEXT - 1 from the packed page PACKED into PANEL.
-    void unpack(const dcomplex* packed, std::vector<dcomplex>& panel) const {
+    // The packed page PACKED of columns FIRST .. NEXT - 1 (within J1 .. J2) into its columns of PANEL.
+    void unpack_page(const dcomplex* packed, int32_t first, int32_t next, std::vector<dcomplex>& panel) const {
         panel.resize(size());
-        for (int32_t j = j1; j <= j2; ++j) {
-            const dcomplex* seg = packed + segment(j, j1);
+        for (int32_t j = first; j < next; ++j) {
+            const dcomplex* seg = packed + segment(j, first);
             dcomplex* col = panel.data() + static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(j2);
             std::reverse_copy(seg, seg + j, col);
             std::fill(col + j, col + j2, dcomplex{});
         }
     }
+    // The page of columns J1 .. J2 from the packed page PACKED into PANEL.
+    void unpack(const dcomplex* packed, std::vector<dcomplex>& panel) const { unpack_page(packed, j1, j2 + 1, panel); }
     void pack(const std::vector<dcomplex>& panel, dcomplex* packed) const {
         for (int32_t j = j1; j <= j2; ++j) {
             const dcomplex* col = panel.data() + static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(j2);
@@ -117,7 +124,7 @@ void read_page(int32_t p, dcomplex* bu, dcomplex* bl, Desc desc) {
     ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(bl, w), desc, 1);
 }
 
-// The active page A takes the updates of the previous page Q (its rows and columns I1 .. I2).
+// The active page A takes the updates of the previous pages Q (their rows and columns I1 .. I2).
 void update(Panels& a, const Panels& q) {
     const int32_t i1 = q.j1, mq = q.m, m = a.m, k = i1 - 1;
     // The terms of the pages before Q: U(Q, A) from L(Q, before Q), and L(A, Q) (LT(Q, A)) from
@@ -199,12 +206,20 @@ void efacn(std::span<dcomplex> w) {
         a.shape(j1, j2 + 1);
         a.unpack(cda, a.u);
         a.unpack(cda2, a.lt);
-        for (int32_t pq = act[1]; pq <= p - 1; ++pq) {
-            if (prev[0] != pq) read_page(pq, cdb, cdb2, prev);
-            q.shape(prev[2], prev[3]);
-            q.unpack(cdb, q.u);
-            q.unpack(cdb2, q.lt);
+        // The previous pages in increasing order, read one by one, their products taken in groups of
+        // consecutive pages.
+        for (int32_t first = act[1]; first <= p - 1;) {
+            int32_t last = first;
+            while (last + 1 < p && zebct3.page_table(3, last + 1) - zebct3.page_table(2, first) <= kGroupColumns)
+                ++last;
+            q.shape(zebct3.page_table(2, first), zebct3.page_table(3, last));
+            for (int32_t pq = first; pq <= last; ++pq) {
+                if (prev[0] != pq) read_page(pq, cdb, cdb2, prev);
+                q.unpack_page(cdb, prev[2], prev[3], q.u);
+                q.unpack_page(cdb2, prev[2], prev[3], q.lt);
+            }
             update(a, q);
+            first = last + 1;
         }
         factor_diagonal(a, w);
         a.pack(a.u, cda);
