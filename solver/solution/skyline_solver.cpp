@@ -9,8 +9,9 @@
 // triangular solves: for the active page P and a previous page Q, U(Q, P) -= L(Q, before Q) U(before Q,
 // P), then U(Q, P) = L(Q, Q)^-1 U(Q, P); L(P, Q) -= L(P, before Q) U(before Q, Q), then L(P, Q) = L(P, Q)
 // U(Q, Q)^-1. The unpivoted LU is unique, so these factors are those of the column-by-column elimination
-// to rounding. Only four pages are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous
-// one); every previous page is read once per active page, and the page transfers are those of the
+// to rounding. Four page buffers are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous
+// one), beside the unpacked panels of the active page and of a group of previous pages (at most 128
+// columns); every previous page is read once per active page, and the page transfers are those of the
 // column-by-column scheme.
 //
 // A pivot that is zero after the elimination leaves no unique solution: the run stops with its column
