@@ -155,6 +155,12 @@ void eicnel(int32_t iel, int32_t nnod) {
     const bool nodal = zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || exchange || !harmonic;
     if (zebct3.generation == 0 || (nodal && image_data)) gather_images(iel, nnod, s, nullptr);
 
+    // A SKYLINE store of several pages is assembled in one pass over the elements per page, and only the
+    // pass of the last page adds the element's columns, free terms and right-hand sides: the earlier
+    // passes list the element and integrate nothing, where the integral would be thrown away (and the
+    // surface and load sums of IMPEDANC would count the element once per page).
+    if (zebct3.storage == kSkyline && zebct3.current_page != zebct3.pages) return;
+
     if (nodal) {
         shape_data(nnod, s.nodes, s.x, s.y, s.z, s.disp, s.enrm);
         if (image_data) {

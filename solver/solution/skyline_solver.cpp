@@ -4,12 +4,15 @@
 // VECMST solved by the forward and the backward substitution, page by page.
 //
 // Pages hold whole columns of U and the same rows of L, packed from the diagonal outward. A page is
-// unpacked into dense panels and its updates are level-3 products and triangular solves: for the active
-// page P and a previous page Q, U(Q, P) -= L(Q, before Q) U(before Q, P), then U(Q, P) = L(Q, Q)^-1
-// U(Q, P); L(P, Q) -= L(P, before Q) U(before Q, Q), then L(P, Q) = L(P, Q) U(Q, Q)^-1. The unpivoted
-// LU is unique, so these factors are those of the column-by-column elimination to rounding. Only four
-// pages are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous one); every previous page
-// is read once per active page, and the page transfers are those of the column-by-column scheme.
+// unpacked into two dense panels of the same shape, its columns of U and the transpose of its rows of L,
+// each panel column being a packed segment reversed; the updates are then level-3 products and
+// triangular solves: for the active page P and a previous page Q, U(Q, P) -= L(Q, before Q) U(before Q,
+// P), then U(Q, P) = L(Q, Q)^-1 U(Q, P); L(P, Q) -= L(P, before Q) U(before Q, Q), then L(P, Q) = L(P, Q)
+// U(Q, Q)^-1. The unpivoted LU is unique, so these factors are those of the column-by-column elimination
+// to rounding. Four page buffers are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous
+// one), beside the unpacked panels of the active page and of a group of previous pages (at most 128
+// columns); every previous page is read once per active page, and the page transfers are those of the
+// column-by-column scheme.
 //
 // A pivot that is zero after the elimination leaves no unique solution: the run stops with its column
 // rather than divide by zero.
@@ -45,6 +48,11 @@ constexpr std::string_view kEfacn = "EFACN   ";
 constexpr int32_t kZeroDiagonal = 1;  // an assembled diagonal term is zero: reported, the run goes on
 constexpr int32_t kZeroPivot = 2;     // a pivot is zero after the elimination: the run stops
 
+// The products of the active page with previous pages of few columns each are thin; consecutive previous
+// pages are taken together, up to this many columns, so that each product is one larger zgemm. Their
+// reads stay one page at a time, in the same order.
+constexpr int32_t kGroupColumns = 128;
+
 const dcomplex kOne{1.0, 0.0};
 const dcomplex kMinusOne{-1.0, 0.0};
 
@@ -55,45 +63,60 @@ Desc previous_desc() { return Desc(zebct3.blc_page_desc); }
 // Offset (from 0) in its page of the segment of column (row) C, the page's first column T2.
 int64_t segment(int64_t c, int64_t t2) { return c * (c - 1) / 2 - (t2 - 1) * t2 / 2; }
 
-// One page as dense panels: its columns J1 .. J2 of U (rows 1 .. J2, leading dimension J2) and its rows
-// J1 .. J2 of L (columns 1 .. J2, leading dimension M = J2 - J1 + 1). Terms beyond the triangles are 0.
+// One page (or consecutive pages) as dense panels, both column-major with leading dimension J2 and one
+// column per column J1 .. J2: U holds U(1 .. J2, j), LT the transpose of row j of L, LT(k, j) = L(j, k). Column j of
+// a panel is the packed segment of j reversed (the segment runs from the diagonal up), and its rows below
+// the diagonal are 0.
 struct Panels {
     int32_t j1 = 0, j2 = 0, m = 0;
-    std::vector<dcomplex> u, l;
+    std::vector<dcomplex> u, lt;
 
-    // The page of columns FIRST .. NEXT - 1 from the upper page CU and the lower page CL, either of which
-    // may be left out (nullptr).
-    void unpack(const dcomplex* cu, const dcomplex* cl, int32_t first, int32_t next) {
+    void shape(int32_t first, int32_t next) {
         j1 = first;
         j2 = next - 1;
         m = j2 - j1 + 1;
-        const auto size = static_cast<std::size_t>(j2) * static_cast<std::size_t>(m);
-        if (cu != nullptr) u.assign(size, dcomplex{});
-        if (cl != nullptr) l.assign(size, dcomplex{});
-        for (int32_t j = j1; j <= j2; ++j) {
-            const int64_t s = segment(j, j1);
-            const int64_t c = j - j1;
-            if (cu != nullptr)
-                for (int32_t i = 1; i <= j; ++i) u[static_cast<std::size_t>(c * j2 + (i - 1))] = cu[s + (j - i)];
-            if (cl != nullptr)
-                for (int32_t i = 1; i <= j; ++i) l[static_cast<std::size_t>(int64_t{i - 1} * m + c)] = cl[s + (j - i)];
+    }
+    std::size_t size() const { return static_cast<std::size_t>(j2) * static_cast<std::size_t>(m); }
+    // The packed page PACKED of columns FIRST .. NEXT - 1 (within J1 .. J2) into its columns of PANEL.
+    void unpack_page(const dcomplex* packed, int32_t first, int32_t next, std::vector<dcomplex>& panel) const {
+        panel.resize(size());
+        for (int32_t j = first; j < next; ++j) {
+            const dcomplex* seg = packed + segment(j, first);
+            dcomplex* col = panel.data() + static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(j2);
+            std::reverse_copy(seg, seg + j, col);
+            std::fill(col + j, col + j2, dcomplex{});
         }
     }
-    void pack(dcomplex* cu, dcomplex* cl) const {
+    // The page of columns J1 .. J2 from the packed page PACKED into PANEL.
+    void unpack(const dcomplex* packed, std::vector<dcomplex>& panel) const { unpack_page(packed, j1, j2 + 1, panel); }
+    void pack(const std::vector<dcomplex>& panel, dcomplex* packed) const {
         for (int32_t j = j1; j <= j2; ++j) {
-            const int64_t s = segment(j, j1);
-            const int64_t c = j - j1;
-            for (int32_t i = 1; i <= j; ++i) {
-                cu[s + (j - i)] = u[static_cast<std::size_t>(c * j2 + (i - 1))];
-                cl[s + (j - i)] = l[static_cast<std::size_t>(int64_t{i - 1} * m + c)];
-            }
+            const dcomplex* col = panel.data() + static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(j2);
+            std::reverse_copy(col, col + j, packed + segment(j, j1));
         }
     }
-    dcomplex* u_at(int32_t i) { return u.data() + (i - 1); }                              // U(i, J1)
-    dcomplex* l_at(int32_t k) { return l.data() + static_cast<std::size_t>(k - 1) * m; }  // L(J1, k)
+    dcomplex* u_at(int32_t i) { return u.data() + (i - 1); }    // U(i, J1)
+    dcomplex* lt_at(int32_t k) { return lt.data() + (k - 1); }  // LT(k, J1) = L(J1, k)
     const dcomplex* u_at(int32_t i) const { return u.data() + (i - 1); }
-    const dcomplex* l_at(int32_t k) const { return l.data() + static_cast<std::size_t>(k - 1) * m; }
+    const dcomplex* lt_at(int32_t k) const { return lt.data() + (k - 1); }
 };
+
+// C(1 .. MR, 1 .. NC) -= A(1 .. K, 1 .. MR)^T B(1 .. K, 1 .. NC), all column-major.
+struct Product {
+    const dcomplex* a;
+    int32_t lda;
+    const dcomplex* b;
+    int32_t ldb;
+    dcomplex* c;
+    int32_t ldc, mr, nc, k;
+};
+
+// The products, each one zgemm (threaded by the BLAS when it is large enough).
+void subtract(std::span<const Product> products) {
+    for (const Product& p : products)
+        if (p.k > 0 && p.mr > 0 && p.nc > 0)
+            zgemm('T', 'N', p.mr, p.nc, p.k, kMinusOne, p.a, p.lda, p.b, p.ldb, kOne, p.c, p.ldc);
+}
 
 // Page P of both files into BU, BL, its descriptor into DESC.
 void read_page(int32_t p, dcomplex* bu, dcomplex* bl, Desc desc) {
@@ -102,26 +125,34 @@ void read_page(int32_t p, dcomplex* bu, dcomplex* bl, Desc desc) {
     ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(bl, w), desc, 1);
 }
 
-// The active page A takes the updates of the previous page Q (its rows and columns I1 .. I2).
+// The active page A takes the updates of the previous pages Q (their rows and columns I1 .. I2).
 void update(Panels& a, const Panels& q) {
     const int32_t i1 = q.j1, mq = q.m, m = a.m, k = i1 - 1;
-    // U(Q, A): the terms of the pages before Q, then the unit lower triangle of Q.
-    if (k > 0) zgemm('N', 'N', mq, m, k, kMinusOne, q.l_at(1), mq, a.u_at(1), a.j2, kOne, a.u_at(i1), a.j2);
-    ztrsm('L', 'L', 'N', 'U', mq, m, kOne, q.l_at(i1), mq, a.u_at(i1), a.j2);
-    // L(A, Q): the terms of the pages before Q, then the upper triangle of Q.
-    if (k > 0) zgemm('N', 'N', m, mq, k, kMinusOne, a.l_at(1), m, q.u_at(1), q.j2, kOne, a.l_at(i1), m);
-    ztrsm('R', 'U', 'N', 'N', m, mq, kOne, q.u_at(i1), q.j2, a.l_at(i1), m);
+    // The terms of the pages before Q: U(Q, A) from L(Q, before Q), and L(A, Q) (LT(Q, A)) from
+    // U(before Q, Q).
+    const Product products[2] = {{q.lt.data(), q.j2, a.u.data(), a.j2, a.u_at(i1), a.j2, mq, m, k},
+                                 {q.u.data(), q.j2, a.lt.data(), a.j2, a.lt_at(i1), a.j2, mq, m, k}};
+    subtract(products);
+    // Then the unit lower triangle L(Q, Q) = LT(Q, Q)^T, and the upper triangle U(Q, Q).
+    ztrsm('L', 'U', 'T', 'U', mq, m, kOne, q.lt_at(i1), q.j2, a.u_at(i1), a.j2);
+    ztrsm('L', 'U', 'T', 'N', mq, m, kOne, q.u_at(i1), q.j2, a.lt_at(i1), a.j2);
 }
 
 // The diagonal block of the active page: the terms of the previous pages, then its own elimination, the
 // pivots into W.
 void factor_diagonal(Panels& a, std::span<dcomplex> w) {
-    const int32_t m = a.m, j1 = a.j1, k = j1 - 1;
+    const int32_t m = a.m, j1 = a.j1, k = j1 - 1, ld = a.j2;
     std::vector<dcomplex> d(static_cast<std::size_t>(m) * m);
     const auto at = [&](int32_t r, int32_t c) -> dcomplex& { return d[static_cast<std::size_t>(c) * m + r]; };
+    // D(r, c) is U(J1 + r, J1 + c) on and above the diagonal, L(J1 + r, J1 + c) = LT(J1 + c, J1 + r) below.
+    const auto home = [&](int32_t r, int32_t c) -> dcomplex& {
+        return r <= c ? a.u_at(j1)[static_cast<std::size_t>(c) * ld + r]
+                      : a.lt_at(j1)[static_cast<std::size_t>(r) * ld + c];
+    };
     for (int32_t c = 0; c < m; ++c)
-        for (int32_t r = 0; r < m; ++r) at(r, c) = r <= c ? a.u_at(j1)[c * a.j2 + r] : a.l_at(j1 + c)[r];
-    if (k > 0) zgemm('N', 'N', m, m, k, kMinusOne, a.l_at(1), m, a.u_at(1), a.j2, kOne, d.data(), m);
+        for (int32_t r = 0; r < m; ++r) at(r, c) = home(r, c);
+    const Product product{a.lt.data(), ld, a.u.data(), ld, d.data(), m, m, m, k};
+    subtract(std::span<const Product>(&product, 1));
     for (int32_t c = 0; c < m; ++c) {
         const dcomplex pivot = at(c, c);
         if (pivot == dcomplex{}) {
@@ -137,13 +168,8 @@ void factor_diagonal(Panels& a, std::span<dcomplex> w) {
         }
     }
     for (int32_t c = 0; c < m; ++c)
-        for (int32_t r = 0; r < m; ++r) {
-            if (r <= c)
-                a.u_at(j1)[c * a.j2 + r] = at(r, c);
-            else
-                a.l_at(j1 + c)[r] = at(r, c);
-        }
-    for (int32_t c = 0; c < m; ++c) a.l_at(j1 + c)[c] = kOne;
+        for (int32_t r = 0; r < m; ++r) home(r, c) = at(r, c);
+    for (int32_t c = 0; c < m; ++c) a.lt_at(j1)[static_cast<std::size_t>(c) * ld + c] = kOne;
 }
 
 void time_message(int32_t num) {
@@ -178,14 +204,27 @@ void efacn(std::span<dcomplex> w) {
             vormsg(kEfacn, lunit.listing, kZeroDiagonal);
             vormsg(kEfacn, lunit.term_out, kZeroDiagonal);
         }
-        a.unpack(cda, cda2, j1, j2 + 1);
-        for (int32_t pq = act[1]; pq <= p - 1; ++pq) {
-            if (prev[0] != pq) read_page(pq, cdb, cdb2, prev);
-            q.unpack(cdb, cdb2, prev[2], prev[3]);
+        a.shape(j1, j2 + 1);
+        a.unpack(cda, a.u);
+        a.unpack(cda2, a.lt);
+        // The previous pages in increasing order, read one by one, their products taken in groups of
+        // consecutive pages.
+        for (int32_t first = act[1]; first <= p - 1;) {
+            int32_t last = first;
+            while (last + 1 < p && zebct3.page_table(3, last + 1) - zebct3.page_table(2, first) <= kGroupColumns)
+                ++last;
+            q.shape(zebct3.page_table(2, first), zebct3.page_table(3, last));
+            for (int32_t pq = first; pq <= last; ++pq) {
+                if (prev[0] != pq) read_page(pq, cdb, cdb2, prev);
+                q.unpack_page(cdb, prev[2], prev[3], q.u);
+                q.unpack_page(cdb2, prev[2], prev[3], q.lt);
+            }
             update(a, q);
+            first = last + 1;
         }
         factor_diagonal(a, w);
-        a.pack(cda, cda2);
+        a.pack(a.u, cda);
+        a.pack(a.lt, cda2);
         if (np != 1) {
             ewrtap(zebct3.col_unit, p, std::span<dcomplex>(cda, terms), act, 2);
             ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(cda2, terms), act, 2);
@@ -205,10 +244,11 @@ void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx)
         if (np != 1) ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(cda2, terms), act, 1);
         const int32_t j1 = np != 1 ? act[2] : zebct3.page_table(2, p);
         const int32_t j2 = np != 1 ? act[3] - 1 : zebct3.page_table(3, p) - 1;
-        a.unpack(nullptr, cda2, j1, j2 + 1);
+        a.shape(j1, j2 + 1);
+        a.unpack(cda2, a.lt);
         const int32_t m = a.m;
-        if (j1 > 1) zgemm('N', 'N', m, nrhs, j1 - 1, kMinusOne, a.l_at(1), m, x, ldx, kOne, x + (j1 - 1), ldx);
-        ztrsm('L', 'L', 'N', 'U', m, nrhs, kOne, a.l_at(j1), m, x + (j1 - 1), ldx);
+        if (j1 > 1) zgemm('T', 'N', m, nrhs, j1 - 1, kMinusOne, a.lt_at(1), a.j2, x, ldx, kOne, x + (j1 - 1), ldx);
+        ztrsm('L', 'U', 'T', 'U', m, nrhs, kOne, a.lt_at(j1), a.j2, x + (j1 - 1), ldx);
     }
     // Backward: X(P) = U(P, P)^-1 X(P) with the pivots on the diagonal, then X(before P) -= U(before P, P)
     // X(P).
@@ -216,7 +256,8 @@ void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx)
         if (np != 1) ewrtap(zebct3.col_unit, p, std::span<dcomplex>(cda, terms), act, 1);
         const int32_t j1 = np != 1 ? act[2] : zebct3.page_table(2, p);
         const int32_t j2 = np != 1 ? act[3] - 1 : zebct3.page_table(3, p) - 1;
-        a.unpack(cda, nullptr, j1, j2 + 1);
+        a.shape(j1, j2 + 1);
+        a.unpack(cda, a.u);
         const int32_t m = a.m;
         for (int32_t c = 0; c < m; ++c) a.u_at(j1)[c * a.j2 + c] = w[static_cast<std::size_t>(j1 + c - 1)];
         ztrsm('L', 'U', 'N', 'N', m, nrhs, kOne, a.u_at(j1), a.j2, x + (j1 - 1), ldx);

@@ -3,8 +3,6 @@
 // descriptor stored after the page's last term.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <vector>
 
 #include "runtime/platform/record_io.h"
 #include "solver/state/run_blocks.h"
@@ -32,25 +30,26 @@ void ewrtap(int32_t iunit, int32_t ipage, std::span<std::complex<double>> buf, s
         ++zebct3.page_reads;
     else
         ++zebct3.page_writes;
+    // Each record goes straight between the file and the page buffer (the descriptor as a second piece),
+    // one system call and no copy.
     auto* terms = reinterpret_cast<std::byte*>(buf.data());
-    std::vector<std::byte> record;
+    auto* desc = reinterpret_cast<std::byte*>(idesc.data());
     for (int64_t k = 1; k <= r; ++k) {
         const int64_t first = (k - 1) * m + 1;
         if (first > w) break;
         const int64_t last = std::min(k * m, w);
-        const int64_t term_bytes = (last - first + 1) * kTermBytes;
+        const auto term_bytes = static_cast<std::size_t>((last - first + 1) * kTermBytes);
         const bool with_desc = last == w;
-        record.resize(static_cast<std::size_t>(term_bytes + (with_desc ? kDescBytes : 0)));
         std::byte* from = terms + (first - 1) * kTermBytes;
         const int64_t rec = r * (ipage - 1) + k;
+        const std::size_t pieces = with_desc ? 2 : 1;
         if (mode == 2) {
-            std::memcpy(record.data(), from, static_cast<std::size_t>(term_bytes));
-            if (with_desc) std::memcpy(record.data() + term_bytes, idesc.data(), kDescBytes);
-            if (rio::write_direct(iunit, rec, record) != 0) rio::fatal(iunit, "write of a SKYLINE page failed");
+            const std::span<const std::byte> parts[2] = {{from, term_bytes}, {desc, kDescBytes}};
+            if (rio::write_direct_parts(iunit, rec, std::span(parts, pieces)) != 0)
+                rio::fatal(iunit, "write of a SKYLINE page failed");
         } else {
-            rio::read_direct(iunit, rec, record);
-            std::memcpy(from, record.data(), static_cast<std::size_t>(term_bytes));
-            if (with_desc) std::memcpy(idesc.data(), record.data() + term_bytes, kDescBytes);
+            const std::span<std::byte> parts[2] = {{from, term_bytes}, {desc, kDescBytes}};
+            rio::read_direct_parts(iunit, rec, std::span(parts, pieces));
         }
     }
 }

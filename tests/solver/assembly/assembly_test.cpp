@@ -467,25 +467,38 @@ namespace {
 
 // SKYLINE storage over three pages (a sphere of 290 nodes): the elements with a node before a page's end
 // pass on that page and on every later one, but their columns reach the pages once, so that the pages
-// hold the in-memory matrix, and the free terms grow on the last pass only.
+// hold the in-memory matrix, and the free terms grow on the last pass only. With IMPEDANC the surface
+// and the load sum of the case count every element once, as in memory.
 TEST(Assembly, SkylinePagesHoldTheInMemoryMatrix) {
     const std::string mesh = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(4));
     std::vector<dcomplex> memory;
     std::vector<double> alpha;
+    double area = 0.0;
+    dcomplex load_sum;
     {
         zebtest::StageSession s(helmholtz_case(mesh));
-        assemble(s);
+        s.read();
+        veroc();
+        precal();
+        zebct3.impedance = 1;
+        asszeb();
         memory = matrix();
         alpha = free_terms();
+        area = zebct2.area;
+        load_sum = zebct1.vav(1);
     }
+    ASSERT_GT(area, 0.0);
     zebtest::StageSession s(helmholtz_case(mesh));
     s.read();
     zebct3.storage = kSkyline;
     veroc();
     precal();
     ASSERT_EQ(zebct3.pages, 3);
+    zebct3.impedance = 1;
     asszeb();
     EXPECT_EQ(free_terms(), alpha);
+    EXPECT_EQ(zebct2.area, area);
+    EXPECT_EQ(zebct1.vav(1), load_sum);
     const int32_t n = zebct3.n;
     double worst = 0.0, scale = 0.0;
     for (int32_t j0 = 1; j0 <= n; j0 += 8) {
