@@ -20,6 +20,7 @@
 
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
@@ -241,6 +242,25 @@ void write_columns(const fs::path& p, int n, const std::vector<std::vector<cplx>
     for (const auto& c : cols) f.write(reinterpret_cast<const char*>(c.data()), std::streamsize(16 * n));
 }
 
+// Record L (from 1) of the displacement file NAME: its single-precision complex values, widened from the
+// bytes. (Widening a single complex just rounded from doubles, as Case::u gives it, inside a loop was seen
+// to keep the unrounded doubles under GCC 12's vectoriser; values taken from the bytes are the run's.)
+std::vector<cplx> written_displacements(const char* name, int l) {
+    const std::vector<Bytes> records = zebtest::sequential_records(name);
+    std::vector<cplx> u;
+    if (std::size_t(l) > records.size()) {
+        ADD_FAILURE() << name << " holds no record " << l;
+        return u;
+    }
+    const Bytes& r = records[std::size_t(l - 1)];
+    for (std::size_t at = 0; at + 8 <= r.size(); at += 8) {
+        std::complex<float> v;
+        std::memcpy(&v, r.data() + at, 8);
+        u.emplace_back(v);
+    }
+    return u;
+}
+
 // Replaces word W (1..3) of PRESM's header record {D, P, n}.
 void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
     Bytes b = zebtest::read_bytes(p);
@@ -297,15 +317,20 @@ protected:
         c.write_displacements();
     }
     // The monostatic displacements of direction p (from 0), component k: the displacements of load case 1
-    // times a factor of the direction, so that their pressure is that factor times the direct run's.
+    // times a factor of the direction, so that their pressure is that factor times the direct run's. The
+    // displacements are the single-precision values of VECUX, VECUY and VECUZ as written (the values that
+    // the direct run and the load case read), so the reference and the run start from the same numbers.
     cplx mono_factor(int p) const { return {1.0 + p, 0.5 - 0.25 * p}; }
     void write_monostatic_displacements() const {
+        const char* vecu[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
         const char* names[3] = {"case.uxmono", "case.uymono", "case.uzmono"};
         for (int k = 0; k < 3; ++k) {
+            const std::vector<cplx> u = written_displacements(vecu[k], 1);
+            ASSERT_EQ(u.size(), std::size_t(c.n()));
             std::vector<std::vector<cplx>> cols;
             for (int p = 0; p < kMonoDirections; ++p) {
-                std::vector<cplx> col(std::size_t(c.n()));
-                for (int i = 0; i < c.n(); ++i) col[std::size_t(i)] = mono_factor(p) * cplx(c.u(i, k));
+                std::vector<cplx> col(u.size());
+                for (std::size_t i = 0; i < u.size(); ++i) col[i] = mono_factor(p) * u[i];
                 cols.push_back(col);
             }
             write_columns(names[k], c.n(), cols);
@@ -330,7 +355,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     std::vector<cplx> along_z(direct.begin() + c.n(), direct.end());
     for (cplx& v : along_z) v *= 1.0e-6;
     const double incidence = worst_relative(before[2], along_z);
-    write_monostatic_displacements();
+    ASSERT_NO_FATAL_FAILURE(write_monostatic_displacements());
     const Bytes presm = zebtest::read_bytes("case.presm");
 
     const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
@@ -346,9 +371,8 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     std::cout << "PRESM before the run against the direct scattering case: " << incidence
               << "; after the run against inv(A) Pi - rho omega^2 sum inv(A) B_K U_K: " << worst << '\n';
     EXPECT_LT(incidence, 1e-8);
-    // Measured 1.06e-8 (the same for every direction): the products of the monostatic columns (one matrix
-    // product for all directions) and those of the load cases (one vector product a case) round apart.
-    EXPECT_LT(worst, 2e-8);
+    // Measured 1.8e-15: the monostatic product and the direct solution round apart only in double precision.
+    EXPECT_LT(worst, 1e-8);
 
     // A PRESM header that does not match the case stops the run.
     struct Row {
