@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "tests/solver/control/message_text.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
 
@@ -64,12 +67,14 @@ struct Case {
         run.set_ka(1.0, 1.0);
         run.time_sign = 1;
     }
+    // The size of the displacements: 1e-6 radiates about 1e3 Pa, a thousand times the incident wave.
+    double scale = 1.0e-6;
     int n() const { return static_cast<int>(mesh.nodes.size()); }
     // Displacement of node i (from 0), component c, as single precision values that the command file gives
     // exactly.
     std::complex<float> u(int i, int c) const {
         const auto& p = mesh.nodes[std::size_t(i)];
-        const double re = 1.0e-6 * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25e-6 * p[c] * p[2];
+        const double re = scale * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25 * scale * p[c] * p[2];
         return {static_cast<float>(re), static_cast<float>(im)};
     }
     // FIELDS: the field requests, placed before END.
@@ -269,7 +274,8 @@ void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
 }
 
 // The values of each pass of the listing LST: the real and imaginary parts of the rows that follow the
-// title "Pass N:" (the first two numbers in E format of a row).
+// title "Pass N:". A row of a diagram at angles holds three numbers in E format (real and imaginary parts,
+// modulus), a row of a point list six (the position first).
 std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
     static const std::regex kValue(R"(^-?[0-9]\.[0-9]+E[+-][0-9]+$)");
     std::vector<std::vector<cplx>> passes;
@@ -289,9 +295,10 @@ std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
         }
         std::istringstream words(line);
         std::vector<double> v;
-        for (std::string w; words >> w && v.size() < 2;)
+        for (std::string w; words >> w;)
             if (std::regex_match(w, kValue)) v.push_back(std::stod(w));
-        if (v.size() == 2) passes.back().push_back({v[0], v[1]});
+        if (v.size() == 3) passes.back().push_back({v[0], v[1]});
+        if (v.size() == 6) passes.back().push_back({v[3], v[4]});
     }
     return passes;
 }
@@ -475,6 +482,116 @@ TEST_F(PostGenerationFields, NearFieldOfBothSurfaceSolutions) {
     const double e = worst_relative(got, want);
     std::cout << "POST-VOR near field against the direct runs: " << e << '\n';
     EXPECT_LT(e, 1e-8);
+}
+
+// Total pressure at distance R >= A from the centre of a rigid sphere of radius A in the plane wave of unit
+// amplitude exp(ikz), at the angle whose cosine is COS_GAMMA from the wave's travel (partial-wave series):
+//   p = sum_n i^n (2n + 1) [j_n(kr) - j_n'(ka) h_n(kr) / h_n'(ka)] P_n(cos gamma),
+// conjugated under "+IWT".
+cplx rigid_sphere_total_pressure(double k, double a, double r, double cos_gamma, int time_sign) {
+    namespace d = zebtest::detail;
+    cplx sum = 0.0, in = 1.0;  // i^n
+    for (unsigned n = 0; n < d::series_terms(k * r); ++n) {
+        const cplx hn(d::jn(n, k * r), d::yn(n, k * r));
+        const cplx radial = d::jn(n, k * r) - d::sph_derivative(d::jn, n, k * a) * hn / d::hn_prime(n, k * a);
+        sum += in * double(2 * n + 1) * radial * std::legendre(n, cos_gamma);
+        in *= cplx(0.0, 1.0);
+    }
+    return time_sign == 1 ? std::conj(sum) : sum;
+}
+
+// The blocks of a pattern file: the line that leads each (a pass title) and the levels of its rows (the last
+// number of a row of an angle and its level, or of a position and its level).
+struct PatternBlock {
+    std::string title;
+    std::vector<double> levels;
+};
+std::vector<PatternBlock> pattern_blocks(const std::string& text, const std::string& lead) {
+    static const std::regex kAngleRow(R"(^ *-?[0-9]+\.[0-9] +(-?[0-9]+\.[0-9]{2})$)");
+    static const std::regex kPointRow(R"(^( +-?[0-9]\.[0-9]+E[+-][0-9]+){3} +(-?[0-9]+\.[0-9]{2})$)");
+    std::vector<PatternBlock> blocks;
+    std::istringstream in(text);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (line.rfind(lead, 0) == 0) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            blocks.push_back({line, {}});
+        } else if (!blocks.empty() && std::regex_match(line, m, kAngleRow)) {
+            blocks.back().levels.push_back(std::stod(m[1]));
+        } else if (!blocks.empty() && std::regex_match(line, m, kPointRow)) {
+            blocks.back().levels.push_back(std::stod(m[2]));
+        }
+    }
+    return blocks;
+}
+
+// The near field of the scattering case in its four passes, on a diagram of fixed phi at distance 3 and on
+// a point list. The displacements are made small (1e-9) so that the structural part, the rigid-body part
+// and the incident wave are of one size and each shows in the four printed digits. Every value printed
+// with four significant digits in each part lies within kDigits of its modulus.
+TEST_F(PostGenerationFields, NearFieldPassesOfTheScatteringCase) {
+    constexpr double kDigits = 5.0e-4 * 1.4142135623730951;
+    const std::string near =
+        "NEARFIEL\nPATTERN BISTATIC PHI 0 DISTANCE 3 SPAN THETA 0 180 STEP 45\nNODES NUMBER 2\n3 4 0\n0 0 2.5\n\n";
+    // The points of the two diagrams, in the order of their rows.
+    std::vector<std::array<double, 3>> points;
+    for (int d = 0; d <= 4; ++d) {
+        const double theta = d * 3.141592653589793 / 4.0;
+        points.push_back({3.0 * std::sin(theta), 0.0, 3.0 * std::cos(theta)});
+    }
+    points.push_back({3.0, 4.0, 0.0});
+    points.push_back({0.0, 0.0, 2.5});
+    const std::size_t diagram_points[2] = {5, 2};
+
+    c.scale = 1.0e-9;
+    ASSERT_NO_FATAL_FAILURE(prepare(near));
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", near), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 8u);  // four passes of each diagram
+    for (std::size_t p = 0; p < passes.size(); ++p) ASSERT_EQ(passes[p].size(), diagram_points[p / 4]) << p;
+
+    const double k = c.run.k();
+    double sum_error = 0.0, incident_error = 0.0, exact_error = 0.0, exact_scale = 0.0;
+    std::size_t at = 0;
+    for (int j = 0; j < 2; ++j)
+        for (std::size_t d = 0; d < diagram_points[j]; ++d, ++at) {
+            SCOPED_TRACE(testing::Message() << "diagram " << j + 1 << ", point " << d + 1);
+            const auto& pass = [&](int p) { return passes[std::size_t(4 * j + p - 1)][d]; };
+            const cplx p1 = pass(1), p2 = pass(2), p3 = pass(3), p4 = pass(4);
+            // Both surface solutions are the structural part plus the rigid-body part.
+            const double sum = std::abs(p2 + p3 - p1) / (std::abs(p1) + std::abs(p2) + std::abs(p3));
+            EXPECT_LT(sum, kDigits);
+            sum_error = std::max(sum_error, sum);
+            // Pass 4 adds the incident wave exp(ikz) of unit amplitude, conjugated for exp(+iwt).
+            const auto& x = points[at];
+            const cplx incident = std::conj(std::exp(cplx(0.0, k * x[2])));
+            const double added = std::abs(p4 - p1 - incident) / (std::abs(p4) + std::abs(p1));
+            EXPECT_LT(added, kDigits);
+            incident_error = std::max(incident_error, added);
+            // Without the structural part it is the total pressure about the rigid sphere.
+            const double dist = std::hypot(x[0], x[1], x[2]);
+            const cplx exact = rigid_sphere_total_pressure(k, 1.0, dist, x[2] / dist, c.run.time_sign);
+            exact_scale = std::max(exact_scale, std::abs(exact));
+            exact_error = std::max(exact_error, std::abs(p4 - p2 - exact));
+        }
+    std::cout << "printed near-field passes: |pass 2 + pass 3 - pass 1| " << sum_error
+              << " of the moduli, |pass 4 - pass 1 - incident| " << incident_error
+              << "; pass 4 - pass 2 against the exact rigid sphere " << exact_error / exact_scale << '\n';
+    EXPECT_LT(exact_error / exact_scale, 7e-3);  // measured 3.3e-3
+
+    // PATFL: after the radiation case's two blocks, four blocks a diagram, each led by its pass title and
+    // holding the levels of its pass.
+    const auto blocks = pattern_blocks(zebtest::read_file("case/case.patfl"), "Pass ");
+    ASSERT_EQ(blocks.size(), 8u);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b + 1);
+        EXPECT_EQ(blocks[b].title, zebtest::message_text("EDTDR", int(5 + b % 4), 1));
+        ASSERT_EQ(blocks[b].levels.size(), passes[b].size());
+        for (std::size_t d = 0; d < passes[b].size(); ++d)
+            EXPECT_NEAR(blocks[b].levels[d], 20.0 * std::log10(std::abs(passes[b][d])) + 120.0, 0.02);
+    }
 }
 
 }  // namespace
