@@ -173,6 +173,102 @@ TEST_F(PostGeneration, SumsGiveTheDirectRunsPressure) {
     EXPECT_LT(worst_relative(case_pressure(test, 2), case_pressure(direct, 2)), 1e-8);
 }
 
+// The same two load cases on the meridian of a sphere (PROBLEM AXI, 9 nodes): the displacements have a
+// radial and an axial component (x and y in the input frame of an axisymmetric body), VECUX holds the
+// radial and VECUZ the axial ones, and VECUY is not read.
+struct AxiCase {
+    zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
+    zebtest::SphereRun run;
+    AxiCase() {
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+    }
+    double scale = 1.0e-6;  // the size of the displacements
+    int n() const { return static_cast<int>(m.r.size()); }
+    // Component c (0 radial, 1 axial) of the displacement of node i (from 0), single precision.
+    std::complex<float> u(int i, int c) const {
+        const double r = m.r[std::size_t(i)], z = m.z[std::size_t(i)];
+        const double re = c == 0 ? scale * r * (1.0 + 0.5 * z) : scale * (z + 0.3 * r);
+        const double im = c == 0 ? 0.25 * scale * r * z : -0.5 * scale * r;
+        return {static_cast<float>(re), static_cast<float>(im)};
+    }
+    // FIELDS: the field requests, placed before END.
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
+        std::ostringstream s;
+        s.precision(9);
+        s << "* post-generation, axisymmetric\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
+        s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+        for (int part = 0; part < 2; ++part)
+            for (int i = 0; i < n(); ++i) {
+                s << i + 1;
+                for (int c = 0; c < 2; ++c) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
+                s << " 0\n";
+            }
+        s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
+        std::string text = s.str() + zebtest::detail::run_commands(run);
+        if (!generation.empty()) text.insert(text.rfind("END\n"), "GENERATI " + generation + "\n");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    }
+    // VECUX (radial) and VECUZ (axial), one record a load case.
+    void write_displacements() const {
+        const char* names[2] = {"case.vecux", "case.vecuz"};
+        for (int c = 0; c < 2; ++c) {
+            zebtest::Bytes file, record;
+            for (int i = 0; i < n(); ++i) zebtest::put(record, u(i, c));
+            for (int l = 0; l < 2; ++l) zebtest::record(file, record);
+            zebtest::write_bytes(names[c], file);
+        }
+    }
+};
+
+// POST-VOR on the meridian gives the direct run's pressure (the scattering case: the rigid body plus the
+// radiation of the displacements); TEST without the displacement files gives the direct runs' pressures.
+// A VECUY lying in the directory is never read: one of the wrong length would stop the run.
+TEST(PostGenerationAxi, SumsGiveTheDirectRunsPressure) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands(""), keep_pressure, "direct");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> direct = read_pressure();
+    ASSERT_EQ(direct.size(), 2u * c.n());
+    fs::remove(kPressureFile);
+    r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    ASSERT_FALSE(fs::exists("case/case.matby"));
+
+    const auto part = [&](const std::vector<cplx>& p, int l) {
+        return std::vector<cplx>(p.begin() + (l - 1) * c.n(), p.begin() + l * c.n());
+    };
+    std::vector<cplx> both = part(direct, 2);
+    for (int i = 0; i < c.n(); ++i) both[std::size_t(i)] += direct[std::size_t(i)];
+
+    c.write_displacements();
+    zebtest::write_file("case.vecuy", "not a displacement file");
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR"), keep_pressure, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> post = read_pressure();
+    ASSERT_EQ(post.size(), direct.size());
+    const double radiated = worst_relative(part(post, 1), part(direct, 1));
+    const double scattered = worst_relative(part(post, 2), both);
+    std::cout << "axisymmetric POST-VOR against the direct runs: radiation " << radiated
+              << ", scattering plus radiation " << scattered << '\n';
+    EXPECT_LT(radiated, 1e-8);
+    EXPECT_LT(scattered, 1e-8);
+
+    for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
+    fs::remove(kPressureFile);
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR TEST"), keep_pressure, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> test = read_pressure();
+    ASSERT_EQ(test.size(), direct.size());
+    EXPECT_LT(worst_relative(part(test, 1), part(direct, 1)), 1e-8);
+    EXPECT_LT(worst_relative(part(test, 2), part(direct, 2)), 1e-8);
+}
+
 // Replaces the first record of the sequential file P (PRESB) by three integers.
 void rewrite_presb_header(const fs::path& p, int32_t nb, int32_t m, int32_t rows) {
     Bytes b = zebtest::read_bytes(p);
@@ -592,6 +688,82 @@ TEST_F(PostGenerationFields, NearFieldPassesOfTheScatteringCase) {
         for (std::size_t d = 0; d < passes[b].size(); ++d)
             EXPECT_NEAR(blocks[b].levels[d], 20.0 * std::log10(std::abs(passes[b][d])) + 120.0, 0.02);
     }
+}
+
+// The fields of the meridian case: a far-field diagram of fixed phi and a near-field point list. Both
+// surface solutions give the direct runs' fields added; each printed pass is, to print precision, the
+// direct run's field of its part (pass 2 the displacements', pass 3 the rigid body's), and pass 4 adds
+// the incident wave at the point in the frame whose axis is z (input y is the axis).
+TEST(PostGenerationAxi, FieldPassesGiveTheDirectRunsFields) {
+    constexpr double kDigits = 5.0e-4 * 1.4142135623730951;
+    zebtest::TempDir dir;
+    AxiCase c;
+    c.scale = 1.0e-9;  // the structural part, the rigid body and the incident wave of one size
+    const std::string fields =
+        "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n"
+        "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 2.5 0\n\n";
+    const double axial[2] = {4.0, 2.5};  // the axial coordinates of the near-field points
+    zebtest::FieldValues direct;
+    {
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), nullptr, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = zebtest::read_fields();
+        fs::remove(zebtest::kFieldFile);
+    }
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    c.write_displacements();
+    zebtest::FieldKeeper keeper;
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR", fields), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+
+    constexpr int kFar = 1, kNear = 81;
+    for (int g : {kFar, kNear}) {
+        SCOPED_TRACE(testing::Message() << "diagram " << g);
+        ASSERT_TRUE(direct.has(g));
+        ASSERT_TRUE(post.has(g));
+        std::vector<cplx> got, want;
+        for (int d = 1; d <= direct.diagram(g).points; ++d)
+            for (int l = 1; l <= 2; ++l) {
+                got.push_back(post.at(g, d, l));
+                want.push_back(direct.at(g, d, 1) + (l == 2 ? direct.at(g, d, 2) : cplx{}));
+            }
+        const double e = worst_relative(got, want);
+        std::cout << "axisymmetric POST-VOR fields of diagram " << g << " against the direct runs: " << e << '\n';
+        EXPECT_LT(e, 1e-8);
+    }
+
+    // The listing: three passes of the far-field diagram, then four of the point list.
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 7u);
+    const int np[2] = {direct.diagram(kFar).points, direct.diagram(kNear).points};
+    for (std::size_t p = 0; p < passes.size(); ++p) ASSERT_EQ(passes[p].size(), std::size_t(np[p < 3 ? 0 : 1]));
+    double worst = 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int d = 1; d <= np[j]; ++d) {
+            SCOPED_TRACE(testing::Message() << "diagram " << j + 1 << ", point " << d);
+            const int g = j == 0 ? kFar : kNear;
+            const std::size_t first = j == 0 ? 0 : 3;
+            const auto pass = [&](int p) { return passes[first + std::size_t(p - 1)][std::size_t(d - 1)]; };
+            const cplx parts[2] = {direct.at(g, d, 1), direct.at(g, d, 2)};
+            for (int p = 2; p <= 3; ++p) {
+                const double e = std::abs(pass(p) - parts[p - 2]) / std::abs(parts[p - 2]);
+                EXPECT_LT(e, kDigits) << "pass " << p;
+                worst = std::max(worst, e);
+            }
+            if (j == 1) {
+                const cplx incident = std::conj(std::exp(cplx(0.0, c.run.k() * axial[d - 1])));
+                const double e = std::abs(pass(4) - pass(1) - incident) / (std::abs(pass(4)) + std::abs(pass(1)));
+                EXPECT_LT(e, kDigits) << "pass 4";
+                worst = std::max(worst, e);
+            }
+        }
+    std::cout << "axisymmetric printed passes against their parts: " << worst << " of the moduli\n";
 }
 
 }  // namespace
