@@ -62,17 +62,13 @@ constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
     // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR or TEST with SOLVING RIGIDBAF or an oblique-harmonic body: the sums from VECU and the
-    // baffle's own MATA (sompr2), and those of the harmonics, are built but not yet checked.
+    // GENERATI POST-VOR or TEST on an oblique-harmonic body: the sums of the harmonics are built but not yet
+    // checked.
     {[] {
          return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) &&
-                (zebct3.formulation == kRigidBaffle || zebct3.geometry == kGeometryOblique);
+                zebct3.geometry == kGeometryOblique;
      },
-     [] {
-         refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor,
-                zebct3.formulation == kRigidBaffle ? kSolving : kProblem,
-                zebct3.formulation == kRigidBaffle ? kRigidBaf : kOblique);
-     }},
+     [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, kProblem, kOblique); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -764,6 +765,209 @@ TEST(PostGenerationAxi, FieldPassesGiveTheDirectRunsFields) {
             }
         }
     std::cout << "axisymmetric printed passes against their parts: " << worst << " of the moduli\n";
+}
+
+// ---- The rigid baffle ----
+
+// A square piston [-1, 1]^2 in the baffle z = 0 (2 x 2 8-node elements, 21 nodes, normals along +z) at
+// ka = 1, two radiation cases with displacements that vary over the face and have components in the plane
+// as well (only the normal one radiates). The structural package's part is played by the test: the matrix
+// that a direct baffle run multiplies by rho omega^2 u.n (the single layer G of the pre-generation run,
+// kept at its inversion stage) becomes the record of MATA, and VECU holds the normal displacements.
+struct BaffleCase {
+    static constexpr int kSteps = 4;  // half-cells a side
+    std::vector<std::array<double, 3>> nodes;
+    std::vector<std::array<int, 8>> elements;
+    zebtest::SphereRun run;
+    BaffleCase() {
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+        int number[kSteps + 1][kSteps + 1] = {};
+        for (int j = 0; j <= kSteps; ++j)
+            for (int i = 0; i <= kSteps; ++i) {
+                if (i % 2 == 1 && j % 2 == 1) continue;  // cell centres are no nodes
+                nodes.push_back({-1.0 + 2.0 * i / kSteps, -1.0 + 2.0 * j / kSteps, 0.0});
+                number[i][j] = static_cast<int>(nodes.size());
+            }
+        // Corners 1 (i, j), 2 (i + 1, j), 3 (i, j + 1), 4 (i + 1, j + 1), mid-sides 5 on 1-2, 6 on 1-3, 7 on
+        // 2-4, 8 on 3-4: (X2 - X1) x (X3 - X1) points along +z.
+        for (int j = 0; j < kSteps; j += 2)
+            for (int i = 0; i < kSteps; i += 2) {
+                const int at[8][2] = {{i, j},     {i + 2, j}, {i, j + 2},     {i + 2, j + 2},
+                                      {i + 1, j}, {i, j + 1}, {i + 2, j + 1}, {i + 1, j + 2}};
+                std::array<int, 8> e{};
+                for (int k = 0; k < 8; ++k) e[std::size_t(k)] = number[at[k][0]][at[k][1]];
+                elements.push_back(e);
+            }
+    }
+    int n() const { return static_cast<int>(nodes.size()); }
+    // Component c of the displacement of node i (from 0) in load case l (from 0), single precision.
+    std::complex<float> u(int l, int i, int c) const {
+        const auto& p = nodes[std::size_t(i)];
+        const double s = 1.0e-6 * (l == 0 ? 1.0 : -0.5);
+        const double re = c == 2 ? s * (1.0 + 0.3 * p[0] - 0.2 * p[1] * p[1]) : s * (0.7 + p[c]);
+        const double im = c == 2 ? s * (0.4 * p[1] + 0.1 * l) : -s * p[0] * p[1];
+        return {static_cast<float>(re), static_cast<float>(im)};
+    }
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
+        std::ostringstream s;
+        s.precision(9);
+        s << "* post-generation, rigid baffle\nLANGUAGE ENGLISH\nNODES\n";
+        for (const auto& p : nodes) s << p[0] << ' ' << p[1] << " 0\n";
+        s << "\nELEMENTS\nINTEG8\n";
+        for (const auto& e : elements)
+            for (int k = 0; k < 8; ++k) s << e[std::size_t(k)] << (k < 7 ? ' ' : '\n');
+        s << "\n\nEXTERNAL\n0 0 10\n";
+        for (int l = 0; l < 2; ++l) {
+            s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+            for (int part = 0; part < 2; ++part)
+                for (int i = 0; i < n(); ++i) {
+                    s << i + 1;
+                    for (int c = 0; c < 3; ++c) s << ' ' << (part == 0 ? u(l, i, c).real() : u(l, i, c).imag());
+                    s << '\n';
+                }
+        }
+        std::string text = s.str() + zebtest::detail::run_commands(run);
+        text.replace(text.find("SOLVING HELMHOLT"), 16, "SOLVING RIGIDBAF\nXOY");
+        if (!generation.empty()) text.insert(text.rfind("END\n"), "GENERATI " + generation + "\n");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    }
+    // VECU: one record of n double complex normal displacements a load case.
+    void write_vecu() const {
+        zebtest::Bytes file;
+        for (int l = 0; l < 2; ++l) {
+            zebtest::Bytes record;
+            for (int i = 0; i < n(); ++i) zebtest::put(record, std::complex<double>(u(l, i, 2)));
+            zebtest::record(file, record);
+        }
+        zebtest::write_bytes("case.vecu", file);
+    }
+};
+
+constexpr char kMatrixFile[] = "baffle_matrix.bin";
+
+// Stage observer of the pre-generation run: at the end of the assembly, the n x n matrix "A" that the
+// baffle's element pass filled with the single-layer terms; the child ends there, the matrix being all
+// that the test takes from it.
+void keep_baffle_matrix(std::string_view stage, int32_t) {
+    if (stage != "assend") return;
+    const int64_t terms = int64_t{zeb::zebct3.rows} * zeb::zebct3.unknowns;
+    {
+        std::ofstream out(kMatrixFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(zeb::matri1.ptr), std::streamsize(sizeof(cplx) * terms));
+    }
+    std::_Exit(0);
+}
+
+// MATA as the summation reads it: one sequential record, the node count N then the matrix, column after
+// column.
+void write_mata(const fs::path& p, int32_t nodes, const Bytes& matrix) {
+    Bytes record;
+    zebtest::put(record, nodes);
+    record.insert(record.end(), matrix.begin(), matrix.end());
+    Bytes file;
+    zebtest::record(file, record);
+    zebtest::write_bytes(p, file);
+}
+
+class PostGenerationBaffle : public ::testing::Test {
+protected:
+    // The direct run with FIELDS (pressures and bistatic fields kept), then the pre-generation run whose
+    // single-layer matrix becomes MATA, and VECU.
+    void prepare(const std::string& fields = "") {
+        zebtest::FieldKeeper keeper;
+        zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), keep_pressure, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = read_pressure();
+        ASSERT_EQ(direct.size(), 2u * c.n());
+        direct_fields = zebtest::read_fields();
+        fs::remove(kPressureFile);
+        fs::remove(zebtest::kFieldFile);
+        r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), keep_baffle_matrix, "case");
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        matrix = zebtest::read_bytes(kMatrixFile);
+        ASSERT_EQ(matrix.size(), sizeof(cplx) * c.n() * c.n());
+        write_mata("case/case.mata", c.n(), matrix);
+        c.write_vecu();
+    }
+
+    zebtest::TempDir dir;
+    BaffleCase c;
+    std::vector<cplx> direct;
+    zebtest::FieldValues direct_fields;
+    Bytes matrix;
+};
+
+// The surface pressure -2 rho omega^2 G u.n of POST-VOR (u.n from VECU) and of TEST without VECU (u.n from
+// the commands) is the direct run's; so is the far field of the baffle summed from it.
+TEST_F(PostGenerationBaffle, SumsGiveTheDirectRunsPressureAndField) {
+    ASSERT_NO_FATAL_FAILURE(prepare(kBistatic));
+    ASSERT_TRUE(direct_fields.has(1));
+    for (const char* generation : {"POST-VOR", "POST-VOR TEST"}) {
+        SCOPED_TRACE(generation);
+        if (std::string(generation) != "POST-VOR") fs::remove("case.vecu");
+        write_mata("case/case.mata", c.n(), matrix);
+        fs::remove(kPressureFile);
+        fs::remove(zebtest::kFieldFile);
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(c.commands(generation, kBistatic), keep_pressure, "case", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        const std::vector<cplx> post = read_pressure();
+        ASSERT_EQ(post.size(), direct.size());
+        const zebtest::FieldValues fields = zebtest::read_fields();
+        ASSERT_TRUE(fields.has(1));
+        const int np = direct_fields.diagram(1).points;
+        ASSERT_EQ(fields.diagram(1).points, np);
+        std::vector<cplx> got, want;
+        for (int l = 1; l <= 2; ++l)
+            for (int d = 1; d <= np; ++d) {
+                got.push_back(fields.at(1, d, l));
+                want.push_back(direct_fields.at(1, d, l));
+            }
+        const double surface = worst_relative(post, direct), far = worst_relative(got, want);
+        std::cout << generation << " on the rigid baffle against the direct run: surface pressure " << surface
+                  << ", far field " << far << '\n';
+        EXPECT_LT(surface, 1e-8);
+        EXPECT_LT(far, 1e-8);
+    }
+}
+
+// The inputs of the baffle's summation: MATA and VECU must be there (VECU only in POST-VOR), and the record
+// of MATA must be made for the case's nodes.
+TEST_F(PostGenerationBaffle, MissingOrMismatchedInputsStopWithTheirMessage) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    struct Row {
+        const char* name;
+        const char* generation;
+        std::function<void()> spoil;
+        std::string key;
+        int number;  // 0: the run goes on
+    };
+    const int32_t n = c.n();
+    const std::vector<Row> rows = {
+        {"MATA missing in POST-VOR", "POST-VOR", [] { fs::remove("case/case.mata"); }, "PREEF2", 36},
+        {"MATA missing in TEST", "POST-VOR TEST", [] { fs::remove("case/case.mata"); }, "PREEF2", 36},
+        {"VECU missing in POST-VOR", "POST-VOR", [] { fs::remove("case.vecu"); }, "PREEF2", 31},
+        {"VECU missing in TEST", "POST-VOR TEST", [] { fs::remove("case.vecu"); }, "", 0},
+        {"MATA made for other nodes", "POST-VOR", [&] { write_mata("case/case.mata", n + 1, matrix); }, "SOMPR2", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_mata("case/case.mata", n, matrix);
+        c.write_vecu();
+        row.spoil();
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands(row.generation), nullptr, "case");
+        if (row.number == 0) {
+            EXPECT_EQ(r.exit_code, 0) << r.terminal;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 3) << r.terminal;
+        EXPECT_THAT(r.terminal, ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
+        EXPECT_THAT(zebtest::read_file("case.lst"),
+                    ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
+    }
 }
 
 }  // namespace
