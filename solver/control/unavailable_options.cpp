@@ -62,8 +62,11 @@ constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
     // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR or TEST on an oblique-harmonic body: the sums of the harmonics are built but not yet
-    // checked.
+    // GENERATI POST-VOR or TEST on an oblique-harmonic body: TEST gives the direct runs' rigid-body pressures
+    // (harmonics 0 to 2, to 4e-16), but at harmonic 0 the structural term sum_K inv(A) B_K U_K is 3.8 % from
+    // the pressure that the axisymmetric direct run radiates from the same displacements (4.6 % from the
+    // exact pulsating sphere), where the rigid-body parts of the two bodies agree to 2e-4: the coupling
+    // matrices of an oblique-harmonic body do not hold its single layer.
     {[] {
          return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) &&
                 zebct3.geometry == kGeometryOblique;

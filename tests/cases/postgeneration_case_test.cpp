@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/state/run_blocks.h"
@@ -967,6 +968,42 @@ TEST_F(PostGenerationBaffle, MissingOrMismatchedInputsStopWithTheirMessage) {
         EXPECT_THAT(r.terminal, ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
         EXPECT_THAT(zebtest::read_file("case.lst"),
                     ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
+    }
+}
+
+// ---- The oblique-harmonic body ----
+
+// The meridian case of AxiCase under PROBLEM OBLICAXI: one plane wave (the body takes no other load) and
+// one Fourier harmonic of it. WAVE gives the wave's direction (polar and azimuth angles in degrees).
+std::string oblique_commands(const AxiCase& c, const std::string& generation, int harmonic, const std::string& wave) {
+    std::string text = c.commands(generation);
+    text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
+    const std::size_t from = text.find("PROPAGAT RADIATIO"), to = text.find("PROPAGAT SCATTERI");
+    text.erase(from, to - from);
+    text.replace(text.find("PLANEWAV\n1\n1 0 0\n"), 17, "PLANEWAV\n1\n1 " + wave + "\n");
+    return text;
+}
+
+// Post-generation on an oblique-harmonic body stays refused before any work (NOTAVL 2 naming GENERATI and
+// PROBLEM OBLICAXI, exit 3, no results): its TEST runs give the direct runs' rigid-body pressures, but at
+// harmonic 0 its structural term is some 4 % from the axisymmetric body's.
+TEST(PostGenerationOblique, IsRefusedBeforeAnyWork) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    // The command and the word of the mode that the refusal names.
+    const std::pair<const char*, const char*> modes[] = {{"POST-VOR", "POST-VOR"}, {"POST-VOR TEST", "TEST"}};
+    for (const auto& [generation, mode] : modes) {
+        SCOPED_TRACE(generation);
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(oblique_commands(c, generation, 1, "60 0"), nullptr, "case");
+        EXPECT_EQ(r.exit_code, 3) << r.terminal;
+        const std::string lst = zebtest::read_file("case.lst");
+        EXPECT_THAT(lst, ::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
+        for (const char* w : {"GENERATI", mode, "PROBLEM", "OBLICAXI"}) {
+            EXPECT_THAT(lst, ::testing::HasSubstr(w));
+            EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
+        }
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr("Results of load case")));
     }
 }
 
