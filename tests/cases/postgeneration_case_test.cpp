@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +19,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/message_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
 
@@ -63,12 +69,14 @@ struct Case {
         run.set_ka(1.0, 1.0);
         run.time_sign = 1;
     }
+    // The size of the displacements: 1e-6 radiates about 1e3 Pa, a thousand times the incident wave.
+    double scale = 1.0e-6;
     int n() const { return static_cast<int>(mesh.nodes.size()); }
     // Displacement of node i (from 0), component c, as single precision values that the command file gives
     // exactly.
     std::complex<float> u(int i, int c) const {
         const auto& p = mesh.nodes[std::size_t(i)];
-        const double re = 1.0e-6 * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25e-6 * p[c] * p[2];
+        const double re = scale * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25 * scale * p[c] * p[2];
         return {static_cast<float>(re), static_cast<float>(im)};
     }
     // FIELDS: the field requests, placed before END.
@@ -167,6 +175,102 @@ TEST_F(PostGeneration, SumsGiveTheDirectRunsPressure) {
     EXPECT_LT(worst_relative(case_pressure(test, 2), case_pressure(direct, 2)), 1e-8);
 }
 
+// The same two load cases on the meridian of a sphere (PROBLEM AXI, 9 nodes): the displacements have a
+// radial and an axial component (x and y in the input frame of an axisymmetric body), VECUX holds the
+// radial and VECUZ the axial ones, and VECUY is not read.
+struct AxiCase {
+    zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
+    zebtest::SphereRun run;
+    AxiCase() {
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+    }
+    double scale = 1.0e-6;  // the size of the displacements
+    int n() const { return static_cast<int>(m.r.size()); }
+    // Component c (0 radial, 1 axial) of the displacement of node i (from 0), single precision.
+    std::complex<float> u(int i, int c) const {
+        const double r = m.r[std::size_t(i)], z = m.z[std::size_t(i)];
+        const double re = c == 0 ? scale * r * (1.0 + 0.5 * z) : scale * (z + 0.3 * r);
+        const double im = c == 0 ? 0.25 * scale * r * z : -0.5 * scale * r;
+        return {static_cast<float>(re), static_cast<float>(im)};
+    }
+    // FIELDS: the field requests, placed before END.
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
+        std::ostringstream s;
+        s.precision(9);
+        s << "* post-generation, axisymmetric\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
+        s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+        for (int part = 0; part < 2; ++part)
+            for (int i = 0; i < n(); ++i) {
+                s << i + 1;
+                for (int c = 0; c < 2; ++c) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
+                s << " 0\n";
+            }
+        s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
+        std::string text = s.str() + zebtest::detail::run_commands(run);
+        if (!generation.empty()) text.insert(text.rfind("END\n"), "GENERATI " + generation + "\n");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    }
+    // VECUX (radial) and VECUZ (axial), one record a load case.
+    void write_displacements() const {
+        const char* names[2] = {"case.vecux", "case.vecuz"};
+        for (int c = 0; c < 2; ++c) {
+            zebtest::Bytes file, record;
+            for (int i = 0; i < n(); ++i) zebtest::put(record, u(i, c));
+            for (int l = 0; l < 2; ++l) zebtest::record(file, record);
+            zebtest::write_bytes(names[c], file);
+        }
+    }
+};
+
+// POST-VOR on the meridian gives the direct run's pressure (the scattering case: the rigid body plus the
+// radiation of the displacements); TEST without the displacement files gives the direct runs' pressures.
+// A VECUY lying in the directory is never read: one of the wrong length would stop the run.
+TEST(PostGenerationAxi, SumsGiveTheDirectRunsPressure) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands(""), keep_pressure, "direct");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> direct = read_pressure();
+    ASSERT_EQ(direct.size(), 2u * c.n());
+    fs::remove(kPressureFile);
+    r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    ASSERT_FALSE(fs::exists("case/case.matby"));
+
+    const auto part = [&](const std::vector<cplx>& p, int l) {
+        return std::vector<cplx>(p.begin() + (l - 1) * c.n(), p.begin() + l * c.n());
+    };
+    std::vector<cplx> both = part(direct, 2);
+    for (int i = 0; i < c.n(); ++i) both[std::size_t(i)] += direct[std::size_t(i)];
+
+    c.write_displacements();
+    zebtest::write_file("case.vecuy", "not a displacement file");
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR"), keep_pressure, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> post = read_pressure();
+    ASSERT_EQ(post.size(), direct.size());
+    const double radiated = worst_relative(part(post, 1), part(direct, 1));
+    const double scattered = worst_relative(part(post, 2), both);
+    std::cout << "axisymmetric POST-VOR against the direct runs: radiation " << radiated
+              << ", scattering plus radiation " << scattered << '\n';
+    EXPECT_LT(radiated, 1e-8);
+    EXPECT_LT(scattered, 1e-8);
+
+    for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
+    fs::remove(kPressureFile);
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR TEST"), keep_pressure, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> test = read_pressure();
+    ASSERT_EQ(test.size(), direct.size());
+    EXPECT_LT(worst_relative(part(test, 1), part(direct, 1)), 1e-8);
+    EXPECT_LT(worst_relative(part(test, 2), part(direct, 2)), 1e-8);
+}
+
 // Replaces the first record of the sequential file P (PRESB) by three integers.
 void rewrite_presb_header(const fs::path& p, int32_t nb, int32_t m, int32_t rows) {
     Bytes b = zebtest::read_bytes(p);
@@ -241,6 +345,25 @@ void write_columns(const fs::path& p, int n, const std::vector<std::vector<cplx>
     for (const auto& c : cols) f.write(reinterpret_cast<const char*>(c.data()), std::streamsize(16 * n));
 }
 
+// Record L (from 1) of the displacement file NAME: its single-precision complex values, widened from the
+// bytes. (Widening a single complex just rounded from doubles, as Case::u gives it, inside a loop was seen
+// to keep the unrounded doubles under GCC 12's vectoriser; values taken from the bytes are the run's.)
+std::vector<cplx> written_displacements(const char* name, int l) {
+    const std::vector<Bytes> records = zebtest::sequential_records(name);
+    std::vector<cplx> u;
+    if (std::size_t(l) > records.size()) {
+        ADD_FAILURE() << name << " holds no record " << l;
+        return u;
+    }
+    const Bytes& r = records[std::size_t(l - 1)];
+    for (std::size_t at = 0; at + 8 <= r.size(); at += 8) {
+        std::complex<float> v;
+        std::memcpy(&v, r.data() + at, 8);
+        u.emplace_back(v);
+    }
+    return u;
+}
+
 // Replaces word W (1..3) of PRESM's header record {D, P, n}.
 void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
     Bytes b = zebtest::read_bytes(p);
@@ -249,7 +372,8 @@ void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
 }
 
 // The values of each pass of the listing LST: the real and imaginary parts of the rows that follow the
-// title "Pass N:" (the first two numbers in E format of a row).
+// title "Pass N:". A row of a diagram at angles holds three numbers in E format (real and imaginary parts,
+// modulus), a row of a point list six (the position first).
 std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
     static const std::regex kValue(R"(^-?[0-9]\.[0-9]+E[+-][0-9]+$)");
     std::vector<std::vector<cplx>> passes;
@@ -269,9 +393,10 @@ std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
         }
         std::istringstream words(line);
         std::vector<double> v;
-        for (std::string w; words >> w && v.size() < 2;)
+        for (std::string w; words >> w;)
             if (std::regex_match(w, kValue)) v.push_back(std::stod(w));
-        if (v.size() == 2) passes.back().push_back({v[0], v[1]});
+        if (v.size() == 3) passes.back().push_back({v[0], v[1]});
+        if (v.size() == 6) passes.back().push_back({v[3], v[4]});
     }
     return passes;
 }
@@ -297,15 +422,20 @@ protected:
         c.write_displacements();
     }
     // The monostatic displacements of direction p (from 0), component k: the displacements of load case 1
-    // times a factor of the direction, so that their pressure is that factor times the direct run's.
+    // times a factor of the direction, so that their pressure is that factor times the direct run's. The
+    // displacements are the single-precision values of VECUX, VECUY and VECUZ as written (the values that
+    // the direct run and the load case read), so the reference and the run start from the same numbers.
     cplx mono_factor(int p) const { return {1.0 + p, 0.5 - 0.25 * p}; }
     void write_monostatic_displacements() const {
+        const char* vecu[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
         const char* names[3] = {"case.uxmono", "case.uymono", "case.uzmono"};
         for (int k = 0; k < 3; ++k) {
+            const std::vector<cplx> u = written_displacements(vecu[k], 1);
+            ASSERT_EQ(u.size(), std::size_t(c.n()));
             std::vector<std::vector<cplx>> cols;
             for (int p = 0; p < kMonoDirections; ++p) {
-                std::vector<cplx> col(std::size_t(c.n()));
-                for (int i = 0; i < c.n(); ++i) col[std::size_t(i)] = mono_factor(p) * cplx(c.u(i, k));
+                std::vector<cplx> col(u.size());
+                for (std::size_t i = 0; i < u.size(); ++i) col[i] = mono_factor(p) * u[i];
                 cols.push_back(col);
             }
             write_columns(names[k], c.n(), cols);
@@ -330,7 +460,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     std::vector<cplx> along_z(direct.begin() + c.n(), direct.end());
     for (cplx& v : along_z) v *= 1.0e-6;
     const double incidence = worst_relative(before[2], along_z);
-    write_monostatic_displacements();
+    ASSERT_NO_FATAL_FAILURE(write_monostatic_displacements());
     const Bytes presm = zebtest::read_bytes("case.presm");
 
     const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
@@ -346,9 +476,8 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     std::cout << "PRESM before the run against the direct scattering case: " << incidence
               << "; after the run against inv(A) Pi - rho omega^2 sum inv(A) B_K U_K: " << worst << '\n';
     EXPECT_LT(incidence, 1e-8);
-    // Measured 1.06e-8 (the same for every direction): the products of the monostatic columns (one matrix
-    // product for all directions) and those of the load cases (one vector product a case) round apart.
-    EXPECT_LT(worst, 2e-8);
+    // Measured 1.8e-15: the monostatic product and the direct solution round apart only in double precision.
+    EXPECT_LT(worst, 1e-8);
 
     // A PRESM header that does not match the case stops the run.
     struct Row {
@@ -451,6 +580,431 @@ TEST_F(PostGenerationFields, NearFieldOfBothSurfaceSolutions) {
     const double e = worst_relative(got, want);
     std::cout << "POST-VOR near field against the direct runs: " << e << '\n';
     EXPECT_LT(e, 1e-8);
+}
+
+// Total pressure at distance R >= A from the centre of a rigid sphere of radius A in the plane wave of unit
+// amplitude exp(ikz), at the angle whose cosine is COS_GAMMA from the wave's travel (partial-wave series):
+//   p = sum_n i^n (2n + 1) [j_n(kr) - j_n'(ka) h_n(kr) / h_n'(ka)] P_n(cos gamma),
+// conjugated under "+IWT".
+cplx rigid_sphere_total_pressure(double k, double a, double r, double cos_gamma, int time_sign) {
+    namespace d = zebtest::detail;
+    cplx sum = 0.0, in = 1.0;  // i^n
+    for (unsigned n = 0; n < d::series_terms(k * r); ++n) {
+        const cplx hn(d::jn(n, k * r), d::yn(n, k * r));
+        const cplx radial = d::jn(n, k * r) - d::sph_derivative(d::jn, n, k * a) * hn / d::hn_prime(n, k * a);
+        sum += in * double(2 * n + 1) * radial * std::legendre(n, cos_gamma);
+        in *= cplx(0.0, 1.0);
+    }
+    return time_sign == 1 ? std::conj(sum) : sum;
+}
+
+// The blocks of a pattern file: the line that leads each (a pass title) and the levels of its rows (the last
+// number of a row of an angle and its level, or of a position and its level).
+struct PatternBlock {
+    std::string title;
+    std::vector<double> levels;
+};
+std::vector<PatternBlock> pattern_blocks(const std::string& text, const std::string& lead) {
+    static const std::regex kAngleRow(R"(^ *-?[0-9]+\.[0-9] +(-?[0-9]+\.[0-9]{2})$)");
+    static const std::regex kPointRow(R"(^( +-?[0-9]\.[0-9]+E[+-][0-9]+){3} +(-?[0-9]+\.[0-9]{2})$)");
+    std::vector<PatternBlock> blocks;
+    std::istringstream in(text);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (line.rfind(lead, 0) == 0) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            blocks.push_back({line, {}});
+        } else if (!blocks.empty() && std::regex_match(line, m, kAngleRow)) {
+            blocks.back().levels.push_back(std::stod(m[1]));
+        } else if (!blocks.empty() && std::regex_match(line, m, kPointRow)) {
+            blocks.back().levels.push_back(std::stod(m[2]));
+        }
+    }
+    return blocks;
+}
+
+// The near field of the scattering case in its four passes, on a diagram of fixed phi at distance 3 and on
+// a point list. The displacements are made small (1e-9) so that the structural part, the rigid-body part
+// and the incident wave are of one size and each shows in the four printed digits. Every value printed
+// with four significant digits in each part lies within kDigits of its modulus.
+TEST_F(PostGenerationFields, NearFieldPassesOfTheScatteringCase) {
+    constexpr double kDigits = 5.0e-4 * 1.4142135623730951;
+    const std::string near =
+        "NEARFIEL\nPATTERN BISTATIC PHI 0 DISTANCE 3 SPAN THETA 0 180 STEP 45\nNODES NUMBER 2\n3 4 0\n0 0 2.5\n\n";
+    // The points of the two diagrams, in the order of their rows.
+    std::vector<std::array<double, 3>> points;
+    for (int d = 0; d <= 4; ++d) {
+        const double theta = d * 3.141592653589793 / 4.0;
+        points.push_back({3.0 * std::sin(theta), 0.0, 3.0 * std::cos(theta)});
+    }
+    points.push_back({3.0, 4.0, 0.0});
+    points.push_back({0.0, 0.0, 2.5});
+    const std::size_t diagram_points[2] = {5, 2};
+
+    c.scale = 1.0e-9;
+    ASSERT_NO_FATAL_FAILURE(prepare(near));
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("POST-VOR", near), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 8u);  // four passes of each diagram
+    for (std::size_t p = 0; p < passes.size(); ++p) ASSERT_EQ(passes[p].size(), diagram_points[p / 4]) << p;
+
+    const double k = c.run.k();
+    double sum_error = 0.0, incident_error = 0.0, exact_error = 0.0, exact_scale = 0.0;
+    std::size_t at = 0;
+    for (int j = 0; j < 2; ++j)
+        for (std::size_t d = 0; d < diagram_points[j]; ++d, ++at) {
+            SCOPED_TRACE(testing::Message() << "diagram " << j + 1 << ", point " << d + 1);
+            const auto& pass = [&](int p) { return passes[std::size_t(4 * j + p - 1)][d]; };
+            const cplx p1 = pass(1), p2 = pass(2), p3 = pass(3), p4 = pass(4);
+            // Both surface solutions are the structural part plus the rigid-body part.
+            const double sum = std::abs(p2 + p3 - p1) / (std::abs(p1) + std::abs(p2) + std::abs(p3));
+            EXPECT_LT(sum, kDigits);
+            sum_error = std::max(sum_error, sum);
+            // Pass 4 adds the incident wave exp(ikz) of unit amplitude, conjugated for exp(+iwt).
+            const auto& x = points[at];
+            const cplx incident = std::conj(std::exp(cplx(0.0, k * x[2])));
+            const double added = std::abs(p4 - p1 - incident) / (std::abs(p4) + std::abs(p1));
+            EXPECT_LT(added, kDigits);
+            incident_error = std::max(incident_error, added);
+            // Without the structural part it is the total pressure about the rigid sphere.
+            const double dist = std::hypot(x[0], x[1], x[2]);
+            const cplx exact = rigid_sphere_total_pressure(k, 1.0, dist, x[2] / dist, c.run.time_sign);
+            exact_scale = std::max(exact_scale, std::abs(exact));
+            exact_error = std::max(exact_error, std::abs(p4 - p2 - exact));
+        }
+    std::cout << "printed near-field passes: |pass 2 + pass 3 - pass 1| " << sum_error
+              << " of the moduli, |pass 4 - pass 1 - incident| " << incident_error
+              << "; pass 4 - pass 2 against the exact rigid sphere " << exact_error / exact_scale << '\n';
+    EXPECT_LT(exact_error / exact_scale, 7e-3);  // measured 3.3e-3
+
+    // PATFL: after the radiation case's two blocks, four blocks a diagram, each led by its pass title and
+    // holding the levels of its pass.
+    const auto blocks = pattern_blocks(zebtest::read_file("case/case.patfl"), "Pass ");
+    ASSERT_EQ(blocks.size(), 8u);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b + 1);
+        EXPECT_EQ(blocks[b].title, zebtest::message_text("EDTDR", int(5 + b % 4), 1));
+        ASSERT_EQ(blocks[b].levels.size(), passes[b].size());
+        for (std::size_t d = 0; d < passes[b].size(); ++d)
+            EXPECT_NEAR(blocks[b].levels[d], 20.0 * std::log10(std::abs(passes[b][d])) + 120.0, 0.02);
+    }
+}
+
+// The fields of the meridian case: a far-field diagram of fixed phi and a near-field point list. Both
+// surface solutions give the direct runs' fields added; each printed pass is, to print precision, the
+// direct run's field of its part (pass 2 the displacements', pass 3 the rigid body's), and pass 4 adds
+// the incident wave at the point in the frame whose axis is z (input y is the axis).
+TEST(PostGenerationAxi, FieldPassesGiveTheDirectRunsFields) {
+    constexpr double kDigits = 5.0e-4 * 1.4142135623730951;
+    zebtest::TempDir dir;
+    AxiCase c;
+    c.scale = 1.0e-9;  // the structural part, the rigid body and the incident wave of one size
+    const std::string fields =
+        "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n"
+        "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 2.5 0\n\n";
+    const double axial[2] = {4.0, 2.5};  // the axial coordinates of the near-field points
+    zebtest::FieldValues direct;
+    {
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), nullptr, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = zebtest::read_fields();
+        fs::remove(zebtest::kFieldFile);
+    }
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    c.write_displacements();
+    zebtest::FieldKeeper keeper;
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR", fields), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+
+    constexpr int kFar = 1, kNear = 81;
+    for (int g : {kFar, kNear}) {
+        SCOPED_TRACE(testing::Message() << "diagram " << g);
+        ASSERT_TRUE(direct.has(g));
+        ASSERT_TRUE(post.has(g));
+        std::vector<cplx> got, want;
+        for (int d = 1; d <= direct.diagram(g).points; ++d)
+            for (int l = 1; l <= 2; ++l) {
+                got.push_back(post.at(g, d, l));
+                want.push_back(direct.at(g, d, 1) + (l == 2 ? direct.at(g, d, 2) : cplx{}));
+            }
+        const double e = worst_relative(got, want);
+        std::cout << "axisymmetric POST-VOR fields of diagram " << g << " against the direct runs: " << e << '\n';
+        EXPECT_LT(e, 1e-8);
+    }
+
+    // The listing: three passes of the far-field diagram, then four of the point list.
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 7u);
+    const int np[2] = {direct.diagram(kFar).points, direct.diagram(kNear).points};
+    for (std::size_t p = 0; p < passes.size(); ++p) ASSERT_EQ(passes[p].size(), std::size_t(np[p < 3 ? 0 : 1]));
+    double worst = 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int d = 1; d <= np[j]; ++d) {
+            SCOPED_TRACE(testing::Message() << "diagram " << j + 1 << ", point " << d);
+            const int g = j == 0 ? kFar : kNear;
+            const std::size_t first = j == 0 ? 0 : 3;
+            const auto pass = [&](int p) { return passes[first + std::size_t(p - 1)][std::size_t(d - 1)]; };
+            const cplx parts[2] = {direct.at(g, d, 1), direct.at(g, d, 2)};
+            for (int p = 2; p <= 3; ++p) {
+                const double e = std::abs(pass(p) - parts[p - 2]) / std::abs(parts[p - 2]);
+                EXPECT_LT(e, kDigits) << "pass " << p;
+                worst = std::max(worst, e);
+            }
+            if (j == 1) {
+                const cplx incident = std::conj(std::exp(cplx(0.0, c.run.k() * axial[d - 1])));
+                const double e = std::abs(pass(4) - pass(1) - incident) / (std::abs(pass(4)) + std::abs(pass(1)));
+                EXPECT_LT(e, kDigits) << "pass 4";
+                worst = std::max(worst, e);
+            }
+        }
+    std::cout << "axisymmetric printed passes against their parts: " << worst << " of the moduli\n";
+}
+
+// ---- The rigid baffle ----
+
+// A square piston [-1, 1]^2 in the baffle z = 0 (2 x 2 8-node elements, 21 nodes, normals along +z) at
+// ka = 1, two radiation cases with displacements that vary over the face and have components in the plane
+// as well (only the normal one radiates). The structural package's part is played by the test: the matrix
+// that a direct baffle run multiplies by rho omega^2 u.n (the single layer G of the pre-generation run,
+// kept at its inversion stage) becomes the record of MATA, and VECU holds the normal displacements.
+struct BaffleCase {
+    static constexpr int kSteps = 4;  // half-cells a side
+    std::vector<std::array<double, 3>> nodes;
+    std::vector<std::array<int, 8>> elements;
+    zebtest::SphereRun run;
+    BaffleCase() {
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+        int number[kSteps + 1][kSteps + 1] = {};
+        for (int j = 0; j <= kSteps; ++j)
+            for (int i = 0; i <= kSteps; ++i) {
+                if (i % 2 == 1 && j % 2 == 1) continue;  // cell centres are no nodes
+                nodes.push_back({-1.0 + 2.0 * i / kSteps, -1.0 + 2.0 * j / kSteps, 0.0});
+                number[i][j] = static_cast<int>(nodes.size());
+            }
+        // Corners 1 (i, j), 2 (i + 1, j), 3 (i, j + 1), 4 (i + 1, j + 1), mid-sides 5 on 1-2, 6 on 1-3, 7 on
+        // 2-4, 8 on 3-4: (X2 - X1) x (X3 - X1) points along +z.
+        for (int j = 0; j < kSteps; j += 2)
+            for (int i = 0; i < kSteps; i += 2) {
+                const int at[8][2] = {{i, j},     {i + 2, j}, {i, j + 2},     {i + 2, j + 2},
+                                      {i + 1, j}, {i, j + 1}, {i + 2, j + 1}, {i + 1, j + 2}};
+                std::array<int, 8> e{};
+                for (int k = 0; k < 8; ++k) e[std::size_t(k)] = number[at[k][0]][at[k][1]];
+                elements.push_back(e);
+            }
+    }
+    int n() const { return static_cast<int>(nodes.size()); }
+    // Component c of the displacement of node i (from 0) in load case l (from 0), single precision.
+    std::complex<float> u(int l, int i, int c) const {
+        const auto& p = nodes[std::size_t(i)];
+        const double s = 1.0e-6 * (l == 0 ? 1.0 : -0.5);
+        const double re = c == 2 ? s * (1.0 + 0.3 * p[0] - 0.2 * p[1] * p[1]) : s * (0.7 + p[c]);
+        const double im = c == 2 ? s * (0.4 * p[1] + 0.1 * l) : -s * p[0] * p[1];
+        return {static_cast<float>(re), static_cast<float>(im)};
+    }
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
+        std::ostringstream s;
+        s.precision(9);
+        s << "* post-generation, rigid baffle\nLANGUAGE ENGLISH\nNODES\n";
+        for (const auto& p : nodes) s << p[0] << ' ' << p[1] << " 0\n";
+        s << "\nELEMENTS\nINTEG8\n";
+        for (const auto& e : elements)
+            for (int k = 0; k < 8; ++k) s << e[std::size_t(k)] << (k < 7 ? ' ' : '\n');
+        s << "\n\nEXTERNAL\n0 0 10\n";
+        for (int l = 0; l < 2; ++l) {
+            s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+            for (int part = 0; part < 2; ++part)
+                for (int i = 0; i < n(); ++i) {
+                    s << i + 1;
+                    for (int c = 0; c < 3; ++c) s << ' ' << (part == 0 ? u(l, i, c).real() : u(l, i, c).imag());
+                    s << '\n';
+                }
+        }
+        std::string text = s.str() + zebtest::detail::run_commands(run);
+        text.replace(text.find("SOLVING HELMHOLT"), 16, "SOLVING RIGIDBAF\nXOY");
+        if (!generation.empty()) text.insert(text.rfind("END\n"), "GENERATI " + generation + "\n");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    }
+    // VECU: one record of n double complex normal displacements a load case.
+    void write_vecu() const {
+        zebtest::Bytes file;
+        for (int l = 0; l < 2; ++l) {
+            zebtest::Bytes record;
+            for (int i = 0; i < n(); ++i) zebtest::put(record, std::complex<double>(u(l, i, 2)));
+            zebtest::record(file, record);
+        }
+        zebtest::write_bytes("case.vecu", file);
+    }
+};
+
+constexpr char kMatrixFile[] = "baffle_matrix.bin";
+
+// Stage observer of the pre-generation run: at the end of the assembly, the n x n matrix "A" that the
+// baffle's element pass filled with the single-layer terms; the child ends there, the matrix being all
+// that the test takes from it.
+void keep_baffle_matrix(std::string_view stage, int32_t) {
+    if (stage != "assend") return;
+    const int64_t terms = int64_t{zeb::zebct3.rows} * zeb::zebct3.unknowns;
+    {
+        std::ofstream out(kMatrixFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(zeb::matri1.ptr), std::streamsize(sizeof(cplx) * terms));
+    }
+    std::_Exit(0);
+}
+
+// MATA as the summation reads it: one sequential record, the node count N then the matrix, column after
+// column.
+void write_mata(const fs::path& p, int32_t nodes, const Bytes& matrix) {
+    Bytes record;
+    zebtest::put(record, nodes);
+    record.insert(record.end(), matrix.begin(), matrix.end());
+    Bytes file;
+    zebtest::record(file, record);
+    zebtest::write_bytes(p, file);
+}
+
+class PostGenerationBaffle : public ::testing::Test {
+protected:
+    // The direct run with FIELDS (pressures and bistatic fields kept), then the pre-generation run whose
+    // single-layer matrix becomes MATA, and VECU.
+    void prepare(const std::string& fields = "") {
+        zebtest::FieldKeeper keeper;
+        zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), keep_pressure, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = read_pressure();
+        ASSERT_EQ(direct.size(), 2u * c.n());
+        direct_fields = zebtest::read_fields();
+        fs::remove(kPressureFile);
+        fs::remove(zebtest::kFieldFile);
+        r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), keep_baffle_matrix, "case");
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        matrix = zebtest::read_bytes(kMatrixFile);
+        ASSERT_EQ(matrix.size(), sizeof(cplx) * c.n() * c.n());
+        write_mata("case/case.mata", c.n(), matrix);
+        c.write_vecu();
+    }
+
+    zebtest::TempDir dir;
+    BaffleCase c;
+    std::vector<cplx> direct;
+    zebtest::FieldValues direct_fields;
+    Bytes matrix;
+};
+
+// The surface pressure -2 rho omega^2 G u.n of POST-VOR (u.n from VECU) and of TEST without VECU (u.n from
+// the commands) is the direct run's; so is the far field of the baffle summed from it.
+TEST_F(PostGenerationBaffle, SumsGiveTheDirectRunsPressureAndField) {
+    ASSERT_NO_FATAL_FAILURE(prepare(kBistatic));
+    ASSERT_TRUE(direct_fields.has(1));
+    for (const char* generation : {"POST-VOR", "POST-VOR TEST"}) {
+        SCOPED_TRACE(generation);
+        if (std::string(generation) != "POST-VOR") fs::remove("case.vecu");
+        write_mata("case/case.mata", c.n(), matrix);
+        fs::remove(kPressureFile);
+        fs::remove(zebtest::kFieldFile);
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(c.commands(generation, kBistatic), keep_pressure, "case", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        const std::vector<cplx> post = read_pressure();
+        ASSERT_EQ(post.size(), direct.size());
+        const zebtest::FieldValues fields = zebtest::read_fields();
+        ASSERT_TRUE(fields.has(1));
+        const int np = direct_fields.diagram(1).points;
+        ASSERT_EQ(fields.diagram(1).points, np);
+        std::vector<cplx> got, want;
+        for (int l = 1; l <= 2; ++l)
+            for (int d = 1; d <= np; ++d) {
+                got.push_back(fields.at(1, d, l));
+                want.push_back(direct_fields.at(1, d, l));
+            }
+        const double surface = worst_relative(post, direct), far = worst_relative(got, want);
+        std::cout << generation << " on the rigid baffle against the direct run: surface pressure " << surface
+                  << ", far field " << far << '\n';
+        EXPECT_LT(surface, 1e-8);
+        EXPECT_LT(far, 1e-8);
+    }
+}
+
+// The inputs of the baffle's summation: MATA and VECU must be there (VECU only in POST-VOR), and the record
+// of MATA must be made for the case's nodes.
+TEST_F(PostGenerationBaffle, MissingOrMismatchedInputsStopWithTheirMessage) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    struct Row {
+        const char* name;
+        const char* generation;
+        std::function<void()> spoil;
+        std::string key;
+        int number;  // 0: the run goes on
+    };
+    const int32_t n = c.n();
+    const std::vector<Row> rows = {
+        {"MATA missing in POST-VOR", "POST-VOR", [] { fs::remove("case/case.mata"); }, "PREEF2", 36},
+        {"MATA missing in TEST", "POST-VOR TEST", [] { fs::remove("case/case.mata"); }, "PREEF2", 36},
+        {"VECU missing in POST-VOR", "POST-VOR", [] { fs::remove("case.vecu"); }, "PREEF2", 31},
+        {"VECU missing in TEST", "POST-VOR TEST", [] { fs::remove("case.vecu"); }, "", 0},
+        {"MATA made for other nodes", "POST-VOR", [&] { write_mata("case/case.mata", n + 1, matrix); }, "SOMPR2", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_mata("case/case.mata", n, matrix);
+        c.write_vecu();
+        row.spoil();
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands(row.generation), nullptr, "case");
+        if (row.number == 0) {
+            EXPECT_EQ(r.exit_code, 0) << r.terminal;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 3) << r.terminal;
+        EXPECT_THAT(r.terminal, ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
+        EXPECT_THAT(zebtest::read_file("case.lst"),
+                    ::testing::HasSubstr(zebtest::message_text(row.key, row.number, 1)));
+    }
+}
+
+// ---- The oblique-harmonic body ----
+
+// The meridian case of AxiCase under PROBLEM OBLICAXI: one plane wave (the body takes no other load) and
+// one Fourier harmonic of it. WAVE gives the wave's direction (polar and azimuth angles in degrees).
+std::string oblique_commands(const AxiCase& c, const std::string& generation, int harmonic, const std::string& wave) {
+    std::string text = c.commands(generation);
+    text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
+    const std::size_t from = text.find("PROPAGAT RADIATIO"), to = text.find("PROPAGAT SCATTERI");
+    text.erase(from, to - from);
+    text.replace(text.find("PLANEWAV\n1\n1 0 0\n"), 17, "PLANEWAV\n1\n1 " + wave + "\n");
+    return text;
+}
+
+// Post-generation on an oblique-harmonic body stays refused before any work (NOTAVL 2 naming GENERATI and
+// PROBLEM OBLICAXI, exit 3, no results): its TEST runs give the direct runs' rigid-body pressures, but at
+// harmonic 0 its structural term is some 4 % from the axisymmetric body's.
+TEST(PostGenerationOblique, IsRefusedBeforeAnyWork) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    // The command and the word of the mode that the refusal names.
+    const std::pair<const char*, const char*> modes[] = {{"POST-VOR", "POST-VOR"}, {"POST-VOR TEST", "TEST"}};
+    for (const auto& [generation, mode] : modes) {
+        SCOPED_TRACE(generation);
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(oblique_commands(c, generation, 1, "60 0"), nullptr, "case");
+        EXPECT_EQ(r.exit_code, 3) << r.terminal;
+        const std::string lst = zebtest::read_file("case.lst");
+        EXPECT_THAT(lst, ::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
+        for (const char* w : {"GENERATI", mode, "PROBLEM", "OBLICAXI"}) {
+            EXPECT_THAT(lst, ::testing::HasSubstr(w));
+            EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
+        }
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr("Results of load case")));
+    }
 }
 
 }  // namespace
