@@ -54,7 +54,8 @@ void assend() {
     if (swapping_helmholtz()) colblc();
     if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling) angsol();
     if (ctrimp.print_level > 3) edtmat();
-    if (zebct3.formulation == kRigidBaffle) sbfd1();
+    // A pre-generation run has no right-hand sides: the structural package forms the baffle's pressures.
+    if (zebct3.formulation == kRigidBaffle && matri9.b.allocated()) sbfd1();
     if (swapping_helmholtz()) {
         const int32_t nb = (stokc7.record_terms + kTileDim - 1) / kTileDim;
         for (int32_t i = nb; i >= 1; --i) release_array("XMATJ ", stokc1.xmatj(i));

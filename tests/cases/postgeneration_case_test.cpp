@@ -900,6 +900,15 @@ protected:
     Bytes matrix;
 };
 
+// A whole pre-generation run of the baffle ends normally: it has no right-hand sides to turn into the
+// baffle's pressures (it wrote into the absent "B" and ended with a segmentation fault).
+TEST(PostGenerationBaffleChain, PreGenerationRunEndsNormally) {
+    zebtest::TempDir dir;
+    BaffleCase c;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
+    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+}
+
 // The surface pressure -2 rho omega^2 G u.n of POST-VOR (u.n from VECU) and of TEST without VECU (u.n from
 // the commands) is the direct run's; so is the far field of the baffle summed from it.
 TEST_F(PostGenerationBaffle, SumsGiveTheDirectRunsPressureAndField) {
