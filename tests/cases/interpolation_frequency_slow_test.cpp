@@ -89,8 +89,27 @@ double worst_relative(const std::vector<cplx>& got, const std::vector<cplx>& wan
     return got.size() == want.size() ? worst / scale : 1.0;
 }
 
+// The surface pressures of the frequency run at F between bounds F1 and F2, after the two storage runs
+// and zebap, in a directory of its own; the bound files are removed by the run.
+std::vector<cplx> interpolated(const Body& body, double f, double f1, double f2) {
+    zebtest::TempDir dir;
+    const double fmax = 1.3 * f;  // the same ring counts for every pair of bounds
+    store(body, f1, f1, f2, fmax, "1");
+    store(body, f2, f1, f2, fmax, "2");
+    const std::string options =
+        "INTERPOL FREQUENC\nBOUNDS " + text_of(f1) + ' ' + text_of(f2) + "\nMATRICES\nREMOVAL\n";
+    const std::vector<cplx> p = pressures(with_options(body.commands(f), options));
+    EXPECT_FALSE(fs::exists("case/case.mataf1"));
+    EXPECT_FALSE(fs::exists("case/case.vecalp"));
+    return p;
+}
+
 }  // namespace
 
+// The sphere's reference is the run assembled directly at f. A meridian's storage integrates each ring by
+// reference points, a discretisation of its own (4 % from the direct run on 4 lines, as from the exact
+// pulsating sphere): its reference is the frequency run at the lower bound f itself, where the
+// interpolation returns the stored operator at f as it is.
 TEST(InterpolationFrequency, ApproachesTheDirectRunAsTheSquareOfTheSpacing) {
     for (const Body& body : {Body{"sphere", false}, Body{"meridian", true}}) {
         SCOPED_TRACE(body.what);
@@ -103,27 +122,28 @@ TEST(InterpolationFrequency, ApproachesTheDirectRunAsTheSquareOfTheSpacing) {
             direct = pressures(body.commands(f));
         }
         ASSERT_FALSE(direct.empty());
+        const std::vector<cplx> reference =
+            body.meridian ? interpolated(body, f, f, std::stod(text_of(1.1 * f))) : direct;
+        if (body.meridian) {
+            const double apart = worst_relative(reference, direct);
+            std::cout << "meridian: stored operator at f against the direct run, worst relative difference " << apart
+                      << '\n';
+            EXPECT_LT(apart, 0.09);  // measured 0.044
+        }
         double errors[2] = {};
-        const double spacings[2] = {0.2 * f, 0.1 * f};
+        // On a meridian the storage run takes its ring points per element from its own wavelength: bounds
+        // further apart than about f/5 integrate the rings on different point counts at f1 and f2.
+        const double spacings[2] = {0.1 * f, 0.05 * f};
         for (int s = 0; s < 2; ++s) {
-            zebtest::TempDir dir;
             // The working frequency 40 % of the way from f1 to f2, not at the midpoint.
             const double f1 = std::stod(text_of(f - 0.4 * spacings[s])), f2 = std::stod(text_of(f + 0.6 * spacings[s]));
-            const double fmax = 1.3 * f;
-            store(body, f1, f1, f2, fmax, "1");
-            store(body, f2, f1, f2, fmax, "2");
+            errors[s] = worst_relative(interpolated(body, f, f1, f2), reference);
             if (HasFatalFailure()) return;
-            const std::string options =
-                "INTERPOL FREQUENC\nBOUNDS " + text_of(f1) + ' ' + text_of(f2) + "\nMATRICES\nREMOVAL\n";
-            const std::vector<cplx> interpolated = pressures(with_options(body.commands(f), options));
-            errors[s] = worst_relative(interpolated, direct);
-            EXPECT_FALSE(fs::exists("case/case.mataf1"));
-            EXPECT_FALSE(fs::exists("case/case.vecalp"));
         }
         const double ratio = errors[1] / errors[0];
-        std::cout << body.what << ": interpolated against direct, worst relative error " << errors[0]
-                  << " at spacing f/5, " << errors[1] << " at f/10, ratio " << ratio << '\n';
-        EXPECT_LT(errors[0], 0.01);
+        std::cout << body.what << ": interpolated against the reference, worst relative error " << errors[0]
+                  << " at spacing f/10, " << errors[1] << " at f/20, ratio " << ratio << '\n';
+        EXPECT_LT(errors[0], 1.2e-4);  // measured 4.6e-5 (sphere) and 5.4e-5 (meridian)
         EXPECT_GT(ratio, 0.18);
         EXPECT_LT(ratio, 0.32);
     }
