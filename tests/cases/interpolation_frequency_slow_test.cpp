@@ -45,12 +45,36 @@ std::string with_options(std::string commands, const std::string& extra) {
     return commands.insert(commands.rfind("END\n"), extra);
 }
 
+// The coupled meridian: 8 generating lines, 16 line points, null-field rows of degrees up to 6 about the
+// centre with nodal pressures; load 1 the pulsating sphere, load 2 a plane wave along the axis on the rigid
+// sphere.
+constexpr int kCoupledLines = 8;
+
+zebtest::Meridian coupled_meridian() { return zebtest::sphere_meridian(kCoupledLines, kRadius); }
+
+std::string coupled_commands(double f, int ring_points) {
+    zebtest::SphereLoad pulsating, wave;
+    pulsating.u = kU;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    zebtest::SphereRun run = run_at(f);
+    run.ng1 = 16;
+    run.ng2 = ring_points;
+    std::string c =
+        zebtest::meridian_command_file("coupled meridian", coupled_meridian(), kRadius, {pulsating, wave}, run);
+    const std::string gauss = "16 " + std::to_string(ring_points);
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n" + gauss + "\n";
+    return c.replace(c.find(helmholtz), helmholtz.size(),
+                     "SOLVING COUPLING\nINTEGRAT\n" + gauss + " 16 16\nMAXDEGRE\n6\nPRESSURE\nQUADRATI\n");
+}
+
 struct Body {
     const char* what;
     bool meridian;
+    int coupled_ring_points = 0;  // SOLVING COUPLING on the coupled meridian with this ring count when not 0
     std::string commands(double f) const {
         zebtest::SphereLoad pulsating;
         pulsating.u = kU;
+        if (coupled_ring_points != 0) return coupled_commands(f, coupled_ring_points);
         return meridian ? zebtest::meridian_command_file("meridian", zebtest::sphere_meridian(4), kRadius, {pulsating},
                                                          run_at(f))
                         : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(2), kRadius,
@@ -146,5 +170,89 @@ TEST(InterpolationFrequency, ApproachesTheDirectRunAsTheSquareOfTheSpacing) {
         EXPECT_LT(errors[0], 1.2e-4);  // measured 4.6e-5 (sphere) and 5.4e-5 (meridian)
         EXPECT_GT(ratio, 0.18);
         EXPECT_LT(ratio, 0.32);
+    }
+}
+
+namespace {
+
+// The worst relative difference of load case L (1 or 2) of two solutions of the coupled meridian.
+double case_error(const std::vector<cplx>& got, const std::vector<cplx>& want, int l) {
+    const std::size_t n = want.size() / 2, at = std::size_t(l - 1) * n;
+    if (got.size() != want.size()) return 1.0;
+    return worst_relative({got.begin() + at, got.begin() + at + n}, {want.begin() + at, want.begin() + at + n});
+}
+
+// The exact pressures of both load cases at the nodes of the coupled meridian, at frequency F.
+std::vector<cplx> coupled_exact(double f, double ka) {
+    const zebtest::Meridian m = coupled_meridian();
+    const zebtest::SphereRun run = run_at(f);
+    const cplx pulsating =
+        zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), kRadius, kU, kRadius, run.time_sign);
+    std::vector<cplx> p(m.r.size(), pulsating);
+    for (std::size_t i = 0; i < m.r.size(); ++i)
+        p.push_back(zebtest::rigid_sphere_surface_pressure(ka, m.z[i] / kRadius, run.time_sign));
+    return p;
+}
+
+}  // namespace
+
+// The coupled formulation on a meridian: the frequency run takes the Helmholtz rows from the bound runs and
+// assembles the null-field rows at f. At ka = 1.1, and at the first irregular frequency ka = pi, where the
+// Helmholtz rows alone have no unique solution and only the null-field rows make the run right.
+// With fine rings (40 ring points a wavelength) the run on the operator stored at f agrees with the direct
+// coupled run and with the exact pressures. The ring points of an element follow the wavelength of each
+// storage run, nint(NG2 k r) and at least 4: with NG2 = 1 every ring has 4 points at every bound used
+// here, so that the two bound operators are integrated alike, and the interpolated run approaches the run
+// on the stored operator at f as the square of the spacing; an element whose count changes between f1 and
+// f2 adds an error of its own (1.5e-3 at f/10 and 2.6e-3 at f/20 with NG2 = 4 at ka = 1.1).
+TEST(InterpolationFrequency, CoupledMeridianMatchesTheDirectRunAndConvergesAsTheSquareOfTheSpacing) {
+    struct Case {
+        double ka;
+        double direct[2], exact[2];  // bounds: stored operator at f against the direct run, the exact pressures
+        double spaced[2];            // bound of the error at spacing f/10, per load case
+    };
+    // Measured: against the direct run 0.40 % and 4.2e-5 (ka 1.1), 0.54 % and 7.3e-6 (pi); against the exact
+    // pressures 0.21 % and 1.9e-4, 0.068 % and 0.31 %; at f/10 3.0e-5 and 5.9e-5, 2.0e-4 and 8.9e-5.
+    const Case cases[] = {{1.1, {8e-3, 1e-4}, {5e-3, 4e-4}, {6e-5, 1.2e-4}},
+                          {3.141592653589793, {1.1e-2, 2e-5}, {1.5e-3, 6e-3}, {4e-4, 1.8e-4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ka);
+        zebtest::SphereRun at_f;
+        at_f.set_ka(c.ka, kRadius);
+        const double f = std::stod(text_of(at_f.frequency)), above = std::stod(text_of(1.1 * f));
+        const Body fine{"coupled meridian, fine rings", true, 40}, coarse{"coupled meridian, 4 ring points", true, 1};
+        std::vector<cplx> direct;
+        {
+            zebtest::TempDir dir;
+            direct = pressures(fine.commands(f));
+        }
+        ASSERT_FALSE(direct.empty());
+        const std::vector<cplx> stored = interpolated(fine, f, f, above), exact = coupled_exact(f, c.ka);
+        for (int l = 1; l <= 2; ++l) {
+            const double apart = case_error(stored, direct, l), off = case_error(stored, exact, l);
+            std::cout << "coupled meridian ka " << c.ka << " load " << l
+                      << ": stored operator at f against the direct run " << apart << ", against the exact pressures "
+                      << off << '\n';
+            EXPECT_LT(apart, c.direct[l - 1]) << l;
+            EXPECT_LT(off, c.exact[l - 1]) << l;
+        }
+
+        const std::vector<cplx> reference = interpolated(coarse, f, f, above);
+        std::vector<cplx> spaced[2];
+        const double spacings[2] = {0.1 * f, 0.05 * f};
+        for (int s = 0; s < 2; ++s) {
+            const double f1 = std::stod(text_of(f - 0.4 * spacings[s])), f2 = std::stod(text_of(f + 0.6 * spacings[s]));
+            spaced[s] = interpolated(coarse, f, f1, f2);
+            if (HasFatalFailure()) return;
+        }
+        for (int l = 1; l <= 2; ++l) {
+            const double e0 = case_error(spaced[0], reference, l), e1 = case_error(spaced[1], reference, l);
+            std::cout << "coupled meridian ka " << c.ka << " load " << l
+                      << ": interpolated against the stored operator " << e0 << " at f/10, " << e1 << " at f/20, ratio "
+                      << e1 / e0 << '\n';
+            EXPECT_LT(e0, c.spaced[l - 1]) << l;
+            EXPECT_GT(e1 / e0, 0.18) << l;
+            EXPECT_LT(e1 / e0, 0.32) << l;
+        }
     }
 }
