@@ -135,12 +135,20 @@ void ring_point(double r, double z, int32_t m, int32_t count, double* xyz) {
 }
 
 void stoksa() {
-    const int64_t n = zebct3.n;
+    const int64_t n = zebct3.n, ld = zebct3.rows;
     const int32_t c = luif.mata_columns;
+    // The coupled formulation's null-field rows below the n Helmholtz rows are not stored: the frequency
+    // run assembles them at its own frequency.
+    std::vector<dcomplex> group;
+    if (ld != n) group.resize(static_cast<std::size_t>(std::min<int64_t>(c, n) * n));
     for (int64_t j0 = 1; j0 <= n; j0 += c) {
         const int64_t w = std::min<int64_t>(c, n - j0 + 1);
-        exchange::write_values(luunit.mata,
-                               std::span<const dcomplex>(matri1.ptr + (j0 - 1) * n, static_cast<std::size_t>(w * n)));
+        const dcomplex* first = matri1.ptr + (j0 - 1) * ld;
+        if (ld != n) {
+            for (int64_t q = 0; q < w; ++q) std::copy_n(first + q * ld, n, group.begin() + q * n);
+            first = group.data();
+        }
+        exchange::write_values(luunit.mata, std::span<const dcomplex>(first, static_cast<std::size_t>(w * n)));
     }
 }
 

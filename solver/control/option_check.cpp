@@ -49,7 +49,9 @@ void check_combinations() {
     // formulation does not compute.
     if (c.generation == kPreVorMode && c.formulation == kNullField) refuse(20, 7);
     if (c.interpolation != 0) {
-        if (nf) refuse(7, 6);
+        // The coupled system of an axisymmetric body takes its Helmholtz rows from the bound runs and
+        // assembles its null-field rows at each frequency; the other null-field systems are not stored.
+        if (nf && !(c.formulation == kCoupling && c.geometry == kGeometryAxi)) refuse(7, 6);
         if (planes) refuse(8, 6);
         if (c.storage != kMemory) refuse(9, 6);
     }

@@ -27,7 +27,6 @@ constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDO
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
-constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
 constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kProblem{"PROBLEME", "PROBLEM"}, kOblique{"OBLIQUEA", "OBLICAXI"};
@@ -36,9 +35,8 @@ constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRAT
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
-// zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
+// zebct3 word 18 (generation mode), zebtrn1 word 1 (analysis).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
-constexpr int32_t kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
@@ -72,8 +70,6 @@ constexpr Row kRows[] = {
                 zebct3.geometry == kGeometryOblique;
      },
      [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, kProblem, kOblique); }},
-    // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
-    {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
     // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
     // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.

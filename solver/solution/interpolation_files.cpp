@@ -56,7 +56,8 @@ void open_storage_files() {
     h.n = zebct3.n;
     h.nel = zebct3.ne;
     h.geometry = zebct3.geometry;
-    h.rows = zebct3.rows;
+    // The element records of the storage run are those of the n Helmholtz rows, whatever the formulation.
+    h.rows = zebct3.n;
     h.interpolation = true;
     exchange::write_matb_header(luunit.matb, h);
     remove_stale("VECALP  ");

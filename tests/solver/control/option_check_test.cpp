@@ -135,6 +135,42 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              zebct3.interpolation = 2;
          },
          7},
+        {"INTERPOL FREQUENC with COUPLING on a 3D body",
+         [] {
+             null_field(kCoupling);
+             zebct3.geometry = kGeometry3D;
+             zebct3.interpolation = 2;
+         },
+         7},
+        {"INTERPOL STORAGE with NULLFIEL on an axisymmetric body",
+         [] {
+             null_field(kNullField);
+             zebct3.geometry = kGeometryAxi;
+             zebct3.interpolation = 1;
+         },
+         7},
+        {"INTERPOL STORAGE with COUPLING on an axisymmetric body",
+         [] {
+             null_field(kCoupling);
+             zebct3.geometry = kGeometryAxi;
+             zebct3.interpolation = 1;
+         },
+         0},
+        {"INTERPOL FREQUENC with COUPLING on an axisymmetric body",
+         [] {
+             null_field(kCoupling);
+             zebct3.geometry = kGeometryAxi;
+             zebct3.interpolation = 2;
+         },
+         0},
+        {"INTERPOL with COUPLING on an axisymmetric body, still in memory only",
+         [] {
+             null_field(kCoupling);
+             zebct3.geometry = kGeometryAxi;
+             zebct3.interpolation = 2;
+             zebct3.storage = kBlocks;
+         },
+         2},
         {"INTERPOL with symmetry planes",
          [] {
              zebct3.interpolation = 1;

@@ -152,15 +152,8 @@ struct RefusedPath {
 };
 
 std::vector<RefusedPath> refused_paths() {
-    return {
-        // Past the check its file set-up stops first, on the missing bound files of the storage runs.
-        {"INTERPOL FREQUENC",
-         kHelmholtzInMemory + "INTERPOL FREQUENC\nBOUNDS 100 200\nMATRICES\nKEEPING\n",
-         one_radiation_case,
-         1,
-         {"precal", "prezeb"},
-         nullptr},
-    };
+    // Every path of the harmonic driver is built at present; a path not yet built gets its row here.
+    return {};
 }
 
 }  // namespace
