@@ -42,4 +42,19 @@ void i3n2d2(double rp, double zp, const float* xe, const float* ze, std::complex
 void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
            double& alpha, int32_t flag);
 
+// Time-domain kernel with the retardation: the retarded double layer int N_a dn_y[P(t - R/c)/(4 pi R)] dS, the
+// pressure P linear in time between the steps, is sum_d C(a, d) P(t - d dt), d = 0, 1, ... Each ring point
+// has its own delay R/(c dt) and spreads its kernel over the two steps around it:
+//   C(a, d) = int N_a (y - x).n/(4 pi R) d/dR[hat_d(R/(c dt))/R] dS, hat_d(s) = max(0, 1 - |s - d|),
+// which is the static kernel dn[1/(4 pi R)] on the part nearer than c dt (the value and the time derivative of
+// the linear history cancel there), so C(a, 0) is A4 of ikaxi less the static kernel farther than c dt.
+// The sum over d is A4. The ring is integrated in the azimuth on panels bounded where R crosses a multiple
+// of CDT = c dt, each on a Gauss rule. Fills C(a, d) at c[(a - 1) LD + d] for d = 0 to LD - 1, LD at least
+// ring_lag_bound; FLAG = 1 (the point in the plane of a flat element) leaves every coefficient 0.
+void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld);
+
+// The lag count ikaxi_lags needs for the point (RP, ZP) and the element in WORK: 2 past the largest
+// distance in steps of CDT.
+int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cdt);
+
 }  // namespace zeb

@@ -141,46 +141,58 @@ double amplitude(const std::vector<double>& ptr, int n, int node, int last, int 
     return std::hypot(a, b);
 }
 
-// At 32 and 64 steps a period the pressures grew without bound (about 1.2 to 2 times a step) while the
-// earlier pressures entered each step extrapolated to the current time rather than interpolated at
-// their retarded times. Now every pressure stays bounded and the last two periods repeat.
+// The largest change of any node's pressure from one period to the next, over period P (1-based).
+double period_change(const std::vector<double>& ptr, int n, int spp, int p) {
+    double change = 0.0;
+    for (int s = (p - 1) * spp + 1; s <= p * spp; ++s)
+        for (int i = 1; i <= n; ++i)
+            change = std::max(
+                change, std::fabs(ptr[std::size_t(s - 1) * n + i - 1] - ptr[std::size_t(s - 1 - spp) * n + i - 1]));
+    return change;
+}
+
+// The marching stays bounded and what is left of the start dies away: the change from one period to the
+// next falls between the 8th and the 16th period (measured 1.5e-3 to 3.3e-4 at 32 steps a period, 4.9e-3 to
+// 1.7e-3 at 64). With the history extrapolated to the current step rather than interpolated at the retarded
+// times the same runs grew 1.2 to 2 times a step.
 TEST(TimeDomainSphere, MarchingStaysBoundedAndSettlesAtFineSteps) {
     zebtest::TempDir dir;
-    const TdRun cases[] = {{8, 1.0, 32, 8}, {16, 1.0, 32, 8}, {8, 1.0, 64, 8}};
+    const TdRun cases[] = {{8, 1.0, 32, 16}, {16, 1.0, 32, 16}, {8, 1.0, 64, 16}};
     for (const TdRun& r : cases) {
         SCOPED_TRACE(testing::Message() << r.ne << " elements, " << r.steps_per_period << " steps a period");
         ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
         const std::vector<double> ptr = read_histories().ptr;
         const int n = 2 * r.ne + 1, spp = r.steps_per_period;
         ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
-        double largest = 0.0, change = 0.0;
-        for (int s = 1; s <= r.steps(); ++s)
-            for (int i = 1; i <= n; ++i) {
-                const double v = ptr[std::size_t(s - 1) * n + i - 1];
-                largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : HUGE_VAL);
-                if (s > r.steps() - spp)
-                    change = std::max(change, std::fabs(v - ptr[std::size_t(s - 1 - spp) * n + i - 1]));
-            }
-        EXPECT_LT(largest, 2.5);  // the exact steady peak is 1.42 on the lit pole
-        EXPECT_LT(change, 1e-6);
+        double largest = 0.0;
+        for (double v : ptr) largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : HUGE_VAL);
+        EXPECT_LT(largest, 2.0);  // the exact steady peak is 1.42 on the lit pole
+        const double mid = period_change(ptr, n, spp, r.periods / 2), last = period_change(ptr, n, spp, r.periods);
+        EXPECT_LT(last, mid / 2.0);
+        EXPECT_LT(last, 4e-3);
     }
 }
 
-// At a low frequency the marching's steady amplitude at every node is the exact one of the partial-wave
-// series; its error grows with ka, so the bound does: measured 0.19 % of the peak at ka = 0.03 and 2.0 % at
-// ka = 0.1 (where it no longer falls with the step: 1.95 % at 64 steps a period, 1.89 % at 256). At ka = 1
-// the same runs settle 24 % away: each ring of the meridian takes the one retarded time of its meridian
-// node, and only a node's own time-derivative term enters the equation.
-TEST(TimeDomainSphere, SettlesToTheExactAmplitudeAtLowFrequency) {
+// Under a long sine every node settles to the amplitude of the exact partial-wave series, the error falling
+// with the step. Measured (% of the peak, 24 periods): ka = 0.3 on 8 elements 0.57, 0.26 and 0.054 at 16, 32
+// and 64 steps a period; ka = 1 on 16 elements 0.71, 0.11 and 0.035; ka = 1 on 8 elements stops at 0.14 from
+// 32 steps on (the mesh's own error); ka = 0.03 and 0.1 at 32 steps 0.03 and 0.30. Each ring point takes its
+// own retarded time, and the pressure's time derivative enters at every node.
+TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
     zebtest::TempDir dir;
     struct Case {
         TdRun run;
-        double bound;
+        double bound;  // about twice the measured error
     };
-    const Case cases[] = {{{8, 0.03, 256, 6}, 0.004}, {{8, 0.1, 128, 6}, 0.04}};
+    const Case cases[] = {
+        {{8, 0.3, 16, 24}, 0.012},   {{8, 0.3, 32, 24}, 0.005},   {{8, 0.3, 64, 24}, 0.0012},
+        {{16, 1.0, 16, 24}, 0.014},  {{16, 1.0, 32, 24}, 0.0025}, {{16, 1.0, 64, 24}, 0.0008},
+        {{8, 0.03, 32, 24}, 0.0008}, {{8, 0.1, 32, 24}, 0.006},
+    };
     for (const Case& c : cases) {
         const TdRun& r = c.run;
-        SCOPED_TRACE(testing::Message() << "ka " << r.ka);
+        SCOPED_TRACE(testing::Message() << "ka " << r.ka << ", " << r.ne << " elements, " << r.steps_per_period
+                                        << " steps a period");
         ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
         const std::vector<double> ptr = read_histories().ptr;
         const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "solver/kernels/elliptic.h"
 #include "solver/kernels/meridian_geometry.h"
@@ -190,6 +191,75 @@ TEST(RingKernels, TimeDomainArraysOfTheSphere) {
         EXPECT_NEAR(s4, -0.5, 5e-5);
         EXPECT_DOUBLE_EQ(s4, salpha);
     }
+}
+
+// The retarded kernel spreads the static double layer over the lags: whatever the step, the lags add up to A4
+// of ikaxi; a step longer than every distance keeps it all at lag 0; and the lags, as a filter on a sampled
+// harmonic pressure P(t - d dt) = exp(-i omega (t - d dt)), give the harmonic double layer H of ihaxi, to the
+// error of linear interpolation in time, which falls as the step squared. Points off the element, on the
+// axis and at the element's own end and middle nodes (line count doubled there, as the driver does).
+TEST(RingKernels, RetardedLagsSumToTheStaticKernelAndFilterToTheHarmonicOne) {
+    AxiTablesScope tables(64);
+    const double k = 2.0;
+    zebtest::axi_run(k, 16, 24);
+    const float re[3] = {1.0f, 1.2f, 1.3f}, ze[3] = {0.0f, 0.5f, 1.0f};
+    struct Point {
+        const char* name;
+        double rp, zp;
+        int ng1;
+        double bound;  // of the relative error at c dt = 0.04, about twice the measured one
+    };
+    // Seen from the axis the whole ring has one delay, so the lags jump along the line and the line rule
+    // integrates them less well: 1.3 % at c dt = 0.04, 0.2 % at 0.02.
+    const Point points[] = {
+        {"off the element", 0.5, 0.2, 16, 2.2e-3},
+        {"on the axis", 0.0, 2.0, 16, 2.6e-2},
+        {"far", 3.0, -2.0, 16, 3.4e-3},
+        {"end node", 1.0, 0.0, 16, 2e-3},
+        {"middle node", 1.2, 0.5, 32, 1.4e-3},
+    };
+    zeb::MeridianWork work;
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.name);
+        zeb::gauss1.ng1 = p.ng1;
+        zeb::p3n2d(re, ze, work, p.ng1, 24);
+        double a1[3], a2[3], a3[3], a4[3], alpha;
+        zeb::ikaxi(p.rp, p.zp, work, a1, a2, a3, a4, alpha, 0);
+        dcomplex g[3], h[3];
+        zeb::ihaxi(p.rp, p.zp, work, g, h, alpha, 0);
+        double err_prev = 0.0;
+        for (double cdt : {100.0, 0.04, 0.02}) {
+            SCOPED_TRACE(cdt);
+            const int ld = zeb::ring_lag_bound(p.rp, p.zp, work, cdt);
+            std::vector<double> c(3 * std::size_t(ld), 7.0);
+            zeb::ikaxi_lags(p.rp, p.zp, work, cdt, 0, c.data(), ld);
+            double err = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                double sum = 0.0;
+                dcomplex filtered = 0.0;
+                for (int d = 0; d < ld; ++d) {
+                    sum += c[a * std::size_t(ld) + d];
+                    filtered += c[a * std::size_t(ld) + d] * std::exp(dcomplex(0.0, k * d * cdt));
+                }
+                EXPECT_NEAR(sum, a4[a], 1e-12 * (1.0 + std::fabs(a4[a])));
+                if (cdt > 10.0) {
+                    EXPECT_NEAR(c[a * std::size_t(ld)], a4[a], 1e-12 * (1.0 + std::fabs(a4[a])));
+                    for (int d = 1; d < ld; ++d) EXPECT_EQ(c[a * std::size_t(ld) + d], 0.0);
+                }
+                err = std::max(err, std::abs(filtered - h[a]) / std::abs(h[a]));
+            }
+            if (cdt == 0.04) {
+                EXPECT_LT(err, p.bound);
+                err_prev = err;
+            } else if (cdt == 0.02) {
+                EXPECT_LT(err, err_prev / 2.0);  // measured 2.6 to 6 times smaller
+            }
+        }
+    }
+    zeb::gauss1.ng1 = 16;
+    std::vector<double> c(3 * 8, 7.0);
+    zeb::ikaxi_lags(0.5, 0.2, work, 0.3, 1, c.data(), 8);  // in the plane of a flat element: nothing
+    for (double v : c) EXPECT_EQ(v, 0.0);
 }
 
 TEST(RingKernels, InPlaneFlagSkipsTheDoubleLayer) {
