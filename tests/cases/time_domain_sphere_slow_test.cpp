@@ -82,7 +82,10 @@ struct TdRun {
     double ka = 1.0;
     int steps_per_period = 32;
     int periods = 8;
+    const char* signal = "SINUSOID";
+    int duration_periods = 0;  // of the signal; 0: the whole run
     int steps() const { return steps_per_period * periods; }
+    int duration() const { return duration_periods == 0 ? steps() : steps_per_period * duration_periods; }
 };
 
 std::string td_commands(const TdRun& r) {
@@ -96,7 +99,7 @@ std::string td_commands(const TdRun& r) {
     s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
     s << "MATERIAL\nWATER\n" << run.bulk << ' ' << run.density << "\nFREQUENC\n" << run.frequency << '\n';
     s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n16 4\n";
-    s << "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME " << r.steps() << "\nLOCATION -1.5\n";
+    s << "ANALYSIS TIMEDOMA\nSIGNAL " << r.signal << "\nTIME " << r.duration() << "\nLOCATION -1.5\n";
     s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << "\nEND\n";
     return s.str();
 }
@@ -205,6 +208,115 @@ TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
             worst = std::max(worst, std::fabs(amplitude(ptr, n, i, r.steps(), r.steps_per_period) - want));
         }
         EXPECT_LT(worst / peak, c.bound);
+    }
+}
+
+// The exact transient on the sphere of radius 1 (c = 1 in units of the radius) by Fourier synthesis of the
+// partial-wave series: the incident signal at the centre, s(t) = f(t - 1.5/c) for the signal shape F on
+// [0, D], has the spectrum S(w) = int s(t) e^{iwt} dt; each frequency scatters as the harmonic plane wave, so
+// p(x, t) = (1/pi) Re int_0^inf S(w) P(wa/c, cos gamma) e^{-iwt} dw, summed on a grid of step 2 pi / T over a
+// period T twice the run, up to W_MAX.
+struct ExactTransient {
+    std::vector<double> omega;
+    std::vector<cplx> spectrum;
+    double domega = 0.0;
+
+    template <class F>
+    ExactTransient(F shape, double duration, double delay, double t_total, double w_max) {
+        domega = 2.0 * kPi / (2.0 * t_total);
+        constexpr int kSamples = 4000;
+        const double h = duration / kSamples;
+        for (double w = domega; w <= w_max; w += domega) {
+            cplx sum = 0.0;
+            for (int j = 0; j <= kSamples; ++j) {
+                const double tau = j * h;
+                sum += (j == 0 || j == kSamples ? 0.5 : 1.0) * shape(tau) * std::exp(cplx(0.0, w * (tau + delay)));
+            }
+            omega.push_back(w);
+            spectrum.push_back(sum * h);
+        }
+    }
+    // The total pressure at the surface point of axial coordinate Z (cos gamma = z) at the times T(1..).
+    std::vector<double> surface(double z, const std::vector<double>& times, double c) const {
+        std::vector<double> p(times.size(), 0.0);
+        for (std::size_t j = 0; j < omega.size(); ++j) {
+            const cplx pj = spectrum[j] * zebtest::rigid_sphere_surface_pressure(omega[j] / c, z);
+            for (std::size_t t = 0; t < times.size(); ++t)
+                p[t] += (pj * std::exp(cplx(0.0, -omega[j] * times[t]))).real() * domega / kPi;
+        }
+        return p;
+    }
+};
+
+// A short signal of each smooth kind, from the start through its scattering: the history of every surface
+// node against the exact transient, the worst difference relative to the exact peak. The raised-cosine pulse
+// (two periods under its envelope) and a sine started at rest (four periods). Measured at ka = 1 on 16
+// elements (% of the peak): pulse 0.18 at 32 steps a period, 0.048 at 64; sine 2.8 and 2.5, the error of
+// the kinks where the sine starts and stops, which the mesh does not resolve (it stays with the synthesis
+// taken to 24 or 64 times the frequency). Values are not exactly 0 before the front: H couples the nodes
+// within c dt of each other, so the step at which the front touches the lit pole gives every node a value,
+// up to 9.7 steps early at the shadow pole at 32 steps a period (19.5 at 64); before the front they stay
+// below 2e-8 of the peak for the pulse and 4.6e-4 (6e-5 at 64 steps) for the sine's abrupt start.
+TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
+    zebtest::TempDir dir;
+    struct Case {
+        TdRun run;
+        double bound;
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "COSINUSO", 2}, 0.05},
+        {{16, 1.0, 64, 5, "COSINUSO", 2}, 0.05},
+        {{16, 1.0, 32, 6, "SINUSOID", 4}, 0.05},
+        {{16, 1.0, 64, 6, "SINUSOID", 4}, 0.05},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const std::vector<double> ptr = read_histories().ptr;
+        const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+        const int n = int(m.r.size());
+        ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c();
+        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+        const bool pulse = std::string(r.signal) == "COSINUSO";
+        auto shape = [&](double tau) {
+            const double th = w0 * tau;
+            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+        };
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        double worst = 0.0, peak = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const std::vector<double> want = exact.surface(m.z[std::size_t(i - 1)], times, c0);
+            for (int s = 1; s <= r.steps(); ++s) {
+                peak = std::max(peak, std::fabs(want[std::size_t(s - 1)]));
+                worst = std::max(worst, std::fabs(ptr[std::size_t(s - 1) * n + i - 1] - want[std::size_t(s - 1)]));
+            }
+        }
+        // How far the first value that is not 0 comes before the exact front (1.5 - z)/c at each node.
+        double lead = 0.0, early = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const double arrival = (1.5 + m.z[std::size_t(i - 1)]) / c0;
+            for (int s = 1; s <= r.steps(); ++s) {
+                const double v = ptr[std::size_t(s - 1) * n + i - 1];
+                if (s * dt <= arrival) early = std::max(early, std::fabs(v));
+                if (v != 0.0) {
+                    lead = std::max(lead, (arrival - s * dt) / dt);
+                    break;
+                }
+            }
+        }
+        EXPECT_LT(early / peak, 1e-3);
+        EXPECT_LT(worst / peak, c.bound);
+        if (pulse && r.steps_per_period == 64) {
+            EXPECT_LT(worst / peak, previous / 2.0);
+        }
+        previous = worst / peak;
     }
 }
 
