@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -83,7 +84,8 @@ struct TdRun {
     int steps_per_period = 32;
     int periods = 8;
     const char* signal = "SINUSOID";
-    int duration_periods = 0;  // of the signal; 0: the whole run
+    int duration_periods = 0;                        // of the signal; 0: the whole run
+    std::vector<std::array<double, 2>> points = {};  // field points (radius, axial coordinate)
     int steps() const { return steps_per_period * periods; }
     int duration() const { return duration_periods == 0 ? steps() : steps_per_period * duration_periods; }
 };
@@ -98,6 +100,11 @@ std::string td_commands(const TdRun& r) {
     s << "* time domain\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
     s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
     s << "MATERIAL\nWATER\n" << run.bulk << ' ' << run.density << "\nFREQUENC\n" << run.frequency << '\n';
+    if (!r.points.empty()) {
+        s << "NEARFIEL\nNODES NUMBER " << r.points.size() << '\n';
+        for (const auto& p : r.points) s << p[0] << ' ' << p[1] << " 0\n";
+        s << '\n';
+    }
     s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n16 4\n";
     s << "ANALYSIS TIMEDOMA\nSIGNAL " << r.signal << "\nTIME " << r.duration() << "\nLOCATION -1.5\n";
     s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << "\nEND\n";
@@ -236,15 +243,26 @@ struct ExactTransient {
             spectrum.push_back(sum * h);
         }
     }
-    // The total pressure at the surface point of axial coordinate Z (cos gamma = z) at the times T(1..).
-    std::vector<double> surface(double z, const std::vector<double>& times, double c) const {
+    // The signal at the times T(1..) of the harmonic RESPONSE(omega) to the unit plane wave.
+    template <class R>
+    std::vector<double> synthesis(R response, const std::vector<double>& times) const {
         std::vector<double> p(times.size(), 0.0);
         for (std::size_t j = 0; j < omega.size(); ++j) {
-            const cplx pj = spectrum[j] * zebtest::rigid_sphere_surface_pressure(omega[j] / c, z);
+            const cplx pj = spectrum[j] * response(omega[j]);
             for (std::size_t t = 0; t < times.size(); ++t)
                 p[t] += (pj * std::exp(cplx(0.0, -omega[j] * times[t]))).real() * domega / kPi;
         }
         return p;
+    }
+    // The total pressure at the surface point of axial coordinate Z (cos gamma = z).
+    std::vector<double> surface(double z, const std::vector<double>& times, double c) const {
+        return synthesis([&](double w) { return zebtest::rigid_sphere_surface_pressure(w / c, z); }, times);
+    }
+    // The scattered pressure at the field point of radius R and axial coordinate Z.
+    std::vector<double> scattered(double r, double z, const std::vector<double>& times, double c) const {
+        const double d = std::hypot(r, z);
+        return synthesis([&](double w) { return zebtest::rigid_sphere_scattered_pressure(w / c, w / c * d, z / d); },
+                         times);
     }
 };
 
@@ -315,6 +333,106 @@ TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
         EXPECT_LT(worst / peak, c.bound);
         if (pulse && r.steps_per_period == 64) {
             EXPECT_LT(worst / peak, previous / 2.0);
+        }
+        previous = worst / peak;
+    }
+}
+
+// When the scattered wave first reaches the field point of radius R and axial coordinate Z: the incident
+// front meets the surface point at polar angle theta at (1.5 + cos theta)/c, which then radiates; the
+// nearest such point lies in the point's meridian half-plane.
+double scattered_arrival(double r, double z, double c) {
+    constexpr int kAngles = 20000;
+    double arrival = HUGE_VAL;
+    for (int q = 0; q <= kAngles; ++q) {
+        const double th = kPi * q / kAngles;
+        arrival = std::min(arrival, 1.5 + std::cos(th) + std::hypot(r - std::sin(th), z - std::cos(th)));
+    }
+    return arrival / c;
+}
+
+// The scattered pressure at field points outside the body (PF holds the radiated part only) against the
+// exact transient, for each smooth signal: on the lit and the shadow side of the axis, beside the equator
+// and off the axis, from 0.25 to 1 radius from the surface; errors relative to the largest exact value of
+// all the points. Measured (%): the pulse 0.49 at 32 steps a period, 0.15 at 64; the sine started at rest
+// 9.6, 2.8 and 1.9 at 32, 64 and 128. The sine's error is the step at which its start and stop kinks reach
+// the point: on the shadow axis the ring of the surface focuses the kink into a rise from 0 to the peak
+// within one step, which the step smears (16 % of that point's peak at 32 steps). Leaving out the two steps
+// after each kink reaches a point, the sine is within 2.6 % at 32 steps.
+// Causality: nothing reaches a field point before the incident front touches the body (exactly 0); until
+// the front could have travelled on from the body to the point only rounding (below 1e-13 of the peak:
+// lag coefficients that cancel); until one step before the scattered wave's exact arrival the pulse below
+// 3e-7 of the point's own peak and the sine 4.3e-3 (the nodes coupled within c dt by the implicit step).
+TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
+    zebtest::TempDir dir;
+    const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {1.5, 0.0}, {0.0, 2.0}, {1.2, 1.2}, {0.8, -1.0}};
+    struct Case {
+        TdRun run;
+        double bound;  // about twice the measured error
+        double early;  // before one step ahead of the exact arrival, of the point's own peak
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "COSINUSO", 2, points}, 0.01, 1e-6},  {{16, 1.0, 64, 5, "COSINUSO", 2, points}, 0.004, 1e-6},
+        {{16, 1.0, 32, 6, "SINUSOID", 4, points}, 0.2, 1e-2},   {{16, 1.0, 64, 6, "SINUSOID", 4, points}, 0.06, 1e-2},
+        {{16, 1.0, 128, 6, "SINUSOID", 4, points}, 0.04, 1e-2},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const Histories h = read_histories();
+        const int nf = int(points.size()), n = 2 * r.ne + 1;
+        ASSERT_EQ(h.pf.size(), std::size_t(nf) * r.steps());
+        ASSERT_EQ(h.ptr.size(), std::size_t(n) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c();
+        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+        const bool pulse = std::string(r.signal) == "COSINUSO";
+        auto shape = [&](double tau) {
+            const double th = w0 * tau;
+            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+        };
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        const double touch = 0.5 / c0;  // the front reaches the lit pole
+        // Every surface value is exactly 0 until then.
+        for (int s = 1; s * dt < touch; ++s)
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(h.ptr[std::size_t(s - 1) * n + i - 1], 0.0) << s << ' ' << i;
+            }
+        double worst = 0.0, smooth = 0.0, peak = 0.0, travel = 0.0;
+        for (int p = 1; p <= nf; ++p) {
+            SCOPED_TRACE(p);
+            const auto& [rp, zp] = points[std::size_t(p - 1)];
+            const std::vector<double> want = exact.scattered(rp, zp, times, c0);
+            const double reach = touch + (std::hypot(rp, zp) - 1.0) / c0, arrival = scattered_arrival(rp, zp, c0);
+            const double stop = arrival + r.duration() * dt;
+            double own = 0.0, early = 0.0, before = 0.0;
+            for (int s = 1; s <= r.steps(); ++s) {
+                const double t = s * dt, got = h.pf[std::size_t(s - 1) * nf + p - 1],
+                             d = std::fabs(got - want[std::size_t(s - 1)]);
+                own = std::max(own, std::fabs(want[std::size_t(s - 1)]));
+                worst = std::max(worst, d);
+                const bool kink = (t >= arrival && t < arrival + 2.0 * dt) || (t >= stop && t < stop + 2.0 * dt);
+                if (!kink) smooth = std::max(smooth, d);
+                if (t < touch) {
+                    EXPECT_EQ(got, 0.0) << s;
+                }
+                if (t < reach) before = std::max(before, std::fabs(got));
+                if (t < arrival - dt) early = std::max(early, std::fabs(got));
+            }
+            peak = std::max(peak, own);
+            travel = std::max(travel, before / own);
+            EXPECT_LT(early / own, c.early);
+        }
+        EXPECT_LT(travel, 1e-12);
+        EXPECT_LT(worst / peak, c.bound);
+        EXPECT_LT(smooth / peak, 0.05);
+        if (r.steps_per_period > 32) {
+            EXPECT_LT(worst / peak, previous);
         }
         previous = worst / peak;
     }
