@@ -23,7 +23,6 @@ struct Word {
     std::string_view text() const { return language_is_english() ? english : french; }
 };
 
-constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
@@ -37,10 +36,9 @@ constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRAT
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
-// zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
+// zebct3 words 18 (generation mode) and 35 (interpolation phase).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
 constexpr int32_t kFrequencyPhase = 2;
-constexpr int32_t kTimeDomainAnalysis = 2;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
 // The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
@@ -60,9 +58,6 @@ struct Row {
 // One row per path; the first row that applies is reported. The comment names the empty stages of the
 // path (or what is wrong with it).
 constexpr Row kRows[] = {
-    // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
-    // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
-    {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
     // GENERATI POST-VOR or TEST with SOLVING RIGIDBAF or an axisymmetric body: the sums from VECU and the
     // baffle's own MATA (sompr2), and those of the rings, are built but not yet checked.
     {[] {

@@ -1,8 +1,8 @@
 // Whole time-domain runs on a rigid sphere (a meridian of 3-node generating lines) in a sine travelling
 // along the axis: the marching stays bounded and settles to a periodic state at fine steps, and at a low
-// frequency that state has the amplitude of the exact partial-wave series. The path is still refused by
-// the option check, so the child runs the stages of the main sequence after it: start-up, commands,
-// mesh check, the time-domain driver and the end of run.
+// frequency that state has the amplitude of the exact partial-wave series. The child runs the stages of
+// the main sequence (start-up, commands, option and mesh checks, the time-domain driver and the end of
+// run) with an allocator that keeps the histories the end of run releases.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include "solver/control/command_loop.h"
 #include "solver/control/end_of_run.h"
 #include "solver/control/mesh_check.h"
+#include "solver/control/option_check.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/sequence/time_domain_driver.h"
 #include "tests/support/sphere_cases.h"
@@ -111,7 +112,7 @@ std::string td_commands(const TdRun& r) {
     return s.str();
 }
 
-// The stages of the main sequence but the option check, in a forked child; the exit code.
+// The stages of the main sequence in a forked child; the exit code.
 int run_time_domain(const std::string& commands) {
     zebtest::write_file("sphere.zeb", commands);
     std::remove(kHistoryFile);
@@ -130,6 +131,7 @@ int run_time_domain(const std::string& commands) {
         zeb::matr11.iptr = -1;
         zeb::inizeb();
         zeb::leczeb();
+        zeb::veroc();
         zeb::chkele();
         zeb::zebtr();
         zeb::endzeb();
