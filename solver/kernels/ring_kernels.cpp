@@ -196,16 +196,33 @@ constexpr double kPanelW[kPanelPoints] = {0.1012285362903763, 0.2223810344533745
 constexpr double kPieceOfWidth = 0.5;
 constexpr int32_t kMaxPieces = 64;
 
+// The ring of line point I seen from (RP, ZP): R^2 = a0 - b0 cos(phi), growing with phi on the half turn.
+struct RingDistances {
+    double a0, b0;
+    RingDistances(double rp, double dz, double ri) : a0(ri * ri + rp * rp + dz * dz), b0(2.0 * ri * rp) {}
+    double nearest() const { return std::sqrt(std::max(a0 - b0, 0.0)); }
+    double farthest() const { return std::sqrt(a0 + b0); }
+};
+
 }  // namespace
+
+int32_t retarded_step(double tau, double dt) {
+    if (!(tau > 0.0)) return 0;
+    const double q = tau / dt;
+    const int32_t l = static_cast<int32_t>(q);
+    return static_cast<double>(l) * dt == tau ? l : l + 1;
+}
+
+double retarded_weight(double tau, double dt, int32_t lag) {
+    return std::clamp(tau / dt - static_cast<double>(lag - 1), 0.0, 1.0);
+}
 
 int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cdt) {
     const AxiTables t = AxiTables::current();
     double far = 0.0;
-    for (int32_t i = 1; i <= gauss1.ng1; ++i) {
-        const double dz = t.pz(i) - zp, ri = work(i, 6);
-        far = std::max(far, std::sqrt((rp + ri) * (rp + ri) + dz * dz));
-    }
-    return static_cast<int32_t>(far / cdt) + 2;
+    for (int32_t i = 1; i <= gauss1.ng1; ++i)
+        far = std::max(far, RingDistances(rp, t.pz(i) - zp, work(i, 6)).farthest());
+    return retarded_step(far, cdt) + 1;
 }
 
 void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld) {
@@ -220,12 +237,13 @@ void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int3
         const double wi = t.w(i, ng1), ri = work(i, 6), tr = work(i, 4), tz = work(i, 5);
         const double dz = t.pz(i) - zp;
         std::fill(ring.begin(), ring.end(), 0.0);
-        // R^2 = a0 - b0 cos(phi), growing with phi on the half turn.
-        const double a0 = ri * ri + rp * rp + dz * dz, b0 = 2.0 * ri * rp;
-        const double rmin = std::sqrt(std::max(a0 - b0, 0.0)), rmax = std::sqrt(a0 + b0);
+        const RingDistances ring_r(rp, dz, ri);
+        const double a0 = ring_r.a0, b0 = ring_r.b0, rmin = ring_r.nearest(), rmax = ring_r.farthest();
         const double width = b0 > 0.0 ? std::sqrt(b0 / 2.0) : 0.0;
         double far_static = 0.0;  // the static kernel over the part of the ring farther than c dt
-        int32_t lag = static_cast<int32_t>(rmin / cdt);
+        // The panels run between the steps LAG and LAG + 1, from the pair around the nearest point; they
+        // end at the step at or after the farthest one, so at most ring_lag_bound - 1.
+        int32_t lag = std::max(retarded_step(rmin, cdt) - 1, 0);
         double phi = 0.0;
         while (phi < pi) {
             const double next_r = (lag + 1) * cdt;
@@ -241,11 +259,11 @@ void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int3
                     const double mid = phi + (p + 0.5) * h;
                     for (int q = 0; q < kPanelPoints; ++q) {
                         const double f = mid + 0.5 * h * kPanelX[q], cf = std::cos(f);
-                        const double r = std::sqrt(a0 - b0 * cf), s = r / cdt;
+                        const double r = std::sqrt(a0 - b0 * cf);
                         const double d = rp * tz * cf - tz * ri + dz * tr;  // (y - x).n
                         // Full turn: twice the half turn.
                         const double wq = 2.0 * 0.5 * h * kPanelW[q] * d / (four_pi * r);
-                        const double fall = lag + 1 - s, rise = s - lag;
+                        const double rise = retarded_weight(r, cdt, lag + 1), fall = 1.0 - rise;
                         ring[std::size_t(lag)] += wq * (-1.0 / (cdt * r) - fall / (r * r));
                         ring[std::size_t(lag + 1)] += wq * (1.0 / (cdt * r) - rise / (r * r));
                         far_static -= wq / (r * r);

@@ -59,17 +59,6 @@ int32_t read_element_record(int32_t lu, int32_t* nodes) {
 
 }  // namespace
 
-int32_t retarded_step(double tau, double dt) {
-    if (!(tau > 0.0)) return 0;
-    const double q = tau / dt;
-    const int32_t l = static_cast<int32_t>(q);
-    return static_cast<double>(l) * dt == tau ? l : l + 1;
-}
-
-double retarded_weight(double tau, double dt, int32_t lag) {
-    return std::clamp(tau / dt - static_cast<double>(lag - 1), 0.0, 1.0);
-}
-
 void facth() {
     const int32_t n = zebct3.n, lda = zebtrn1.td_rows;
     const MatrixView<double> h(zebtrn2.ptr, lda);

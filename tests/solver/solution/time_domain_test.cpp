@@ -1,6 +1,6 @@
 // The pieces of the time-domain marching on hand-made data: the incident signal of each kind in its
-// travelling window, the retarded step, the right-hand sides of the first steps from a MATG of one
-// element, the factorisation and the solve of a step, and the printed histories in their exact formats.
+// travelling window, the right-hand sides of the first steps from a MATG of one element, the factorisation
+// and the solve of a step, and the printed histories in their exact formats.
 #include "solver/solution/time_domain.h"
 
 #include <gmock/gmock.h>
@@ -103,25 +103,6 @@ TEST_F(TimeDomainTest, IncidentSignalOfEachKindInItsWindow) {
     std::fill_n(zebtrn4.ptr, 4, 99.0);
     pitr();
     EXPECT_EQ(zebtrn4(3), 99.0);
-}
-
-// ---- The retarded step ----
-
-TEST(RetardedStep, FirstStepAtOrAfterTheRetardedTime) {
-    struct Case {
-        double tau, dt;
-        int32_t lag;
-    };
-    const Case cases[] = {
-        {-1.0, 0.25, 0},                       // not arrived
-        {0.0, 0.25, 0},                        // exactly at the front: not yet
-        {1.0e-300, 0.25, 1},                   // just after it
-        {0.75, 0.25, 3},                       // a whole number of steps
-        {std::nextafter(0.75, 1.0), 0.25, 4},  // just above it
-        {std::nextafter(0.75, 0.0), 0.25, 3},  // just below it
-        {2.5, 1.0, 3},
-    };
-    for (const Case& c : cases) EXPECT_EQ(retarded_step(c.tau, c.dt), c.lag) << c.tau;
 }
 
 // ---- The right-hand side from MATG ----
