@@ -1,8 +1,10 @@
 // Whole time-domain runs on a rigid sphere (a meridian of 3-node generating lines) in a sine travelling
 // along the axis: the marching stays bounded and settles to a periodic state at fine steps, and at a low
-// frequency that state has the amplitude of the exact partial-wave series. The child runs the stages of
-// the main sequence (start-up, commands, option and mesh checks, the time-domain driver and the end of
-// run) with an allocator that keeps the histories the end of run releases.
+// frequency that state has the amplitude of the exact partial-wave series; short signals of each kind
+// against the exact transient, the square one through the histories a whole run of zebsolve prints on
+// INFO. The other runs fork a child that runs the stages of the main sequence (start-up, commands, option
+// and mesh checks, the time-domain driver and the end of run) with an allocator that keeps the histories
+// the end of run releases.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -87,6 +92,7 @@ struct TdRun {
     const char* signal = "SINUSOID";
     int duration_periods = 0;                        // of the signal; 0: the whole run
     std::vector<std::array<double, 2>> points = {};  // field points (radius, axial coordinate)
+    std::vector<int> info_nodes = {};                // NODEINFO: the nodes whose histories are printed
     int steps() const { return steps_per_period * periods; }
     int duration() const { return duration_periods == 0 ? steps() : steps_per_period * duration_periods; }
 };
@@ -108,7 +114,12 @@ std::string td_commands(const TdRun& r) {
     }
     s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n16 4\n";
     s << "ANALYSIS TIMEDOMA\nSIGNAL " << r.signal << "\nTIME " << r.duration() << "\nLOCATION -1.5\n";
-    s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << "\nEND\n";
+    s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << '\n';
+    if (!r.info_nodes.empty()) {
+        s << "NODEINFO\n" << r.info_nodes.size() << '\n';
+        for (int node : r.info_nodes) s << node << '\n';
+    }
+    s << "END\n";
     return s.str();
 }
 
@@ -229,6 +240,7 @@ struct ExactTransient {
     std::vector<double> omega;
     std::vector<cplx> spectrum;
     double domega = 0.0;
+    double mean = 0.0;  // the spectrum at zero frequency, the signal's integral: 0 for whole periods of a sine
 
     template <class F>
     ExactTransient(F shape, double duration, double delay, double t_total, double w_max) {
@@ -245,10 +257,27 @@ struct ExactTransient {
             spectrum.push_back(sum * h);
         }
     }
-    // The signal at the times T(1..) of the harmonic RESPONSE(omega) to the unit plane wave.
+    ExactTransient() = default;
+    // The square pulse of unit height and duration D, its spectrum in closed form, (e^{iwD} - 1)/(iw)
+    // e^{iw delay}, each frequency weighted by the Lanczos factor sinc(pi w / w_max): the truncated sum
+    // then rings at the jumps by about 1 % instead of 9 % and spreads each jump over about 2 pi / w_max.
+    static ExactTransient square(double duration, double delay, double t_total, double w_max) {
+        ExactTransient e;
+        e.domega = 2.0 * kPi / (2.0 * t_total);
+        for (double w = e.domega; w <= w_max; w += e.domega) {
+            const double x = kPi * w / w_max;
+            const cplx s = (std::exp(cplx(0.0, w * duration)) - 1.0) / cplx(0.0, w) * std::exp(cplx(0.0, w * delay));
+            e.omega.push_back(w);
+            e.spectrum.push_back(s * std::sin(x) / x);
+        }
+        e.mean = duration;
+        return e;
+    }
+    // The signal at the times T(1..) of the harmonic RESPONSE(omega) to the unit plane wave, which tends to
+    // AT_ZERO as the frequency falls (the zero frequency carries half the weight of the others).
     template <class R>
-    std::vector<double> synthesis(R response, const std::vector<double>& times) const {
-        std::vector<double> p(times.size(), 0.0);
+    std::vector<double> synthesis(R response, const std::vector<double>& times, double at_zero) const {
+        std::vector<double> p(times.size(), mean * at_zero * domega / (2.0 * kPi));
         for (std::size_t j = 0; j < omega.size(); ++j) {
             const cplx pj = spectrum[j] * response(omega[j]);
             for (std::size_t t = 0; t < times.size(); ++t)
@@ -258,13 +287,14 @@ struct ExactTransient {
     }
     // The total pressure at the surface point of axial coordinate Z (cos gamma = z).
     std::vector<double> surface(double z, const std::vector<double>& times, double c) const {
-        return synthesis([&](double w) { return zebtest::rigid_sphere_surface_pressure(w / c, z); }, times);
+        // At zero frequency the wave passes the body unchanged.
+        return synthesis([&](double w) { return zebtest::rigid_sphere_surface_pressure(w / c, z); }, times, 1.0);
     }
     // The scattered pressure at the field point of radius R and axial coordinate Z.
     std::vector<double> scattered(double r, double z, const std::vector<double>& times, double c) const {
         const double d = std::hypot(r, z);
         return synthesis([&](double w) { return zebtest::rigid_sphere_scattered_pressure(w / c, w / c * d, z / d); },
-                         times);
+                         times, 0.0);
     }
 };
 
@@ -437,6 +467,133 @@ TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
             EXPECT_LT(worst / peak, previous);
         }
         previous = worst / peak;
+    }
+}
+
+// The histories a whole run prints on INFO: after the head (steps, NODEINFO count, field points), for
+// each step the line of each NODEINFO node (step, time, node, incident, scattered and total pressure),
+// then, after all of them, for each step the line of each field point (step, time, radiated pressure).
+struct InfoHistories {
+    std::map<int, std::vector<double>> total;  // of each NODEINFO node, step after step
+    std::vector<double> field;                 // field point after field point, step after step
+};
+
+InfoHistories read_info(const std::string& text) {
+    InfoHistories h;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);  // the head
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::vector<double> v;
+        for (double x; l >> x;) v.push_back(x);
+        if (v.size() == 6) h.total[int(v[2])].push_back(v[5]);
+        if (v.size() == 3) h.field.push_back(v[2]);
+    }
+    return h;
+}
+
+// The history of one NODEINFO node or field point against the exact one: the worst difference at any step,
+// and that of the means over one period (PERIOD steps) ending at each step, relative to the largest exact
+// value and the largest exact mean.
+struct Difference {
+    double all = 0.0, peak = 0.0, averaged = 0.0, peak_mean = 0.0;
+    void add(const std::vector<double>& got, const std::vector<double>& want, int period) {
+        double sum_got = 0.0, sum_want = 0.0;
+        for (std::size_t s = 0; s < got.size(); ++s) {
+            all = std::max(all, std::fabs(got[s] - want[s]));
+            peak = std::max(peak, std::fabs(want[s]));
+            sum_got += got[s];
+            sum_want += want[s];
+            if (s >= std::size_t(period)) {
+                sum_got -= got[s - std::size_t(period)];
+                sum_want -= want[s - std::size_t(period)];
+            }
+            if (s + 1 >= std::size_t(period)) {
+                averaged = std::max(averaged, std::fabs(sum_got - sum_want) / period);
+                peak_mean = std::max(peak_mean, std::fabs(sum_want) / period);
+            }
+        }
+    }
+    double relative() const { return all / peak; }
+    double relative_mean() const { return averaged / peak_mean; }
+};
+
+// The square pulse (kind 3), one period long, jumps at its front and at its rear. No step resolves a jump,
+// and a jump sets the marching ringing over the whole band the steps carry: a noise of a third to a half
+// of the peak at the nodes, more at the field points, still a tenth to a fifth of the peak four periods
+// after the pulse has passed (at 128 steps a period). It does not fall with the step, nor with the mesh
+// (45 % at 64 steps a period on 32 elements, 66 % on 64), so the values step by step cannot be compared;
+// what the run does carry is the response below the run's frequency, which the mean over one period
+// compares. Against the exact transient by Fourier synthesis, at the NODEINFO nodes (shadow pole, 45
+// degrees, equator, 135 degrees, lit pole) and at two field points (lit axis, equator) as printed on INFO
+// (three digits), measured (% of the peak) at 32 and 64 steps a period, 128 in brackets: every step, the
+// nodes 46 and 45 (64), the field points 67 and 88 (121); the means over one period, the nodes 4.4 and 2.3
+// (1.3), falling with the step, the field points 18 and 12 (11). Before the front reaches the body every
+// value is exactly 0. The bounds are about twice the measured errors: they hold the marching bounded under
+// the jumps and its slow response to the exact one.
+TEST(TimeDomainSphere, SquareSignalMatchesTheFourierSynthesisOverEachPeriod) {
+    zebtest::TempDir dir;
+    const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {1.5, 0.0}};
+    // The shadow pole, 45 degrees from it, the equator, 135 degrees and the lit pole of 16 elements.
+    const std::vector<int> nodes = {1, 9, 17, 25, 33};
+    struct Case {
+        TdRun run;
+        double surface, field;            // about twice the measured error, every step
+        double surface_mean, field_mean;  // ... of the means over one period
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "SQUARE", 1, points, nodes}, 0.9, 1.4, 0.09, 0.35},
+        {{16, 1.0, 64, 5, "SQUARE", 1, points, nodes}, 0.9, 1.8, 0.05, 0.24},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        zebtest::write_file("sphere.zeb", td_commands(r));
+        const zebtest::ChildResult child =
+            zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "", {"VORNE_LANGUAGE"});
+        ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
+        const InfoHistories h = read_info(zebtest::read_file("sphere.info"));
+        const int nf = int(points.size()), spp = r.steps_per_period;
+        ASSERT_EQ(h.field.size(), std::size_t(nf) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c(), w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / spp);
+        const double touch = 0.5 / c0;  // the front reaches the lit pole
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact = ExactTransient::square(r.duration() * dt, 1.5 / c0, r.steps() * dt, 64.0 * w0);
+        const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+        Difference surface, field;
+        for (int node : nodes) {
+            SCOPED_TRACE(node);
+            const std::vector<double>& got = h.total.at(node);
+            ASSERT_EQ(got.size(), std::size_t(r.steps()));
+            for (int s = 1; s * dt < touch; ++s) {
+                EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
+            }
+            surface.add(got, exact.surface(m.z[std::size_t(node - 1)], times, c0), spp);
+        }
+        for (int p = 1; p <= nf; ++p) {
+            SCOPED_TRACE(p);
+            const auto& [rp, zp] = points[std::size_t(p - 1)];
+            std::vector<double> got;
+            for (int s = 1; s <= r.steps(); ++s) got.push_back(h.field[std::size_t(s - 1) * nf + p - 1]);
+            for (int s = 1; s * dt < touch; ++s) {
+                EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
+            }
+            field.add(got, exact.scattered(rp, zp, times, c0), spp);
+        }
+        std::cout << spp << " steps a period: nodes " << surface.relative() << ", over a period "
+                  << surface.relative_mean() << "; field points " << field.relative() << ", over a period "
+                  << field.relative_mean() << '\n';
+        EXPECT_LT(surface.relative(), c.surface);
+        EXPECT_LT(field.relative(), c.field);
+        EXPECT_LT(surface.relative_mean(), c.surface_mean);
+        EXPECT_LT(field.relative_mean(), c.field_mean);
+        EXPECT_LT(surface.relative_mean(), previous);
+        previous = surface.relative_mean();
     }
 }
 
