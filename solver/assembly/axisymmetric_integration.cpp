@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -75,10 +76,13 @@ void pack_lags(const double* c, int32_t ld, std::vector<std::byte>& out) {
         first[a] = lo;
         count[a] = hi - lo + 1;
     }
-    out.clear();
-    auto put = [&out](const void* p, std::size_t bytes) {
-        const auto* b = static_cast<const std::byte*>(p);
-        out.insert(out.end(), b, b + bytes);
+    std::size_t values = 0;
+    for (int32_t a = 0; a < kLineNne; ++a) values += std::size_t(count[a]);
+    out.resize(sizeof first + sizeof count + sizeof(double) * values);
+    std::byte* at = out.data();
+    auto put = [&at](const void* p, std::size_t bytes) {
+        if (bytes != 0) std::memcpy(at, p, bytes);
+        at += bytes;
     };
     put(first, sizeof first);
     put(count, sizeof count);

@@ -88,7 +88,12 @@ void cmdtr() {
         dpsi3(1, nodes, r, z, dep, unrm);
         rio::RecordOut head;
         head.put(std::span<const int32_t>(nodes, kElementNodes));
-        for (int32_t k = 0; k < kElementNodes; ++k) head.put(unrm[k][0]).put(unrm[k][2]);
+        double normals[2 * kElementNodes];  // x and z of each node's normal
+        for (int32_t k = 0; k < kElementNodes; ++k) {
+            normals[2 * k] = unrm[k][0];
+            normals[2 * k + 1] = unrm[k][2];
+        }
+        head.put(std::span<const double>(normals));
         rio::write_record(lu, head.bytes());
 
         const int32_t ng0 = gauss1.ng2;
