@@ -4,11 +4,21 @@
 // are shared among the OpenMP threads: each writes only its own row, and the records are written after
 // them in node order, so everything comes out the same, to the bit, whatever the thread count. Nothing
 // is allocated per element or per node.
+//
+// In the time domain each pair (collocation node i, element node a) has the lag coefficients C(a, d) of
+// ikaxi_lags: C(a, 0) goes into row i of "H", the later lags onto MATG, one record per collocation node
+// after the element's record (NN, node numbers, normals):
+//   FIRST(1..3), COUNT(1..3): 32-bit integers, the first lag (at least 1) and the number of lags kept of
+//     each element node (COUNT 0: none);
+//   then the COUNT(1) + COUNT(2) + COUNT(3) 64-bit reals C(a, FIRST(a)) .. C(a, FIRST(a) + COUNT(a) - 1),
+//     node after node.
+// The time-domain solution adds C(a, d) P(N_a, m - d) to the right-hand side of node i at step m.
 #include "solver/assembly/axisymmetric_integration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -45,14 +55,40 @@ struct MeridianElement {
     double zmax;
     bool harmonic, gauss_legendre, exported, rhs, conjugate;
     double c, dt;
-    dcomplex* kept_g;  // the MATB record of node I at [3 (I - 1)], when exported
-    double* kept_td;   // the time-domain record of node I at [12 (I - 1)], when not harmonic
+    dcomplex* kept_g;                 // the MATB record of node I at [3 (I - 1)], when exported
+    std::vector<std::byte>* kept_td;  // the MATG record of node I at [I - 1], when not harmonic
 };
 
 // Records of every collocation node of one element, written in node order after the nodes are integrated.
 // Grown with the mesh, never per element.
 std::vector<dcomplex> kept_g;
-std::vector<double> kept_td;
+std::vector<std::vector<std::byte>> kept_td;
+
+// The MATG record of the lag coefficients C(a, d) at c[(a - 1) LD + d]: lag 0 is in "H"; of the later ones
+// each node keeps the run from its first to its last nonzero one.
+void pack_lags(const double* c, int32_t ld, std::vector<std::byte>& out) {
+    int32_t first[kLineNne], count[kLineNne];
+    for (int32_t a = 0; a < kLineNne; ++a) {
+        const double* ca = c + std::size_t(a) * std::size_t(ld);
+        int32_t lo = 1, hi = ld - 1;
+        while (lo <= hi && ca[lo] == 0.0) ++lo;
+        while (hi >= lo && ca[hi] == 0.0) --hi;
+        first[a] = lo;
+        count[a] = hi - lo + 1;
+    }
+    std::size_t values = 0;
+    for (int32_t a = 0; a < kLineNne; ++a) values += std::size_t(count[a]);
+    out.resize(sizeof first + sizeof count + sizeof(double) * values);
+    std::byte* at = out.data();
+    auto put = [&at](const void* p, std::size_t bytes) {
+        if (bytes != 0) std::memcpy(at, p, bytes);
+        at += bytes;
+    };
+    put(first, sizeof first);
+    put(count, sizeof count);
+    for (int32_t a = 0; a < kLineNne; ++a)
+        put(c + std::size_t(a) * std::size_t(ld) + std::size_t(first[a]), sizeof(double) * std::size_t(count[a]));
+}
 
 template <class T>
 T* grown(std::vector<T>& v, int32_t n, int32_t per_node) {
@@ -67,20 +103,6 @@ T* grown(std::vector<T>& v, int32_t n, int32_t per_node) {
 // the two halves of the element (which rewrites the ring tables).
 void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split) {
     const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
-    int32_t f1[3] = {}, f2[3] = {};
-    int32_t active = 0;
-    if (!e.harmonic) {
-        for (int32_t k = 0; k < 3; ++k) {
-            const double d = std::sqrt((e.z[k] - zp) * (e.z[k] - zp) + (e.x[k] - rp) * (e.x[k] - rp));
-            const double tau = d / e.c;
-            if (d == 0.0) {
-                f1[k] = f2[k] = 1;
-            } else if (tau > 0.0 && tau < e.dt) {
-                f1[k] = 1;
-            }
-            active += f1[k];
-        }
-    }
     const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
     dcomplex g[3] = {}, h[3] = {};
     double alpha = 0.0, a1[3] = {}, a2[3] = {}, a3[3] = {}, a4[3] = {};
@@ -106,9 +128,15 @@ void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& wor
         matzeb(i, 3, std::span<const int32_t>(e.nodes, 3), std::span<dcomplex>(h, 3), alpha, 0);
         if (e.exported) std::copy(g, g + 3, e.kept_g + std::size_t(i - 1) * 3);
     } else {
-        mhtzeb(i, 3, e.nodes, a3, a4, alpha, f1, active, f2);
-        const double rec[12] = {a1[0], a1[1], a1[2], a2[0], a2[1], a2[2], a3[0], a3[1], a3[2], a4[0], a4[1], a4[2]};
-        std::copy(rec, rec + 12, e.kept_td + std::size_t(i - 1) * 12);
+        // The lags of every pair, each ring point at its own retarded time.
+        thread_local std::vector<double> lags;
+        const double cdt = e.c * e.dt;
+        const int32_t ld = ring_lag_bound(rp, zp, work, cdt);
+        if (lags.size() < std::size_t(3 * ld)) lags.resize(std::size_t(3 * ld));
+        ikaxi_lags(rp, zp, work, cdt, flag, lags.data(), ld);
+        const double now[3] = {lags[0], lags[std::size_t(ld)], lags[std::size_t(2 * ld)]};
+        mhtzeb(i, 3, e.nodes, now, alpha);
+        pack_lags(lags.data(), ld, e.kept_td[i - 1]);
     }
     if (e.rhs) savdps(i, 3, *e.dep, g);
 }
@@ -137,7 +165,8 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     e.c = zebct2.c;
     e.dt = zebtrn8.dt;
     e.kept_g = e.exported ? grown(kept_g, n, 3) : nullptr;
-    e.kept_td = e.harmonic ? nullptr : grown(kept_td, n, 12);
+    if (!e.harmonic && kept_td.size() < std::size_t(n)) kept_td.resize(std::size_t(n));
+    e.kept_td = e.harmonic ? nullptr : kept_td.data();
 
     // The element's own nodes on tables of their own, doubled line count first: all three under the
     // Gauss-Legendre kernel, the middle node under the elliptic one. One after the other in node order,
@@ -171,9 +200,7 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     for (int32_t i = 1; i <= n; ++i) {
         if (e.exported)
             exchange::write_values(luunit.matb, std::span<const dcomplex>(e.kept_g + std::size_t(i - 1) * 3, 3));
-        if (!e.harmonic)
-            rio::write_record(zebtrn9.matg,
-                              std::as_bytes(std::span<const double>(e.kept_td + std::size_t(i - 1) * 12, 12)));
+        if (!e.harmonic) rio::write_record(zebtrn9.matg, e.kept_td[i - 1]);
     }
     gauss1.ng2 = ng2_saved;
 }

@@ -24,6 +24,7 @@ struct Word {
 };
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
+constexpr Word kSignal{"SIGNAL", "SIGNAL"}, kSquare{"CARRE", "SQUARE"};
 constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
@@ -35,16 +36,15 @@ constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRAT
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
-// zebct3 word 18 (generation mode), zebtrn1 word 1 (analysis).
+// zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
-constexpr int32_t kTimeDomainAnalysis = 2;
+constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
 // The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
 Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
 
 // "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
-void refuse(Word w1, Word w2) { refuse_unavailable(w1.text(), w2.text()); }
 void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
     refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
 }
@@ -57,9 +57,12 @@ struct Row {
 // One row per path; the first row that applies is reported. The comment names the empty stages of the
 // path (or what is wrong with it).
 constexpr Row kRows[] = {
-    // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
-    // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
-    {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
+    // ANALYSIS TIMEDOMA with SIGNAL SQUARE: each jump of the signal sets the marching ringing from the run's
+    // frequency up to the highest the step carries; on a rigid sphere the surface values are 45 % of the peak
+    // off the exact transient at 32 and 64 steps a period and 64 % at 128 (field points 67 to 121 %), and a finer
+    // mesh does not help. The smooth signals match it (0.2 to 0.5 % for the raised cosine at 32 steps).
+    {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
+     [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
     // GENERATI POST-VOR or TEST on an oblique-harmonic body: TEST gives the direct runs' rigid-body pressures
     // (harmonics 0 to 2, to 4e-16), but at harmonic 0 the structural term sum_K inv(A) B_K U_K is 3.8 % from
     // the pressure that the axisymmetric direct run radiates from the same displacements (4.6 % from the

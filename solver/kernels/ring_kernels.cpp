@@ -4,7 +4,9 @@
 // sums of each line point are formed first and spread over the three nodes after.
 #include "solver/kernels/ring_kernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "solver/kernels/elliptic.h"
 #include "solver/kernels/meridian_geometry.h"
@@ -177,6 +179,108 @@ void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a
             a4[a - 1] -= s * b;
         }
         if (flag == 0) alpha -= s * ri * work(i, 7);
+    }
+}
+
+namespace {
+
+// The 8-point Gauss-Legendre rule on [-1, 1], for the panels of the retarded ring.
+constexpr int kPanelPoints = 8;
+constexpr double kPanelX[kPanelPoints] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                          -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                          0.7966664774136267,  0.9602898564975363};
+constexpr double kPanelW[kPanelPoints] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                          0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                          0.2223810344533745, 0.1012285362903763};
+// Pieces of a panel at most this fraction of the local width R / sqrt(r rp) of the kernel in the azimuth.
+constexpr double kPieceOfWidth = 0.5;
+constexpr int32_t kMaxPieces = 64;
+
+// The ring of line point I seen from (RP, ZP): R^2 = a0 - b0 cos(phi), growing with phi on the half turn.
+struct RingDistances {
+    double a0, b0;
+    RingDistances(double rp, double dz, double ri) : a0(ri * ri + rp * rp + dz * dz), b0(2.0 * ri * rp) {}
+    double nearest() const { return std::sqrt(std::max(a0 - b0, 0.0)); }
+    double farthest() const { return std::sqrt(a0 + b0); }
+};
+
+}  // namespace
+
+int32_t retarded_step(double tau, double dt) {
+    if (!(tau > 0.0)) return 0;
+    const double q = tau / dt;
+    const int32_t l = static_cast<int32_t>(q);
+    return static_cast<double>(l) * dt == tau ? l : l + 1;
+}
+
+double retarded_weight(double tau, double dt, int32_t lag) {
+    return std::clamp(tau / dt - static_cast<double>(lag - 1), 0.0, 1.0);
+}
+
+int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cdt) {
+    const AxiTables t = AxiTables::current();
+    double far = 0.0;
+    for (int32_t i = 1; i <= gauss1.ng1; ++i)
+        far = std::max(far, RingDistances(rp, t.pz(i) - zp, work(i, 6)).farthest());
+    return retarded_step(far, cdt) + 1;
+}
+
+void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld) {
+    std::fill_n(c, std::size_t(kLineNne) * std::size_t(ld), 0.0);
+    if (flag != 0) return;
+    const AxiTables t = AxiTables::current();
+    const int32_t ng1 = gauss1.ng1;
+    const double pi = zebct1.pi, four_pi = 4.0 * pi;
+    thread_local std::vector<double> ring;  // the ring integrals of one line point, per lag
+    ring.assign(std::size_t(ld), 0.0);
+    for (int32_t i = 1; i <= ng1; ++i) {
+        const double wi = t.w(i, ng1), ri = work(i, 6), tr = work(i, 4), tz = work(i, 5);
+        const double dz = t.pz(i) - zp;
+        std::fill(ring.begin(), ring.end(), 0.0);
+        const RingDistances ring_r(rp, dz, ri);
+        const double a0 = ring_r.a0, b0 = ring_r.b0, rmin = ring_r.nearest(), rmax = ring_r.farthest();
+        const double width = b0 > 0.0 ? std::sqrt(b0 / 2.0) : 0.0;
+        double far_static = 0.0;  // the static kernel over the part of the ring farther than c dt
+        // The panels run between the steps LAG and LAG + 1, from the pair around the nearest point; they
+        // end at the step at or after the farthest one, so at most ring_lag_bound - 1.
+        int32_t lag = std::max(retarded_step(rmin, cdt) - 1, 0);
+        double phi = 0.0;
+        while (phi < pi) {
+            const double next_r = (lag + 1) * cdt;
+            const double next = next_r >= rmax ? pi : std::acos(std::clamp((a0 - next_r * next_r) / b0, -1.0, 1.0));
+            if (lag >= 1 && next > phi) {
+                // Between the steps LAG and LAG + 1: hat_LAG = LAG + 1 - s falls, hat_LAG+1 = s - LAG rises.
+                const double r0 = std::sqrt(std::max(a0 - b0 * std::cos(phi), 0.0));
+                const double piece = width > 0.0 ? kPieceOfWidth * r0 / width : pi;
+                const int32_t pieces =
+                    std::clamp(static_cast<int32_t>(std::ceil((next - phi) / piece)), int32_t{1}, kMaxPieces);
+                const double h = (next - phi) / pieces;
+                for (int32_t p = 0; p < pieces; ++p) {
+                    const double mid = phi + (p + 0.5) * h;
+                    for (int q = 0; q < kPanelPoints; ++q) {
+                        const double f = mid + 0.5 * h * kPanelX[q], cf = std::cos(f);
+                        const double r = std::sqrt(a0 - b0 * cf);
+                        const double d = rp * tz * cf - tz * ri + dz * tr;  // (y - x).n
+                        // Full turn: twice the half turn.
+                        const double wq = 2.0 * 0.5 * h * kPanelW[q] * d / (four_pi * r);
+                        const double rise = retarded_weight(r, cdt, lag + 1), fall = 1.0 - rise;
+                        ring[std::size_t(lag)] += wq * (-1.0 / (cdt * r) - fall / (r * r));
+                        ring[std::size_t(lag + 1)] += wq * (1.0 / (cdt * r) - rise / (r * r));
+                        far_static -= wq / (r * r);
+                    }
+                }
+            }
+            phi = next;
+            ++lag;
+        }
+        // Nearer than c dt: the static kernel, the closed form of the whole ring less its far part.
+        const StaticRing exact(rp, dz, ri, tr, tz);
+        ring[0] = -exact.s(1.0, pi, exact.g0(1.0, pi)) - far_static;
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            const double b = wi * work(i, a);
+            double* ca = c + std::size_t(a - 1) * std::size_t(ld);
+            for (int32_t d = 0; d < ld; ++d) ca[d] += b * ring[std::size_t(d)];
+        }
     }
 }
 

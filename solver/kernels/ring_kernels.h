@@ -42,4 +42,27 @@ void i3n2d2(double rp, double zp, const float* xe, const float* ze, std::complex
 void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
            double& alpha, int32_t flag);
 
+// The lag rule of the time domain, the one place it is written. The retarded time TAU (a distance over the
+// sound speed, or a distance itself with DT = c dt) falls between two steps of DT: retarded_step is the
+// step at or after it, 0 when TAU is not positive, TAU / DT itself when that is a whole number, otherwise
+// its integer part plus 1; a history linear between the steps gives that step the weight retarded_weight,
+// TAU / DT - (LAG - 1) in [0, 1], and the step before it the rest.
+int32_t retarded_step(double tau, double dt);
+double retarded_weight(double tau, double dt, int32_t lag);
+
+// Time-domain kernel with the retardation: the retarded double layer int N_a dn_y[P(t - R/c)/(4 pi R)] dS, the
+// pressure P linear in time between the steps, is sum_d C(a, d) P(t - d dt), d = 0, 1, ... Each ring point
+// has its own delay R/(c dt) and spreads its kernel over the two steps around it:
+//   C(a, d) = int N_a (y - x).n/(4 pi R) d/dR[hat_d(R/(c dt))/R] dS, hat_d(s) = max(0, 1 - |s - d|),
+// which is the static kernel dn[1/(4 pi R)] on the part nearer than c dt (the value and the time derivative of
+// the linear history cancel there), so C(a, 0) is A4 of ikaxi less the static kernel farther than c dt.
+// The sum over d is A4. The ring is integrated in the azimuth on panels bounded where R crosses a multiple
+// of CDT = c dt, each on a Gauss rule. Fills C(a, d) at c[(a - 1) LD + d] for d = 0 to LD - 1, LD at least
+// ring_lag_bound; FLAG = 1 (the point in the plane of a flat element) leaves every coefficient 0.
+void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld);
+
+// The lag count ikaxi_lags needs for the point (RP, ZP) and the element in WORK: one past the step at or
+// after the largest distance R, retarded_step(R, CDT) + 1, the last lag a ring point at R reaches.
+int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cdt);
+
 }  // namespace zeb

@@ -44,18 +44,6 @@ void timed_message(int32_t num) {
     vormsg(kFacth, lunit.listing, num);  // messages: FACTH 2 4
 }
 
-// Time t = m dt of the current step, formed in extended precision.
-double step_time(int32_t m) {
-    return static_cast<double>(static_cast<long double>(m) * static_cast<long double>(zebtrn8.dt));
-}
-
-// The distance of node N from node (or point) (X, Z) in the meridian plane, rounded to 32 bits.
-float meridian_distance(int32_t node, double x, double z) {
-    const double dx = static_cast<double>(xyzpt1.xyz(1, node)) - x;
-    const double dz = static_cast<double>(xyzpt1.xyz(3, node)) - z;
-    return static_cast<float>(std::sqrt(dx * dx + dz * dz));
-}
-
 double history(int32_t node, int32_t step) { return zebtrn6(int64_t{step - 1} * zebct3.n + node); }
 
 // The element record of MATG: NN, its node numbers (the normals that follow are not used here).
@@ -70,17 +58,6 @@ int32_t read_element_record(int32_t lu, int32_t* nodes) {
 }
 
 }  // namespace
-
-int32_t retarded_step(double tau, double dt) {
-    if (!(tau > 0.0)) return 0;
-    const double q = tau / dt;
-    const int32_t l = static_cast<int32_t>(q);
-    return static_cast<double>(l) * dt == tau ? l : l + 1;
-}
-
-double retarded_weight(double tau, double dt, int32_t lag) {
-    return std::clamp(tau / dt - static_cast<double>(lag - 1), 0.0, 1.0);
-}
 
 void facth() {
     const int32_t n = zebct3.n, lda = zebtrn1.td_rows;
@@ -131,36 +108,30 @@ void m2tr1() {
     pitr();
     for (int32_t i = 1; i <= rows; ++i) zebtrn3(i) += zebtrn4(i);
 
-    const double t = step_time(m), c = zebct2.c, dt = zebtrn8.dt;
+    // Every pair (node i, element node N) adds its lag coefficients times N's pressures at the steps
+    // before: C(d) P(N, m - d), the pressure before the first step being 0.
     const int32_t lu = zebtrn9.matg;
     rio::rewind(lu);
     int32_t nodes[kMaxElementRecordNodes];
-    double g[4 * kMaxElementRecordNodes];
+    std::vector<std::byte> bytes;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
         const int32_t nn = read_element_record(lu, nodes);
-        const std::span<std::byte> record = std::as_writable_bytes(std::span<double>(g, std::size_t(4 * nn)));
         for (int32_t i = 1; i <= n; ++i) {
-            if (rio::read_record(lu, record) != 0) rio::fatal(lu, "end of file in the history coefficients");
-            const double* g3 = g + 2 * nn;
-            const double* g4 = g + 3 * nn;
-            const double xi = xyzpt1.xyz(1, i), zi = xyzpt1.xyz(3, i);
+            if (rio::read_record(lu, bytes) != 0) rio::fatal(lu, "end of file in the history coefficients");
+            rio::RecordIn rec(lu, std::move(bytes));
+            int32_t first[kMaxElementRecordNodes], count[kMaxElementRecordNodes];
+            rec.get(std::span<int32_t>(first, std::size_t(nn)));
+            rec.get(std::span<int32_t>(count, std::size_t(nn)));
             double& r = zebtrn3(i);
             for (int32_t k = 0; k < nn; ++k) {
-                const int32_t node = nodes[k];
-                const float d = meridian_distance(node, xi, zi);
-                const double tau = t - static_cast<double>(d) / c;
-                const int32_t lag = d == 0.0f ? m : retarded_step(tau, dt);
-                if (lag == m) {
-                    // The current step is in H; the node's own derivative term keeps its earlier value.
-                    if (d == 0.0f && m > 1) r -= g3[k] * history(node, m - 1) / c / dt;
-                } else if (lag >= 1) {
-                    // The pressure at the retarded time, linear between the two steps around it (the
-                    // pressure before the first step is 0).
-                    const double w = retarded_weight(tau, dt, lag);
-                    r += g4[k] * w * history(node, lag);
-                    if (lag > 1) r += g4[k] * (1.0 - w) * history(node, lag - 1);
+                if (count[k] < 0 || first[k] < 1) rio::fatal(lu, "history record with a wrong lag");
+                for (int32_t j = 0; j < count[k]; ++j) {
+                    const double coef = rec.get<double>();
+                    const int32_t step = m - first[k] - j;
+                    if (step >= 1) r += coef * history(nodes[k], step);
                 }
             }
+            bytes = std::vector<std::byte>();
         }
     }
 }

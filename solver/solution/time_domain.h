@@ -16,12 +16,4 @@ void mdcptr();  // field points: the array PF and the coefficient file MATID
 void cmdtr();   // writes MATID: the coefficients of every element at every field point
 void pcptr1();  // adds the contributions of the current step to the field-point pressures PF
 
-// The first step at or after the retarded time TAU (steps of DT): 0 when TAU is not positive; TAU / DT
-// itself when it is a whole number; otherwise its integer part plus 1.
-int32_t retarded_step(double tau, double dt);
-
-// The weight of step LAG (= retarded_step(TAU, DT)) in the pressure at the retarded time TAU, linear
-// between the steps LAG - 1 and LAG: TAU / DT - (LAG - 1), in (0, 1]; step LAG - 1 takes the rest.
-double retarded_weight(double tau, double dt, int32_t lag);
-
 }  // namespace zeb

@@ -2,6 +2,15 @@
 // every element integrated against every point once, onto the scratch file MATID, and after each step
 // pcptr1 rereads them and adds the retarded contributions of the surface pressure history to PF. PF holds
 // the radiated pressure only.
+//
+// Each pair (field point p, element node a) has the lag coefficients C(a, d) of ikaxi_lags, every ring
+// point at its own retarded time: PF(p, m) gains C(a, d) P(N_a, m - d). MATID holds, for each element in
+// order, its record (the three node numbers, then the x and z components of the unit normal at each node,
+// 64-bit reals), then one record per field point:
+//   FIRST(1..3), COUNT(1..3): 32-bit integers, the first lag kept (0 is the current step) and the number of
+//     lags kept of each element node (COUNT 0: none);
+//   then the COUNT(1) + COUNT(2) + COUNT(3) 64-bit reals C(a, FIRST(a)) .. C(a, FIRST(a) + COUNT(a) - 1),
+//     node after node.
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -18,6 +27,7 @@
 #include "solver/kernels/auxiliary_integrals.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/ring_kernels.h"
 #include "solver/solution/time_domain.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -78,16 +88,39 @@ void cmdtr() {
         dpsi3(1, nodes, r, z, dep, unrm);
         rio::RecordOut head;
         head.put(std::span<const int32_t>(nodes, kElementNodes));
-        for (int32_t k = 0; k < kElementNodes; ++k) head.put(unrm[k][0]).put(unrm[k][2]);
+        double normals[2 * kElementNodes];  // x and z of each node's normal
+        for (int32_t k = 0; k < kElementNodes; ++k) {
+            normals[2 * k] = unrm[k][0];
+            normals[2 * k + 1] = unrm[k][2];
+        }
+        head.put(std::span<const double>(normals));
         rio::write_record(lu, head.bytes());
 
         const int32_t ng0 = gauss1.ng2;
         gauss1.ng2 = field_ring_count(ng0 * 2.0 * zebct1.pi * r[1] / zebct2.wavelength);
         p3n2d(r, z, work, gauss1.ng1, gauss1.ng2);
+        const double cdt = zebct2.c * zebtrn8.dt;
+        std::vector<double> lags;
         for (int32_t p = 1; p <= nf; ++p) {
-            double c[3 * kElementNodes];
-            cidtr(dirc6.px(p), dirc6.pz(p), work, c, c + 3, c + 6);
-            rio::write_record(lu, std::as_bytes(std::span<const double>(c, 3 * kElementNodes)));
+            const double xp = dirc6.px(p), zp = dirc6.pz(p);
+            const int32_t ld = ring_lag_bound(xp, zp, work, cdt);
+            lags.resize(std::size_t(kElementNodes) * std::size_t(ld));
+            ikaxi_lags(xp, zp, work, cdt, 0, lags.data(), ld);
+            int32_t first[kElementNodes], count[kElementNodes];
+            for (int32_t a = 0; a < kElementNodes; ++a) {
+                const double* ca = lags.data() + std::size_t(a) * std::size_t(ld);
+                int32_t lo = 0, hi = ld - 1;
+                while (lo <= hi && ca[lo] == 0.0) ++lo;
+                while (hi >= lo && ca[hi] == 0.0) --hi;
+                first[a] = lo;
+                count[a] = hi - lo + 1;
+            }
+            rio::RecordOut rec;
+            rec.put(std::span<const int32_t>(first, kElementNodes)).put(std::span<const int32_t>(count, kElementNodes));
+            for (int32_t a = 0; a < kElementNodes; ++a)
+                rec.put(std::span<const double>(lags.data() + std::size_t(a) * std::size_t(ld) + first[a],
+                                                std::size_t(count[a])));
+            rio::write_record(lu, rec.bytes());
         }
         gauss1.ng2 = ng0;
     }
@@ -95,37 +128,33 @@ void cmdtr() {
 
 void pcptr1() {
     const int32_t m = zebtrn1.step, nf = dirc7.npoints, n = zebct3.n, lu = zebtrn9.matid;
-    const double t = static_cast<double>(static_cast<long double>(m) * static_cast<long double>(zebtrn8.dt));
-    const double c = zebct2.c, dt = zebtrn8.dt;
     rio::rewind(lu);
     double* pf = &zebtr10(int64_t{m - 1} * nf + 1);
     const double* ptr = zebtrn6.ptr;
     auto history = [&](int32_t node, int32_t step) { return ptr[int64_t{step - 1} * n + node - 1]; };
-    std::vector<std::byte> head;
+    std::vector<std::byte> bytes;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        if (rio::read_record(lu, head) != 0) rio::fatal(lu, "end of file in the element records");
-        rio::RecordIn rec(lu, std::move(head));
+        if (rio::read_record(lu, bytes) != 0) rio::fatal(lu, "end of file in the element records");
+        rio::RecordIn head(lu, std::move(bytes));
         int32_t nodes[kElementNodes];
-        rec.get(std::span<int32_t>(nodes, kElementNodes));
-        double coef[3 * kElementNodes];
-        const std::span<std::byte> record = std::as_writable_bytes(std::span<double>(coef, 3 * kElementNodes));
+        head.get(std::span<int32_t>(nodes, kElementNodes));
         for (int32_t p = 1; p <= nf; ++p) {
-            if (rio::read_record(lu, record) != 0) rio::fatal(lu, "end of file in the field-point coefficients");
-            const double xp = dirc6.px(p), zp = dirc6.pz(p);
+            bytes = std::vector<std::byte>();
+            if (rio::read_record(lu, bytes) != 0) rio::fatal(lu, "end of file in the field-point coefficients");
+            rio::RecordIn rec(lu, std::move(bytes));
+            int32_t first[kElementNodes], count[kElementNodes];
+            rec.get(std::span<int32_t>(first, kElementNodes));
+            rec.get(std::span<int32_t>(count, kElementNodes));
             for (int32_t k = 0; k < kElementNodes; ++k) {
-                const int32_t node = nodes[k];
-                const double dx = static_cast<double>(xyzpt1.xyz(1, node)) - xp;
-                const double dz = static_cast<double>(xyzpt1.xyz(3, node)) - zp;
-                const float d = static_cast<float>(std::sqrt(dx * dx + dz * dz));
-                const double tau = t - static_cast<double>(d) / c;
-                const int32_t lag = retarded_step(tau, dt);
-                if (lag < 1) continue;
-                // The node's pressure at the retarded time, linear between the steps around it.
-                const double c3 = coef[6 + k], w = retarded_weight(tau, dt, lag);
-                pf[p - 1] += c3 * w * history(node, lag);
-                if (lag > 1) pf[p - 1] += c3 * (1.0 - w) * history(node, lag - 1);
+                if (count[k] < 0 || first[k] < 0) rio::fatal(lu, "field-point record with a wrong lag");
+                for (int32_t j = 0; j < count[k]; ++j) {
+                    const double coef = rec.get<double>();
+                    const int32_t step = m - first[k] - j;
+                    if (step >= 1) pf[p - 1] += coef * history(nodes[k], step);
+                }
             }
         }
+        bytes = std::vector<std::byte>();
     }
 }
 

@@ -1,9 +1,10 @@
 // Every option path the command language accepts, run by the built zebsolve on a small sphere of radius
 // 1 m at ka = 1 in water, one row a path. A path whose stages are built ends with code 0 and its results
-// (surface pressure, far and near field, impedance, self-scattering) within a tolerance of the exact
-// solution of the pulsating or oscillating sphere or of the rigid sphere in a plane wave (for the rigid
-// baffle, of a square piston in the baffle plane); a path whose stages are not built ends with code 3, its NOTAVL
-// message on the listing and no result table: never code 0 with unsolved numbers.
+// (surface pressure, far and near field, impedance, self-scattering, the amplitude the time histories
+// settle to) within a tolerance of the exact solution of the pulsating or oscillating sphere or of the rigid
+// sphere in a plane wave (for the rigid baffle, of a square piston in the baffle plane); a path whose stages
+// are not built ends with code 3, its NOTAVL message on the listing and no result table: never code 0 with
+// unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -237,6 +238,21 @@ bool labelled(const std::string& lst, const std::string& label, cplx& value) {
     return false;
 }
 
+// The total pressures of the node-history lines of the listing (step, time, incident, scattered and total
+// pressure), in the order printed: step after step, the NODEINFO nodes of each.
+std::vector<double> history_totals(const std::string& lst) {
+    std::vector<double> out;
+    for (const std::string& l : lines(lst)) {
+        const auto t = tokens(l);
+        double v[5];
+        if (t.size() != 5 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
+        bool ok = true;
+        for (int k = 0; k < 5; ++k) ok = ok && number(t[k], v[k]);
+        if (ok && t[1].find('E') != std::string::npos) out.push_back(v[4]);
+    }
+    return out;
+}
+
 // ---- The exact solutions ----
 
 struct Exact {
@@ -305,12 +321,19 @@ enum class Check {
     kSelfScattering,
     kRigidSurface,       // the rigid sphere in the plane wave along z: its surface pressure
     kScatteredFarField,  // ... and its scattered far field
+    kSettledHistory,     // ... and, in the time domain under a long sine, the amplitude its histories settle to
 };
 
 const char* name(Check c) {
-    static const char* const kNames[] = {
-        "surface pressure", "far field",       "monostatic far field",          "near field",
-        "impedance",        "self-scattering", "rigid-sphere surface pressure", "scattered far field"};
+    static const char* const kNames[] = {"surface pressure",
+                                         "far field",
+                                         "monostatic far field",
+                                         "near field",
+                                         "impedance",
+                                         "self-scattering",
+                                         "rigid-sphere surface pressure",
+                                         "scattered far field",
+                                         "settled amplitude of the time histories"};
     return kNames[static_cast<int>(c)];
 }
 
@@ -338,6 +361,23 @@ const std::string kGaussNull = "INTEGRAT\n4 4 4 4\n";
 // The single layer of a generating line seen from its own middle node keeps a logarithm that the line
 // rule integrates at first order: 16 line points.
 const std::string kGaussAxi = "INTEGRAT\n16 4\n";
+
+// The time domain: a sine of unit amplitude travelling along z from z = -1.5, kTdStepsPerPeriod steps a
+// period of the run's frequency for kTdPeriods periods, the histories of the shadow pole, the equator and
+// the lit pole of the meridian printed (NODEINFO).
+constexpr int kTdStepsPerPeriod = 32, kTdPeriods = 12;
+const std::vector<int> kTdNodes = {1, 9, 17};
+
+std::string time_domain_options() {
+    const int steps = kTdStepsPerPeriod * kTdPeriods;
+    std::ostringstream s;
+    s.precision(10);
+    s << "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME " << steps << "\nLOCATION -1.5\nTIME\nSTEPNUMB " << steps
+      << "\nSTEPVALU " << 1.0 / sphere_run_options().frequency / kTdStepsPerPeriod << "\nNODEINFO\n"
+      << kTdNodes.size() << '\n';
+    for (int node : kTdNodes) s << node << '\n';
+    return s.str();
+}
 
 std::vector<Row> rows() {
     using B = Body;
@@ -563,6 +603,16 @@ std::vector<Row> rows() {
          "",
          {{C::kRigidSurface, 0.002}}},
 
+        // The time domain: the marching under a long sine settles to the harmonic scattering of the sphere
+        // (measured 0.11 % of the peak over the 12th period, the listing's three digits included).
+        {"ANALYSIS TIMEDOMA SIGNAL SQUARE",
+         B::kMeridian,
+         L::kWave,
+         kMemory + kGaussAxi + time_domain_options(),
+         "",
+         "",
+         {{C::kSettledHistory, 0.0025}}},
+
         // The paths that are not built.
         {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body",
          B::kSphere,
@@ -598,8 +648,8 @@ std::vector<Row> rows() {
          "",
          "",
          {},
-         1,
-         {"ANALYSIS TIMEDOMA"}},
+         2,
+         {"ANALYSIS TIMEDOMA", "together with SIGNAL SQUARE"}},
     };
 }
 
@@ -678,6 +728,27 @@ double error(const Row& row, Check check, const std::string& lst) {
             for (double theta : {0.0, 0.25 * kPi, 0.5 * kPi})
                 want.push_back(0.5 * kRadius * zebtest::rigid_sphere_form_function(exact.k * kRadius, std::cos(theta)));
             return worst(field_rows(lst, "Far field, PHI fixed at"), want);
+        }
+        case Check::kSettledHistory: {
+            // The amplitude at the run's frequency over the last period of each NODEINFO node's history.
+            const std::vector<double> totals = history_totals(lst);
+            const std::size_t count = kTdNodes.size(), spp = kTdStepsPerPeriod,
+                              steps = std::size_t(kTdStepsPerPeriod) * kTdPeriods;
+            if (totals.size() != count * steps) return kMissing;
+            std::vector<cplx> got, want;
+            for (std::size_t h = 0; h < count; ++h) {
+                double a = 0.0, b = 0.0;
+                for (std::size_t s = steps - spp + 1; s <= steps; ++s) {
+                    const double v = totals[(s - 1) * count + h], phase = 2.0 * kPi * double(s) / double(spp);
+                    if (!std::isfinite(v)) return kMissing;
+                    a += v * std::sin(phase) * 2.0 / double(spp);
+                    b += v * std::cos(phase) * 2.0 / double(spp);
+                }
+                const auto& p = m.nodes[std::size_t(kTdNodes[h] - 1)];
+                got.push_back(std::hypot(a, b));
+                want.push_back(std::abs(zebtest::rigid_sphere_surface_pressure(exact.k * kRadius, p[2] / kRadius)));
+            }
+            return worst(got, want);
         }
         case Check::kSelfScattering: {
             cplx d;

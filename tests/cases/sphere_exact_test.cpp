@@ -145,6 +145,38 @@ TEST(RigidSphere, SeriesHaveConverged) {
     }
 }
 
+// The scattered field outside the sphere: with the incident wave exp(ikz) its radial gradient vanishes on
+// the surface, where the sum is the surface pressure; far away it is the form function's spherical wave;
+// at a low frequency it stays finite and small (the series stops before its Bessel functions overflow).
+TEST(RigidSphere, ScatteredFieldMeetsTheSurfaceAndTheFarField) {
+    const double a = 1.0;
+    for (double ka : {0.3, 1.0, 4.0, 24.0}) {
+        for (double ct : {1.0, 0.4, -0.7, -1.0}) {
+            SCOPED_TRACE(testing::Message() << "ka " << ka << ", cos theta " << ct);
+            auto total = [&](double r) {
+                return std::exp(cplx(0.0, ka * r / a * ct)) +
+                       zebtest::rigid_sphere_scattered_pressure(ka, ka * r / a, ct);
+            };
+            const cplx surface = zebtest::rigid_sphere_surface_pressure(ka, ct);
+            EXPECT_NEAR(std::abs(total(a) - surface), 0.0, 1e-10 * std::abs(surface));
+            const double h = 1e-5 * a;
+            const cplx gradient = (total(a + h) - total(a - h)) / (2.0 * h);
+            EXPECT_NEAR(std::abs(gradient), 0.0, 1e-6 * ka * std::abs(surface));
+            if (ka > 4.0) continue;  // the far point's Bessel functions are out of the library's range
+            const double kr = 400.0 * (ka + 2.0) * (ka + 2.0), far = kr * a / ka;  // order n adds n (n + 1) / 2kr
+            const cplx wave = a / (2.0 * far) * zebtest::rigid_sphere_form_function(ka, ct) * std::exp(cplx(0.0, kr));
+            EXPECT_NEAR(std::abs(zebtest::rigid_sphere_scattered_pressure(ka, kr, ct) - wave), 0.0,
+                        std::abs(wave) / 400.0);
+            EXPECT_NEAR(std::abs(zebtest::rigid_sphere_scattered_pressure(ka, kr, ct, 1) - std::conj(wave)), 0.0,
+                        std::abs(wave) / 400.0);
+        }
+    }
+    // Rayleigh scattering near the sphere, where the Bessel functions of the high orders overflow.
+    const cplx low = zebtest::rigid_sphere_scattered_pressure(1e-3, 2e-3, -1.0);
+    EXPECT_TRUE(std::isfinite(low.real()) && std::isfinite(low.imag()));
+    EXPECT_LT(std::abs(low), 1e-3);
+}
+
 // The far field of a rigid body follows from its surface pressure: for the wave travelling along z,
 // f(x) = (-ik / 4 pi) int p(y) (x.n) exp(-ik x.y) dS, and F = 2 f / a. Gauss-Legendre in the cosine of the
 // polar angle, the midpoint rule (exponentially accurate on a periodic integrand) in the azimuth.

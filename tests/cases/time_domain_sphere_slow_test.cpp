@@ -1,18 +1,23 @@
 // Whole time-domain runs on a rigid sphere (a meridian of 3-node generating lines) in a sine travelling
 // along the axis: the marching stays bounded and settles to a periodic state at fine steps, and at a low
-// frequency that state has the amplitude of the exact partial-wave series. The path is still refused by
-// the option check, so the child runs the stages of the main sequence after it: start-up, commands,
-// mesh check, the time-domain driver and the end of run.
+// frequency that state has the amplitude of the exact partial-wave series; short signals of each kind
+// against the exact transient, the square one through the histories a whole run of zebsolve prints on
+// INFO. The other runs fork a child that runs the stages of the main sequence (start-up, commands, option
+// and mesh checks, the time-domain driver and the end of run) with an allocator that keeps the histories
+// the end of run releases.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +25,13 @@
 #include "solver/control/command_loop.h"
 #include "solver/control/end_of_run.h"
 #include "solver/control/mesh_check.h"
+#include "solver/control/option_check.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/sequence/time_domain_driver.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -82,7 +89,12 @@ struct TdRun {
     double ka = 1.0;
     int steps_per_period = 32;
     int periods = 8;
+    const char* signal = "SINUSOID";
+    int duration_periods = 0;                        // of the signal; 0: the whole run
+    std::vector<std::array<double, 2>> points = {};  // field points (radius, axial coordinate)
+    std::vector<int> info_nodes = {};                // NODEINFO: the nodes whose histories are printed
     int steps() const { return steps_per_period * periods; }
+    int duration() const { return duration_periods == 0 ? steps() : steps_per_period * duration_periods; }
 };
 
 std::string td_commands(const TdRun& r) {
@@ -95,13 +107,23 @@ std::string td_commands(const TdRun& r) {
     s << "* time domain\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
     s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n";
     s << "MATERIAL\nWATER\n" << run.bulk << ' ' << run.density << "\nFREQUENC\n" << run.frequency << '\n';
+    if (!r.points.empty()) {
+        s << "NEARFIEL\nNODES NUMBER " << r.points.size() << '\n';
+        for (const auto& p : r.points) s << p[0] << ' ' << p[1] << " 0\n";
+        s << '\n';
+    }
     s << "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n16 4\n";
-    s << "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME " << r.steps() << "\nLOCATION -1.5\n";
-    s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << "\nEND\n";
+    s << "ANALYSIS TIMEDOMA\nSIGNAL " << r.signal << "\nTIME " << r.duration() << "\nLOCATION -1.5\n";
+    s << "TIME\nSTEPNUMB " << r.steps() << "\nSTEPVALU " << dt << '\n';
+    if (!r.info_nodes.empty()) {
+        s << "NODEINFO\n" << r.info_nodes.size() << '\n';
+        for (int node : r.info_nodes) s << node << '\n';
+    }
+    s << "END\n";
     return s.str();
 }
 
-// The stages of the main sequence but the option check, in a forked child; the exit code.
+// The stages of the main sequence in a forked child; the exit code.
 int run_time_domain(const std::string& commands) {
     zebtest::write_file("sphere.zeb", commands);
     std::remove(kHistoryFile);
@@ -120,6 +142,7 @@ int run_time_domain(const std::string& commands) {
         zeb::matr11.iptr = -1;
         zeb::inizeb();
         zeb::leczeb();
+        zeb::veroc();
         zeb::chkele();
         zeb::zebtr();
         zeb::endzeb();
@@ -141,46 +164,58 @@ double amplitude(const std::vector<double>& ptr, int n, int node, int last, int 
     return std::hypot(a, b);
 }
 
-// At 32 and 64 steps a period the pressures grew without bound (about 1.2 to 2 times a step) while the
-// earlier pressures entered each step extrapolated to the current time rather than interpolated at
-// their retarded times. Now every pressure stays bounded and the last two periods repeat.
+// The largest change of any node's pressure from one period to the next, over period P (1-based).
+double period_change(const std::vector<double>& ptr, int n, int spp, int p) {
+    double change = 0.0;
+    for (int s = (p - 1) * spp + 1; s <= p * spp; ++s)
+        for (int i = 1; i <= n; ++i)
+            change = std::max(
+                change, std::fabs(ptr[std::size_t(s - 1) * n + i - 1] - ptr[std::size_t(s - 1 - spp) * n + i - 1]));
+    return change;
+}
+
+// The marching stays bounded and what is left of the start dies away: the change from one period to the
+// next falls between the 8th and the 16th period (measured 1.5e-3 to 3.3e-4 at 32 steps a period, 4.9e-3 to
+// 1.7e-3 at 64). With the history extrapolated to the current step rather than interpolated at the retarded
+// times the same runs grew 1.2 to 2 times a step.
 TEST(TimeDomainSphere, MarchingStaysBoundedAndSettlesAtFineSteps) {
     zebtest::TempDir dir;
-    const TdRun cases[] = {{8, 1.0, 32, 8}, {16, 1.0, 32, 8}, {8, 1.0, 64, 8}};
+    const TdRun cases[] = {{8, 1.0, 32, 16}, {16, 1.0, 32, 16}, {8, 1.0, 64, 16}};
     for (const TdRun& r : cases) {
         SCOPED_TRACE(testing::Message() << r.ne << " elements, " << r.steps_per_period << " steps a period");
         ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
         const std::vector<double> ptr = read_histories().ptr;
         const int n = 2 * r.ne + 1, spp = r.steps_per_period;
         ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
-        double largest = 0.0, change = 0.0;
-        for (int s = 1; s <= r.steps(); ++s)
-            for (int i = 1; i <= n; ++i) {
-                const double v = ptr[std::size_t(s - 1) * n + i - 1];
-                largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : HUGE_VAL);
-                if (s > r.steps() - spp)
-                    change = std::max(change, std::fabs(v - ptr[std::size_t(s - 1 - spp) * n + i - 1]));
-            }
-        EXPECT_LT(largest, 2.5);  // the exact steady peak is 1.42 on the lit pole
-        EXPECT_LT(change, 1e-6);
+        double largest = 0.0;
+        for (double v : ptr) largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : HUGE_VAL);
+        EXPECT_LT(largest, 2.0);  // the exact steady peak is 1.42 on the lit pole
+        const double mid = period_change(ptr, n, spp, r.periods / 2), last = period_change(ptr, n, spp, r.periods);
+        EXPECT_LT(last, mid / 2.0);
+        EXPECT_LT(last, 4e-3);
     }
 }
 
-// At a low frequency the marching's steady amplitude at every node is the exact one of the partial-wave
-// series; its error grows with ka, so the bound does: measured 0.19 % of the peak at ka = 0.03 and 2.0 % at
-// ka = 0.1 (where it no longer falls with the step: 1.95 % at 64 steps a period, 1.89 % at 256). At ka = 1
-// the same runs settle 24 % away: each ring of the meridian takes the one retarded time of its meridian
-// node, and only a node's own time-derivative term enters the equation.
-TEST(TimeDomainSphere, SettlesToTheExactAmplitudeAtLowFrequency) {
+// Under a long sine every node settles to the amplitude of the exact partial-wave series, the error falling
+// with the step. Measured (% of the peak, 24 periods): ka = 0.3 on 8 elements 0.57, 0.26 and 0.054 at 16, 32
+// and 64 steps a period; ka = 1 on 16 elements 0.71, 0.11 and 0.035; ka = 1 on 8 elements stops at 0.14 from
+// 32 steps on (the mesh's own error); ka = 0.03 and 0.1 at 32 steps 0.03 and 0.30. Each ring point takes its
+// own retarded time, and the pressure's time derivative enters at every node.
+TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
     zebtest::TempDir dir;
     struct Case {
         TdRun run;
-        double bound;
+        double bound;  // about twice the measured error
     };
-    const Case cases[] = {{{8, 0.03, 256, 6}, 0.004}, {{8, 0.1, 128, 6}, 0.04}};
+    const Case cases[] = {
+        {{8, 0.3, 16, 24}, 0.012},   {{8, 0.3, 32, 24}, 0.005},   {{8, 0.3, 64, 24}, 0.0012},
+        {{16, 1.0, 16, 24}, 0.014},  {{16, 1.0, 32, 24}, 0.0025}, {{16, 1.0, 64, 24}, 0.0008},
+        {{8, 0.03, 32, 24}, 0.0008}, {{8, 0.1, 32, 24}, 0.006},
+    };
     for (const Case& c : cases) {
         const TdRun& r = c.run;
-        SCOPED_TRACE(testing::Message() << "ka " << r.ka);
+        SCOPED_TRACE(testing::Message() << "ka " << r.ka << ", " << r.ne << " elements, " << r.steps_per_period
+                                        << " steps a period");
         ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
         const std::vector<double> ptr = read_histories().ptr;
         const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
@@ -193,6 +228,374 @@ TEST(TimeDomainSphere, SettlesToTheExactAmplitudeAtLowFrequency) {
             worst = std::max(worst, std::fabs(amplitude(ptr, n, i, r.steps(), r.steps_per_period) - want));
         }
         EXPECT_LT(worst / peak, c.bound);
+    }
+}
+
+// The exact transient on the sphere of radius 1 (c = 1 in units of the radius) by Fourier synthesis of the
+// partial-wave series: the incident signal at the centre, s(t) = f(t - 1.5/c) for the signal shape F on
+// [0, D], has the spectrum S(w) = int s(t) e^{iwt} dt; each frequency scatters as the harmonic plane wave, so
+// p(x, t) = (1/pi) Re int_0^inf S(w) P(wa/c, cos gamma) e^{-iwt} dw, summed on a grid of step 2 pi / T over a
+// period T twice the run, up to W_MAX.
+struct ExactTransient {
+    std::vector<double> omega;
+    std::vector<cplx> spectrum;
+    double domega = 0.0;
+    double mean = 0.0;  // the spectrum at zero frequency, the signal's integral: 0 for whole periods of a sine
+
+    template <class F>
+    ExactTransient(F shape, double duration, double delay, double t_total, double w_max) {
+        domega = 2.0 * kPi / (2.0 * t_total);
+        constexpr int kSamples = 4000;
+        const double h = duration / kSamples;
+        for (double w = domega; w <= w_max; w += domega) {
+            cplx sum = 0.0;
+            for (int j = 0; j <= kSamples; ++j) {
+                const double tau = j * h;
+                sum += (j == 0 || j == kSamples ? 0.5 : 1.0) * shape(tau) * std::exp(cplx(0.0, w * (tau + delay)));
+            }
+            omega.push_back(w);
+            spectrum.push_back(sum * h);
+        }
+    }
+    ExactTransient() = default;
+    // The square pulse of unit height and duration D, its spectrum in closed form, (e^{iwD} - 1)/(iw)
+    // e^{iw delay}, each frequency weighted by the Lanczos factor sinc(pi w / w_max): the truncated sum
+    // then rings at the jumps by about 1 % instead of 9 % and spreads each jump over about 2 pi / w_max.
+    static ExactTransient square(double duration, double delay, double t_total, double w_max) {
+        ExactTransient e;
+        e.domega = 2.0 * kPi / (2.0 * t_total);
+        for (double w = e.domega; w <= w_max; w += e.domega) {
+            const double x = kPi * w / w_max;
+            const cplx s = (std::exp(cplx(0.0, w * duration)) - 1.0) / cplx(0.0, w) * std::exp(cplx(0.0, w * delay));
+            e.omega.push_back(w);
+            e.spectrum.push_back(s * std::sin(x) / x);
+        }
+        e.mean = duration;
+        return e;
+    }
+    // The signal at the times T(1..) of the harmonic RESPONSE(omega) to the unit plane wave, which tends to
+    // AT_ZERO as the frequency falls (the zero frequency carries half the weight of the others).
+    template <class R>
+    std::vector<double> synthesis(R response, const std::vector<double>& times, double at_zero) const {
+        std::vector<double> p(times.size(), mean * at_zero * domega / (2.0 * kPi));
+        for (std::size_t j = 0; j < omega.size(); ++j) {
+            const cplx pj = spectrum[j] * response(omega[j]);
+            for (std::size_t t = 0; t < times.size(); ++t)
+                p[t] += (pj * std::exp(cplx(0.0, -omega[j] * times[t]))).real() * domega / kPi;
+        }
+        return p;
+    }
+    // The total pressure at the surface point of axial coordinate Z (cos gamma = z).
+    std::vector<double> surface(double z, const std::vector<double>& times, double c) const {
+        // At zero frequency the wave passes the body unchanged.
+        return synthesis([&](double w) { return zebtest::rigid_sphere_surface_pressure(w / c, z); }, times, 1.0);
+    }
+    // The scattered pressure at the field point of radius R and axial coordinate Z.
+    std::vector<double> scattered(double r, double z, const std::vector<double>& times, double c) const {
+        const double d = std::hypot(r, z);
+        return synthesis([&](double w) { return zebtest::rigid_sphere_scattered_pressure(w / c, w / c * d, z / d); },
+                         times, 0.0);
+    }
+};
+
+// A short signal of each smooth kind, from the start through its scattering: the history of every surface
+// node against the exact transient, the worst difference relative to the exact peak. The raised-cosine pulse
+// (two periods under its envelope) and a sine started at rest (four periods). Measured at ka = 1 on 16
+// elements (% of the peak): pulse 0.18 at 32 steps a period, 0.048 at 64; sine 2.8 and 2.5, the error of
+// the kinks where the sine starts and stops, which the mesh does not resolve (it stays with the synthesis
+// taken to 24 or 64 times the frequency). Values are not exactly 0 before the front: H couples the nodes
+// within c dt of each other, so the step at which the front touches the lit pole gives every node a value,
+// up to 9.7 steps early at the shadow pole at 32 steps a period (19.5 at 64); before the front they stay
+// below 2e-8 of the peak for the pulse and 4.6e-4 (6e-5 at 64 steps) for the sine's abrupt start.
+TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
+    zebtest::TempDir dir;
+    struct Case {
+        TdRun run;
+        double bound;
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "COSINUSO", 2}, 0.05},
+        {{16, 1.0, 64, 5, "COSINUSO", 2}, 0.05},
+        {{16, 1.0, 32, 6, "SINUSOID", 4}, 0.05},
+        {{16, 1.0, 64, 6, "SINUSOID", 4}, 0.05},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const std::vector<double> ptr = read_histories().ptr;
+        const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+        const int n = int(m.r.size());
+        ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c();
+        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+        const bool pulse = std::string(r.signal) == "COSINUSO";
+        auto shape = [&](double tau) {
+            const double th = w0 * tau;
+            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+        };
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        double worst = 0.0, peak = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const std::vector<double> want = exact.surface(m.z[std::size_t(i - 1)], times, c0);
+            for (int s = 1; s <= r.steps(); ++s) {
+                peak = std::max(peak, std::fabs(want[std::size_t(s - 1)]));
+                worst = std::max(worst, std::fabs(ptr[std::size_t(s - 1) * n + i - 1] - want[std::size_t(s - 1)]));
+            }
+        }
+        // How far the first value that is not 0 comes before the exact front (1.5 - z)/c at each node.
+        double lead = 0.0, early = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const double arrival = (1.5 + m.z[std::size_t(i - 1)]) / c0;
+            for (int s = 1; s <= r.steps(); ++s) {
+                const double v = ptr[std::size_t(s - 1) * n + i - 1];
+                if (s * dt <= arrival) early = std::max(early, std::fabs(v));
+                if (v != 0.0) {
+                    lead = std::max(lead, (arrival - s * dt) / dt);
+                    break;
+                }
+            }
+        }
+        EXPECT_LT(early / peak, 1e-3);
+        EXPECT_LT(worst / peak, c.bound);
+        if (pulse && r.steps_per_period == 64) {
+            EXPECT_LT(worst / peak, previous / 2.0);
+        }
+        previous = worst / peak;
+    }
+}
+
+// When the scattered wave first reaches the field point of radius R and axial coordinate Z: the incident
+// front meets the surface point at polar angle theta at (1.5 + cos theta)/c, which then radiates; the
+// nearest such point lies in the point's meridian half-plane.
+double scattered_arrival(double r, double z, double c) {
+    constexpr int kAngles = 20000;
+    double arrival = HUGE_VAL;
+    for (int q = 0; q <= kAngles; ++q) {
+        const double th = kPi * q / kAngles;
+        arrival = std::min(arrival, 1.5 + std::cos(th) + std::hypot(r - std::sin(th), z - std::cos(th)));
+    }
+    return arrival / c;
+}
+
+// The scattered pressure at field points outside the body (PF holds the radiated part only) against the
+// exact transient, for each smooth signal: on the lit and the shadow side of the axis, beside the equator
+// and off the axis, from 0.25 to 1 radius from the surface; errors relative to the largest exact value of
+// all the points. Measured (%): the pulse 0.49 at 32 steps a period, 0.15 at 64; the sine started at rest
+// 9.6, 2.8 and 1.9 at 32, 64 and 128. The sine's error is the step at which its start and stop kinks reach
+// the point: on the shadow axis the ring of the surface focuses the kink into a rise from 0 to the peak
+// within one step, which the step smears (16 % of that point's peak at 32 steps). Leaving out the two steps
+// after each kink reaches a point, the sine is within 2.6 % at 32 steps.
+// Causality: nothing reaches a field point before the incident front touches the body (exactly 0); until
+// the front could have travelled on from the body to the point only rounding (below 1e-13 of the peak:
+// lag coefficients that cancel); until one step before the scattered wave's exact arrival the pulse below
+// 3e-7 of the point's own peak and the sine 4.3e-3 (the nodes coupled within c dt by the implicit step).
+TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
+    zebtest::TempDir dir;
+    const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {1.5, 0.0}, {0.0, 2.0}, {1.2, 1.2}, {0.8, -1.0}};
+    struct Case {
+        TdRun run;
+        double bound;  // about twice the measured error
+        double early;  // before one step ahead of the exact arrival, of the point's own peak
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "COSINUSO", 2, points}, 0.01, 1e-6},  {{16, 1.0, 64, 5, "COSINUSO", 2, points}, 0.004, 1e-6},
+        {{16, 1.0, 32, 6, "SINUSOID", 4, points}, 0.2, 1e-2},   {{16, 1.0, 64, 6, "SINUSOID", 4, points}, 0.06, 1e-2},
+        {{16, 1.0, 128, 6, "SINUSOID", 4, points}, 0.04, 1e-2},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
+        const Histories h = read_histories();
+        const int nf = int(points.size()), n = 2 * r.ne + 1;
+        ASSERT_EQ(h.pf.size(), std::size_t(nf) * r.steps());
+        ASSERT_EQ(h.ptr.size(), std::size_t(n) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c();
+        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+        const bool pulse = std::string(r.signal) == "COSINUSO";
+        auto shape = [&](double tau) {
+            const double th = w0 * tau;
+            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+        };
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        const double touch = 0.5 / c0;  // the front reaches the lit pole
+        // Every surface value is exactly 0 until then.
+        for (int s = 1; s * dt < touch; ++s)
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(h.ptr[std::size_t(s - 1) * n + i - 1], 0.0) << s << ' ' << i;
+            }
+        double worst = 0.0, smooth = 0.0, peak = 0.0, travel = 0.0;
+        for (int p = 1; p <= nf; ++p) {
+            SCOPED_TRACE(p);
+            const auto& [rp, zp] = points[std::size_t(p - 1)];
+            const std::vector<double> want = exact.scattered(rp, zp, times, c0);
+            const double reach = touch + (std::hypot(rp, zp) - 1.0) / c0, arrival = scattered_arrival(rp, zp, c0);
+            const double stop = arrival + r.duration() * dt;
+            double own = 0.0, early = 0.0, before = 0.0;
+            for (int s = 1; s <= r.steps(); ++s) {
+                const double t = s * dt, got = h.pf[std::size_t(s - 1) * nf + p - 1],
+                             d = std::fabs(got - want[std::size_t(s - 1)]);
+                own = std::max(own, std::fabs(want[std::size_t(s - 1)]));
+                worst = std::max(worst, d);
+                const bool kink = (t >= arrival && t < arrival + 2.0 * dt) || (t >= stop && t < stop + 2.0 * dt);
+                if (!kink) smooth = std::max(smooth, d);
+                if (t < touch) {
+                    EXPECT_EQ(got, 0.0) << s;
+                }
+                if (t < reach) before = std::max(before, std::fabs(got));
+                if (t < arrival - dt) early = std::max(early, std::fabs(got));
+            }
+            peak = std::max(peak, own);
+            travel = std::max(travel, before / own);
+            EXPECT_LT(early / own, c.early);
+        }
+        EXPECT_LT(travel, 1e-12);
+        EXPECT_LT(worst / peak, c.bound);
+        EXPECT_LT(smooth / peak, 0.05);
+        if (r.steps_per_period > 32) {
+            EXPECT_LT(worst / peak, previous);
+        }
+        previous = worst / peak;
+    }
+}
+
+// The histories a whole run prints on INFO: after the head (steps, NODEINFO count, field points), for
+// each step the line of each NODEINFO node (step, time, node, incident, scattered and total pressure),
+// then, after all of them, for each step the line of each field point (step, time, radiated pressure).
+struct InfoHistories {
+    std::map<int, std::vector<double>> total;  // of each NODEINFO node, step after step
+    std::vector<double> field;                 // field point after field point, step after step
+};
+
+InfoHistories read_info(const std::string& text) {
+    InfoHistories h;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);  // the head
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::vector<double> v;
+        for (double x; l >> x;) v.push_back(x);
+        if (v.size() == 6) h.total[int(v[2])].push_back(v[5]);
+        if (v.size() == 3) h.field.push_back(v[2]);
+    }
+    return h;
+}
+
+// The history of one NODEINFO node or field point against the exact one: the worst difference at any step,
+// and that of the means over one period (PERIOD steps) ending at each step, relative to the largest exact
+// value and the largest exact mean.
+struct Difference {
+    double all = 0.0, peak = 0.0, averaged = 0.0, peak_mean = 0.0;
+    void add(const std::vector<double>& got, const std::vector<double>& want, int period) {
+        double sum_got = 0.0, sum_want = 0.0;
+        for (std::size_t s = 0; s < got.size(); ++s) {
+            all = std::max(all, std::fabs(got[s] - want[s]));
+            peak = std::max(peak, std::fabs(want[s]));
+            sum_got += got[s];
+            sum_want += want[s];
+            if (s >= std::size_t(period)) {
+                sum_got -= got[s - std::size_t(period)];
+                sum_want -= want[s - std::size_t(period)];
+            }
+            if (s + 1 >= std::size_t(period)) {
+                averaged = std::max(averaged, std::fabs(sum_got - sum_want) / period);
+                peak_mean = std::max(peak_mean, std::fabs(sum_want) / period);
+            }
+        }
+    }
+    double relative() const { return all / peak; }
+    double relative_mean() const { return averaged / peak_mean; }
+};
+
+// The square pulse (kind 3), one period long, jumps at its front and at its rear. No step resolves a jump,
+// and a jump sets the marching ringing over the whole band the steps carry: a noise of a third to a half
+// of the peak at the nodes, more at the field points, still a tenth to a fifth of the peak four periods
+// after the pulse has passed (at 128 steps a period). It does not fall with the step, nor with the mesh
+// (45 % at 64 steps a period on 32 elements, 66 % on 64), so the values step by step cannot be compared;
+// what the run does carry is the response below the run's frequency, which the mean over one period
+// compares. Against the exact transient by Fourier synthesis, at the NODEINFO nodes (shadow pole, 45
+// degrees, equator, 135 degrees, lit pole) and at two field points (lit axis, equator) as printed on INFO
+// (three digits), measured (% of the peak) at 32 and 64 steps a period, 128 in brackets: every step, the
+// nodes 46 and 45 (64), the field points 67 and 88 (121); the means over one period, the nodes 4.4 and 2.3
+// (1.3), falling with the step, the field points 18 and 12 (11). Before the front reaches the body every
+// value is exactly 0. The bounds are about twice the measured errors: they hold the marching bounded under
+// the jumps and its slow response to the exact one. Values this far from the exact transient step by step are
+// no result to give a user: ANALYSIS TIMEDOMA with SIGNAL SQUARE is refused, and this test, which shows why,
+// runs only when asked for (--gtest_also_run_disabled_tests) on a build with that refusal taken out.
+TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPeriod) {
+    zebtest::TempDir dir;
+    const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {1.5, 0.0}};
+    // The shadow pole, 45 degrees from it, the equator, 135 degrees and the lit pole of 16 elements.
+    const std::vector<int> nodes = {1, 9, 17, 25, 33};
+    struct Case {
+        TdRun run;
+        double surface, field;            // about twice the measured error, every step
+        double surface_mean, field_mean;  // ... of the means over one period
+    };
+    const Case cases[] = {
+        {{16, 1.0, 32, 5, "SQUARE", 1, points, nodes}, 0.9, 1.4, 0.09, 0.35},
+        {{16, 1.0, 64, 5, "SQUARE", 1, points, nodes}, 0.9, 1.8, 0.05, 0.24},
+    };
+    double previous = 1.0;
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
+        zebtest::write_file("sphere.zeb", td_commands(r));
+        const zebtest::ChildResult child =
+            zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "", {"VORNE_LANGUAGE"});
+        ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
+        const InfoHistories h = read_info(zebtest::read_file("sphere.info"));
+        const int nf = int(points.size()), spp = r.steps_per_period;
+        ASSERT_EQ(h.field.size(), std::size_t(nf) * r.steps());
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        const double c0 = run.c(), w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / spp);
+        const double touch = 0.5 / c0;  // the front reaches the lit pole
+        std::vector<double> times;
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        const ExactTransient exact = ExactTransient::square(r.duration() * dt, 1.5 / c0, r.steps() * dt, 64.0 * w0);
+        const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+        Difference surface, field;
+        for (int node : nodes) {
+            SCOPED_TRACE(node);
+            const std::vector<double>& got = h.total.at(node);
+            ASSERT_EQ(got.size(), std::size_t(r.steps()));
+            for (int s = 1; s * dt < touch; ++s) {
+                EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
+            }
+            surface.add(got, exact.surface(m.z[std::size_t(node - 1)], times, c0), spp);
+        }
+        for (int p = 1; p <= nf; ++p) {
+            SCOPED_TRACE(p);
+            const auto& [rp, zp] = points[std::size_t(p - 1)];
+            std::vector<double> got;
+            for (int s = 1; s <= r.steps(); ++s) got.push_back(h.field[std::size_t(s - 1) * nf + p - 1]);
+            for (int s = 1; s * dt < touch; ++s) {
+                EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
+            }
+            field.add(got, exact.scattered(rp, zp, times, c0), spp);
+        }
+        std::cout << spp << " steps a period: nodes " << surface.relative() << ", over a period "
+                  << surface.relative_mean() << "; field points " << field.relative() << ", over a period "
+                  << field.relative_mean() << '\n';
+        EXPECT_LT(surface.relative(), c.surface);
+        EXPECT_LT(field.relative(), c.field);
+        EXPECT_LT(surface.relative_mean(), c.surface_mean);
+        EXPECT_LT(field.relative_mean(), c.field_mean);
+        EXPECT_LT(surface.relative_mean(), previous);
+        previous = surface.relative_mean();
     }
 }
 

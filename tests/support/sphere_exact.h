@@ -87,6 +87,26 @@ inline cplx rigid_sphere_surface_pressure(double ka, double cos_gamma, int time_
     return time_sign == 1 ? std::conj(sum) : sum;
 }
 
+// Scattered pressure at the point at distance R >= a from the centre of a rigid sphere of radius a in the
+// plane wave exp(i s k d.x) of unit amplitude, its direction making the angle theta with the wave's travel
+// (KA = k a, KR = k r): the outgoing waves whose radial gradient cancels the incident one's at r = a,
+//   p_s = -sum_n i^n (2n + 1) j_n'(ka) h_n(kr) / h_n'(ka) P_n(cos theta),
+// conjugated under "+IWT". Incident plus scattered at r = a is rigid_sphere_surface_pressure. The series
+// stops early where h_n'(ka) overflows (small ka): the terms left are below the ones summed by far.
+inline cplx rigid_sphere_scattered_pressure(double ka, double kr, double cos_theta, int time_sign = 0,
+                                            unsigned terms = 0) {
+    if (terms == 0) terms = detail::series_terms(ka);
+    cplx sum = 0.0, in = 1.0;  // i^n
+    for (unsigned n = 0; n < terms; ++n) {
+        const cplx dh = detail::hn_prime(n, ka), h(detail::jn(n, kr), detail::yn(n, kr));
+        if (!std::isfinite(std::abs(dh)) || !std::isfinite(std::abs(h))) break;
+        sum -=
+            in * double(2 * n + 1) * detail::sph_derivative(detail::jn, n, ka) * h / dh * std::legendre(n, cos_theta);
+        in *= cplx(0.0, 1.0);
+    }
+    return time_sign == 1 ? std::conj(sum) : sum;
+}
+
 // Far-field form function of the rigid sphere: the scattered pressure is (a / 2r) F(theta) exp(i s k r) far
 // away, theta measured from the wave's travel (pi: back-scattering),
 //   F = (2 / ka) sum_n (2n + 1) i j_n'(ka) / h_n'(ka) P_n(cos theta);

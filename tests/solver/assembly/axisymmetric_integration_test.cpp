@@ -239,12 +239,17 @@ TEST(Eiwaxi, ExchangeRecordsAreTheConjugatedSingleLayerRows) {
     zeb::luunit.matb = 0;
 }
 
-TEST(Eiwaxi, TimeDomainRecordsHoldZerosForTheUnformedArrays) {
+// One element of a sphere meridian in the time domain: every collocation node gets one MATG record of its
+// three pairs' later lags (first lag, count, then the values), and its current-step terms go into row i of
+// "H". Lags and current terms together are the static double layer of the element, whose sum over the
+// element's nodes is the element's solid-angle term added to the node's free term.
+TEST(Eiwaxi, TimeDomainRecordsHoldTheLaterLagsOfEachPair) {
     zebtest::AxiTablesScope tables(64);
     zebtest::TempDir dir;
     const Meridian m = zebtest::sphere_meridian(4);
     radiation_run(1.0, 6, 8, 1);
     zeb::zebtrn1.analysis = 2;
+    zeb::zebct2.c = 1.0;
     zeb::zebtrn8.dt = 0.1f;
     zeb::zebtrn1.td_rows = 9;
     std::vector<double> hmat(81, 0.0);
@@ -263,16 +268,28 @@ TEST(Eiwaxi, TimeDomainRecordsHoldZerosForTheUnformedArrays) {
     zeb::eiwaxi(nodes, re, ze, dep, 2);
     zeb::rio::rewind(kUnit);
     std::vector<std::byte> record;
-    int count = 0;
+    int count = 0, later = 0;
     while (zeb::rio::read_record(kUnit, record) == 0) {
         ++count;
-        ASSERT_EQ(record.size(), 12u * 8u);
-        double v[12];
-        std::memcpy(v, record.data(), sizeof v);
-        for (int j = 0; j < 6; ++j) EXPECT_EQ(v[j], 0.0);  // A1 and A2 outside pre-generation
-        EXPECT_NE(v[9] + v[10] + v[11], 0.0);
+        ASSERT_LE(count, s.n);
+        ASSERT_GE(record.size(), 24u);
+        int32_t head[6];
+        std::memcpy(head, record.data(), sizeof head);
+        ASSERT_EQ(record.size(), 24u + 8u * std::size_t(head[3] + head[4] + head[5]));
+        std::vector<double> v((record.size() - 24) / 8);
+        std::memcpy(v.data(), record.data() + 24, record.size() - 24);
+        double total = 0.0;
+        for (double x : v) total += x;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(head[k], 1);
+            if (head[3 + k] > 0) ++later;
+            total -= hmat[std::size_t(nodes[k] - 1) * 9 + std::size_t(count - 1)];
+        }
+        // c dt = 0.1 against elements 0.8 long: the far part of each pair comes some steps later.
+        EXPECT_NEAR(total, zeb::matr13(count) - 1.0, 1e-12) << "node " << count;
     }
     EXPECT_EQ(count, s.n);
+    EXPECT_GT(later, 2 * s.n);
     zeb::rio::close_unit(kUnit, false);
     zeb::zebtrn9.matg = 0;
     zeb::zebtrn2.ptr = nullptr;

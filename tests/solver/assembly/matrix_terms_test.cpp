@@ -35,31 +35,26 @@ TEST(Matbfd, AccumulatesInMemoryAndReplacesInTheBuffer) {
     zeb::zebct4.fluid_side = 1;
 }
 
-TEST(Mhtzeb, SubtractsByFlagsAndAddsTheFreeTermOnTheLastPage) {
+TEST(Mhtzeb, SubtractsTheCurrentStepTermsAndAddsTheFreeTermOnTheLastPage) {
     constexpr int n = 4;
     std::vector<double> h(n * n, 10.0);
     zeb::zebtrn2.ptr = h.data();
     zeb::zebtrn1.td_rows = n;
-    zeb::zebct2.c = 2.0;
-    zeb::zebtrn8.dt = 0.5f;
     zeb::matr13(2) = 1.0;
-    const int32_t nodes[3] = {1, 2, 3};
-    const double d1[3] = {4.0, 8.0, 12.0}, d2[3] = {1.0, 2.0, 3.0};
-    const int32_t f1[3] = {1, 1, 0}, f2[3] = {0, 1, 1};
+    const int32_t nodes[3] = {1, 3, 1};  // a node twice (an element closing on the axis) takes both terms
+    const double c0[3] = {1.0, 2.5, 0.25};
     zeb::zebct3.pages = zeb::zebct3.current_page = 1;
-    zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 2, f2);
-    EXPECT_EQ(h[0 * n + 1], 9.0);                           // F1 only: minus D2
-    EXPECT_EQ(h[1 * n + 1], 10.0 - 2.0 - 8.0 / 2.0 / 0.5);  // F1 and F2: minus D2 and D1 / c / dt
-    EXPECT_EQ(h[2 * n + 1], 10.0);                          // F2 without F1: nothing
+    zeb::mhtzeb(2, 3, nodes, c0, 0.25);
+    EXPECT_EQ(h[0 * n + 1], 10.0 - 1.0 - 0.25);
+    EXPECT_EQ(h[1 * n + 1], 10.0);
+    EXPECT_EQ(h[2 * n + 1], 10.0 - 2.5);
+    EXPECT_EQ(h[0 * n + 0], 10.0);  // other rows untouched
     EXPECT_EQ(zeb::matr13(2), 1.25);
 
-    zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 0, f2);  // ACTIVE 0: the free term only
-    EXPECT_EQ(h[0 * n + 1], 9.0);
-    EXPECT_EQ(zeb::matr13(2), 1.5);
     zeb::zebct3.pages = 2;
-    zeb::mhtzeb(2, 3, nodes, d1, d2, 0.25, f1, 2, f2);  // not the last page
-    EXPECT_EQ(h[0 * n + 1], 8.0);
-    EXPECT_EQ(zeb::matr13(2), 1.5);
+    zeb::mhtzeb(2, 3, nodes, c0, 0.25);  // not the last page: no free term
+    EXPECT_EQ(h[2 * n + 1], 10.0 - 5.0);
+    EXPECT_EQ(zeb::matr13(2), 1.25);
     zeb::zebtrn2.ptr = nullptr;
     zeb::zebct3.pages = 1;
 }

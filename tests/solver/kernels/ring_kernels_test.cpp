@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "solver/kernels/elliptic.h"
 #include "solver/kernels/meridian_geometry.h"
@@ -190,6 +192,162 @@ TEST(RingKernels, TimeDomainArraysOfTheSphere) {
         EXPECT_NEAR(s4, -0.5, 5e-5);
         EXPECT_DOUBLE_EQ(s4, salpha);
     }
+}
+
+// The lag rule: the step at or after the retarded time, and the weight of that step in a history linear
+// between the steps (the step before takes the rest).
+TEST(RingKernels, LagRuleTakesTheStepAtOrAfterTheRetardedTime) {
+    struct Case {
+        double tau, dt;
+        int32_t lag;
+        double weight;
+    };
+    const Case cases[] = {
+        {-1.0, 0.25, 0, 0.0},                       // not arrived
+        {0.0, 0.25, 0, 0.0},                        // exactly at the front: not yet
+        {1.0e-300, 0.25, 1, 4.0e-300},              // just after it: all on the step before
+        {0.75, 0.25, 3, 1.0},                       // a whole number of steps: that step alone
+        {std::nextafter(0.75, 1.0), 0.25, 4, 0.0},  // just above it: the next step, weight 0 to rounding
+        {std::nextafter(0.75, 0.0), 0.25, 3, 1.0},  // just below it
+        {2.5, 1.0, 3, 0.5},
+        {0.3, 0.2, 2, 0.5},  // 0.3 / 0.2 rounds above 1.5, the step is still 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tau);
+        const int32_t lag = zeb::retarded_step(c.tau, c.dt);
+        EXPECT_EQ(lag, c.lag);
+        if (lag >= 1) {
+            EXPECT_NEAR(zeb::retarded_weight(c.tau, c.dt, lag), c.weight, 1e-15);
+        }
+    }
+}
+
+// The lag count is what the ring fills: whatever the step, the coefficients held in exactly
+// ring_lag_bound lags add up to A4 (none is lost past the end, none written there), and the last of them
+// is reached (the one a ring point at the farthest distance R gives, retarded_step(R, c dt)), so the
+// bound is not loose either. Where R is a whole number of steps to rounding, the sliver of the ring
+// beyond may vanish in the rounding of its angle, leaving the last lag 0 and the one before it reached.
+TEST(RingKernels, LagBoundIsTheLastStepTheRingReaches) {
+    AxiTablesScope tables(64);
+    zebtest::axi_run(1.0, 16, 24);
+    zeb::gauss1.ng1 = 16;
+    const float re[3] = {1.0f, 1.2f, 1.3f}, ze[3] = {0.0f, 0.5f, 1.0f};
+    zeb::MeridianWork work;
+    zeb::p3n2d(re, ze, work, 16, 24);
+    struct Point {
+        double rp, zp;
+    };
+    for (const Point& p : {Point{0.5, 0.2}, Point{0.0, 2.0}, Point{3.0, -2.0}}) {
+        double a1[3], a2[3], a3[3], a4[3], alpha;
+        zeb::ikaxi(p.rp, p.zp, work, a1, a2, a3, a4, alpha, 0);
+        struct Step {
+            double cdt;
+            bool whole;  // the farthest distance a whole number of steps, to rounding
+        };
+        std::vector<Step> steps;
+        for (int j = 0; j < 60; ++j) steps.push_back({0.02 + 0.013 * j, false});
+        // Steps that divide the farthest distance of the ring points (R^2 = a0 + b0 on the line point
+        // farthest away) 5 to 40 times, and a rounding either side of each.
+        const zeb::AxiTables t = zeb::AxiTables::current();
+        double far = 0.0;
+        for (int32_t i = 1; i <= 16; ++i) {
+            const double dz = t.pz(i) - p.zp, ri = work(i, 6);
+            far = std::max(far, std::sqrt(ri * ri + p.rp * p.rp + dz * dz + 2.0 * ri * p.rp));
+        }
+        for (int count = 5; count <= 40; count += 5) {
+            const double cdt = far / count;
+            for (double v : {std::nextafter(cdt, 0.0), cdt, std::nextafter(cdt, 1.0)}) steps.push_back({v, true});
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << p.rp << ' ' << p.zp << " c dt " << step.cdt);
+            const int ld = zeb::ring_lag_bound(p.rp, p.zp, work, step.cdt);
+            std::vector<double> c(3 * std::size_t(ld) + 3, 7.0);  // 3 guards past the end
+            zeb::ikaxi_lags(p.rp, p.zp, work, step.cdt, 0, c.data(), ld);
+            double last = 0.0, before = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                double sum = 0.0;
+                for (int d = 0; d < ld; ++d) sum += c[a * std::size_t(ld) + d];
+                EXPECT_NEAR(sum, a4[a], 1e-12 * (1.0 + std::fabs(a4[a])));
+                last = std::max(last, std::fabs(c[a * std::size_t(ld) + ld - 1]));
+                if (ld >= 2) before = std::max(before, std::fabs(c[a * std::size_t(ld) + ld - 2]));
+                EXPECT_EQ(c[3 * std::size_t(ld) + a], 7.0);
+            }
+            if (step.whole) {
+                EXPECT_GT(std::max(last, before), 0.0);
+            } else {
+                EXPECT_GT(last, 0.0);
+            }
+        }
+    }
+}
+
+// The retarded kernel spreads the static double layer over the lags: whatever the step, the lags add up to A4
+// of ikaxi; a step longer than every distance keeps it all at lag 0; and the lags, as a filter on a sampled
+// harmonic pressure P(t - d dt) = exp(-i omega (t - d dt)), give the harmonic double layer H of ihaxi, to the
+// error of linear interpolation in time, which falls as the step squared. Points off the element, on the
+// axis and at the element's own end and middle nodes (line count doubled there, as the driver does).
+TEST(RingKernels, RetardedLagsSumToTheStaticKernelAndFilterToTheHarmonicOne) {
+    AxiTablesScope tables(64);
+    const double k = 2.0;
+    zebtest::axi_run(k, 16, 24);
+    const float re[3] = {1.0f, 1.2f, 1.3f}, ze[3] = {0.0f, 0.5f, 1.0f};
+    struct Point {
+        const char* name;
+        double rp, zp;
+        int ng1;
+        double bound;  // of the relative error at c dt = 0.04, about twice the measured one
+    };
+    // Seen from the axis the whole ring has one delay, so the lags jump along the line and the line rule
+    // integrates them less well: 1.3 % at c dt = 0.04, 0.2 % at 0.02.
+    const Point points[] = {
+        {"off the element", 0.5, 0.2, 16, 2.2e-3},
+        {"on the axis", 0.0, 2.0, 16, 2.6e-2},
+        {"far", 3.0, -2.0, 16, 3.4e-3},
+        {"end node", 1.0, 0.0, 16, 2e-3},
+        {"middle node", 1.2, 0.5, 32, 1.4e-3},
+    };
+    zeb::MeridianWork work;
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.name);
+        zeb::gauss1.ng1 = p.ng1;
+        zeb::p3n2d(re, ze, work, p.ng1, 24);
+        double a1[3], a2[3], a3[3], a4[3], alpha;
+        zeb::ikaxi(p.rp, p.zp, work, a1, a2, a3, a4, alpha, 0);
+        dcomplex g[3], h[3];
+        zeb::ihaxi(p.rp, p.zp, work, g, h, alpha, 0);
+        double err_prev = 0.0;
+        for (double cdt : {100.0, 0.04, 0.02}) {
+            SCOPED_TRACE(cdt);
+            const int ld = zeb::ring_lag_bound(p.rp, p.zp, work, cdt);
+            std::vector<double> c(3 * std::size_t(ld), 7.0);
+            zeb::ikaxi_lags(p.rp, p.zp, work, cdt, 0, c.data(), ld);
+            double err = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                double sum = 0.0;
+                dcomplex filtered = 0.0;
+                for (int d = 0; d < ld; ++d) {
+                    sum += c[a * std::size_t(ld) + d];
+                    filtered += c[a * std::size_t(ld) + d] * std::exp(dcomplex(0.0, k * d * cdt));
+                }
+                EXPECT_NEAR(sum, a4[a], 1e-12 * (1.0 + std::fabs(a4[a])));
+                if (cdt > 10.0) {
+                    EXPECT_NEAR(c[a * std::size_t(ld)], a4[a], 1e-12 * (1.0 + std::fabs(a4[a])));
+                    for (int d = 1; d < ld; ++d) EXPECT_EQ(c[a * std::size_t(ld) + d], 0.0);
+                }
+                err = std::max(err, std::abs(filtered - h[a]) / std::abs(h[a]));
+            }
+            if (cdt == 0.04) {
+                EXPECT_LT(err, p.bound);
+                err_prev = err;
+            } else if (cdt == 0.02) {
+                EXPECT_LT(err, err_prev / 2.0);  // measured 2.6 to 6 times smaller
+            }
+        }
+    }
+    zeb::gauss1.ng1 = 16;
+    std::vector<double> c(3 * 8, 7.0);
+    zeb::ikaxi_lags(0.5, 0.2, work, 0.3, 1, c.data(), 8);  // in the plane of a flat element: nothing
+    for (double v : c) EXPECT_EQ(v, 0.0);
 }
 
 TEST(RingKernels, InPlaneFlagSkipsTheDoubleLayer) {

@@ -1,9 +1,10 @@
 // The order in which the harmonic driver and the per-case preparation call their stages, recorded
 // through the stage trace on scenario command files. The available paths (Helmholtz in memory, with its
-// field, impedance and self-scattering stages, and its pre-generation) run to their end. Every path whose
-// stages are not built (the post-generation modes, the interpolation phases, the out-of-core storages, the null-field
-// formulation, the time domain) is refused by the option check before any stage; and should a run pass the check by,
-// the driver stops at the first empty stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
+// field, impedance and self-scattering stages, and its pre-generation) run to their end, and the time domain
+// passes the option check to its own driver. Every path whose stages are not built (the post-generation
+// modes, the interpolation phases, the out-of-core storages, the null-field formulation) is refused by the
+// option check before any stage; and should a run pass the check by, the driver stops at the first empty
+// stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -267,14 +268,13 @@ TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
     }
 }
 
-TEST(StageOrder, TheTimeDomainIsRefusedAndItsDriverStartsWithThePreparation) {
-    zebtest::StageSession s(kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n");
+TEST(StageOrder, TheTimeDomainPassesTheOptionCheckAndItsDriverStartsWithThePreparation) {
+    zebtest::StageSession s(kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 1\nLOCATION 2.5\n");
     s.read();
-    EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
-    EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 1, 1) + " ANALYSIS  TIMEDOMA"));
-    // Past the check, the driver prepares the case, whose request check takes one scattering load case
-    // on an axisymmetric body: the tetrahedron without a load case stops there (ANRES 4), before any
-    // assembly.
+    veroc();
+    EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(zebtest::message_text("NOTAVL", 1, 1))));
+    // The driver prepares the case, whose request check takes one scattering load case on an
+    // axisymmetric body: the tetrahedron without a load case stops there (ANRES 4), before any assembly.
     stage_observer = record_to_stderr;
     EXPECT_EXIT(zebtr(), ::testing::ExitedWithCode(3), stage_lines({"precal", "prezeb"}));
     EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("ANRES", 4, 1)));

@@ -1,6 +1,6 @@
 // The pieces of the time-domain marching on hand-made data: the incident signal of each kind in its
-// travelling window, the retarded step, the right-hand sides of the first steps from a MATG of one
-// element, the factorisation and the solve of a step, and the printed histories in their exact formats.
+// travelling window, the right-hand sides of the first steps from a MATG of one element, the factorisation
+// and the solve of a step, and the printed histories in their exact formats.
 #include "solver/solution/time_domain.h"
 
 #include <gmock/gmock.h>
@@ -105,34 +105,13 @@ TEST_F(TimeDomainTest, IncidentSignalOfEachKindInItsWindow) {
     EXPECT_EQ(zebtrn4(3), 99.0);
 }
 
-// ---- The retarded step ----
-
-TEST(RetardedStep, FirstStepAtOrAfterTheRetardedTime) {
-    struct Case {
-        double tau, dt;
-        int32_t lag;
-    };
-    const Case cases[] = {
-        {-1.0, 0.25, 0},                       // not arrived
-        {0.0, 0.25, 0},                        // exactly at the front: not yet
-        {1.0e-300, 0.25, 1},                   // just after it
-        {0.75, 0.25, 3},                       // a whole number of steps
-        {std::nextafter(0.75, 1.0), 0.25, 4},  // just above it
-        {std::nextafter(0.75, 0.0), 0.25, 3},  // just below it
-        {2.5, 1.0, 3},
-    };
-    for (const Case& c : cases) EXPECT_EQ(retarded_step(c.tau, c.dt), c.lag) << c.tau;
-}
-
 // ---- The right-hand side from MATG ----
 
 TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
-    // Nodes at z = 0, 1 and 2.5 (c = 1, dt = 1), one element through all three. Record of node i:
-    // G3(k) = 2, G4(k) = i + k / 10; history P(N, s) = N + 10 s; incident pressure i / 2 (kind 0 keeps
-    // it). Node 2 is 1 from node 1 (retarded time m - 1, a whole step), node 3 1.5 from node 2 (halfway
-    // between steps m - 2 and m - 1) and 2.5 from node 1 (halfway between steps 0 and 1 at step 3). Each
-    // node's own derivative term takes -2 P(i, m - 1) from step 2 on. Step 2 of node 2, for instance:
-    // 1 + 2.1 P(1, 1) - 2 P(2, 1) + 2.3 P(3, 1) / 2 = 1 + 23.1 - 24 + 14.95.
+    // One element through nodes 1, 2 and 3; history P(N, s) = N + 10 s, 0 before step 1; incident pressure
+    // i / 2 (kind 0 keeps it). Record of node i: element node 1 with lags 1 and 2 (i, then 0.5), node 2 with
+    // lag 2 alone (-i), node 3 with none. Step 3 of node i, for instance:
+    // i / 2 + i P(1, 2) + 0.5 P(1, 1) - i P(2, 1) = 0.5 i + 21 i + 5.5 - 12 i.
     nodes({0.0f, 1.0f, 2.5f}, 3);
     zebct3.ne = 1;
     zebct2.c = 1.0;
@@ -143,13 +122,14 @@ TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
     for (int k = 0; k < 6; ++k) head.put(0.5);
     rio::write_record(zebtrn9.matg, head.bytes());
     for (int32_t i = 1; i <= 3; ++i) {
-        std::vector<double> g = {9, 9, 9, 8, 8, 8, 2, 2, 2};
-        for (int32_t k = 1; k <= 3; ++k) g.push_back(i + 0.1 * k);
-        rio::write_record(zebtrn9.matg, std::as_bytes(std::span<const double>(g)));
+        rio::RecordOut rec;
+        for (int32_t v : {1, 2, 1, 2, 1, 0}) rec.put(v);  // first lags, then counts
+        rec.put(double(i)).put(0.5).put(double(-i));
+        rio::write_record(zebtrn9.matg, rec.bytes());
     }
     for (int32_t s = 1; s <= 3; ++s)
         for (int32_t node = 1; node <= 3; ++node) ptr(node, s) = node + 10.0 * s;
-    const double want[3][3] = {{0.5, 1.0, 1.5}, {-7.1, 15.05, -5.3}, {-6.65, 42.5, 26.95}};
+    const double want[3][3] = {{0.5, 1.0, 1.5}, {11.5, 23.0, 34.5}, {15.0, 24.5, 34.0}};
     for (int32_t m = 1; m <= 3; ++m) {
         SCOPED_TRACE(m);
         zebtrn1.step = m;
@@ -160,66 +140,43 @@ TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
     EXPECT_THAT(terminal(), HasSubstr("Time step 3  ( 100  %) at "));
 }
 
-// A pressure history that grows linearly in time, P(N, s) = s (and 0 before the first step), reaches a
-// surface node and a field point at distance D as its value at the retarded time, (t - D / c) / dt,
-// whatever the lag: the two steps around the retarded time are interpolated, not extrapolated to the
-// current step. A surface node closer than c dt has its current step in H and nothing here; a field
-// point that close takes the current step too.
-TEST_F(TimeDomainTest, LinearHistoryArrivesAsItsValueAtTheRetardedTime) {
+// A field point's record sums the history of each element node over its lags, the current step (lag 0)
+// included since the field points follow the step's solution; lags reaching before step 1 add nothing.
+TEST_F(TimeDomainTest, FieldPointRecordsSumTheHistoryOverTheirLags) {
     struct Case {
-        float d;
-        double node, point;  // the right-hand side of node 1 and the pressure at the field point, step 5
+        const char* name;
+        int32_t first[3], count[3];
+        std::vector<double> values;
+        double want;  // PF at step 3, history P(N, s) = 10 N + s
     };
-    // c = 1, dt = 0.25, step 5: t = 1.25.
     const Case cases[] = {
-        {0.5f, 3.0, 3.0},   // exactly two steps back
-        {0.25f, 4.0, 4.0},  // exactly one step back: not in H
-        {0.6f, 2.6, 2.6},   // between steps 2 and 3
-        {0.9f, 1.4, 1.4},   // between steps 1 and 2
-        {1.1f, 0.6, 0.6},   // between the start and step 1
-        {1.25f, 0.0, 0.0},  // the front is just there: nothing yet
-        {2.0f, 0.0, 0.0},   // not arrived
-        {0.2f, 0.0, 4.2},   // within the current step
+        {"current step of node 1", {0, 0, 0}, {1, 0, 0}, {2.0}, 2.0 * 13.0},
+        {"lags 1 and 2 of node 2", {0, 1, 0}, {0, 2, 0}, {0.5, 0.25}, 0.5 * 22.0 + 0.25 * 21.0},
+        {"lag 3 is before step 1", {3, 0, 0}, {1, 0, 0}, {9.0}, 0.0},
+        {"every node", {2, 0, 1}, {3, 1, 1}, {1.0, 5.0, 7.0, -1.0, 0.5}, 11.0 - 23.0 + 0.5 * 32.0},
     };
-    nodes({0.0f, 0.0f, 0.0f}, 5);
+    nodes({0.0f, 1.0f, 2.0f}, 3);
     zebct3.ne = 1;
-    zebct2.c = 1.0;
-    zebtrn8.dt = 0.25f;
-    zebtrn1.step = 5;
+    zebtrn1.step = 3;
     dirc7.npoints = 1;
-    dirc6.px(1) = 0.0f;
-    dirc6.pz(1) = 0.0f;
-    getsvm(zebtr10, 5, 8);
-    for (int32_t s = 1; s <= 5; ++s) ptr(2, s) = s;
+    getsvm(zebtr10, 3, 8);
+    for (int32_t s = 1; s <= 3; ++s)
+        for (int32_t node = 1; node <= 3; ++node) ptr(node, s) = 10.0 * node + s;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.d);
-        xyzpt1.xyz(3, 2) = c.d;
-        // MATG: an element of nodes 1 and 2, node 1 seeing node 2 through G4 = 1 alone.
-        opnfs("MATG    ", 0, 'U', zebtrn9.matg);
-        rio::RecordOut head;
-        head.put(int32_t{2}).put(int32_t{1}).put(int32_t{2});
-        for (int k = 0; k < 4; ++k) head.put(0.0);
-        rio::write_record(zebtrn9.matg, head.bytes());
-        for (int32_t i = 1; i <= 3; ++i) {
-            const std::vector<double> g = {0, 0, 0, 0, 0, 0, 0, i == 1 ? 1.0 : 0.0};
-            rio::write_record(zebtrn9.matg, std::as_bytes(std::span<const double>(g)));
-        }
-        std::fill_n(zebtrn4.ptr, 3, 0.0);
-        m2tr1();
-        EXPECT_NEAR(zebtrn3(1), c.node, 1e-6);
-        rio::close_unit(zebtrn9.matg);
-        zebtrn9.matg = 0;
-        // MATID: the field point at node 1's place, seeing node 2 through C3 = 1 alone.
+        SCOPED_TRACE(c.name);
         opnfs("MATID   ", 0, 'U', zebtrn9.matid);
-        rio::RecordOut ids;
-        ids.put(int32_t{2}).put(int32_t{1}).put(int32_t{3});
-        for (int k = 0; k < 6; ++k) ids.put(0.0);
-        rio::write_record(zebtrn9.matid, ids.bytes());
-        const std::vector<double> coef = {0, 0, 0, 0, 0, 0, 1, 0, 0};
-        rio::write_record(zebtrn9.matid, std::as_bytes(std::span<const double>(coef)));
-        std::fill_n(zebtr10.ptr, 5, 0.0);
+        rio::RecordOut head;
+        head.put(int32_t{1}).put(int32_t{2}).put(int32_t{3});
+        for (int k = 0; k < 6; ++k) head.put(0.0);
+        rio::write_record(zebtrn9.matid, head.bytes());
+        rio::RecordOut rec;
+        rec.put(std::span<const int32_t>(c.first, 3)).put(std::span<const int32_t>(c.count, 3));
+        rec.put(std::span<const double>(c.values));
+        rio::write_record(zebtrn9.matid, rec.bytes());
+        std::fill_n(zebtr10.ptr, 3, 0.0);
         pcptr1();
-        EXPECT_NEAR(zebtr10(5), c.point, 1e-6);
+        EXPECT_NEAR(zebtr10(3), c.want, 1e-12);
+        EXPECT_EQ(zebtr10(1), 0.0);
         rio::close_unit(zebtrn9.matid);
         zebtrn9.matid = 0;
     }
