@@ -3,7 +3,9 @@
 // with the factors of H. Beside m2tr1, a pass that only reads MATG record by record gives the share of
 // the step spent in the file layer. The meridian is a half circle of (n - 1) / 2 generating lines with
 // a history of 64 steps; the coefficients are made up (the figures are those of the data movement and
-// the lag arithmetic, not of any physics). A plain program: arguments are the node counts (odd).
+// the lag arithmetic, not of any physics), each pair with the lags its ring spans at c dt = 0.15. A plain
+// program: arguments are the node counts (odd).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,7 @@ using zebbench::seconds_since;
 namespace {
 
 constexpr int32_t kSteps = 64;
+double matg_bytes = 0.0;  // the MATG just written
 
 void set_up(int32_t n) {
     const int32_t ne = (n - 1) / 2;
@@ -56,15 +59,33 @@ void set_up(int32_t n) {
     if (presnt("MATG    ") == 1) del("MATG    ");
     zebtrn9.matg = 0;
     opnfs("MATG    ", 0, 'U', zebtrn9.matg);
-    std::vector<double> g(12);
+    // Per pair (collocation node i, element node a) the lags its ring spans: from the nearest point of the
+    // ring, |r_i - r_a| across, to the farthest, r_i + r_a across, in steps of c dt.
+    const double cdt = zebct2.c * zebtrn8.dt;
+    matg_bytes = 0;
     for (int32_t e = 1; e <= ne; ++e) {
         rio::RecordOut head;
         head.put(int32_t{3}).put(2 * e - 1).put(2 * e).put(2 * e + 1);
         for (int k = 0; k < 6; ++k) head.put(0.5);
         rio::write_record(zebtrn9.matg, head.bytes());
+        matg_bytes += static_cast<double>(head.bytes().size());
         for (int32_t i = 1; i <= n; ++i) {
-            for (int k = 0; k < 12; ++k) g[k] = 1.0e-3 * (i + k);
-            rio::write_record(zebtrn9.matg, std::as_bytes(std::span<const double>(g)));
+            int32_t first[3], count[3];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = 2 * e - 1 + k;
+                const double ri = xyzpt1.xyz(1, i), ra = xyzpt1.xyz(1, a), dz = xyzpt1.xyz(3, i) - xyzpt1.xyz(3, a);
+                const int32_t near = static_cast<int32_t>(std::hypot(ri - ra, dz) / cdt);
+                const int32_t far = static_cast<int32_t>(std::hypot(ri + ra, dz) / cdt) + 1;
+                first[k] = std::max(near, 1);
+                count[k] = std::max(far - first[k] + 1, 0);
+            }
+            rio::RecordOut rec;
+            for (int k = 0; k < 3; ++k) rec.put(first[k]);
+            for (int k = 0; k < 3; ++k) rec.put(count[k]);
+            for (int k = 0; k < 3; ++k)
+                for (int32_t j = 0; j < count[k]; ++j) rec.put(1.0e-3 * (i + k + j));
+            rio::write_record(zebtrn9.matg, rec.bytes());
+            matg_bytes += static_cast<double>(rec.bytes().size()) + 8;
         }
     }
 }
@@ -73,11 +94,10 @@ void set_up(int32_t n) {
 void read_only() {
     const int32_t lu = zebtrn9.matg;
     rio::rewind(lu);
-    std::vector<std::byte> head;
-    double g[12];
+    std::vector<std::byte> bytes;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
-        rio::read_record(lu, head);
-        for (int32_t i = 1; i <= zebct3.n; ++i) rio::read_record(lu, std::as_writable_bytes(std::span<double>(g, 12)));
+        rio::read_record(lu, bytes);
+        for (int32_t i = 1; i <= zebct3.n; ++i) rio::read_record(lu, bytes);
     }
 }
 
@@ -105,7 +125,7 @@ int main(int argc, char** argv) {
             solmtr();
             t_solve += seconds_since(t0);
         }
-        const double mb = (n - 1) / 2.0 * n * (12 * 8 + 8) / 1.0e6;
+        const double mb = matg_bytes / 1.0e6;
         std::printf("%8d %10.1f %14.5f %14.5f %14.5f %9.0f%%\n", n, mb, t_rhs / reps, t_read / reps, t_solve / reps,
                     100.0 * t_read / (t_rhs + t_solve));
     }
