@@ -24,20 +24,20 @@ struct Word {
 };
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
-constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kProblem{"PROBLEME", "PROBLEM"}, kOblique{"OBLIQUEA", "OBLICAXI"};
+constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
-constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
+constexpr int32_t kPreVorMode = 1;
 constexpr int32_t kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
@@ -62,16 +62,6 @@ constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
     // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
-    // GENERATI POST-VOR or TEST on an oblique-harmonic body: TEST gives the direct runs' rigid-body pressures
-    // (harmonics 0 to 2, to 4e-16), but at harmonic 0 the structural term sum_K inv(A) B_K U_K is 3.8 % from
-    // the pressure that the axisymmetric direct run radiates from the same displacements (4.6 % from the
-    // exact pulsating sphere), where the rigid-body parts of the two bodies agree to 2e-4: the coupling
-    // matrices of an oblique-harmonic body do not hold its single layer.
-    {[] {
-         return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) &&
-                zebct3.geometry == kGeometryOblique;
-     },
-     [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, kProblem, kOblique); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
