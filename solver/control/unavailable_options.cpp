@@ -24,20 +24,20 @@ struct Word {
 };
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kInterpol{"INTERPOL", "INTERPOL"}, kFrequenc{"FREQUENC", "FREQUENC"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
-constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"};
+constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
 // zebct3 words 18 (generation mode) and 35 (interpolation phase), zebtrn1 word 1 (analysis).
-constexpr int32_t kPreVorMode = 1;
+constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
 constexpr int32_t kFrequencyPhase = 2;
 constexpr int32_t kTimeDomainAnalysis = 2;
 
@@ -62,6 +62,12 @@ constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA: the marching is built, but with one retarded time per ring and only a node's own
     // time-derivative term it settles 24 % off the exact transient at ka = 1 (within 2 % only up to 0.1).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis; }, [] { refuse(kAnalysis, kTimeDomain); }},
+    // GENERATI POST-VOR on an oblique-harmonic body with FARFIELD or NEARFIEL: its load cases are all
+    // scattering cases, and the field integrals form the single-layer term only when a radiation case is
+    // present, so the fields leave out the velocity term of the structural displacements (the far field of
+    // a sphere 110 % off, where the surface pressure is the direct run's).
+    {[] { return zebct3.generation == kPostVorMode && zebct3.geometry == kGeometryOblique && fields(); },
+     [] { refuse(kGenerati, kPostVor, kOblique, field_word()); }},
     // INTERPOL FREQUENC: the files prepif and the interpolated systems pstifr, pstifx, cnxsmi.
     {[] { return zebct3.interpolation == kFrequencyPhase; }, [] { refuse(kInterpol, kFrequenc); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are

@@ -1104,4 +1104,54 @@ TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
     }
 }
 
+// The fields of an oblique-harmonic body: POST-VOR with FARFIELD or NEARFIEL stops before any work (NOTAVL
+// 2 naming GENERATI POST-VOR and the field command, exit 3), its fields would leave out the structural
+// displacements; TEST, which gives scattering cases no structural term, runs and gives the rigid-body far
+// field of the axisymmetric direct run under INTEGAXI GAUSSLEG.
+TEST(PostGenerationOblique, FieldsOfPostVorAreRefusedAndThoseOfTestAreTheRigidBodys) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    const std::string far = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n";
+    const std::string near = "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
+    const auto with = [&](const std::string& generation, const std::string& fields) {
+        std::string text = oblique_commands(c, generation, 0, "0 0");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    };
+    pregenerate(with("PRE-VOR", far));
+    write_case_displacements(c.n(), [&](int i, int k) { return c.u(i, k); });
+    for (const auto& [fields, word] : {std::pair{far, "FARFIELD"}, std::pair{near, "NEARFIEL"}}) {
+        SCOPED_TRACE(word);
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR", fields), nullptr, "case");
+        EXPECT_EQ(r.exit_code, 3) << r.terminal;
+        const std::string lst = zebtest::read_file("case.lst");
+        EXPECT_THAT(lst, ::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
+        for (const char* w : {"GENERATI", "POST-VOR", word}) EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
+        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr("Results of load case")));
+    }
+
+    zebtest::FieldValues direct;
+    {
+        std::string axi = c.commands("", far);
+        axi.insert(axi.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(axi, nullptr, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = zebtest::read_fields();
+        fs::remove(zebtest::kFieldFile);
+    }
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR TEST", far), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues test = zebtest::read_fields();
+    ASSERT_TRUE(direct.has(1));
+    ASSERT_TRUE(test.has(1));
+    std::vector<cplx> got, want;
+    for (int d = 1; d <= direct.diagram(1).points; ++d) {
+        got.push_back(test.at(1, d, 1));
+        want.push_back(direct.at(1, d, 2));  // the direct run's scattering case
+    }
+    EXPECT_LT(worst_relative(got, want), 1e-8);
+}
+
 }  // namespace
