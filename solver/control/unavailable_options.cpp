@@ -25,19 +25,19 @@ struct Word {
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kSignal{"SIGNAL", "SIGNAL"}, kSquare{"CARRE", "SQUARE"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"}, kTest{"TEST", "TEST"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
-constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kProblem{"PROBLEME", "PROBLEM"}, kOblique{"OBLIQUEA", "OBLICAXI"};
+constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
-constexpr int32_t kPreVorMode = 1, kPostVorMode = 2, kTestMode = 3;
+constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
@@ -63,16 +63,12 @@ constexpr Row kRows[] = {
     // mesh does not help. The smooth signals match it (0.2 to 0.5 % for the raised cosine at 32 steps).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
      [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
-    // GENERATI POST-VOR or TEST on an oblique-harmonic body: TEST gives the direct runs' rigid-body pressures
-    // (harmonics 0 to 2, to 4e-16), but at harmonic 0 the structural term sum_K inv(A) B_K U_K is 3.8 % from
-    // the pressure that the axisymmetric direct run radiates from the same displacements (4.6 % from the
-    // exact pulsating sphere), where the rigid-body parts of the two bodies agree to 2e-4: the coupling
-    // matrices of an oblique-harmonic body do not hold its single layer.
-    {[] {
-         return (zebct3.generation == kPostVorMode || zebct3.generation == kTestMode) &&
-                zebct3.geometry == kGeometryOblique;
-     },
-     [] { refuse(kGenerati, zebct3.generation == kTestMode ? kTest : kPostVor, kProblem, kOblique); }},
+    // GENERATI POST-VOR on an oblique-harmonic body with FARFIELD or NEARFIEL: its load cases are all
+    // scattering cases, and the field integrals form the single-layer term only when a radiation case is
+    // present, so the fields leave out the velocity term of the structural displacements (the far field of
+    // a sphere 110 % off, where the surface pressure is the direct run's).
+    {[] { return zebct3.generation == kPostVorMode && zebct3.geometry == kGeometryOblique && fields(); },
+     [] { refuse(kGenerati, kPostVor, kOblique, field_word()); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
     // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
     // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.

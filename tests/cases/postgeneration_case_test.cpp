@@ -993,27 +993,165 @@ std::string oblique_commands(const AxiCase& c, const std::string& generation, in
     return text;
 }
 
-// Post-generation on an oblique-harmonic body stays refused before any work (NOTAVL 2 naming GENERATI and
-// PROBLEM OBLICAXI, exit 3, no results): its TEST runs give the direct runs' rigid-body pressures, but at
-// harmonic 0 its structural term is some 4 % from the axisymmetric body's.
-TEST(PostGenerationOblique, IsRefusedBeforeAnyWork) {
+// VECUX (radial) and VECUZ (axial) of a run of one load case: one record of U(i, c) for node i (from 0) and
+// component c (0 radial, 1 axial), N nodes.
+void write_case_displacements(int n, const std::function<std::complex<float>(int, int)>& u) {
+    const char* names[2] = {"case.vecux", "case.vecuz"};
+    for (int c = 0; c < 2; ++c) {
+        zebtest::Bytes file, record;
+        for (int i = 0; i < n; ++i) zebtest::put(record, u(i, c));
+        zebtest::record(file, record);
+        zebtest::write_bytes(names[c], file);
+    }
+}
+
+// The pre-generation run of COMMANDS and zebvorlink after it.
+void pregenerate(const std::string& commands) {
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "case");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+}
+
+// The pressure that the surface printing of COMMANDS (run under the job name "case") shows.
+std::vector<cplx> case_pressure_of(const std::string& commands) {
+    fs::remove(kPressureFile);
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_pressure, "case");
+    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+    return read_pressure();
+}
+
+// Harmonic 0 of a wave along the axis is the whole wave, and an oblique-harmonic body is integrated with the
+// Gauss-Legendre ring kernels: POST-VOR then gives the pressure of the axisymmetric direct run under INTEGAXI
+// GAUSSLEG (the rigid sphere plus the radiation of the same displacements), and TEST without the
+// displacement files its rigid-body pressure. (The elliptic kernels of a plain axisymmetric run give a
+// single layer some 3 % away at these ring counts: the Gauss-Legendre ring rule on the near-singular ring
+// integrals of the collocation node's own elements.)
+TEST(PostGenerationOblique, HarmonicZeroGivesTheAxisymmetricDirectRun) {
     zebtest::TempDir dir;
     const AxiCase c;
-    // The command and the word of the mode that the refusal names.
-    const std::pair<const char*, const char*> modes[] = {{"POST-VOR", "POST-VOR"}, {"POST-VOR TEST", "TEST"}};
-    for (const auto& [generation, mode] : modes) {
-        SCOPED_TRACE(generation);
-        const zebtest::SolverRun r =
-            zebtest::run_solver_in_child(oblique_commands(c, generation, 1, "60 0"), nullptr, "case");
+    const int n = c.n();
+    std::string axi = c.commands("");
+    axi.insert(axi.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(axi, keep_pressure, "direct");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> direct = read_pressure();
+    ASSERT_EQ(direct.size(), 2u * n);
+    const std::vector<cplx> radiated(direct.begin(), direct.begin() + n), rigid(direct.begin() + n, direct.end());
+    std::vector<cplx> both = rigid;
+    for (int i = 0; i < n; ++i) both[std::size_t(i)] += radiated[std::size_t(i)];
+
+    pregenerate(oblique_commands(c, "PRE-VOR", 0, "0 0"));
+    write_case_displacements(n, [&](int i, int k) { return c.u(i, k); });
+    const std::vector<cplx> post = case_pressure_of(oblique_commands(c, "POST-VOR", 0, "0 0"));
+    ASSERT_EQ(post.size(), std::size_t(n));
+    const double scattered = worst_relative(post, both);
+    std::cout << "oblique POST-VOR at harmonic 0 against the axisymmetric direct run: " << scattered << '\n';
+    EXPECT_LT(scattered, 1e-8);
+
+    for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
+    const std::vector<cplx> test = case_pressure_of(oblique_commands(c, "POST-VOR TEST", 0, "0 0"));
+    ASSERT_EQ(test.size(), std::size_t(n));
+    EXPECT_LT(worst_relative(test, rigid), 1e-8);
+}
+
+// The displacement of harmonic M whose normal component is U sin^M(theta) cos(M phi) on the unit sphere
+// (radial U r^(M-1), axial 0; for M = 0 the pulsating sphere, U (r, z)) is proportional to the spherical
+// harmonic of degree and order M, so the sphere radiates U rho omega^2 h_M(kr)/(k h_M'(ka)) of it. The
+// structural term of POST-VOR (its pressure less that of TEST, the rigid body) must give it on the surface
+// for every harmonic; the tolerances are twice the errors measured on 8 elements with 32 ring points a
+// wavelength (the Gauss-Legendre ring rule; 4 ring points leave 5 to 15 %).
+TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
+    zebtest::TempDir dir;
+    struct Row {
+        int harmonic;
+        double tol;
+    };
+    const Row rows[] = {{0, 0.015}, {1, 0.008}, {2, 0.01}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic);
+        AxiCase c;
+        c.m = zebtest::sphere_meridian(8, 1.0);
+        c.run.ng2 = 32;
+        const int n = c.n(), m = row.harmonic;
+        const double u = 1.0e-6;
+        const std::string wave = "60 0";
+        pregenerate(oblique_commands(c, "PRE-VOR", m, wave));
+        write_case_displacements(n, [&](int i, int k) {
+            const double r = c.m.r[std::size_t(i)], z = c.m.z[std::size_t(i)];
+            const double v = m == 0 ? u * (k == 0 ? r : z) : k == 0 ? u * std::pow(r, m - 1) : 0.0;
+            return std::complex<float>(static_cast<float>(v), 0.0f);
+        });
+        const std::vector<cplx> post = case_pressure_of(oblique_commands(c, "POST-VOR", m, wave));
+        for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
+        const std::vector<cplx> test = case_pressure_of(oblique_commands(c, "POST-VOR TEST", m, wave));
+        ASSERT_EQ(post.size(), std::size_t(n));
+        ASSERT_EQ(test.size(), std::size_t(n));
+
+        // Outgoing waves under "+IWT": the conjugate of h_M = j_M + i y_M.
+        const double k = c.run.k(), g = c.run.density * c.run.omega() * c.run.omega();
+        const cplx h = std::conj(cplx(zebtest::detail::jn(m, k), zebtest::detail::yn(m, k)));
+        const cplx surface = g * u * h / (k * std::conj(zebtest::detail::hn_prime(m, k)));
+        std::vector<cplx> structural, exact;
+        for (int i = 0; i < n; ++i) {
+            structural.push_back(post[std::size_t(i)] - test[std::size_t(i)]);
+            exact.push_back(surface * std::pow(double(c.m.r[std::size_t(i)]), m));
+        }
+        const double error = worst_relative(structural, exact);
+        std::cout << "oblique structural term of harmonic " << m << " against the exact sphere: " << error << '\n';
+        EXPECT_LT(error, row.tol);
+    }
+}
+
+// The fields of an oblique-harmonic body: POST-VOR with FARFIELD or NEARFIEL stops before any work (NOTAVL
+// 2 naming GENERATI POST-VOR and the field command, exit 3), its fields would leave out the structural
+// displacements; TEST, which gives scattering cases no structural term, runs and gives the rigid-body far
+// field of the axisymmetric direct run under INTEGAXI GAUSSLEG.
+TEST(PostGenerationOblique, FieldsOfPostVorAreRefusedAndThoseOfTestAreTheRigidBodys) {
+    zebtest::TempDir dir;
+    const AxiCase c;
+    const std::string far = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n";
+    const std::string near = "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
+    const auto with = [&](const std::string& generation, const std::string& fields) {
+        std::string text = oblique_commands(c, generation, 0, "0 0");
+        text.insert(text.rfind("END\n"), fields);
+        return text;
+    };
+    pregenerate(with("PRE-VOR", far));
+    write_case_displacements(c.n(), [&](int i, int k) { return c.u(i, k); });
+    for (const auto& [fields, word] : {std::pair{far, "FARFIELD"}, std::pair{near, "NEARFIEL"}}) {
+        SCOPED_TRACE(word);
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR", fields), nullptr, "case");
         EXPECT_EQ(r.exit_code, 3) << r.terminal;
         const std::string lst = zebtest::read_file("case.lst");
         EXPECT_THAT(lst, ::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
-        for (const char* w : {"GENERATI", mode, "PROBLEM", "OBLICAXI"}) {
-            EXPECT_THAT(lst, ::testing::HasSubstr(w));
-            EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
-        }
+        for (const char* w : {"GENERATI", "POST-VOR", word}) EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
         EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr("Results of load case")));
     }
+
+    zebtest::FieldValues direct;
+    {
+        std::string axi = c.commands("", far);
+        axi.insert(axi.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(axi, nullptr, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = zebtest::read_fields();
+        fs::remove(zebtest::kFieldFile);
+    }
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR TEST", far), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues test = zebtest::read_fields();
+    ASSERT_TRUE(direct.has(1));
+    ASSERT_TRUE(test.has(1));
+    std::vector<cplx> got, want;
+    for (int d = 1; d <= direct.diagram(1).points; ++d) {
+        got.push_back(test.at(1, d, 1));
+        want.push_back(direct.at(1, d, 2));  // the direct run's scattering case
+    }
+    EXPECT_LT(worst_relative(got, want), 1e-8);
 }
 
 }  // namespace
