@@ -79,11 +79,12 @@ void set_up(int32_t n) {
                 first[k] = std::max(near, 1);
                 count[k] = std::max(far - first[k] + 1, 0);
             }
-            rio::RecordOut rec;
-            for (int k = 0; k < 3; ++k) rec.put(first[k]);
-            for (int k = 0; k < 3; ++k) rec.put(count[k]);
+            std::vector<double> values;
             for (int k = 0; k < 3; ++k)
-                for (int32_t j = 0; j < count[k]; ++j) rec.put(1.0e-3 * (i + k + j));
+                for (int32_t j = 0; j < count[k]; ++j) values.push_back(1.0e-3 * (i + k + j));
+            rio::RecordOut rec;
+            rec.put(std::span<const int32_t>(first, 3)).put(std::span<const int32_t>(count, 3));
+            rec.put(std::span<const double>(values));
             rio::write_record(zebtrn9.matg, rec.bytes());
             matg_bytes += static_cast<double>(rec.bytes().size()) + 8;
         }
