@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using zebtest::SphereLoad;
 
 const std::string kSolver = "solver/zebsolve";
 const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
@@ -64,6 +66,28 @@ TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
     EXPECT_THAT(r.out, HasSubstr(" File: sphere.lst"));
     EXPECT_EQ(fs::file_size("sphere.lst"), 4000u) << "the listing holds what fitted";
     EXPECT_FALSE(fs::exists("sphere.lock"));
+    expect_kept(before);
+}
+
+// A user's plug-in that crashes in the incident-field step: the run dies of the signal, and its listing holds
+// every line written before the crash (the start, the reading of the commands, the preparation), not 0 bytes.
+TEST(FaultInjection, ACrashInsideTheUsersPluginLeavesTheListingWrittenSoFar) {
+    zebtest::TempDir dir;
+    SphereLoad wave;
+    wave.kind = SphereLoad::kPlaneWave;
+    std::string commands =
+        zebtest::sphere_command_file("Crashing plug-in", zebtest::small_sphere(), 1.0, {wave}, zebtest::SphereRun{});
+    commands = std::regex_replace(commands, std::regex("PLANEWAV\n1\n[^\n]*\n"), "PRESSURE PROGRAMM\n1\n");
+    ASSERT_THAT(commands, HasSubstr("PRESSURE PROGRAMM"));
+    zebtest::write_file("sphere.zeb", commands);
+    const auto before = snapshot();
+    const zebtest::ChildResult r =
+        zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "",
+                           {"VORNE_LANGUAGE=1", "LD_LIBRARY_PATH=" + zebtest::built("tests/crash_plugin")});
+    EXPECT_NE(r.exit_code, 0) << r.out << r.err;
+    const std::string listing = zebtest::read_file("sphere.lst");
+    EXPECT_THAT(listing, HasSubstr("Incident pressure computed by the user routine, parameter 1"));
+    EXPECT_THAT(listing, HasSubstr("Assembly of the system started at ")) << "the last stage line before the crash";
     expect_kept(before);
 }
 
