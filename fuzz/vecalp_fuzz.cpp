@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zeb;
-    zebfuzz::write_file("case.vecalp", std::span(data, size));
+    // A work file of the job: it lives in the job folder.
+    zebfuzz::write_file("case/case.vecalp", std::span(data, size));
     zebfuzz::run([] {
         iniuse();
         inilv0();
