@@ -38,15 +38,17 @@ namespace {
 
 constexpr int32_t kFarField = 1;
 constexpr int32_t kMonostatic = 1;
-constexpr int32_t kPointList = 3;          // diagram form: a list of points
-constexpr int32_t kMaxAzimuthal = 300;     // azimuthal points of a ring in the near field
-constexpr int32_t kPostVorGeneration = 2;  // zebct3 word 18: the structural displacements replace the incident field
-constexpr int32_t kVerboseLevel = 3;       // element details above this print level
-constexpr int32_t kAzimuthalLevel = 1;     // azimuthal count of a ring above this print level
+constexpr int32_t kPointList = 3;       // diagram form: a list of points
+constexpr int32_t kMaxAzimuthal = 300;  // azimuthal points of a ring in the near field
+constexpr int32_t kVerboseLevel = 3;    // element details above this print level
+constexpr int32_t kAzimuthalLevel = 1;  // azimuthal count of a ring above this print level
 // A block holds as many elements as about kBlockBytes allow, up to kBlockElements: the fewer the blocks,
 // the fewer the joins of the threads, which cost most when other work shares the machine.
 constexpr int32_t kBlockElements = 4096;
 constexpr int64_t kBlockBytes = 32 << 20;
+
+// zebct3 word 18 of a post-generation run, where the structural displacements replace the incident field.
+constexpr int32_t kPostVorGeneration = 2;
 
 bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
 bool has_velocity_term(int32_t l) {
