@@ -63,12 +63,6 @@ constexpr Row kRows[] = {
     // mesh does not help. The smooth signals match it (0.2 to 0.5 % for the raised cosine at 32 steps).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
      [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
-    // GENERATI POST-VOR on an oblique-harmonic body with FARFIELD or NEARFIEL: its load cases are all
-    // scattering cases, and the field integrals form the single-layer term only when a radiation case is
-    // present, so the fields leave out the velocity term of the structural displacements (the far field of
-    // a sphere 110 % off, where the surface pressure is the direct run's).
-    {[] { return zebct3.generation == kPostVorMode && zebct3.geometry == kGeometryOblique && fields(); },
-     [] { refuse(kGenerati, kPostVor, kOblique, field_word()); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
     // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
     // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.

@@ -13,6 +13,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/results/field_integrals.h"
 
 namespace zeb {
 
@@ -23,13 +24,13 @@ constexpr double kSmallArgument = 1.0e-16;  // a / 10^order at or below it: J_or
 
 // What every kernel reads from the run blocks, taken once per call.
 struct RingRun {
-    bool velocity;  // a radiation load is present: FG
+    bool velocity;  // the field forms its velocity term: FG
     bool pressure;  // not the rigid baffle: FH
     double k, pi, sign;
     int32_t ng1;
 
     static RingRun current() {
-        return {zebct3.load_kinds == 1 || zebct3.load_kinds == 3,
+        return {field_velocity_term(),
                 zebct3.formulation != kRigidBaffle,
                 zebct2.k,
                 zebct1.pi,

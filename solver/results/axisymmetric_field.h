@@ -3,7 +3,8 @@
 // on the same scale as intdir and intfld (no factor 1/(4 pi)): FG integrates the kernel, FH (i/k) times
 // its normal derivative. The element's meridian table WORK comes from p3n2d; the near field also reads the
 // ring tables of the same call ("CPIAXI", "CNOAXI") on gauss1 word 2 azimuthal points. FG is cleared and
-// accumulated only when a radiation load is present, FH only when the formulation is not the rigid baffle.
+// accumulated only when the field forms its velocity term (field_velocity_term), FH only when the
+// formulation is not the rigid baffle.
 // Nothing here writes shared state: the loop calls them from several threads at once.
 #pragma once
 

@@ -96,7 +96,7 @@ void image_sum(int32_t s, int32_t a, int32_t icas, int32_t nnod, double d1, doub
     const int32_t n = s + a;
     if (s < 0 || a < 0 || n < 1 || n > 3 || nnod < 1 || nnod > kMaxElementNodes) return;
     if (icas < 1 || icas > kCodes[n - 1]) return;
-    const bool with_g = zebct3.load_kinds == 1 || zebct3.load_kinds == 3;
+    const bool with_g = field_velocity_term();
     const bool with_h = zebct3.formulation != kRigidBaffle;
     const uint32_t on = kCodePlanes[n - 1][icas - 1];
     const uint32_t antisymmetric = ((1u << n) - 1) & ~((1u << s) - 1);

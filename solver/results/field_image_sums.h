@@ -51,7 +51,7 @@ private:
 // ascending order and added with its parity (subtracted when it mirrors an odd number of antisymmetric
 // planes), FG before FH. On a plane with an antisymmetric load both arrays become zero. On symmetric planes
 // Q only, the rows that mirror no plane of Q are added and the sum is multiplied by 2^|Q|. FG is touched
-// only with a radiation load (zebct3 word 17 1 or 3), FH only outside the rigid baffle (word 3 not 4), and
+// only when the field forms its velocity term (field_velocity_term), FH only outside the rigid baffle, and
 // only entries 1 to NNOD. A code or a plane count out of range changes nothing.
 void image_sum(int32_t s, int32_t a, int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp,
                dcomplex* fh, dcomplex* fg, const ImageKernel& kernel);

@@ -47,18 +47,20 @@ constexpr int32_t kAzimuthalLevel = 1;  // azimuthal count of a ring above this 
 constexpr int32_t kBlockElements = 4096;
 constexpr int64_t kBlockBytes = 32 << 20;
 
-bool radiation_present() { return zebct3.load_kinds == 1 || zebct3.load_kinds == 3; }
+// zebct3 word 18 of a post-generation run, where the structural displacements replace the incident field.
+constexpr int32_t kPostVorGeneration = 2;
+
 bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
 bool has_velocity_term(int32_t l) {
     const int32_t kind = zebct3.load_kind(l);
-    return kind == 1 || kind == 2 || zebct3.generation == 2;
+    return kind == 1 || kind == 2 || zebct3.generation == kPostVorGeneration;
 }
 
 // What the current field computation asks of every point and Gauss point, read from the run blocks once
 // rather than at every point: the terms formed, the kind of field and of body, the time sign, the wave
 // number, the storage, the images, the load planes and the load cases that take a velocity term.
 struct FieldRun {
-    bool velocity = false;      // a radiation load is present: FG and the velocity terms into "FDIR"
+    bool velocity = false;      // some case has a velocity term: FG and the velocity terms into "FDIR"
     bool pressure = false;      // not the rigid baffle: FH and the pressure coefficients
     bool far = false;           // far field (kind 1), else near field
     bool axisymmetric = false;  // generating lines of an axisymmetric body, plain or oblique
@@ -80,7 +82,7 @@ struct FieldRun {
 
 FieldRun field_run() {
     FieldRun r;
-    r.velocity = radiation_present();
+    r.velocity = field_velocity_term();
     r.pressure = zebct3.formulation != kRigidBaffle;
     r.far = dirc7.field_kind == kFarField;
     r.axisymmetric = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
@@ -817,7 +819,7 @@ void gather_with_images(int32_t iel, int32_t nnod, GatheredElement& ge) {
         for (int32_t op = 1; op <= nop; ++op)
             print_nodes(nnod, ge.inode[op - 1], ge.xi[op - 1], ge.yi[op - 1], ge.zi[op - 1]);
 
-    if (!radiation_present()) return;
+    if (!field_velocity_term()) return;
     element_loads(nnod, ge.node, ge.x, ge.y, ge.z, ge.vn);
     for (int32_t op = 1; op <= nop; ++op) {
         ElementLoads scratch{};
@@ -829,6 +831,11 @@ void gather_with_images(int32_t iel, int32_t nnod, GatheredElement& ge) {
 }
 
 }  // namespace
+
+bool field_velocity_term() {
+    const bool radiation = zebct3.load_kinds == 1 || zebct3.load_kinds == 3;
+    return radiation || zebct3.generation == kPostVorGeneration;
+}
 
 void assdir() {
     timep(timer1.time);
@@ -898,7 +905,7 @@ void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* 
 
 void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,
             const ElementLoads& vn) {
-    if (radiation_present()) assfdr(j, k, nnod, vn, fg);
+    if (field_velocity_term()) assfdr(j, k, nnod, vn, fg);
     if (zebct3.formulation == kRigidBaffle) return;
     if (zebct3.storage == kMemory) {
         Anchor<dcomplex>& fmat = dirc1.a(j);

@@ -21,6 +21,11 @@ constexpr int64_t kParallelGaussPoints = 512;
 // Node numbers of the images of an element: INODE(m, op) at inode[op-1][m-1].
 using ImageNodes = int32_t[kMaxImages][kMaxElementNodes];
 
+// Whether the field forms its velocity (single-layer) term, FG and the velocity terms into "FDIR": with a
+// radiation load, and in a post-generation run (generation mode 2), where the structural displacements give
+// every load case, scattering ones included, the normal velocity of rho omega^2 u.n.
+bool field_velocity_term();
+
 // Element loop of the current field computation (dirc7 words 7-9): the elements in blocks, each point of a
 // diagram integrated over a block on one thread, element after element, as one thread would.
 void assdir();
@@ -38,7 +43,7 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
 // far field for the kernel direction D, FG(m) = sum N_m w |n| exp(-i k D.y) and FH(m) the same times
 // (D . unit normal); near field at the point X of distance RP from the origin, FG integrating
 // G = exp(-i s k R)/R and FH (i/k) dG/dn_y, s the time sign (+1 under "+IWT", -1 otherwise). FG is
-// filled only when a radiation load is present, FH only when the formulation is not the rigid baffle.
+// filled only when the field forms its velocity term, FH only when the formulation is not the rigid baffle.
 void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg);
 void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* fh, dcomplex* fg);
 

@@ -71,7 +71,10 @@ struct Case {
     }
     // The size of the displacements: 1e-6 radiates about 1e3 Pa, a thousand times the incident wave.
     double scale = 1.0e-6;
+    // Without it, the scattering case alone (load case 1).
+    bool radiation = true;
     int n() const { return static_cast<int>(mesh.nodes.size()); }
+    int cases() const { return radiation ? 2 : 1; }
     // Displacement of node i (from 0), component c, as single precision values that the command file gives
     // exactly.
     std::complex<float> u(int i, int c) const {
@@ -84,8 +87,8 @@ struct Case {
         std::ostringstream s;
         s.precision(9);
         s << "* post-generation\nLANGUAGE ENGLISH\n" << zebtest::mesh_commands(mesh) << "EXTERNAL\n0 0 10\n";
-        s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
-        for (int part = 0; part < 2; ++part)
+        if (radiation) s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+        for (int part = 0; part < 2 && radiation; ++part)
             for (int i = 0; i < n(); ++i) {
                 s << i + 1;
                 for (int c = 0; c < 3; ++c) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
@@ -97,12 +100,12 @@ struct Case {
         text.insert(text.rfind("END\n"), fields);
         return text;
     }
-    // VECUX, VECUY, VECUZ: one record of n single complex values for each of the two load cases.
+    // VECUX, VECUY, VECUZ: one record of n single complex values for each load case.
     void write_displacements() const {
         const char* names[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
         for (int c = 0; c < 3; ++c) {
             std::ofstream f(names[c], std::ios::binary);
-            for (int l = 0; l < 2; ++l) {
+            for (int l = 0; l < cases(); ++l) {
                 const int32_t len = 8 * n();
                 f.write(reinterpret_cast<const char*>(&len), 4);
                 for (int i = 0; i < n(); ++i) {
@@ -186,7 +189,9 @@ struct AxiCase {
         run.time_sign = 1;
     }
     double scale = 1.0e-6;  // the size of the displacements
+    bool radiation = true;  // without it, the scattering case alone (load case 1)
     int n() const { return static_cast<int>(m.r.size()); }
+    int cases() const { return radiation ? 2 : 1; }
     // Component c (0 radial, 1 axial) of the displacement of node i (from 0), single precision.
     std::complex<float> u(int i, int c) const {
         const double r = m.r[std::size_t(i)], z = m.z[std::size_t(i)];
@@ -199,8 +204,8 @@ struct AxiCase {
         std::ostringstream s;
         s.precision(9);
         s << "* post-generation, axisymmetric\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
-        s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
-        for (int part = 0; part < 2; ++part)
+        if (radiation) s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
+        for (int part = 0; part < 2 && radiation; ++part)
             for (int i = 0; i < n(); ++i) {
                 s << i + 1;
                 for (int c = 0; c < 2; ++c) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
@@ -218,7 +223,7 @@ struct AxiCase {
         for (int c = 0; c < 2; ++c) {
             zebtest::Bytes file, record;
             for (int i = 0; i < n(); ++i) zebtest::put(record, u(i, c));
-            for (int l = 0; l < 2; ++l) zebtest::record(file, record);
+            for (int l = 0; l < cases(); ++l) zebtest::record(file, record);
             zebtest::write_bytes(names[c], file);
         }
     }
@@ -984,11 +989,10 @@ TEST_F(PostGenerationBaffle, MissingOrMismatchedInputsStopWithTheirMessage) {
 
 // The meridian case of AxiCase under PROBLEM OBLICAXI: one plane wave (the body takes no other load) and
 // one Fourier harmonic of it. WAVE gives the wave's direction (polar and azimuth angles in degrees).
-std::string oblique_commands(const AxiCase& c, const std::string& generation, int harmonic, const std::string& wave) {
+std::string oblique_commands(AxiCase c, const std::string& generation, int harmonic, const std::string& wave) {
+    c.radiation = false;
     std::string text = c.commands(generation);
     text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
-    const std::size_t from = text.find("PROPAGAT RADIATIO"), to = text.find("PROPAGAT SCATTERI");
-    text.erase(from, to - from);
     text.replace(text.find("PLANEWAV\n1\n1 0 0\n"), 17, "PLANEWAV\n1\n1 " + wave + "\n");
     return text;
 }
@@ -1060,15 +1064,31 @@ TEST(PostGenerationOblique, HarmonicZeroGivesTheAxisymmetricDirectRun) {
 // (radial U r^(M-1), axial 0; for M = 0 the pulsating sphere, U (r, z)) is proportional to the spherical
 // harmonic of degree and order M, so the sphere radiates U rho omega^2 h_M(kr)/(k h_M'(ka)) of it. The
 // structural term of POST-VOR (its pressure less that of TEST, the rigid body) must give it on the surface
-// for every harmonic; the tolerances are twice the errors measured on 8 elements with 32 ring points a
-// wavelength (the Gauss-Legendre ring rule; 4 ring points leave 5 to 15 %).
+// for every harmonic, and at the near-field points (in the plane of azimuth 0, where cos(M phi) is 1); the
+// tolerances are twice the errors measured on 8 elements with 32 ring points a wavelength (the
+// Gauss-Legendre ring rule; 4 ring points leave 5 to 15 %).
 TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
     zebtest::TempDir dir;
     struct Row {
         int harmonic;
-        double tol;
+        double tol, near_tol;
     };
-    const Row rows[] = {{0, 0.015}, {1, 0.008}, {2, 0.01}};
+    // Near field measured 2.8e-4, 6.4e-4 and 1.5e-3.
+    const Row rows[] = {{0, 0.015, 6e-4}, {1, 0.008, 1.3e-3}, {2, 0.01, 3e-3}};
+    // Near-field points (radius, axial coordinate; input x and y).
+    const double points[2][2] = {{3.0, 4.0}, {2.0, -1.5}};
+    const std::string near = "NEARFIEL\nNODES NUMBER 2\n3 4 0\n2 -1.5 0\n\n";
+    // The pressure and the near field of COMMANDS run under the job name "case".
+    const auto run = [&](std::string commands, zebtest::FieldValues& fields) {
+        commands.insert(commands.rfind("END\n"), near);
+        fs::remove(zebtest::kFieldFile);
+        zebtest::FieldKeeper keeper;
+        fs::remove(kPressureFile);
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_pressure, "case", &keeper);
+        EXPECT_EQ(r.exit_code, 0) << r.terminal;
+        fields = zebtest::read_fields();
+        return read_pressure();
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic);
         AxiCase c;
@@ -1083,11 +1103,14 @@ TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
             const double v = m == 0 ? u * (k == 0 ? r : z) : k == 0 ? u * std::pow(r, m - 1) : 0.0;
             return std::complex<float>(static_cast<float>(v), 0.0f);
         });
-        const std::vector<cplx> post = case_pressure_of(oblique_commands(c, "POST-VOR", m, wave));
+        zebtest::FieldValues post_field, test_field;
+        const std::vector<cplx> post = run(oblique_commands(c, "POST-VOR", m, wave), post_field);
         for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
-        const std::vector<cplx> test = case_pressure_of(oblique_commands(c, "POST-VOR TEST", m, wave));
+        const std::vector<cplx> test = run(oblique_commands(c, "POST-VOR TEST", m, wave), test_field);
         ASSERT_EQ(post.size(), std::size_t(n));
         ASSERT_EQ(test.size(), std::size_t(n));
+        ASSERT_TRUE(post_field.has(81));
+        ASSERT_TRUE(test_field.has(81));
 
         // Outgoing waves under "+IWT": the conjugate of h_M = j_M + i y_M.
         const double k = c.run.k(), g = c.run.density * c.run.omega() * c.run.omega();
@@ -1099,59 +1122,175 @@ TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
             exact.push_back(surface * std::pow(double(c.m.r[std::size_t(i)]), m));
         }
         const double error = worst_relative(structural, exact);
-        std::cout << "oblique structural term of harmonic " << m << " against the exact sphere: " << error << '\n';
+        std::vector<cplx> field, field_exact;
+        for (int d = 1; d <= 2; ++d) {
+            const double rho = points[d - 1][0], z = points[d - 1][1], dist = std::hypot(rho, z);
+            field.push_back(post_field.at(81, d, 1) - test_field.at(81, d, 1));
+            const cplx hr = std::conj(cplx(zebtest::detail::jn(m, k * dist), zebtest::detail::yn(m, k * dist)));
+            field_exact.push_back(surface / h * hr * std::pow(rho / dist, m));
+        }
+        const double near_error = worst_relative(field, field_exact);
+        std::cout << "oblique structural term of harmonic " << m << " against the exact sphere: surface " << error
+                  << ", near field " << near_error << '\n';
         EXPECT_LT(error, row.tol);
+        EXPECT_LT(near_error, row.near_tol);
     }
 }
 
-// The fields of an oblique-harmonic body: POST-VOR with FARFIELD or NEARFIEL stops before any work (NOTAVL
-// 2 naming GENERATI POST-VOR and the field command, exit 3), its fields would leave out the structural
-// displacements; TEST, which gives scattering cases no structural term, runs and gives the rigid-body far
-// field of the axisymmetric direct run under INTEGAXI GAUSSLEG.
-TEST(PostGenerationOblique, FieldsOfPostVorAreRefusedAndThoseOfTestAreTheRigidBodys) {
-    zebtest::TempDir dir;
-    const AxiCase c;
-    const std::string far = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n";
-    const std::string near = "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
-    const auto with = [&](const std::string& generation, const std::string& fields) {
-        std::string text = oblique_commands(c, generation, 0, "0 0");
-        text.insert(text.rfind("END\n"), fields);
-        return text;
-    };
-    pregenerate(with("PRE-VOR", far));
-    write_case_displacements(c.n(), [&](int i, int k) { return c.u(i, k); });
-    for (const auto& [fields, word] : {std::pair{far, "FARFIELD"}, std::pair{near, "NEARFIEL"}}) {
-        SCOPED_TRACE(word);
-        const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR", fields), nullptr, "case");
-        EXPECT_EQ(r.exit_code, 3) << r.terminal;
-        const std::string lst = zebtest::read_file("case.lst");
-        EXPECT_THAT(lst, ::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
-        for (const char* w : {"GENERATI", "POST-VOR", word}) EXPECT_THAT(r.terminal, ::testing::HasSubstr(w));
-        EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr("Results of load case")));
+// ---- Runs of a scattering case alone ----
+
+// In a post-generation run the structural displacements give a scattering case the normal velocity of
+// rho omega^2 u.n, so its field takes the single-layer term of it even when no radiation case is there.
+// The scattering case of C alone (load case 1), played with the displacements of C's radiation case: its
+// surface pressure and its fields of both surface solutions are the direct run's two cases added, and the
+// printed passes are its parts: pass 2 the radiation case's field, pass 3 the rigid body's, pass 4 of a
+// near-field point pass 1 plus the incident wave. FIELDS is a far-field diagram then a near-field point list
+// whose points lie at the axial coordinates AXIAL (the frame's z).
+template <class C>
+void check_scattering_case_alone(C c, const std::string& fields, const std::vector<double>& axial) {
+    constexpr double kDigits = 5.0e-4 * 1.4142135623730951;  // four printed digits of each part
+    constexpr int kFar = 1, kNear = 81;
+    c.scale = 1.0e-9;  // the structural part, the rigid body and the incident wave of one size
+    const int n = c.n();
+    zebtest::FieldValues direct;
+    std::vector<cplx> direct_pressure;
+    {
+        zebtest::FieldKeeper keeper;
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(c.commands("", fields), keep_pressure, "direct", &keeper);
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        direct = zebtest::read_fields();
+        direct_pressure = read_pressure();
+        fs::remove(zebtest::kFieldFile);
+        fs::remove(kPressureFile);
+    }
+    ASSERT_EQ(direct_pressure.size(), 2u * n);
+    c.radiation = false;
+    ASSERT_NO_FATAL_FAILURE(pregenerate(c.commands("PRE-VOR", fields)));
+    c.write_displacements();
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r =
+        zebtest::run_solver_in_child(c.commands("POST-VOR", fields), keep_pressure, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const zebtest::FieldValues post = zebtest::read_fields();
+    const std::vector<cplx> pressure = read_pressure();
+    ASSERT_EQ(pressure.size(), std::size_t(n));
+
+    std::vector<cplx> both(direct_pressure.begin() + n, direct_pressure.end());
+    for (int i = 0; i < n; ++i) both[std::size_t(i)] += direct_pressure[std::size_t(i)];
+    const double surface = worst_relative(pressure, both);
+    EXPECT_LT(surface, 1e-8);
+    double field[2] = {};
+    for (int g : {kFar, kNear}) {
+        SCOPED_TRACE(testing::Message() << "diagram " << g);
+        ASSERT_TRUE(direct.has(g));
+        ASSERT_TRUE(post.has(g));
+        ASSERT_EQ(post.diagram(g).points, direct.diagram(g).points);
+        ASSERT_EQ(post.diagram(g).cases, 1);
+        std::vector<cplx> got, want;
+        for (int d = 1; d <= direct.diagram(g).points; ++d) {
+            got.push_back(post.at(g, d, 1));
+            want.push_back(direct.at(g, d, 1) + direct.at(g, d, 2));
+        }
+        field[g == kFar ? 0 : 1] = worst_relative(got, want);
+        EXPECT_LT(field[g == kFar ? 0 : 1], 1e-8);
     }
 
+    // The listing: three passes of the far-field diagram, then four of the point list.
+    const auto passes = printed_passes(zebtest::read_file("case.lst"));
+    ASSERT_EQ(passes.size(), 7u);
+    const int np[2] = {direct.diagram(kFar).points, direct.diagram(kNear).points};
+    ASSERT_EQ(std::size_t(np[1]), axial.size());
+    for (std::size_t p = 0; p < passes.size(); ++p) ASSERT_EQ(passes[p].size(), std::size_t(np[p < 3 ? 0 : 1]));
+    double worst = 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int d = 1; d <= np[j]; ++d) {
+            SCOPED_TRACE(testing::Message() << "diagram " << j + 1 << ", point " << d);
+            const int g = j == 0 ? kFar : kNear;
+            const std::size_t first = j == 0 ? 0 : 3;
+            const auto pass = [&](int p) { return passes[first + std::size_t(p - 1)][std::size_t(d - 1)]; };
+            const cplx parts[2] = {direct.at(g, d, 1), direct.at(g, d, 2)};
+            for (int p = 2; p <= 3; ++p) {
+                const double e = std::abs(pass(p) - parts[p - 2]) / std::abs(parts[p - 2]);
+                EXPECT_LT(e, kDigits) << "pass " << p;
+                worst = std::max(worst, e);
+            }
+            if (j == 1) {
+                const cplx incident = std::conj(std::exp(cplx(0.0, c.run.k() * axial[std::size_t(d - 1)])));
+                const double e = std::abs(pass(4) - pass(1) - incident) / (std::abs(pass(4)) + std::abs(pass(1)));
+                EXPECT_LT(e, kDigits) << "pass 4";
+                worst = std::max(worst, e);
+            }
+        }
+    std::cout << "scattering case alone against the direct runs: surface " << surface << ", far field " << field[0]
+              << ", near field " << field[1] << "; printed passes against their parts " << worst << " of the moduli\n";
+}
+
+TEST(PostGenerationScatteringAlone, SphereFieldsTakeTheStructuralTerm) {
+    zebtest::TempDir dir;
+    check_scattering_case_alone(Case(), std::string(kBistatic) + "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 2.5\n\n",
+                                {0.0, 2.5});
+}
+
+// On the meridian the input y is the axis.
+TEST(PostGenerationScatteringAlone, MeridianFieldsTakeTheStructuralTerm) {
+    zebtest::TempDir dir;
+    check_scattering_case_alone(AxiCase(), std::string(kBistatic) + "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 2.5 0\n\n",
+                                {4.0, 2.5});
+}
+
+// The meridian case under PROBLEM OBLICAXI at harmonic 0, the wave along the axis (the whole wave), whose
+// direct run with the radiation case is the axisymmetric one under INTEGAXI GAUSSLEG, the ring rule of the
+// oblique body.
+struct ObliqueCase : AxiCase {
+    std::string commands(const std::string& generation, const std::string& fields = "") const {
+        std::string text;
+        if (radiation) {
+            text = AxiCase::commands(generation, fields);
+            text.insert(text.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
+        } else {
+            text = oblique_commands(*this, generation, 0, "0 0");
+            text.insert(text.rfind("END\n"), fields);
+        }
+        return text;
+    }
+};
+
+// The fields of an oblique-harmonic body: POST-VOR gives the far and near fields of the direct runs added
+// and prints the passes of its scattering case; TEST, which gives scattering cases no structural term,
+// gives the rigid body's.
+TEST(PostGenerationOblique, FieldsOfPostVorAreTheDirectRunsAndThoseOfTestTheRigidBodys) {
+    zebtest::TempDir dir;
+    const std::string fields = std::string(kBistatic) + "NEARFIEL\nNODES NUMBER 1\n3 4 0\n\n";
+    ASSERT_NO_FATAL_FAILURE(check_scattering_case_alone(ObliqueCase(), fields, {4.0}));
+
+    ObliqueCase c;
     zebtest::FieldValues direct;
     {
-        std::string axi = c.commands("", far);
-        axi.insert(axi.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
         zebtest::FieldKeeper keeper;
-        const zebtest::SolverRun r = zebtest::run_solver_in_child(axi, nullptr, "direct", &keeper);
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", fields), nullptr, "direct", &keeper);
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
         direct = zebtest::read_fields();
         fs::remove(zebtest::kFieldFile);
     }
+    for (const char* f : {"case.vecux", "case.vecuz"}) fs::remove(f);
+    c.radiation = false;
     zebtest::FieldKeeper keeper;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(with("POST-VOR TEST", far), nullptr, "case", &keeper);
+    const zebtest::SolverRun r =
+        zebtest::run_solver_in_child(c.commands("POST-VOR TEST", fields), nullptr, "case", &keeper);
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::FieldValues test = zebtest::read_fields();
-    ASSERT_TRUE(direct.has(1));
-    ASSERT_TRUE(test.has(1));
-    std::vector<cplx> got, want;
-    for (int d = 1; d <= direct.diagram(1).points; ++d) {
-        got.push_back(test.at(1, d, 1));
-        want.push_back(direct.at(1, d, 2));  // the direct run's scattering case
+    for (int g : {1, 81}) {
+        SCOPED_TRACE(testing::Message() << "diagram " << g);
+        ASSERT_TRUE(direct.has(g));
+        ASSERT_TRUE(test.has(g));
+        std::vector<cplx> got, want;
+        for (int d = 1; d <= direct.diagram(g).points; ++d) {
+            got.push_back(test.at(g, d, 1));
+            want.push_back(direct.at(g, d, 2));  // the direct run's scattering case
+        }
+        EXPECT_LT(worst_relative(got, want), 1e-8);
     }
-    EXPECT_LT(worst_relative(got, want), 1e-8);
 }
 
 }  // namespace
