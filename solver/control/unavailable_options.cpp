@@ -25,19 +25,18 @@ struct Word {
 
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kSignal{"SIGNAL", "SIGNAL"}, kSquare{"CARRE", "SQUARE"};
-constexpr Word kGenerati{"GENERATI", "GENERATI"}, kPostVor{"POST-VOR", "POST-VOR"};
+constexpr Word kGenerati{"GENERATI", "GENERATI"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
-constexpr Word kRigidBaf{"BAFFLEDU", "RIGIDBAF"}, kOblique{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
-constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
+constexpr int32_t kPreVorMode = 1;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
