@@ -78,7 +78,7 @@ bool read_only_file(const std::string& path) {
 
 void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind) {
     if (lu == 0) taklu(lu);
-    rio::OpenSpec opts;
+    rio::OpenOptions opts;
     opts.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
     opts.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
     opts.status = rio::Status::Unknown;

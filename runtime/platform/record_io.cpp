@@ -454,7 +454,7 @@ std::string arg(int i) {
     return i >= 0 && i < static_cast<int>(words.size()) ? words[i] : std::string();
 }
 
-int open_unit(int lu, const std::string& path, const OpenSpec& opts) {
+int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
     Guard g(io_lock());
     initialise();
     close_unit(lu);

@@ -31,7 +31,7 @@ enum class Access { Sequential, Direct };
 enum class Form { Formatted, Unformatted };
 enum class Status { Unknown, Old, New, Replace };
 
-struct OpenSpec {
+struct OpenOptions {
     Access access = Access::Sequential;
     Form form = Form::Formatted;
     Status status = Status::Unknown;  // Unknown: open, creating the file when missing
@@ -50,7 +50,7 @@ std::string arg(int i);
 
 // Opening and closing. open_unit returns 0 on success or a non-zero status (an errno value) on
 // failure, leaving errno set for a system error report; the unit is then not open.
-int open_unit(int lu, const std::string& path, const OpenSpec& opts);
+int open_unit(int lu, const std::string& path, const OpenOptions& opts);
 bool is_open(int lu);
 std::string unit_path(int lu);             // the path the unit was opened on ("" when not open)
 int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails

@@ -60,7 +60,7 @@ TEST(PluginPressure, ValueThatIsNotFiniteStopsTheRunNamingWaveNodeAndCase) {
         zeb::rio::initialise();
         zeb::inilv0();
         zeb::lvlctr.language = 1;
-        zeb::rio::OpenSpec opts;
+        zeb::rio::OpenOptions opts;
         opts.status = zeb::rio::Status::Replace;
         constexpr int kTerm = 40, kListing = 41;
         ASSERT_EQ(zeb::rio::open_unit(kTerm, (dir.path() / "term.txt").string(), opts), 0);

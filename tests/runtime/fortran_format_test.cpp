@@ -334,7 +334,7 @@ TEST(FortranFormatDeathTest, MalformedFormatAbortsWithItsReport) {
 TEST(FortranFormat, WriteSendsEachRecordAsALineOfTheUnit) {
     zebtest::TempDir dir;
     constexpr int kLu = 31;
-    ASSERT_EQ(rio::open_unit(kLu, "listing.txt", rio::OpenSpec{}), 0);
+    ASSERT_EQ(rio::open_unit(kLu, "listing.txt", rio::OpenOptions{}), 0);
     write(kLu, "(/,1X,I5,1P,E10.3,:,' never')", 42, 0.5);
     write(kLu, "('done')");
     ASSERT_EQ(rio::close_unit(kLu), 0);

@@ -35,7 +35,7 @@ TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
         EXPECT_EXIT(
             {
                 zeb::interrupts::watch(notice);
-                if (open_unit(kLu, "run.lst", OpenSpec{}) != 0) ::_exit(3);
+                if (open_unit(kLu, "run.lst", OpenOptions{}) != 0) ::_exit(3);
                 write_line(kLu, "stage line");  // buffered: only the end writes it out
                 ::kill(::getpid(), sig);
                 for (;;) ::pause();
@@ -62,7 +62,7 @@ TEST_F(Interrupts, ACrashLeavesTheBufferedOutputInItsFile) {
     EXPECT_EXIT(
         {
             zeb::interrupts::watch(notice);
-            if (open_unit(kLu, "run.lst", OpenSpec{}) != 0) ::_exit(3);
+            if (open_unit(kLu, "run.lst", OpenOptions{}) != 0) ::_exit(3);
             write_line(kLu, "before the crash");
             volatile int* nowhere = nullptr;
             *nowhere = 1;

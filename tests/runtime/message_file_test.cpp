@@ -450,7 +450,7 @@ TEST(MessageFile, EveryMessagePrintsCleanly) {
     zeb::vormsg_forget();
     zeb::ctrimp.print_level = 4;
     constexpr int kOut = 30, kListing = 31;
-    zeb::rio::OpenSpec opts;
+    zeb::rio::OpenOptions opts;
     opts.status = zeb::rio::Status::Replace;
     ASSERT_EQ(zeb::rio::open_unit(kOut, (dir.path() / "out.txt").string(), opts), 0);
     ASSERT_EQ(zeb::rio::open_unit(kListing, (dir.path() / "lst.txt").string(), opts), 0);

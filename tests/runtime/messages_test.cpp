@@ -185,7 +185,7 @@ protected:
     void write_msg(const std::string& text) { zebtest::write_file(dir_.path() / "zeb.msg", text); }
 
     void open_units() {
-        zeb::rio::OpenSpec opts;
+        zeb::rio::OpenOptions opts;
         opts.status = zeb::rio::Status::Replace;
         ASSERT_EQ(zeb::rio::open_unit(kOut, (dir_.path() / "out.txt").string(), opts), 0);
         ASSERT_EQ(zeb::rio::open_unit(kListing, (dir_.path() / "lst.txt").string(), opts), 0);

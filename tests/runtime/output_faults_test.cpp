@@ -32,8 +32,8 @@ using namespace zeb::rio;
 
 constexpr int kFull = 90;   // a unit on /dev/full (outside the pool, which the message file uses)
 constexpr int kOther = 91;  // a unit on an ordinary file
-const OpenSpec kText{};
-const OpenSpec kBinary{Access::Sequential, Form::Unformatted};
+const OpenOptions kText{};
+const OpenOptions kBinary{Access::Sequential, Form::Unformatted};
 
 // The test handler: reports what it was given on standard error, flushes the failed unit again (dropped,
 // not reported a second time) and ends with 7.
@@ -56,7 +56,7 @@ TEST_F(OutputFaults, EveryWayOutputLeavesReachesTheHandlerAtTheFailingWrite) {
     const std::complex<double> column[2] = {};
     struct Row {
         const char* what;
-        OpenSpec spec;
+        OpenOptions options;
         std::function<void()> act;
     };
     const Row rows[] = {
@@ -80,7 +80,7 @@ TEST_F(OutputFaults, EveryWayOutputLeavesReachesTheHandlerAtTheFailingWrite) {
         EXPECT_EXIT(
             {
                 on_write_failure(test_handler);
-                if (open_unit(kFull, "/dev/full", row.spec) != 0) ::_exit(3);
+                if (open_unit(kFull, "/dev/full", row.options) != 0) ::_exit(3);
                 row.act();
                 ::_exit(4);  // the failure went unnoticed
             },

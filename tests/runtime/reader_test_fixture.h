@@ -61,7 +61,7 @@ protected:
         for (const auto& l : lines) text += l + "\n";
         write_file(name, text);
         if (zeb::rio::is_open(kCommand)) zeb::rio::close_unit(kCommand);
-        zeb::rio::OpenSpec for_reading;
+        zeb::rio::OpenOptions for_reading;
         for_reading.read_only = true;
         ASSERT_EQ(zeb::rio::open_unit(kCommand, name, for_reading), 0);
         zeb::lunit.read_unit = kCommand;

@@ -26,9 +26,9 @@ constexpr int kLu = 64;
 constexpr int kLu2 = 65;
 constexpr int kLu3 = 66;
 
-const OpenSpec kText{};
-const OpenSpec kBinary{Access::Sequential, Form::Unformatted};
-OpenSpec direct(int64_t recl) { return {Access::Direct, Form::Unformatted, Status::Unknown, recl}; }
+const OpenOptions kText{};
+const OpenOptions kBinary{Access::Sequential, Form::Unformatted};
+OpenOptions direct(int64_t recl) { return {Access::Direct, Form::Unformatted, Status::Unknown, recl}; }
 
 template <class T>
 std::span<const std::byte> as_bytes_of(const T& v) {

@@ -27,7 +27,7 @@ TEST(ColumnPageStore, APageSpreadOverTwoRecordsEndsWithItsDescriptor) {
     zebct3.records_per_page = 2;
     zebct3.terms_per_record = 3;
     constexpr int lu = 70;
-    rio::OpenSpec opts;
+    rio::OpenOptions opts;
     opts.access = rio::Access::Direct;
     opts.form = rio::Form::Unformatted;
     opts.recl = 48;
