@@ -18,6 +18,7 @@
 #include "solver/assembly/monostatic_rhs.h"
 #include "solver/assembly/nullfield_coupling.h"
 #include "solver/assembly/nullfield_terms.h"
+#include "solver/control/command_support.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/state/array_triples.h"
@@ -114,12 +115,7 @@ void cnxsmi() {
     nwpage(5);
     rio::write_line(lunit.listing, "");
     rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
-    timep(timer1.time);
-    nwpage(2);
-    rio::write_line(lunit.listing, "");
-    lvlctr.set_text(4, timer1.time.view());
-    vormsg(kCnxsmi, lunit.term_out, 1);
-    vormsg(kCnxsmi, lunit.listing, 1);
+    stage_banner(kCnxsmi);  // messages: CNXSMI 1
     cgauss(1);
     zebct3.pages = 1;
     int32_t m0 = minutes_of_day();

@@ -23,6 +23,7 @@
 #include "runtime/units.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/interpolation_integrals.h"
+#include "solver/control/command_support.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/interpolation_blocks.h"
@@ -181,12 +182,7 @@ void asintx() {
     nwpage(5);
     rio::write_line(lunit.listing, "");
     rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
-    timep(timer1.time);
-    nwpage(2);
-    rio::write_line(lunit.listing, "");
-    lvlctr.set_text(4, timer1.time.view());
-    vormsg(kAsintx, lunit.term_out, 1);
-    vormsg(kAsintx, lunit.listing, 1);
+    stage_banner(kAsintx);  // messages: ASINTX 1
 
     cgauss(1);
     int32_t m0 = minutes_of_day();
