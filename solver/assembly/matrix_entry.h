@@ -18,4 +18,10 @@ namespace zeb {
 std::complex<double>& system_matrix(int32_t i, int32_t j);
 std::complex<double>& acol8(int32_t i, int32_t k);
 
+// The element's columns NODES(1..NNE), complete in "ACOL8" once every collocation row is entered, added into
+// the BLOCKS store, or into the SKYLINE store on the pass of its last page (the earlier passes integrate
+// nothing). Nothing in MEMORY storage, where matzeb added the rows into "A" already, nor in the work-flows that
+// export their terms instead (generation and interpolation storage, which keep the matrix in memory).
+void store_element_columns(int32_t nne, const int32_t* nodes);
+
 }  // namespace zeb
