@@ -3,7 +3,8 @@
 // "ACOL8" (BLOCKS and SKYLINE storages), and the element's solid-angle term to the free term of the row's
 // node. Row I, N terms VAL at the columns JCOL (the element's global nodes); VAL is negated in place for an
 // interior fluid. IH is 0 from the element drivers; the axisymmetric storage pass passes its pass index,
-// and only pass 1 at the upper bound frequency counts ALPHA there. The accessors address the two arrays.
+// and only pass 1 at the upper bound frequency counts ALPHA there. The accessors address the two arrays;
+// store_element_columns moves a parked element into its store.
 #pragma once
 
 #include <complex>

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
+#include <map>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/sphere_cases.h"
@@ -51,11 +53,11 @@ constexpr double kPulsatingU = 1.0e-6;  // uniform outward displacement of the p
 constexpr double kAxialWave = 0.0;
 inline const std::vector<double> kObliqueWaves = {60.0, 120.0};
 
-// The run options of every case: water at ka = 1 on the unit sphere, 16 line points an element.
-inline SphereRun meridian_run() {
+// The run options of every case: water at ka = 1 on the unit sphere, NG1 line points an element.
+inline SphereRun meridian_run(int ng1 = 16) {
     SphereRun run;
     run.set_ka(kMeridianKa, 1.0);
-    run.ng1 = 16;
+    run.ng1 = ng1;
     return run;
 }
 
@@ -81,10 +83,10 @@ inline std::vector<SphereLoad> meridian_loads(const MeridianGeometry& g) {
     return loads;
 }
 
-// The command file of meridian M in geometry G and storage S under LOADS.
+// The command file of meridian M in geometry G and storage S under LOADS, NG1 line points an element.
 inline std::string meridian_storage_commands(const Meridian& m, const MeridianGeometry& g, const Storage& s,
-                                             const std::vector<SphereLoad>& loads) {
-    std::string text = meridian_command_file("sphere meridian", m, 1.0, loads, meridian_run());
+                                             const std::vector<SphereLoad>& loads, int ng1 = 16) {
+    std::string text = meridian_command_file("sphere meridian", m, 1.0, loads, meridian_run(ng1));
     const std::string memory = kMemoryStorage.commands;
     text.replace(text.find(memory), memory.size(), s.commands);
     if (g.harmonic >= 0)
@@ -162,9 +164,11 @@ struct GeometryTolerance {
     std::vector<double> tolerance;
 };
 
-// Meridian M in each geometry of TABLE: the run in memory and the run in each out-of-core storage against the
-// exact solution within the tolerances, and each out-of-core run against the one in memory to rounding.
-inline void check_meridian_storages(const Meridian& m, const std::vector<GeometryTolerance>& table) {
+// Meridian M (NG1 line points an element) in each geometry of TABLE: the run in memory and the run in each
+// out-of-core storage against the exact solution within the tolerances, and each out-of-core run against the
+// one in memory to rounding. The listing of a storage named in PARTITION shows the line given there.
+inline void check_meridian_storages(const Meridian& m, const std::vector<GeometryTolerance>& table, int ng1 = 16,
+                                    const std::map<std::string, std::string>& partition = {}) {
     std::vector<Storage> storages = {kMemoryStorage};
     storages.insert(storages.end(), kOutOfCoreStorages.begin(), kOutOfCoreStorages.end());
     for (const GeometryTolerance& row : table) {
@@ -175,10 +179,13 @@ inline void check_meridian_storages(const Meridian& m, const std::vector<Geometr
         SurfacePressures memory;
         for (const Storage& s : storages) {
             SCOPED_TRACE(s.name);
-            const MeridianRun r = run_meridian(meridian_storage_commands(m, g, s, loads));
+            const MeridianRun r = run_meridian(meridian_storage_commands(m, g, s, loads, ng1));
             ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
             ASSERT_EQ(r.surface.n, static_cast<int>(m.r.size()));
-            if (s.name == kMemoryStorage.name) memory = r.surface;
+            if (std::string_view(s.name) == kMemoryStorage.name) memory = r.surface;
+            if (const auto line = partition.find(s.name); line != partition.end()) {
+                EXPECT_NE(r.listing.find(line->second), std::string::npos) << line->second;
+            }
             for (int l = 1; l <= static_cast<int>(loads.size()); ++l) {
                 const std::vector<cplx> got = load_case_pressures(r.surface, l);
                 const double exact_error = worst_relative(got, exact_meridian_pressures(m, g, l));
