@@ -116,7 +116,7 @@ void anres() {
     if (c.geometry != kGeometryAxi) fatal_message(kAnres, 9, kRefusedExit, kBoth, 2);
     // The influence matrix "H" and its factors live in memory: the steps have no path through the
     // out-of-core stores, which would be set up and filled for nothing.
-    if (c.storage != kMemory) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
+    if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
 }
 
 }  // namespace zeb
