@@ -92,7 +92,7 @@ void atdfvt() {
 
 // The time-domain run: a Helmholtz problem of one scattering case by one plane wave on an
 // axisymmetric body, elliptic integrals, field points only, each farther from the body than the wave
-// runs in one step.
+// runs in one step, the matrix in memory.
 void anres() {
     constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
     const Zebct3& c = zebct3;
@@ -114,6 +114,9 @@ void anres() {
         if (dirc7.nnear > 1) fatal_message(kAnres, 8, kRefusedExit, kBoth, 2);
     }
     if (c.geometry != kGeometryAxi) fatal_message(kAnres, 9, kRefusedExit, kBoth, 2);
+    // The influence matrix "H" and its factors live in memory: the steps have no path through the
+    // out-of-core stores, which would be set up and filled for nothing.
+    if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
 }
 
 }  // namespace zeb
