@@ -26,8 +26,8 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message,
-                  kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22
+    // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22
+    fatal_message(kKey, message, kRefusedExit);
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
