@@ -29,6 +29,7 @@
 #include "solver/kernels/node_loads.h"
 #include "solver/results/axisymmetric_field.h"
 #include "solver/results/field_image_sums.h"
+#include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/gauss_blocks.h"
 
@@ -923,6 +924,90 @@ void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const d
     dcomplex terms[kMaxLoadCases];
     velocity_terms(run, nnod, vnl, fg, terms);
     subtract_velocity(run, dirc2.a(g), dirc7.ndir(g), k, terms);
+}
+
+void dirmvt() {
+    const FieldRun run = field_run();
+    const bool kept = umono.x.allocated() || umono.z.allocated();
+    if (kept && run.far && run.velocity) {
+        const int32_t n = zebct3.n;
+        const int32_t nop = run.image_pass ? run.nop : 0;
+        // The factor of the sum over the nodes: -(-rho omega^2) / (4 pi), as velocity_terms scales its sums.
+        const double factor = zebct2.omega * static_cast<double>(mater.density) * zebct2.omega * 0.25 / run.pi;
+        const auto component = [&](Anchor<dcomplex>& u, int64_t at) { return u.allocated() ? u(at) : dcomplex{}; };
+        static MeridianWork work;
+        std::vector<GridPoint> grid(kMaxGridPoints);
+        for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+            if (nop != 0 && sympb2.elem_flag(iel) == 2) continue;
+            const int32_t nnod = element_nodes(elemen.ityp(iel));
+            int32_t node[kMaxElementNodes];
+            float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+            gather_element(iel, nnod, node, x, y, z);
+            ElementLoads scratch{};
+            double normal[kMaxElementNodes][3];
+            if (nnod == 8)
+                dpsi8(1, node, x, y, z, scratch, normal);
+            else if (nnod == 6)
+                dpsi6(1, node, x, y, z, scratch, normal);
+            else
+                dpsi3(1, node, x, z, scratch, normal);
+            // The element, then its images under the geometry-only planes: each image integrated on its own
+            // grid, its normal at the image of local node m the mirror image of the element's.
+            for (int32_t op = 0; op <= nop; ++op) {
+                int32_t at[kMaxElementNodes];
+                double nrm[kMaxElementNodes][3];
+                float xi[kMaxElementNodes], yi[kMaxElementNodes], zi[kMaxElementNodes];
+                if (op == 0) {
+                    std::copy_n(node, nnod, at);
+                    std::copy_n(x, nnod, xi);
+                    std::copy_n(y, nnod, yi);
+                    std::copy_n(z, nnod, zi);
+                    std::copy_n(&normal[0][0], 3 * kMaxElementNodes, &nrm[0][0]);
+                } else {
+                    gather_element(sympb2.imel(iel, op), nnod, at, xi, yi, zi);
+                    for (int32_t m = 1; m <= nnod; ++m) {
+                        const int32_t image = sympb2.inod(node[m - 1], op);
+                        int32_t q = 1;
+                        while (q < nnod && at[q - 1] != image) ++q;
+                        for (int32_t c = 1; c <= 3; ++c) nrm[q - 1][c - 1] = sympb1.sgna(op, c) * normal[m - 1][c - 1];
+                    }
+                }
+                element_geometry(run, nnod, xi, yi, zi, work);
+                const int32_t points = gauss1.ng1 * gauss1.ng2;
+                if (nnod != 3) copy_grid(gauss1.ng1, gauss1.ng2, grid.data());
+                int64_t d = 0;  // monostatic directions before the current one, in the order of the files
+                for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+                    const int32_t g = dirc7.field_offset + j;
+                    if (dirc7.mode(g) != kMonostatic) continue;
+                    Anchor<dcomplex>& fdir = dirc2.a(g);
+                    for (int32_t k = 1; k <= dirc7.ndir(g); ++k, ++d) {
+                        const FieldPoint pt = field_point(run, j, g, k);
+                        double kp[3];
+                        kernel_point(run, pt, kp);
+                        dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
+                        if (!run.axisymmetric)
+                            far_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], fh, fg);
+                        else if (!run.harmonic)
+                            idaxi(pt.rho, kp[2], work, fh, fg);
+                        else
+                            idobl(pt.rho, kp[2], work, fh, fg);
+                        dcomplex sum{};
+                        for (int32_t m = 1; m <= nnod; ++m) {
+                            const int64_t i = d * n + at[m - 1];
+                            const dcomplex un = nrm[m - 1][0] * component(umono.x, i) +
+                                                nrm[m - 1][1] * component(umono.y, i) +
+                                                nrm[m - 1][2] * component(umono.z, i);
+                            sum += fg[m - 1] * un;
+                        }
+                        fdir(k) += sum * factor;
+                    }
+                }
+            }
+        }
+    }
+    release_array("UZMONO", umono.z);
+    release_array("UYMONO", umono.y);
+    release_array("UXMONO", umono.x);
 }
 
 void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
