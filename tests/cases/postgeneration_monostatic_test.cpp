@@ -1,5 +1,5 @@
-// Monostatic far fields of post-generation runs on a small sphere, the structural package played by the test
-// after the pre-generation run and zebvorlink. Each monostatic direction's surface pressure is the rigid
+// Monostatic far fields of post-generation runs on a small sphere and its meridian, the structural package played by
+// the test after the pre-generation run and zebvorlink. Each monostatic direction's surface pressure is the rigid
 // body's less the pressure radiated by the direction's structural displacements (UXMONO, UYMONO, UZMONO), so
 // its far field is the direct run's rigid monostatic field less the far field that the direct run radiates
 // from the same displacements: the velocity term of the displacements included. POST-VOR TEST (no structural
@@ -34,11 +34,14 @@ constexpr int kDirections = 3;
 const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
 const std::string kBistatic = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
 
-// The sphere of 56 nodes at ka = 1 under "+IWT" in a plane wave along z; its displacements U of the
-// structural package (neither uniform nor radial), as single-precision values that the command file gives
-// exactly.
+// The sphere at ka = 1 under "+IWT" in a plane wave along z: 56 nodes, or the meridian of 9 nodes (PROBLEM
+// AXI); its displacements U of the structural package (neither uniform nor radial), as single-precision
+// values that the command file gives exactly. On the meridian U has a radial component (x, and VECUX,
+// UXMONO) and an axial one (y in the input frame of an axisymmetric body, the solver's z, and VECUZ, UZMONO).
 struct Case {
     zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+    zebtest::Meridian meridian = zebtest::sphere_meridian(4, 1.0);
+    bool axisymmetric = false;
     zebtest::SphereRun run;
     Case() {
         run.set_ka(1.0, 1.0);
@@ -46,15 +49,25 @@ struct Case {
     }
     // SYMMETRY command of geometry-only planes (the whole mesh given), or nothing.
     std::string symmetry;
-    int n() const { return static_cast<int>(mesh.nodes.size()); }
+    int n() const { return static_cast<int>(axisymmetric ? meridian.r.size() : mesh.nodes.size()); }
+    // The components the solver has: x, y, z, or on the meridian x and z.
+    std::vector<int> components() const { return axisymmetric ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2}; }
     std::complex<float> u(int i, int c) const {
+        if (axisymmetric) {
+            const double r = meridian.r[std::size_t(i)], z = meridian.z[std::size_t(i)];
+            const double re = c == 0 ? 1.0e-6 * r * (1.0 + 0.5 * z) : c == 2 ? 1.0e-6 * (z + 0.3 * r) : 0.0;
+            const double im = c == 0 ? 0.25e-6 * r * z : c == 2 ? -0.5e-6 * r : 0.0;
+            return {static_cast<float>(re), static_cast<float>(im)};
+        }
         const auto& p = mesh.nodes[std::size_t(i)];
         const double re = 1.0e-6 * (p[c] + 0.5 * p[(c + 1) % 3]), im = 0.25e-6 * p[c] * p[2];
         return {static_cast<float>(re), static_cast<float>(im)};
     }
     std::string head() const {
-        return "* monostatic post-generation\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(mesh) + symmetry +
-               "EXTERNAL\n0 0 10\n";
+        const std::string nodes =
+            axisymmetric ? zebtest::meridian_mesh_commands(meridian) : zebtest::mesh_commands(mesh);
+        return "* monostatic post-generation\nLANGUAGE ENGLISH\n" + nodes + symmetry +
+               (axisymmetric ? "" : "EXTERNAL\n0 0 10\n");
     }
     std::string scattering() const { return "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n"; }
     std::string radiation() const {
@@ -63,21 +76,28 @@ struct Case {
         s << "PROPAGAT RADIATIO\nDISPLACE INCOMING\n";
         for (int part = 0; part < 2; ++part)
             for (int i = 0; i < n(); ++i) {
+                // A node of the meridian takes its radial and axial components as x and y.
+                const int order[3] = {0, axisymmetric ? 2 : 1, axisymmetric ? 1 : 2};
                 s << i + 1;
-                for (int c = 0; c < 3; ++c) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
+                for (int c : order) s << ' ' << (part == 0 ? u(i, c).real() : u(i, c).imag());
                 s << '\n';
             }
         return s.str();
     }
-    // The scattering case with GENERATI (when given) before or after it, and the field request.
+    // The scattering case with GENERATI (when given) before or after it, and the field request; on the
+    // meridian the harmonic 0 of an oblique-harmonic body, an AXI problem taking bistatic diagrams only.
     std::string commands(const std::string& generation, bool generation_first, const std::string& fields) const {
         std::string g = generation.empty() ? "" : "GENERATI " + generation + "\n";
         std::string text = head() + (generation_first ? g + scattering() : scattering() + g) + fields;
+        if (axisymmetric) text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI 0\n");
         return text + zebtest::detail::run_commands(run);
     }
     // The radiation of U alone, with the bistatic diagram.
     std::string radiation_commands() const {
-        return head() + radiation() + kBistatic + zebtest::detail::run_commands(run);
+        std::string text = head() + radiation() + kBistatic + zebtest::detail::run_commands(run);
+        // The ring kernels of the oblique-harmonic body.
+        if (axisymmetric) text.insert(text.rfind("END\n"), "INTEGAXI\nGAUSSLEG\n");
+        return text;
     }
 
     // The displacements of direction p (from 0): U times a factor of the direction and a scale that brings
@@ -91,7 +111,7 @@ struct Case {
     void write_displacements() const {
         const char* vecu[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
         const char* mono[3] = {"case.uxmono", "case.uymono", "case.uzmono"};
-        for (int c = 0; c < 3; ++c) {
+        for (int c : components()) {
             {
                 std::ofstream f(vecu[c], std::ios::binary);
                 const int32_t len = 8 * n();
@@ -123,15 +143,18 @@ double worst_relative(const std::vector<cplx>& got, const std::vector<cplx>& wan
     return zebtest::worst_relative(got, want);
 }
 
-// The geometries of the runs: the whole sphere, and the whole sphere with two planes of its geometry (the
-// matrix and the fields completed over the images).
+// The geometries of the runs: the whole sphere, the whole sphere with two planes of its geometry (the matrix
+// and the fields completed over the images), and the meridian (the displacements' radiation from the AXI
+// run with the Gauss-Legendre ring kernels, which the harmonic 0 of the oblique-harmonic body is).
 struct Geometry {
     const char* name;
     const char* symmetry;
+    bool axisymmetric;
 };
 const Geometry kGeometries[] = {
-    {"no symmetry plane", ""},
-    {"geometry planes XOZ and YOZ", "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\n\n"},
+    {"no symmetry plane", "", false},
+    {"geometry planes XOZ and YOZ", "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\n\n", false},
+    {"meridian, harmonic 0 of an oblique-harmonic body", "", true},
 };
 
 // The direct runs of case C (the rigid monostatic field of the scattering case, the bistatic far field that
@@ -168,6 +191,7 @@ TEST(PostGenerationMonostatic, FieldIsTheRigidBodysLessTheRadiationOfTheDisplace
         zebtest::TempDir dir;
         Case c;
         c.symmetry = geometry.symmetry;
+        c.axisymmetric = geometry.axisymmetric;
         std::vector<cplx> rigid, radiated;
         ASSERT_NO_FATAL_FAILURE(prepare(c, rigid, radiated));
         ASSERT_NO_FATAL_FAILURE(c.write_displacements());
