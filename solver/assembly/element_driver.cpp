@@ -67,6 +67,10 @@ dcomplex* node_terms(int32_t n, int32_t nne) {
 
 }  // namespace
 
+std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne) {
+    return {node_terms(n, nne), std::size_t(n) * std::size_t(nne)};
+}
+
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
     if (zebct3.geometry == kGeometry3D) {

@@ -54,6 +54,18 @@ float smallest_distance() {
 
 void dirpro() {
     constexpr int32_t kBistaticWithoutIncidentField = 1, kMonostaticWithoutScattering = 2;
+    constexpr int32_t kMonostaticOnLoadPlanes = 3;
+    // The waves of a monostatic diagram come from every direction of the diagram, symmetric about no load
+    // plane: on the part of the mesh that load planes leave, only their symmetric (or antisymmetric) part
+    // would be solved. The planes given as geometry planes on the whole mesh, with or without DECOMPOS,
+    // solve every wave whole.
+    if (sympb2.decomposed == 0 && sympb2.nload != 0) {
+        for (int32_t k = 1; k <= dirc7.nfar; ++k) {
+            if (dirc7.mode(k) != kMonostatic) continue;
+            lvlctr.set_int(4, k);
+            fatal_message(kDirpro, kMonostaticOnLoadPlanes, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
+    }
     if (zebct3.load_kinds == kRadiationOnly) {
         for (int32_t k = 1; k <= dirc7.nfar; ++k) {
             if (dirc7.mode(k) != kMonostatic) continue;
