@@ -101,8 +101,10 @@ T* grown(std::vector<T>& v, int32_t n, int32_t per_node) {
 // Node I against the element on the tables in place (WORK, the ring tables, the line count of gauss1):
 // its row of the matrix (of "H" in the time domain), its free term and right-hand sides, and its record
 // at KEPT_G or KEPT_TD. SPLIT: the element's middle node under the Gauss-Legendre kernel, integrated on
-// the two halves of the element (which rewrites the ring tables).
-void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split) {
+// the two halves of the element (which rewrites the ring tables). OWN: node I is a node of the element, whose
+// static logarithm the elliptic and time-domain kernels integrate apart (null otherwise).
+void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split,
+                    const OwnNode* own = nullptr) {
     const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
     const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
     dcomplex g[3] = {}, h[3] = {};
@@ -114,9 +116,9 @@ void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& wor
             ihxitp(rp, zp, work, g, h, alpha, flag);
         }
     } else if (e.harmonic) {
-        ihaxi(rp, zp, work, g, h, alpha, flag);
+        ihaxi(rp, zp, work, g, h, alpha, flag, own);
     } else {
-        ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag);
+        ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag, own);
     }
 
     if (e.conjugate)
@@ -134,7 +136,7 @@ void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& wor
         const double cdt = e.c * e.dt;
         const int32_t ld = ring_lag_bound(rp, zp, work, cdt);
         if (lags.size() < std::size_t(3 * ld)) lags.resize(std::size_t(3 * ld));
-        ikaxi_lags(rp, zp, work, cdt, flag, lags.data(), ld);
+        ikaxi_lags(rp, zp, work, cdt, flag, lags.data(), ld, own);
         const double now[3] = {lags[0], lags[std::size_t(ld)], lags[std::size_t(2 * ld)]};
         mhtzeb(i, 3, e.nodes, now, alpha);
         pack_lags(lags.data(), ld, e.kept_td[i - 1]);
@@ -169,22 +171,22 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     if (!e.harmonic && kept_td.size() < std::size_t(n)) kept_td.resize(std::size_t(n));
     e.kept_td = e.harmonic ? nullptr : kept_td.data();
 
-    // The element's own nodes on tables of their own, doubled line count first: all three under the
-    // Gauss-Legendre kernel, the middle node under the elliptic one. One after the other in node order,
-    // as the warnings of the doubled count come out.
-    auto special = [&](int32_t i) {
-        return e.gauss_legendre ? i == nodes[0] || i == nodes[1] || i == nodes[2] : i == nodes[1];
-    };
+    // The element's own nodes on tables of their own, one after the other in node order, as the warnings
+    // of the doubled count come out: the line count doubled at all three under the Gauss-Legendre kernel, at
+    // the middle node under the elliptic one, whose end nodes keep it; the elliptic kernel integrates the
+    // logarithm of the static ring integral apart at all three.
+    auto special = [&](int32_t i) { return i == nodes[0] || i == nodes[1] || i == nodes[2]; };
     int32_t own[3] = {nodes[0], nodes[1], nodes[2]};
     std::sort(own, own + 3);
     MeridianWork work;
     for (int32_t k = 0; k < 3; ++k) {
         const int32_t i = own[k];
-        if (i < 1 || i > n || !special(i) || (k > 0 && i == own[k - 1])) continue;
-        gauss1.ng1 = doubled_count(ng1, "EIWAXI  ");
+        if (i < 1 || i > n || (k > 0 && i == own[k - 1])) continue;
+        if (e.gauss_legendre || i == nodes[1]) gauss1.ng1 = doubled_count(ng1, "EIWAXI  ");
         const bool split = e.gauss_legendre && i == nodes[1];
         if (!split) p3n2d(x, z, work, gauss1.ng1, ng2e);
-        integrate_node(e, i, work, split);
+        const OwnNode at{x, z, i == nodes[0] ? -1.0 : i == nodes[1] ? 0.0 : 1.0};
+        integrate_node(e, i, work, split, e.gauss_legendre ? nullptr : &at);
         gauss1.ng1 = ng1;
     }
 

@@ -87,6 +87,9 @@ void dgetrs_(const char* trans, const int32_t* n, const int32_t* nrhs, const dou
              const int32_t* ipiv, double* b, const int32_t* ldb, int32_t* info, std::size_t trans_len);
 void dgetri_(const int32_t* n, double* a, const int32_t* lda, const int32_t* ipiv, double* work, const int32_t* lwork,
              int32_t* info);
+// LAPACK, 64-bit real: eigenvalues and eigenvectors of a symmetric tridiagonal matrix.
+void dstev_(const char* jobz, const int32_t* n, double* d, double* e, double* z, const int32_t* ldz, double* work,
+            int32_t* info, std::size_t jobz_len);
 }
 
 namespace zeb::blas {
@@ -233,6 +236,11 @@ inline int32_t dgetrs(char trans, int32_t n, int32_t nrhs, const double* a, int3
 inline int32_t dgetri(int32_t n, double* a, int32_t lda, const int32_t* ipiv, double* work, int32_t lwork) {
     int32_t info = 0;
     dgetri_(&n, a, &lda, ipiv, work, &lwork, &info);
+    return info;
+}
+inline int32_t dstev(char jobz, int32_t n, double* d, double* e, double* z, int32_t ldz, double* work) {
+    int32_t info = 0;
+    dstev_(&jobz, &n, d, e, z, &ldz, work, &info, 1);
     return info;
 }
 

@@ -35,6 +35,8 @@ double series(const double (&c)[10], double x) {
 
 double dvalk(double m1) { return kLn4 + series(kA, m1) - std::log(m1) * (0.5 + series(kB, m1)); }
 
+KParts dvalk_parts(double m1) { return {kLn4 + series(kA, m1), 0.5 + series(kB, m1)}; }
+
 double dvale(double m1) { return 1.0 + series(kC, m1) - std::log(m1) * series(kD, m1); }
 
 }  // namespace zeb

@@ -4,8 +4,12 @@
 #include "solver/kernels/gauss_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
+#include "solver/kernels/blas.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/kernels/matrix_view.h"
 #include "solver/state/gauss_blocks.h"
@@ -61,7 +65,62 @@ void build_rules(int32_t nmax, MatrixView<double> x, MatrixView<double> w) {
     }
 }
 
+// The n-point rule of the weight -ln t on [0, 1]. Modified moments against the monic shifted Legendre
+// polynomials p_k (p_(k+1) = (t - 1/2) p_k - b_k p_(k-1), b_k = k^2 / (4 (4 k^2 - 1))):
+//   m_0 = 1, m_k = int_0^1 p_k (-ln t) dt = (-1)^k (k!)^2 / ((2k)! k (k + 1)),
+// give the recurrence coefficients alpha_k, beta_k of the weight's own orthogonal polynomials; the points
+// are the eigenvalues of the Jacobi matrix and the weights beta_0 times the squared first components of
+// its unit eigenvectors.
+LogWeightRule build_log_rule(int32_t n) {
+    const std::size_t moments = static_cast<std::size_t>(2 * n), order = static_cast<std::size_t>(n);
+    std::vector<double> m(moments), a(moments, 0.5), b(moments, 0.0);
+    double ratio = 1.0;  // (k!)^2 / (2k)!
+    m[0] = 1.0;
+    for (int32_t k = 1; k < 2 * n; ++k) {
+        ratio *= double(k) / (2.0 * (2.0 * k - 1.0));
+        m[std::size_t(k)] = (k % 2 == 0 ? 1.0 : -1.0) * ratio / (double(k) * (k + 1.0));
+        b[std::size_t(k)] = double(k) * k / (4.0 * (4.0 * double(k) * k - 1.0));
+    }
+    std::vector<double> alpha(order), beta(order);
+    std::vector<double> before(moments, 0.0), prev = m, cur(moments, 0.0);
+    alpha[0] = a[0] + m[1] / m[0];
+    beta[0] = m[0];
+    for (int32_t k = 1; k < n; ++k) {
+        for (int32_t l = k; l < 2 * n - k; ++l) {
+            const std::size_t u = std::size_t(l);
+            cur[u] = prev[u + 1] - (alpha[std::size_t(k - 1)] - a[u]) * prev[u] - beta[std::size_t(k - 1)] * before[u] +
+                     b[u] * prev[u - 1];
+        }
+        const std::size_t kk = std::size_t(k);
+        alpha[kk] = a[kk] + cur[kk + 1] / cur[kk] - prev[kk] / prev[kk - 1];
+        beta[kk] = cur[kk] / prev[kk - 1];
+        before.swap(prev);
+        prev.swap(cur);
+    }
+    std::vector<double> d = alpha, e(order, 0.0), z(order * order), work(moments);
+    for (int32_t k = 1; k < n; ++k) e[std::size_t(k - 1)] = std::sqrt(beta[std::size_t(k)]);
+    lapack::dstev('V', n, d.data(), e.data(), z.data(), n, work.data());
+    LogWeightRule rule;
+    rule.t = d;
+    rule.w.resize(order);
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = z[std::size_t(i) * std::size_t(n)];
+        rule.w[std::size_t(i)] = beta[0] * v * v;
+    }
+    return rule;
+}
+
 }  // namespace
+
+const LogWeightRule& log_weight_rule(int32_t n) {
+    static std::array<std::unique_ptr<LogWeightRule>, kLogRuleMaxPoints> rules;
+    static std::mutex guard;
+    const int32_t order = std::clamp(n, int32_t{1}, kLogRuleMaxPoints);
+    const std::lock_guard<std::mutex> lock(guard);
+    auto& rule = rules[std::size_t(order - 1)];
+    if (!rule) rule = std::make_unique<LogWeightRule>(build_log_rule(order));
+    return *rule;
+}
 
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi) {
     if (geometry == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zeb {
 
@@ -12,5 +13,18 @@ namespace zeb {
 // "XGAXI " and "PGAXI ", whose leading dimension is nmax: point i of rule n at element (n - 1) nmax + i.
 // The axisymmetric tables are allocated by the caller; they are not read for geometry 1.
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi);
+
+// The Gauss rule of the weight -ln t on [0, 1]: int_0^1 f(t) (-ln t) dt ~ sum_i w[i] f(t[i]), exact for
+// polynomials of degree below 2n. It integrates a logarithmic singularity at an end of an interval as
+// accurately as the Gauss-Legendre rule integrates a smooth function.
+struct LogWeightRule {
+    std::vector<double> t, w;
+};
+constexpr int32_t kLogRuleMaxPoints = 64;  // the largest order formed (orders above give this one)
+
+// The rule of min(N, kLogRuleMaxPoints) points (N at least 1), formed at its first use from the moments of
+// the weight against the shifted Legendre polynomials (modified Chebyshev algorithm, well conditioned for
+// this weight) and the eigenvalues of its Jacobi matrix, then kept; safe to call from several threads.
+const LogWeightRule& log_weight_rule(int32_t n);
 
 }  // namespace zeb

@@ -2,6 +2,11 @@
 // are even in phi, so the full turn divided by 4 pi is a quarter of the half-turn sum. The elliptic forms
 // carry the logarithmic behaviour of the static kernels near the collocation point in K and E; the ring
 // sums of each line point are formed first and spread over the three nodes after.
+//
+// At the element's own nodes the plain line rule would integrate the logarithm of K at first order in the
+// element size (Gauss-Legendre on ln|s| over [-1, 1] is 13 % off at 8 points): there the logarithm is split
+// off and integrated by a rule with the logarithmic weight, a departure from the plain rule for that one
+// term; every other term keeps the plain rule and the INTEGRAT counts keep their meaning.
 #include "solver/kernels/ring_kernels.h"
 
 #include <algorithm>
@@ -9,6 +14,7 @@
 #include <vector>
 
 #include "solver/kernels/elliptic.h"
+#include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/state/run_blocks.h"
 
@@ -79,6 +85,81 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
     }
 }
 
+// The static integrals that carry the logarithm at the element's own node S0, less what the plain line rule
+// on WORK's points gives for them (which the kernels add in their loops): the single layer int g0 N_a r J ds,
+// and the parts c g0 of the static double layer, int c g0 N_a r J ds, and of the solid angle, int c g0 r J ds,
+// with g0 = K(M1) / (pi sqrt A) and c = t_z / (2 r). With d = s - S0, B / d^2 is smooth and positive on the
+// element and ln M1 = ln(B / d^2) - ln A + 2 ln|d|, so
+//   g0 = [regular - log_factor (ln(B / d^2) - ln A)] / (pi sqrt A) - 2 log_factor / (pi sqrt A) ln|d|:
+// a smooth part, and a smooth factor times ln|d|. On each side of S0 (length h, t = |d| / h) the smooth part
+// and the ln h of ln|d| = ln h + ln t go on the Gauss-Legendre rule, the ln t on the log-weighted rule, both
+// of the line count in force. A point on the axis (RP = 0) sees no logarithm (M1 = 1): nothing to correct.
+struct StaticLogCorrection {
+    double g[kLineNne] = {}, cg[kLineNne] = {}, alpha = 0.0;
+};
+
+StaticLogCorrection static_log_correction(double rp, double zp, const MeridianWork& work, const OwnNode& own) {
+    StaticLogCorrection out;
+    if (!(rp > 0.0)) return out;
+    const AxiTables t = AxiTables::current();
+    const int32_t ng1 = gauss1.ng1;
+    const double pi = zebct1.pi, s0 = own.s0;
+    // Adds at s the smooth part with the weight WS and the factor of ln|d| with the weight WL.
+    auto add_at = [&](double s, double ws, double wl) {
+        double n[kLineNne], dn[kLineNne];
+        shape3(s, n, dn);
+        // (N_a(s) - N_a(s0)) / (s - s0), exact for the quadratic shape functions.
+        const double q[kLineNne] = {(s + s0 - 1.0) / 2.0, -(s + s0), (s + s0 + 1.0) / 2.0};
+        double r = 0.0, z = 0.0, dr = 0.0, dzs = 0.0, rd = 0.0, zd = 0.0;
+        for (int32_t a = 0; a < kLineNne; ++a) {
+            r += n[a] * own.xe[a];
+            z += n[a] * own.ze[a];
+            dr += dn[a] * own.xe[a];
+            dzs += dn[a] * own.ze[a];
+            rd += q[a] * own.xe[a];
+            zd += q[a] * own.ze[a];
+        }
+        const double jac = std::sqrt(dr * dr + dzs * dzs), tz = dzs / jac, dz = z - zp;
+        const double big_a = (rp + r) * (rp + r) + dz * dz, b_over_d2 = rd * rd + zd * zd;
+        const double d = s - s0;
+        const KParts k = dvalk_parts(b_over_d2 * d * d / big_a);
+        const double sqrt_a = std::sqrt(big_a);
+        const double smooth = (k.regular - k.log_factor * (std::log(b_over_d2) - std::log(big_a))) / (pi * sqrt_a);
+        const double log_factor = -2.0 * k.log_factor / (pi * sqrt_a);
+        const double v = ws * smooth + wl * log_factor;
+        for (int32_t a = 0; a < kLineNne; ++a) {
+            out.g[a] += v * r * jac * n[a];
+            out.cg[a] += v * tz * jac * n[a] / 2.0;
+        }
+        out.alpha += v * tz * jac / 2.0;
+    };
+    const LogWeightRule& log_rule = log_weight_rule(ng1);
+    for (const double side : {-1.0, 1.0}) {
+        const double h = side > 0.0 ? 1.0 - s0 : s0 + 1.0;  // length of the line from S0 toward SIDE
+        if (h <= 0.0) continue;
+        // Gauss-Legendre: the smooth part, and the factor of ln|d| times ln h.
+        for (int32_t i = 1; i <= ng1; ++i) {
+            const double w = h * t.w(i, ng1) / 2.0;
+            add_at(s0 + side * h * (t.x(i, ng1) + 1.0) / 2.0, w, w * std::log(h));
+        }
+        // The log-weighted rule: h int_0^1 F(t) ln t dt = -h sum w F(t).
+        for (std::size_t i = 0; i < log_rule.t.size(); ++i)
+            add_at(s0 + side * h * log_rule.t[i], 0.0, -h * log_rule.w[i]);
+    }
+    // Less the plain rule's sums.
+    for (int32_t i = 1; i <= ng1; ++i) {
+        const double wi = t.w(i, ng1), ri = work(i, 6);
+        const StaticRing ring(rp, t.pz(i) - zp, ri, work(i, 4), work(i, 5));
+        const double g0 = ring.g0(wi, pi);
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            out.g[a - 1] -= g0 * work(i, a);
+            out.cg[a - 1] -= ring.c * g0 * work(i, a);
+        }
+        out.alpha -= ring.c * g0 * ri * work(i, 7);
+    }
+    return out;
+}
+
 void clear_terms(dcomplex* g, dcomplex* h, double& alpha) {
     if (single_layer_wanted())
         for (int a = 0; a < kLineNne; ++a) g[a] = 0.0;
@@ -90,7 +171,8 @@ void clear_terms(dcomplex* g, dcomplex* h, double& alpha) {
 
 bool single_layer_wanted() { return zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.generation == 1; }
 
-void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
+void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag,
+           const OwnNode* own) {
     const AxiTables t = AxiTables::current();
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
     const double k = zebct2.k, pi = zebct1.pi;
@@ -130,6 +212,14 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
             hs[a - 1] -= s * b;
         }
     }
+    if (own != nullptr) {
+        const StaticLogCorrection corr = static_log_correction(rp, zp, work, *own);
+        for (int a = 0; a < kLineNne; ++a) {
+            gs[a] += corr.g[a];
+            if (flag == 0) hs[a] += corr.cg[a];
+        }
+        if (flag == 0) alpha += corr.alpha;
+    }
     for (int a = 0; a < kLineNne; ++a) {
         if (sl) g[a] += ga[a] + gs[a];
         h[a] += ha[a] + hs[a];
@@ -156,7 +246,7 @@ void i3n2d2(double rp, double zp, const float* xe, const float* ze, dcomplex* g,
 }
 
 void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
-           double& alpha, int32_t flag) {
+           double& alpha, int32_t flag, const OwnNode* own) {
     const AxiTables t = AxiTables::current();
     const int32_t ng1 = gauss1.ng1;
     const double pi = zebct1.pi;
@@ -179,6 +269,14 @@ void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a
             a4[a - 1] -= s * b;
         }
         if (flag == 0) alpha -= s * ri * work(i, 7);
+    }
+    if (own != nullptr) {
+        const StaticLogCorrection corr = static_log_correction(rp, zp, work, *own);
+        for (int a = 0; a < kLineNne; ++a) {
+            if (pregen) a2[a] += corr.g[a];
+            if (flag == 0) a4[a] += corr.cg[a];
+        }
+        if (flag == 0) alpha += corr.alpha;
     }
 }
 
@@ -225,7 +323,8 @@ int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cd
     return retarded_step(far, cdt) + 1;
 }
 
-void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld) {
+void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld,
+                const OwnNode* own) {
     std::fill_n(c, std::size_t(kLineNne) * std::size_t(ld), 0.0);
     if (flag != 0) return;
     const AxiTables t = AxiTables::current();
@@ -281,6 +380,10 @@ void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int3
             double* ca = c + std::size_t(a - 1) * std::size_t(ld);
             for (int32_t d = 0; d < ld; ++d) ca[d] += b * ring[std::size_t(d)];
         }
+    }
+    if (own != nullptr) {
+        const StaticLogCorrection corr = static_log_correction(rp, zp, work, *own);
+        for (int32_t a = 0; a < kLineNne; ++a) c[std::size_t(a) * std::size_t(ld)] += corr.cg[a];
     }
 }
 

@@ -17,10 +17,21 @@ namespace zeb {
 // True when the assembly needs the single-layer terms G.
 bool single_layer_wanted();
 
+// A collocation point at one of the element's own nodes: its element coordinate S0 (-1, 0 or 1) and the
+// element's node radii XE and axial coordinates ZE. There the static ring integral K(M1)/(pi sqrt A) has a
+// logarithm of the distance along the line, which the elliptic and time-domain kernels then integrate with
+// a rule of its own instead of the plain line rule.
+struct OwnNode {
+    const float* xe;
+    const float* ze;
+    double s0;
+};
+
 // Elliptic kernel: the static kernels 1/(4 pi R) and dn[1/(4 pi R)] integrated around each ring in closed
 // form (complete elliptic integrals), the regular differences on the ring points. Clears its outputs.
+// OWN (null when the point is no node of the element): the logarithm of the static kernels integrated apart.
 void ihaxi(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
-           double& alpha, int32_t flag);
+           double& alpha, int32_t flag, const OwnNode* own = nullptr);
 
 // Gauss-Legendre kernel: the whole kernel on the line and ring points, with the harmonic factor cos(M phi)
 // of zebct3 word 44 when it is not 0. Clears its outputs.
@@ -38,9 +49,9 @@ void i3n2d2(double rp, double zp, const float* xe, const float* ze, std::complex
 
 // Time-domain kernel, static kernels only: A3(a) = -int N_a (y - x).n/(4 pi R^2) dS, A4(a) = int N_a
 // dn[1/(4 pi R)] dS and ALPHA; in pre-generation (zebct3 word 18 = 1) also A1(a) = int N_a dS/(4 pi) and
-// A2(a) = int N_a/(4 pi R) dS, which are zero otherwise. Clears its outputs.
+// A2(a) = int N_a/(4 pi R) dS, which are zero otherwise. Clears its outputs. OWN as for ihaxi.
 void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
-           double& alpha, int32_t flag);
+           double& alpha, int32_t flag, const OwnNode* own = nullptr);
 
 // The lag rule of the time domain, the one place it is written. The retarded time TAU (a distance over the
 // sound speed, or a distance itself with DT = c dt) falls between two steps of DT: retarded_step is the
@@ -58,8 +69,10 @@ double retarded_weight(double tau, double dt, int32_t lag);
 // the linear history cancel there), so C(a, 0) is A4 of ikaxi less the static kernel farther than c dt.
 // The sum over d is A4. The ring is integrated in the azimuth on panels bounded where R crosses a multiple
 // of CDT = c dt, each on a Gauss rule. Fills C(a, d) at c[(a - 1) LD + d] for d = 0 to LD - 1, LD at least
-// ring_lag_bound; FLAG = 1 (the point in the plane of a flat element) leaves every coefficient 0.
-void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld);
+// ring_lag_bound; FLAG = 1 (the point in the plane of a flat element) leaves every coefficient 0. OWN as for
+// ihaxi: the logarithm of the static part of C(a, 0) integrated apart.
+void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int32_t flag, double* c, int32_t ld,
+                const OwnNode* own = nullptr);
 
 // The lag count ikaxi_lags needs for the point (RP, ZP) and the element in WORK: one past the step at or
 // after the largest distance R, retarded_step(R, CDT) + 1, the last lag a ring point at R reaches.

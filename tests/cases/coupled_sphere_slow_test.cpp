@@ -127,9 +127,10 @@ Result run(const CoupledRun& c) {
 
 // At the irregular frequencies the coupled runs give both spheres within 1 %; the plain runs on the same
 // meshes are far off. Measured, coupled (pulsating, rigid): 3-D 0.07 % and 0.24 % at ka = pi, 0.14 % and
-// 0.57 % at 4.4934; meridian 0.37 % and 0.04 %, 0.52 % and 0.13 %. Plain: 3-D 2230 % and 1780 % at pi,
-// 0.09 % and 1160 % at 4.4934 (the pulsation has no j_1 part); meridian 19700 % and 217 %, 0.62 % and 549 %.
-// The same under "+IWT" (3-D at 4.4934, meridian at pi).
+// 0.57 % at 4.4934; meridian 0.008 % and 0.04 %, 0.009 % and 0.13 %. Plain: 3-D 2230 % and 1780 % at pi,
+// 0.09 % and 1160 % at 4.4934 (the pulsation has no j_1 part); meridian 96 % and 217 %, 0.016 % and 549 %.
+// How far off the plain equation lands at its irregular frequency depends on the rounding of the matrix;
+// it is off by at least half the pressure. The same under "+IWT" (3-D at 4.4934, meridian at pi).
 TEST(CoupledSphere, IrregularFrequenciesOfThePlainEquation) {
     const struct {
         bool meridian;
@@ -150,9 +151,9 @@ TEST(CoupledSphere, IrregularFrequenciesOfThePlainEquation) {
         EXPECT_EQ(coupled.exit_code, 0);
         EXPECT_LT(coupled.pulsating, 1e-2) << label(coupled_run);
         EXPECT_LT(coupled.wave, 1e-2) << label(coupled_run);
-        EXPECT_GT(plain.wave, 1.0) << label(plain_run);
+        EXPECT_GT(plain.wave, 0.5) << label(plain_run);
         if (c.pulsation_irregular) {
-            EXPECT_GT(plain.pulsating, 1.0) << label(plain_run);
+            EXPECT_GT(plain.pulsating, 0.5) << label(plain_run);
         }
     }
 }

@@ -56,6 +56,7 @@ struct SurfaceRun {
     double ka;
     int time_sign;
     bool interior = false;  // the fluid inside the sphere, pulsating only
+    int ng1 = 16, ng2 = 4;  // INTEGRAT line points and ring points a wavelength of the meridian
 };
 
 // What a run is compared on: the command file and the position of every node.
@@ -109,10 +110,10 @@ SurfaceErrors run_surface(const SurfaceRun& c) {
     run.set_ka(c.ka, kRadius);
     run.time_sign = c.time_sign;
     run.interior = c.interior;
-    // The single layer of a generating line seen from its own middle node keeps a logarithm inside the
-    // element that the line rule integrates at first order: the meridian gets 16 line points (doubled at
-    // that node), where 4 would leave 2 % at ka = 2 with 8 elements.
-    if (std::string(c.mesh) == "meridian") run.ng1 = 16;
+    if (std::string(c.mesh) == "meridian") {
+        run.ng1 = c.ng1;
+        run.ng2 = c.ng2;
+    }
     const Body b = body(c, run);
     zebtest::TempDir dir;
     const zebtest::SolverRun r = zebtest::run_solver_in_child(b.commands, zebtest::keep_solution);
@@ -192,21 +193,57 @@ TEST(SpherePhysics, FluidInsideAPulsatingSphere) {
 
 // The surface of the sphere around a point source carries the source's own free field; the error falls as
 // the mesh is refined: on the closed surfaces faster than the square of the element size (measured 0.075 and
-// 0.10 from 2 to 4 elements per edge), on the meridian at first order (0.54 from 4 to 8 lines: the
-// logarithm of the single layer at the middle nodes).
+// 0.10 from 2 to 4 elements per edge), on the meridian as well (0.19 from 4 to 8 lines).
 TEST(SpherePhysics, PointSourceInsideGivesItsFreeFieldOnTheSurface) {
     struct Case {
         const char* mesh;
         int coarse;
         double fall;  // largest ratio of the fine to the coarse RMS error
     };
-    const Case cases[] = {{"quadrilaterals", 2, 0.25}, {"triangles", 2, 0.25}, {"meridian", 4, 0.7}};
+    const Case cases[] = {{"quadrilaterals", 2, 0.25}, {"triangles", 2, 0.25}, {"meridian", 4, 0.4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mesh);
         const Errors coarse = run_surface({c.mesh, c.coarse, 1.0, 0}).source;
         const Errors fine = run_surface({c.mesh, 2 * c.coarse, 1.0, 0}).source;
         EXPECT_LT(fine.worst, 0.01);
         EXPECT_LT(fine.rms, c.fall * coarse.rms);
+    }
+}
+
+// The radiation of a meridian at 10, 20 and 40 elements a wavelength (ka = 2 on 10, 20 and 40 generating
+// lines): the pulsating sphere and the point source inside it, whose single layers carry the logarithm of
+// the static ring integral at every collocation node. Integrated with the logarithmic weight it leaves the
+// error of the quadratic elements and of the rules. Measured, pulsating max / point source max:
+// - default counts (INTEGRAT 4 4), 10 elements: 1.9e-4 / 2.0e-4 (the plain line rule: 1.8e-2 / 2.2e-2);
+// - INTEGRAT 8 64, so that the ring rule stays below the line's error: 7.7e-6, 5.0e-7, 1.5e-7 (the plain
+//   rule: 8.7e-3, 4.4e-3, 2.2e-3, first order); the point source RMS 1.8e-5, 1.2e-6, 2.0e-7. From 20 to 40
+//   elements the pulsating sphere nears the rounding of the 32-bit coordinates.
+// The rigid sphere in a plane wave (double layer only) is as before: RMS 8.8e-5 at 10 elements.
+TEST(SpherePhysics, MeridianRadiationConvergesAtSecondOrder) {
+    {
+        SurfaceRun c{"meridian", 10, 2.0, 0};
+        c.ng1 = 4;
+        const SurfaceErrors e = run_surface(c);
+        EXPECT_LT(e.pulsating.worst, 4e-4);
+        EXPECT_LT(e.source.worst, 4e-4);
+        EXPECT_LT(e.wave.rms, 2e-4);
+    }
+    SurfaceErrors previous;
+    for (int ne : {10, 20, 40}) {
+        SurfaceRun c{"meridian", ne, 2.0, 0};
+        c.ng1 = 8;
+        c.ng2 = 64;
+        SCOPED_TRACE(testing::Message() << ne << " elements");
+        const SurfaceErrors e = run_surface(c);
+        if (ne == 10) {
+            EXPECT_LT(e.pulsating.worst, 1.6e-5);
+            EXPECT_LT(e.source.rms, 4e-5);
+        } else {
+            EXPECT_LT(e.source.rms, 0.25 * previous.source.rms);
+        }
+        if (ne == 20) EXPECT_LT(e.pulsating.worst, 0.25 * previous.pulsating.worst);
+        if (ne == 40) EXPECT_LT(e.pulsating.worst, 3e-7);
+        previous = e;
     }
 }
 

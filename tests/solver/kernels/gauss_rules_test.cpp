@@ -137,3 +137,34 @@ TEST(Ingaus, EachGeometryFillsOnlyItsTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log-weighted rules: int_0^1 t^j (-ln t) dt = 1 / (j + 1)^2 for every power below 2n, points inside
+// (0, 1) and positive weights; and on a smooth factor times ln t, where Gauss-Legendre keeps a first-order
+// error, the rule converges at once: int_0^1 cos(t) ln t dt = -Si(1).
+TEST(LogWeightRule, ExactOnPolynomialsAndConvergesOnTheLogarithm) {
+    for (int n : {1, 2, 5, 16, 40, 64}) {
+        const zeb::LogWeightRule& rule = zeb::log_weight_rule(n);
+        ASSERT_EQ(rule.t.size(), std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_GT(rule.t[std::size_t(i)], 0.0);
+            EXPECT_LT(rule.t[std::size_t(i)], 1.0);
+            EXPECT_GT(rule.w[std::size_t(i)], 0.0);
+        }
+        for (int j = 0; j < 2 * n; ++j) {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) sum += rule.w[std::size_t(i)] * std::pow(rule.t[std::size_t(i)], j);
+            EXPECT_NEAR(sum, 1.0 / ((j + 1.0) * (j + 1.0)), 1e-13) << "n " << n << " power " << j;
+        }
+    }
+    constexpr double kSi1 = 0.9460830703671830;
+    const zeb::LogWeightRule& eight = zeb::log_weight_rule(8);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < eight.t.size(); ++i) sum -= eight.w[i] * std::cos(eight.t[i]);
+    EXPECT_NEAR(sum, -kSi1, 1e-15);
+    // Orders above the largest give the largest.
+    EXPECT_EQ(zeb::log_weight_rule(300).t.size(), std::size_t(zeb::kLogRuleMaxPoints));
+}
+
+}  // namespace

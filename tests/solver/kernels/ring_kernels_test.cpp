@@ -50,7 +50,8 @@ TEST(Elliptic, AgreesWithTheLibraryOverTheRange) {
 
 // The terms of a whole closed meridian seen from global node I, summed over the elements and their nodes,
 // each element integrated as the element driver does for the scheme: ELLIPTIC doubles the line points at
-// the element's middle node; GAUSSLEG doubles them at every own node and splits the element at its middle.
+// the element's middle node and integrates the static logarithm apart at every own node; GAUSSLEG doubles
+// them at every own node and splits the element at its middle.
 struct Sums {
     dcomplex g, h;
     double alpha;
@@ -74,8 +75,9 @@ Sums sphere_sums(const Meridian& m, int node, bool elliptic) {
             zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
         } else {
             zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
+            const zeb::OwnNode at{re, ze, own - 2.0};
             if (elliptic)
-                zeb::ihaxi(rp, zp, work, g, h, alpha, 0);
+                zeb::ihaxi(rp, zp, work, g, h, alpha, 0, own != 0 ? &at : nullptr);
             else
                 zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
         }
@@ -103,9 +105,11 @@ dcomplex sphere_double(double k, double a) {
 }
 
 TEST(RingKernels, SphereMatchesClosedFormsFromEveryKindOfNode) {
-    // The sums carry the quadrature error of the line rule at the collocation node (the logarithmic ring
-    // integral, O(1/NG1) for the elliptic kernel at a middle node) and the small error of the quadratic
-    // geometry; each case states the tolerance that its counts meet.
+    // The sums carry the quadrature error of the line rule at the collocation node and the small error of
+    // the quadratic geometry; each case states the tolerance that its counts meet. The elliptic kernel
+    // integrates the logarithm of the static ring integral with its own rule, so that 4 line points do as
+    // well as 64: single layer within 3e-7, double layer and free term within 1.5e-5 (the geometry at the
+    // pole and the element ends), from 4 to 64 points.
     AxiTablesScope tables(160);
     const Meridian m = zebtest::sphere_meridian(32);
     struct Case {
@@ -114,10 +118,8 @@ TEST(RingKernels, SphereMatchesClosedFormsFromEveryKindOfNode) {
         int ng1, ng2;
         double tol;
     };
-    const Case cases[] = {{0.0, true, 32, 32, 3e-4},
-                          {2.0, true, 32, 32, 3e-4},
-                          {0.0, true, 64, 32, 1.5e-4},
-                          {0.0, false, 16, 128, 3e-5},
+    const Case cases[] = {{0.0, true, 32, 32, 3e-4},  {2.0, true, 32, 32, 3e-4}, {0.0, true, 64, 32, 1.5e-4},
+                          {0.0, true, 4, 32, 3e-5},   {2.0, true, 8, 32, 3e-5},  {0.0, false, 16, 128, 3e-5},
                           {2.0, false, 16, 128, 3e-5}};
     for (const Case& c : cases) {
         zebtest::axi_run(c.k, c.ng1, c.ng2);
