@@ -561,9 +561,12 @@ inline std::string request_commands(const Options& o) {
             const auto p = near_points(o);
             s << "NEARFIEL\nNODES NUMBER " << p.size() << '\n';
             // An axisymmetric body reads a point as its radius and its axial coordinate.
-            for (const Point& q : p)
-                s << (o.axisymmetric() ? q[0] : q[0]) << ' ' << (o.axisymmetric() ? q[2] : q[1]) << ' '
-                  << (o.axisymmetric() ? 0.0 : q[2]) << '\n';
+            for (const Point& q : p) {
+                if (o.axisymmetric())
+                    s << q[0] << ' ' << q[2] << " 0\n";
+                else
+                    s << q[0] << ' ' << q[1] << ' ' << q[2] << '\n';
+            }
             s << '\n';
             break;
         }

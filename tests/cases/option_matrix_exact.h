@@ -486,9 +486,26 @@ inline std::string single_blanks(const std::string& text) {
     return out;
 }
 
-// Whether TEXT holds message NUMBER of KEY (its first English record).
+// Whether TEXT holds message NUMBER of KEY: every English record of it, each with its blanks made single (the
+// values the program puts between records are not compared).
 inline bool has_message(const std::string& text, const char* key, int number) {
-    return single_blanks(text).find(single_blanks(zebtest::message_text(key, number, 1))) != std::string::npos;
+    std::ifstream in(zebtest::source("messages/zeb.msg"));
+    std::string name = key;
+    name.resize(6, ' ');
+    char head[4];
+    std::snprintf(head, sizeof head, "%2d1", number);
+    const std::string flat = single_blanks(text);
+    int records = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 12 || line.compare(0, 6, name) != 0 || line.compare(6, 3, head) != 0) continue;
+        std::string t = line.substr(12);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+        if (t.empty()) continue;
+        ++records;
+        if (flat.find(single_blanks(t)) == std::string::npos) return false;
+    }
+    return records > 0;
 }
 
 // The numbered messages whose first English record TEXT holds, as "KEY n" (records of 16 characters or more,
