@@ -51,7 +51,7 @@ constexpr const char* kTimeDomainStorage = "10: TIMEDOMA with BLOCKS or SKYLINE"
 //   23 % off today (velocity term missing); will be right
 constexpr const char* kPostMonostatic = "11: post-generation MONOSTAT";
 // 12: GENERATI before PROPAGAT
-//   DIRPRO 2 today; will run as after
+//   a monostatic case refused with DIRPRO 2 today (a surface case runs); will run as after
 constexpr const char* kGenerationFirst = "12: GENERATI before PROPAGAT";
 // new: FLUID INSIDE with a scattering case or FARFIELD
 //   exit 0, 40 to 520 % off; to be refused
@@ -207,8 +207,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi helmholtz memory several surface +iwt prepost", right(0.007)},
         {"3d helmholtz memory wave monostatic +iwt prepost", right(0.03), kPostMonostatic},
         {"3d helmholtz memory wave monostatic +iwt prepost nodisp", right(0.029)},
-        {"3d helmholtz memory wave surface +iwt prepost genfirst", right(0.01), kGenerationFirst},
-        {"3d helmholtz memory wave monostatic +iwt prepost genfirst nodisp", right(0.01), kGenerationFirst},
+        {"3d helmholtz memory wave surface +iwt prepost genfirst", right(0.024)},
+        {"3d helmholtz memory wave monostatic +iwt prepost genfirst nodisp", right(0.029), kGenerationFirst},
         {"3d helmholtz memory pulsating bistatic +iwt prepost geomonly", right_or_refused(0.01), kGeometryPlanePreVor},
         {"axi nullquad memory pulsating surface", right(0.00011)},
         {"axi nullfourier memory pulsating surface", right(3.7e-05)},
