@@ -508,8 +508,8 @@ inline bool has_message(const std::string& text, const char* key, int number) {
     return records > 0;
 }
 
-// The numbered messages whose first English record TEXT holds, as "KEY n" (records of 16 characters or more,
-// so that short common lines do not count).
+// The numbered messages that TEXT holds whole, as "KEY n" (those whose first English record has 16
+// characters or more, so that short common lines do not count).
 inline std::string messages_in(const std::string& text) {
     std::ifstream in(zebtest::source("messages/zeb.msg"));
     const std::string flat = single_blanks(text);
@@ -521,7 +521,10 @@ inline std::string messages_in(const std::string& text) {
         if (!seen.insert(id).second) continue;
         std::string t = line.substr(12);
         while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-        if (t.size() >= 16 && flat.find(single_blanks(t)) != std::string::npos)
+        if (t.size() < 16 || flat.find(single_blanks(t)) == std::string::npos) continue;
+        const std::string key = line.substr(0, 6);
+        const int number = std::atoi(line.substr(6, 2).c_str());
+        if (has_message(text, key.substr(0, key.find_last_not_of(' ') + 1).c_str(), number))
             found += (found.empty() ? "" : ", ") + id;
     }
     return found;
