@@ -102,6 +102,7 @@ double load_average() {
 struct Figures {
     double whole = 0.0;
     long peak_kilobytes = 0;
+    double cpu = 0.0;                            // processor time of the child, user and system, every thread counted
     std::array<double, kStages.size()> stage{};  // seconds; negative when not known
 };
 
@@ -141,6 +142,8 @@ int run_child(int threads, const std::string& binary, const std::string& message
     const double end = now();
     f.whole = end - start;
     f.peak_kilobytes = usage.ru_maxrss;
+    f.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     f.stage.fill(-1.0);
     std::map<std::string, double> at = read_stages();
     if (!at.empty() && !at.count("end")) at["end"] = end;
@@ -214,6 +217,7 @@ void keep_least(Figures& best, const Figures& f, bool first) {
     }
     best.whole = std::min(best.whole, f.whole);
     best.peak_kilobytes = std::min(best.peak_kilobytes, f.peak_kilobytes);
+    best.cpu = std::min(best.cpu, f.cpu);
     for (std::size_t s = 0; s < kStages.size(); ++s) best.stage[s] = std::min(best.stage[s], f.stage[s]);
 }
 
@@ -310,10 +314,12 @@ int main(int argc, char** argv) {
     setenv("NO_EXIT_WAIT", "1", 1);
     setenv("NO_CONSOLE", "1", 1);
 
-    std::printf("| nodes | competing load | threads | whole run | bare LU | ratio |%s peak memory | load average |",
-                base.empty() ? "" : " base (ours / base) |");
+    std::printf(
+        "| nodes | competing load | threads | whole run | bare LU | ratio |%s peak memory | processor time | load "
+        "average |",
+        base.empty() ? "" : " base (ours / base) |");
     for (const Stage& s : kStages) std::printf(" %s |", s.name);
-    std::printf(" rest |\n|---:|---:|---:|---:|---:|---:|%s---:|---:|", base.empty() ? "" : "---:|");
+    std::printf(" rest |\n|---:|---:|---:|---:|---:|---:|%s---:|---:|---:|", base.empty() ? "" : "---:|");
     for (std::size_t s = 0; s <= kStages.size(); ++s) std::printf("---:|");
     std::printf("\n");
     std::fflush(stdout);
@@ -401,9 +407,9 @@ int main(int argc, char** argv) {
                     base_times.push_back(std::to_string(n) + " nodes, " + std::to_string(threads) +
                                          " threads, base: " + times + levels);
                 }
-                std::printf("| %zu | %s | %d | %s | %s | %.2f |%s %s | %.1f-%.1f |", n, loaded ? "yes" : "no", threads,
-                            seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
-                            peak.c_str(), load_low, load_high);
+                std::printf("| %zu | %s | %d | %s | %s | %.2f |%s %s | %s | %.1f-%.1f |", n, loaded ? "yes" : "no",
+                            threads, seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
+                            peak.c_str(), seconds(ours.cpu).c_str(), load_low, load_high);
                 double rest = ours.whole;
                 for (double s : ours.stage) {
                     if (s < 0.0)

@@ -14,6 +14,7 @@
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 
@@ -59,6 +60,7 @@ int32_t element_node_count(int32_t type, int32_t previous) {
 
 void asszeb() {
     trace_stage("asszeb");
+    fit_threads();
     timer.start = second();
     const bool harmonic = zebtrn1.analysis == 1;
     nwpage(5);

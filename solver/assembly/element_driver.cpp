@@ -36,6 +36,7 @@
 #include "solver/kernels/rhs_terms.h"
 #include "solver/kernels/singular_integrals.h"
 #include "solver/kernels/symmetry_images.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/stores/stores.h"
 
 namespace zeb {
@@ -101,12 +102,18 @@ struct ElementBatch::Held {
     int32_t nodes[kMaxElementNodes];
     float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
     ElementLoads dep;
-    ElementLoads depimg[kMaxImages];  // only with free-plane images' right-hand sides
-    int32_t image_pos[kMaxImages][kMaxElementNodes];
     ElementGrid grid;
 };
 
 namespace {
+
+// The free-plane images of a held element, for their right-hand sides: the load values of each image and
+// the positions of the element's nodes' images in it.
+struct ImageLoads {
+    ElementLoads depimg[kMaxImages];
+    int32_t image_pos[kMaxImages][kMaxElementNodes];
+};
+std::vector<ImageLoads> kept_images;  // slot S at [S]
 
 // The terms kept for the work after the rows, slot S (held element), node I: G and H at
 // [(S n + I - 1) kMaxElementNodes], ALPHA at [S n + I - 1]. Grown with the mesh, never per element.
@@ -182,8 +189,9 @@ void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
         if (f.records) exchange::write_values(luunit.matb, std::span<const dcomplex>(g, nne));
         if (f.free_images > 0) {
             savdps(i, nne, e.dep, g);
+            const ImageLoads& images = kept_images[std::size_t(slot)];
             for (int32_t k = 1; k <= f.free_images; ++k)
-                dpssym_at(sympb2.inod(i, k), nne, e.depimg[k - 1], g, e.image_pos[k - 1]);
+                dpssym_at(sympb2.inod(i, k), nne, images.depimg[k - 1], g, images.image_pos[k - 1]);
         }
     }
     if (f.plain) {
@@ -216,7 +224,7 @@ int32_t pass_threads(int64_t points) {
 
 void list_element_threads() {
     nwpage(1);
-    lvlctr.set_int(4, omp_get_max_threads());
+    lvlctr.set_int(4, most_threads());
     vormsg("ASSZEB  ", lunit.listing, 4);
 }
 
@@ -233,7 +241,8 @@ ElementBatch::~ElementBatch() = default;
 int32_t ElementBatch::capacity() const {
     const PassFlags f = pass_flags();
     const int64_t terms = int64_t{f.n} * kMaxElementNodes * int64_t{sizeof(dcomplex)};
-    const int64_t per_element = int64_t{sizeof(Held)} + (f.keep_g ? terms : 0) +
+    const int64_t per_element = int64_t{sizeof(Held)} + (f.free_images > 0 ? int64_t{sizeof(ImageLoads)} : 0) +
+                                (f.keep_g ? terms : 0) +
                                 (f.keep_h ? terms + int64_t{f.n} * int64_t{sizeof(double)} : 0);
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / per_element, 1, element_batch_limit));
 }
@@ -264,10 +273,13 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     e.dep = dep;
     load_element_grid(nne, e.grid);
     // Positions of the nodes' images in the free-plane image elements, for the right-hand sides.
-    const int32_t free_images = pass_flags().free_images;
-    for (int32_t k = 1; k <= free_images; ++k) {
-        imgpos(k, nne, nodes, imgnod[k - 1], e.image_pos[k - 1]);
-        e.depimg[k - 1] = depimg[k - 1];
+    if (const int32_t free_images = pass_flags().free_images; free_images > 0) {
+        if (kept_images.size() <= std::size_t(count_)) kept_images.resize(std::size_t(count_) + 1);
+        ImageLoads& images = kept_images[std::size_t(count_)];
+        for (int32_t k = 1; k <= free_images; ++k) {
+            imgpos(k, nne, nodes, imgnod[k - 1], images.image_pos[k - 1]);
+            images.depimg[k - 1] = depimg[k - 1];
+        }
     }
     entries_.push_back(Entry{iel, count_, std::move(opening)});
     ++count_;
