@@ -29,6 +29,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/element_driver.h"
+#include "solver/assembly/matrix_entry.h"
 #include "solver/assembly/matrix_terms.h"
 #include "solver/kernels/meridian_counts.h"
 #include "solver/kernels/meridian_geometry.h"
@@ -202,6 +203,8 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
             exchange::write_values(luunit.matb, std::span<const dcomplex>(e.kept_g + std::size_t(i - 1) * 3, 3));
         if (!e.harmonic) rio::write_record(zebtrn9.matg, e.kept_td[i - 1]);
     }
+    // The element's rows went into its column buffer in the out-of-core storages: into the store with them.
+    if (e.harmonic) store_element_columns(kLineNne, nodes);
     gauss1.ng2 = ng2_saved;
 }
 

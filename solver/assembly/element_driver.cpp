@@ -119,6 +119,7 @@ std::vector<ImageLoads> kept_images;  // slot S at [S]
 // [(S n + I - 1) kMaxElementNodes], ALPHA at [S n + I - 1]. Grown with the mesh, never per element.
 std::vector<dcomplex> kept_g, kept_h;
 std::vector<double> kept_alpha;
+int32_t last_slot = 0;  // the slot of the last element of the last batch
 
 std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
     return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
@@ -204,6 +205,19 @@ void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
 }
 
 }  // namespace
+
+std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne) {
+    // The last held element's terms, from their slot (kMaxElementNodes a node) to NNE a node.
+    static std::vector<dcomplex> terms;
+    terms.assign(std::size_t(n) * std::size_t(nne), dcomplex{});
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t at = kept_at(last_slot, n, i) * kMaxElementNodes;
+        if (at + std::size_t(nne) > kept_g.size()) break;
+        std::copy(kept_g.begin() + std::ptrdiff_t(at), kept_g.begin() + std::ptrdiff_t(at + std::size_t(nne)),
+                  terms.begin() + std::ptrdiff_t(std::size_t(i - 1) * std::size_t(nne)));
+    }
+    return terms;
+}
 
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
@@ -327,12 +341,16 @@ void ElementBatch::run() {
         if (entry.slot >= 0) after_rows(f, held_[std::size_t(entry.slot)], entry.slot);
         if (done_) done_(entry.iel);
     }
+    last_slot = std::max(held - 1, 0);
     entries_.clear();
     count_ = 0;
 }
 
 bool batched_element_pass() {
-    return zebct3.geometry == kGeometry3D && zebtrn1.analysis != 2 &&
+    // With an exchange file and planes without load symmetry, eicnel writes the images' groups (and lists
+    // them) after each element's own: element by element.
+    const bool image_groups = (zebct3.generation == 1 || zebct3.interpolation == 1) && sympb2.nf != 0;
+    return zebct3.geometry == kGeometry3D && zebtrn1.analysis != 2 && !image_groups &&
            (zebct3.formulation == kHelmholtz || zebct3.formulation == kRigidBaffle);
 }
 

@@ -3,8 +3,10 @@
 // sides or, in the exchange and interpolation work-flows, into the element records of MATB.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "solver/kernels/element_data.h"
@@ -30,6 +32,10 @@ int32_t pass_threads(int64_t points);
 
 // Lists under the assembly's banner the most threads the element pass runs on (message ASSZEB 4).
 void list_element_threads();
+
+// The single-layer terms G of the last element that eiw3d integrated for MATB or the right-hand sides, of
+// every collocation node I = 1 .. N at [(I - 1) NNE], as its records took them.
+std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne);
 
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
@@ -85,7 +91,8 @@ extern int32_t element_batch_limit;
 
 // The three-dimensional element pass of asszeb runs its elements through one ElementBatch: a harmonic
 // Helmholtz or rigid-baffle problem (the null-field formulations integrate their origins element by
-// element).
+// element), unless an exchange file takes the groups of the images through planes without load symmetry
+// after each element's own.
 bool batched_element_pass();
 
 }  // namespace zeb

@@ -20,6 +20,7 @@
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
+#include "solver/kernels/rhs_terms.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -81,6 +82,7 @@ void shape_data(int32_t nnod, const int32_t* nodes, const float* x, const float*
         dpsi3(1, nodes, x, z, disp, enrm);
 }
 
+// The header record of an element of NNOD nodes NODES with the node normals ENRM.
 void write_header_record(int32_t lu, int32_t nnod, const int32_t* nodes, const double (*enrm)[3]) {
     if (zebct3.geometry < kGeometry3D || zebct3.geometry > kGeometryOblique) return;
     std::vector<double> normals;
@@ -90,6 +92,36 @@ void write_header_record(int32_t lu, int32_t nnod, const int32_t* nodes, const d
         normals.push_back(enrm[j][2]);
     }
     exchange::write_element_record(lu, std::span<const int32_t>(nodes, static_cast<std::size_t>(nnod)), normals);
+}
+
+void write_header_record(int32_t lu, int32_t nnod, const ElementSet& s) {
+    write_header_record(lu, nnod, s.nodes, s.enrm);
+}
+
+// MATB holds a group for every element of the mesh (its header counts them all), while the assembly
+// integrates the generating elements only: after the group of generating element IEL, the group of each of
+// its images through the planes without load symmetry. An image element is the mirror image of its
+// generating element, so its single-layer term at collocation node j is that of the generating element at
+// the mirror image of node j, the element's local node m going to the image's local node POS(m): the terms
+// the assembly adds for the images into the right-hand sides.
+void write_image_groups(int32_t iel, int32_t nnod, ElementSet& s) {
+    const int32_t n = zebct3.n;
+    const std::span<const dcomplex> terms = element_single_layer_terms(n, nnod);
+    gather_images(iel, nnod, s, nullptr);
+    std::vector<dcomplex> row(static_cast<std::size_t>(nnod));
+    for (int32_t k = 1; k <= sympb2.free_images; ++k) {
+        ElementLoads work{};
+        double normals[kMaxElementNodes][3];
+        shape_data(nnod, s.imgnod[k - 1], s.imgx[k - 1], s.imgy[k - 1], s.imgz[k - 1], work, normals);
+        write_header_record(luunit.matb, nnod, s.imgnod[k - 1], normals);
+        int32_t pos[kMaxElementNodes];
+        imgpos(k, nnod, s.nodes, s.imgnod[k - 1], pos);
+        for (int32_t j = 1; j <= n; ++j) {
+            const std::size_t at = std::size_t(sympb2.inod(j, k) - 1) * std::size_t(nnod);
+            for (int32_t m = 1; m <= nnod; ++m) row[std::size_t(pos[m - 1] - 1)] = terms[at + std::size_t(m - 1)];
+            exchange::write_values(luunit.matb, row);
+        }
+    }
 }
 
 // The nearest origin of a node (squared distances in single precision; the lowest number wins a tie).
@@ -199,6 +231,9 @@ void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
         return;  // batched only without null-field origins
     }
     if (zebct3.formulation != kNullField) eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
+    if (exchange && harmonic && !image_data && sympb2.nf != 0 && zebct3.geometry == kGeometry3D &&
+        zebct3.formulation == kHelmholtz)
+        write_image_groups(iel, nnod, s);
 
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     cnuct3.current_origin = 1;

@@ -5,6 +5,7 @@
 
 #include "solver/kernels/matrix_view.h"
 #include "solver/state/run_blocks.h"
+#include "solver/stores/stores.h"
 
 namespace zeb {
 
@@ -33,6 +34,13 @@ void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::
     if (zebct3.interpolation == 0 || zebct3.geometry == kGeometry3D ||
         (axisymmetric_storage_pass && zebct2.f == zebct2.f2 && ih == 1))
         matr13(i) = matr13(i) + alpha;
+}
+
+void store_element_columns(int32_t nne, const int32_t* nodes) {
+    if (zebct3.generation != 0 || zebct3.interpolation != 0) return;
+    const std::span<const int32_t> columns(nodes, static_cast<std::size_t>(nne));
+    if (zebct3.storage == kBlocks) cldsk1(nne, columns);
+    if (zebct3.storage == kSkyline && zebct3.current_page == zebct3.pages) cldsk2(nne, columns);
 }
 
 }  // namespace zeb

@@ -1,6 +1,7 @@
 // Null-field rows of the incident plane waves: for each term (n, m) the expansion coefficient of the
-// waves about each origin, by numerical projection of (d.e)^n on the wave function's angular part over
-// the unit sphere (or over the polar angle for axisymmetric bodies), scaled by i^(n+1) (2n+1)!!/n!/k.
+// waves about each origin, in closed form from the expansion of a plane wave in spherical waves (addition
+// theorem): 4 pi i^(n+1)/k A P_n^m(cos Theta) exp(i m Phi) on a three-dimensional body, and on a meridian the
+// polar part of the same row for the harmonic that the body is solved for.
 // A wave of direction d is exp(i k d.x) = exp(i k d.x_o) exp(i k d.(x - x_o)), so the rows of origin o
 // take the phase k d.x_o of each wave. Values are formed for exp(-i w t) and conjugated under "+IWT"; the
 // rows are divided by the normalisation of the null-field rows when the matrix rows were.
@@ -10,9 +11,7 @@
 
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
-#include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/math_functions.h"
-#include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -39,16 +38,6 @@ dcomplex origin_phase(const double* d, int32_t o) {
 dcomplex i_power(int32_t n) {
     static const dcomplex powers[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
     return powers[n % 4];
-}
-
-// i^(n+1) (2n+1)!!/n!/k.
-dcomplex term_factor(int32_t n) { return i_power(n + 1) * fmcn(n) / zebct2.k; }
-
-// Integer power, 1 for a power 0 (also of 0).
-double ipow(double x, int32_t n) {
-    double v = 1.0;
-    for (int32_t i = 0; i < n; ++i) v *= x;
-    return v;
 }
 
 // Adds V to null-field row R of incident column C.
@@ -90,40 +79,6 @@ void add_wave_rows(int32_t col, const double* d, Term term) {
     }
 }
 
-// The axisymmetric rows (orders of the term list, 0 for AXI): C(l) (pi/2) times the wave sums
-// A (cos Theta)^(n-m) (sin Theta)^m exp(i k d.x_o) and the polar integral of (cos theta)^(n-m)
-// (sin theta)^m P_n^m(cos theta) sin theta.
-void axisymmetric_rows(bool oblique) {
-    const int32_t ng = gauss1.ng3, nterms = cnuct3.nterms;
-    const double pi = zebct1.pi;
-    const AxiTables axi = AxiTables::current();
-    const int32_t nmax = highest_degree();
-    // The polar integrals of each term.
-    std::vector<double> integral(static_cast<std::size_t>(nterms), 0.0);
-    std::vector<double> pl(static_cast<std::size_t>(nmax + 2)), plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
-    for (int32_t g = 1; g <= ng; ++g) {
-        const double theta = (axi.x(g, ng) + 1.0) * pi / 2.0, wg = axi.w(g, ng);
-        const double c = std::cos(theta), s = std::sin(theta);
-        dlep(pl.data(), c, nmax);
-        if (oblique) dleg(nmax, theta, plm.data());
-        for (int32_t l = 1; l <= nterms; ++l) {
-            const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
-            const double p = m == 0 ? pl[static_cast<std::size_t>(n)] : plm[static_cast<std::size_t>(ind(n, m) - 1)];
-            integral[static_cast<std::size_t>(l - 1)] += ipow(c, n - m) * ipow(s, m) * s * wg * p;
-        }
-    }
-    for_each_wave([&](int32_t col, int32_t w, int32_t lc, const double* d) {
-        const double ct = std::cos(ondpl1.theta(w, lc)), st = std::sin(ondpl1.theta(w, lc));
-        const double amp = ondpl1.amp(w, lc);
-        add_wave_rows(col, d, [&](int32_t l) {
-            const int32_t n = cnuct3.ideg(l), m = oblique ? cnuct3.iord(l) : 0;
-            const dcomplex cl = pi / 2.0 * term_factor(n) * (m != 0 ? fqcn(n, m) : 1.0);
-            const double wave = amp * ipow(ct, n - m) * ipow(st, m);
-            return cl * wave * integral[static_cast<std::size_t>(l - 1)];
-        });
-    });
-}
-
 }  // namespace
 
 void cml3d() {
@@ -154,6 +109,25 @@ void cmaxi() {
     });
 }
 
-void cmqobl() { axisymmetric_rows(true); }
+// Harmonic m of the waves, the coefficient of cos(m phi) that pibst2 gives the node rows (the wave taken in
+// the plane phi = 0, whatever its azimuth): by the addition theorem its term of degree n about an origin on
+// the axis is eps_m i^n (2n+1) (n-m)!/(n+m)! j_n(kr) P_n^m(cos theta) P_n^m(cos Theta), eps_0 = 1 and
+// eps_m = 2, and the meridian row against h_n P_n^m, whose polar integral of P_n^m squared is
+// 2 (n+m)!/((2n+1) (n-m)!), is 2 eps_m i^(n+1)/k A P_n^m(cos Theta) exp(i k z_o cos Theta).
+void cmqobl() {
+    const int32_t nmax = highest_degree();
+    std::vector<double> plm(static_cast<std::size_t>((nmax + 2) * (nmax + 4)));
+    for_each_wave([&](int32_t col, int32_t w, int32_t lc, const double*) {
+        const double theta = ondpl1.theta(w, lc), amp = ondpl1.amp(w, lc);
+        const double axial[3] = {0.0, 0.0, std::cos(theta)};
+        dleg(nmax, theta, plm.data());
+        add_wave_rows(col, axial, [&](int32_t l) {
+            const int32_t n = cnuct3.ideg(l), m = cnuct3.iord(l);
+            const double eps = m == 0 ? 1.0 : 2.0;
+            const double y = plm[static_cast<std::size_t>(ind(n, m) - 1)];
+            return 2.0 * eps * i_power(n + 1) / zebct2.k * amp * y;
+        });
+    });
+}
 
 }  // namespace zeb

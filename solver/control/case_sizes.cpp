@@ -23,9 +23,46 @@ constexpr int32_t kFourier = 1, kQuadratic = 2;
 
 // Refusals of the null-field terms.
 constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewTermsForNodes = 5, kTooManyTerms = 21,
-                  kTermOutOfRange = 23;
+                  kTermOutOfRange = 23, kTooFewRowsOfAnOrder = 24, kFirstHarmonicInFourier = 25;
 // The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
 constexpr int32_t kMaxTermDegree = 80;
+
+// Null field with the pressure as a Fourier series: the rows of azimuthal order q (the wave functions in
+// e^(i q phi)) are the ones that fix the P + 1 unknowns a(p, q) of that order, so every order of the series
+// needs at least P + 1 of them, counted over all origins: the terms of order q on a three-dimensional body,
+// every term for q = 0 and none for the others on an axisymmetric one (its series has q = 0 only). A
+// system short of rows in one order is under-determined however many rows the others have: its least
+// squares would return pressures of any size. Refused here, before any work.
+void check_rows_of_each_order(int32_t k) {
+    if (zebct3.formulation != kNullField || zebct3.pressure_form != kFourier) return;
+    const int32_t qmax = zebct3.fourier_q, unknowns = zebct3.fourier_p + 1;
+    for (int32_t q = -qmax; q <= qmax; ++q) {
+        int32_t terms = 0;
+        if (zebct3.geometry != kGeometry3D) {
+            terms = q == 0 ? k : 0;
+        } else {
+            for (int32_t e = 1; e <= k; ++e)
+                if (cnuct3.iord(e) == q) ++terms;
+        }
+        const int64_t rows = int64_t{terms} * cnuct3.norigins;
+        if (rows >= unknowns) continue;
+        lvlctr.set_int(4, q);
+        lvlctr.set_int(5, static_cast<int32_t>(rows));
+        lvlctr.set_int(6, unknowns);
+        fatal_message(kKey, kTooFewRowsOfAnOrder, kRefusedExit, FatalUnits::listing_terminal, 2);
+    }
+}
+
+// The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
+// (like sin(theta) near the poles), which the polar series cos(p theta) of PRESSURE FOURIER, even about
+// the poles, follows only as 1/P^2: with P = 16 the rigid sphere's pressure is 8 % off on the axis with
+// the null field and 2 % with the coupled formulation. Higher harmonics vanish like sin^m(theta) and are
+// followed well (m = 3: 0.2 %). Refused with FOURIER; nodal pressures serve.
+void check_first_harmonic_series() {
+    if (zebct3.geometry != kGeometryOblique || zebct3.harmonic != 1 || zebct3.pressure_form != kFourier) return;
+    lvlctr.set_int(4, zebct3.harmonic);
+    fatal_message(kKey, kFirstHarmonicInFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
+}
 
 // The null-field terms of the case: K and the degree and order of each. Returns K.
 int32_t null_field_terms() {
@@ -92,6 +129,8 @@ int32_t null_field_terms() {
         if (zebct3.pressure_form == kQuadratic && k < zebct3.n)
             fatal_message(kKey, kTooFewTermsForNodes, kRefusedExit, FatalUnits::listing_terminal, 2);
     }
+    check_rows_of_each_order(k);
+    check_first_harmonic_series();
     return k;
 }
 

@@ -232,11 +232,10 @@ void read_scattering(int32_t l) {
         if (p <= 0) fatal_message(kKey, kParameterNotPositive, kRefusedExit, FatalUnits::terminal_listing, 1);
         ondpl2(l) = -p;
     }
-    // In post-generation the structural displacements replace the incident field.
-    if (post_generation()) {
-        zebct3.load_kinds = 1;
-        allocate_displacements(l);
-    }
+    // In post-generation the structural displacements come with the incident field: the case takes its
+    // displacement arrays (the post-generation inputs make them when GENERATI comes later) and stays a
+    // scattering case, so that GENERATI before or after PROPAGAT gives the same run.
+    if (post_generation()) allocate_displacements(l);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ int32_t iwrk[kMaxElements][4];  // corners of the element in cyclic order
 
 // A fault of node use, on the terminal and the listing; the check goes on to report every one.
 void both(std::string_view key, int32_t num) {
-    vormsg(key, lunit.term_out, num);  // messages: CHK3D 1 2 3
+    vormsg(key, lunit.term_out, num);  // messages: CHK3D 1 2 3 12
     vormsg(key, lunit.listing, num);
 }
 
@@ -94,6 +94,44 @@ bool check_node_use(const MeshView& m) {
             both("CHK3D", 3);
             faulty = true;
         }
+    }
+    return faulty;
+}
+
+// A plane of symmetric or antisymmetric load stands for the part of the body beyond it, which the assembly
+// adds as the mirror image of the mesh: the mesh must lie on one side of the plane, or the part on both
+// sides would be counted twice. A node nearer the plane than kInPlane times the size of the mesh (the
+// largest distance of a node from the origin) lies in it: coordinates meant to be zero may carry the
+// rounding of the program that wrote them. A plane of geometry only takes the whole mesh.
+constexpr float kInPlane = 1.0e-4f;
+
+// Every load plane crossed by the mesh reported with a node on the side of fewer nodes (the negative side
+// when both hold as many). Returns true when one is.
+bool check_load_plane_sides(const MeshView& m) {
+    static const char* const kPlaneNames[] = {"XOY", "XOZ", "YOZ"};
+    float size = 0.0f;
+    for (int32_t i = 1; i <= m.nn; ++i)
+        size = std::max(size, std::sqrt(m.x(1, i) * m.x(1, i) + m.x(2, i) * m.x(2, i) + m.x(3, i) * m.x(3, i)));
+    bool faulty = false;
+    for (int32_t p = 1; p <= sympb2.nload && p <= kMaxPlanes; ++p) {
+        const int32_t code = sympb2.load_planes(p);
+        if (code < 1 || code > 3) continue;
+        int32_t below = 0, above = 0, first_below = 0, first_above = 0;
+        for (int32_t i = 1; i <= m.nn; ++i) {
+            // The coordinate normal to the plane: z for XOY (code 1), y for XOZ, x for YOZ.
+            const float c = m.x(4 - code, i);
+            if (!(std::fabs(c) > kInPlane * size)) continue;
+            int32_t& count = c < 0.0f ? below : above;
+            int32_t& first = c < 0.0f ? first_below : first_above;
+            if (count++ == 0) first = i;
+        }
+        if (below == 0 || above == 0) continue;
+        lvlctr.set_int(4, below <= above ? first_below : first_above);
+        lvlctr.set_text(6, kPlaneNames[code - 1]);
+        lvlctr.set_int(8, std::max(below, above));
+        nwpage(3);
+        both("CHK3D", 12);
+        faulty = true;
     }
     return faulty;
 }
@@ -288,6 +326,7 @@ void chkaxi() { chkaxi(solver_mesh()); }
 void chk3d(const MeshView& m) {
     refuse_line_elements(m);
     bool faulty = check_node_use(m);
+    if (check_load_plane_sides(m)) faulty = true;
     bool changed = false;
     if (propagate_orientation(m, changed)) faulty = true;
     orient_toward_exterior(m, changed);

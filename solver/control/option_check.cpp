@@ -16,7 +16,8 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "VEROC";
-constexpr int32_t kPreVorMode = 1;  // zebct3 word 18
+constexpr int32_t kPreVorMode = 1;     // zebct3 word 18
+constexpr int32_t kInteriorFluid = 2;  // zebct4 word 1
 
 constexpr int32_t kMaxMeridianNullField = 300;
 
@@ -25,7 +26,8 @@ constexpr int32_t kMaxMeridianNullField = 300;
     nwpage(lines);
     vormsg(kKey, lunit.term_out, 1);
     vormsg(kKey, lunit.listing, 1);
-    fatal_message(kKey, message, kRefusedExit);  // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21
+    // messages: VEROC 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22
+    fatal_message(kKey, message, kRefusedExit);
 }
 
 bool null_field(int32_t formulation) { return formulation == kNullField || formulation == kCoupling; }
@@ -41,6 +43,9 @@ void check_combinations() {
         if (c.pressure_form == 1) refuse(4, 7);
     }
     if (nf && sympb2.decomposed == 1) refuse(5, 7);
+    // The null-field equations say that the field radiated by the surface vanishes inside it: they hold for
+    // a fluid outside the surface only, and the interior problem has no rows of that kind.
+    if (nf && zebct4.fluid_side == kInteriorFluid) refuse(22, 7);
     // The completion of the matrix over a plane without load symmetry mirrors the rows as the collocation
     // equations of the nodes; the null-field rows are expansion terms, fewer than the nodes.
     if (c.formulation == kNullField && sympb2.nf != 0) refuse(18, 7);

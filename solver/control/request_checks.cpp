@@ -54,6 +54,18 @@ float smallest_distance() {
 
 void dirpro() {
     constexpr int32_t kBistaticWithoutIncidentField = 1, kMonostaticWithoutScattering = 2;
+    constexpr int32_t kMonostaticOnLoadPlanes = 3;
+    // The waves of a monostatic diagram come from every direction of the diagram, symmetric about no load
+    // plane: on the part of the mesh that load planes leave, only their symmetric (or antisymmetric) part
+    // would be solved. The planes given as geometry planes on the whole mesh, with or without DECOMPOS,
+    // solve every wave whole.
+    if (sympb2.decomposed == 0 && sympb2.nload != 0) {
+        for (int32_t k = 1; k <= dirc7.nfar; ++k) {
+            if (dirc7.mode(k) != kMonostatic) continue;
+            lvlctr.set_int(4, k);
+            fatal_message(kDirpro, kMonostaticOnLoadPlanes, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
+    }
     if (zebct3.load_kinds == kRadiationOnly) {
         for (int32_t k = 1; k <= dirc7.nfar; ++k) {
             if (dirc7.mode(k) != kMonostatic) continue;
@@ -92,7 +104,7 @@ void atdfvt() {
 
 // The time-domain run: a Helmholtz problem of one scattering case by one plane wave on an
 // axisymmetric body, elliptic integrals, field points only, each farther from the body than the wave
-// runs in one step.
+// runs in one step, the matrix in memory.
 void anres() {
     constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
     const Zebct3& c = zebct3;
@@ -114,6 +126,9 @@ void anres() {
         if (dirc7.nnear > 1) fatal_message(kAnres, 8, kRefusedExit, kBoth, 2);
     }
     if (c.geometry != kGeometryAxi) fatal_message(kAnres, 9, kRefusedExit, kBoth, 2);
+    // The influence matrix "H" and its factors live in memory: the steps have no path through the
+    // out-of-core stores, which would be set up and filled for nothing.
+    if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
 }
 
 }  // namespace zeb

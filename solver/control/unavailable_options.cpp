@@ -89,6 +89,11 @@ constexpr Row kRows[] = {
     // technique give 0.1 to 0.7 %.
     {[] { return zebct3.formulation == kCoupling && zebct3.close_nodes == 1; },
      [] { refuse(kSolving, kCouplingWord, kOrigins, kCloseNodes); }},
+    // SOLVING NULLFIEL with ORIGINS CLOSENOD ACTIVATI, for the same reason: a pulsating sphere on a meridian
+    // of 8 generating lines with origins at z = +-0.4 gives 5810 to 10780 Pa at ka = pi where the exact
+    // pressure is 6735 Pa (the same origins without the technique: 6735 to 6736 Pa).
+    {[] { return zebct3.formulation == kNullField && zebct3.close_nodes == 1; },
+     [] { refuse(kSolving, kNullFiel, kOrigins, kCloseNodes); }},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "exchange/blocks.h"
@@ -33,7 +35,7 @@ constexpr int32_t kPresmMissing = 9, kPresmSuperfluous = 10;
 constexpr int32_t kDiagramCount = 12, kNodeCount = 13, kLayout = 14;
 constexpr int32_t kPresbSuperfluous = 28, kPresbMissing = 29;
 constexpr int32_t kVecuOpened = 30, kVecuMissing = 31;
-constexpr int32_t kSourceOnNode = 35, kMataMissing = 36, kNoMemory = 37;
+constexpr int32_t kSourceOnNode = 35, kMataMissing = 36, kNoMemory = 37, kMatrixSize = 38;
 constexpr int32_t kSequentialRecl = 4088;  // passed to the sequential open, not used there
 constexpr int32_t kPointSources = 1, kScattering = 3;
 constexpr int32_t kPostVor = 2;  // the displacement files are required; TEST (3) takes them when present
@@ -51,7 +53,7 @@ struct Input {
 
 // Ends the run with message NUM on the listing and then the terminal.
 [[noreturn]] void refuse(int32_t num, int32_t lines = 1) {
-    // messages: PREEF2 4 6 8 9 10 12 13 23 25 27 28 29 31 32 33 34 35 36 37
+    // messages: PREEF2 4 6 8 9 10 12 13 23 25 27 28 29 31 32 33 34 35 36 37 38
     fatal_message(kKey, num, kRefusedExit, FatalUnits::listing_terminal, lines);
 }
 
@@ -66,6 +68,24 @@ void open_direct(const Input& in, int32_t recl, int32_t& lu) {
     lu = 0;
     opnfd(in.name, recl, 'U', lu);
     note(in.opened);
+}
+
+int64_t size_of(int32_t lu) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(rio::unit_path(lu), ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+// A coupling-matrix file open on LU must hold the n columns of N terms (in the column layout) that the
+// summation reads: one made for another mesh or another formulation (the products of a Helmholtz
+// pre-generation have n rows, a coupled case N > n) would be read past its end or out of step.
+void open_coupling_matrix(const Input& in, const exchange::ColumnLayout& layout, int32_t& lu) {
+    open_direct(in, layout.recl, lu);
+    if (size_of(lu) == int64_t{zebct3.n} * layout.records * layout.recl) return;
+    lvlctr.set_text(4, in.name);
+    lvlctr.set_int(6, zebct3.n);
+    lvlctr.set_int(7, zebct3.rows);
+    refuse(kMatrixSize, 3);
 }
 
 void layout_note(int32_t terms, int32_t recl, int32_t records) {
@@ -98,9 +118,9 @@ void direct_access_inputs() {
     luea1.terms = luea3.terms = layout.terms;
     note(2);
     const bool three_d = zebct3.geometry == kGeometry3D;
-    open_direct({"MATBX   ", 3, 4}, layout.recl, luea1.matbx);
-    if (three_d) open_direct({"MATBY   ", 5, 6}, layout.recl, luea1.matby);
-    open_direct({"MATBZ   ", 7, 8}, layout.recl, luea1.matbz);
+    open_coupling_matrix({"MATBX   ", 3, 4}, layout, luea1.matbx);
+    if (three_d) open_coupling_matrix({"MATBY   ", 5, 6}, layout, luea1.matby);
+    open_coupling_matrix({"MATBZ   ", 7, 8}, layout, luea1.matbz);
 
     const int32_t asked = monostatic_diagrams();
     const bool present = presnt("PRESM   ") == 1;

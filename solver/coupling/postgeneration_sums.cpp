@@ -20,6 +20,7 @@
 #include "solver/coupling/coupling.h"
 #include "solver/kernels/blas.h"
 #include "solver/state/array_triples.h"
+#include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 
@@ -235,6 +236,25 @@ void diapiu(std::vector<dcomplex>& w1, std::vector<dcomplex>& w2) {
     }
 }
 
+// The monostatic displacements of direction K (UXMONO, UYMONO, UZMONO) into their named array of umono,
+// every column's first n values, before piabu replaces the columns by their products: the far field takes
+// the velocity term of the displacements themselves.
+void keep_monostatic_displacements(int32_t k) {
+    static constexpr std::string_view kNames[3] = {"UXMONO", "UYMONO", "UZMONO"};
+    Anchor<dcomplex>& kept = k == 1 ? umono.x : k == 2 ? umono.y : umono.z;
+    const int32_t n = zebct3.n, p = luea2.directions;
+    const exchange::ColumnLayout layout = layout_of(luea3);
+    if (!allocate_array(kNames[k - 1], kept, std::max<int64_t>(int64_t{n} * p, 1))) {
+        lvlctr.set_int(4, static_cast<int32_t>(std::min<int64_t>(int64_t{n} * p, INT32_MAX)));
+        fatal_message(kSomprs, kNoMemory, kRefusedExit, FatalUnits::listing_terminal, 2);
+    }
+    std::vector<dcomplex> column = work_area(layout.values());
+    for (int32_t c = 1; c <= p; ++c) {
+        exchange::read_column(mono_unit(k), layout, exchange::kMonoHeader, c, column);
+        std::copy_n(column.begin(), n, &kept(int64_t{c - 1} * n + 1));
+    }
+}
+
 void product_message(std::string_view key, int32_t num, bool blank) {
     time_text();
     nwpage(2);
@@ -258,6 +278,7 @@ void sompr1() {
             for (int32_t k : directions()) {
                 product_message(kSompr1, 3 + k, true);
                 memiab(k);
+                keep_monostatic_displacements(k);
                 piabu(k, w1, w2);
             }
         }

@@ -140,9 +140,16 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
             const int32_t kind = zebct3.load_kind(l);
             const dcomplex vref = zebct1.vref(l);
             if (kind == 1) {
-                dcomplex v = axis_source_gradient(l, r[kn - 1], z[kn - 1], un[0], un[2]);
-                if (mode == 2) v = std::conj((v / i_omega_rho) / vref);
-                if (zebct2.time_sign == 1.0f) v = std::conj(v);
+                // Under "+IWT" the sources' field, its gradient and its velocity dp/dn / (i omega rho) are the
+                // conjugates of those under exp(-iwt); the velocity factor is the conjugate of the velocity over the
+                // reference, as for a prescribed displacement.
+                const bool conjugate = zebct2.time_sign == 1.0f;
+                const dcomplex gradient = axis_source_gradient(l, r[kn - 1], z[kn - 1], un[0], un[2]);
+                dcomplex v = conjugate ? std::conj(gradient) : gradient;
+                if (mode == 2) {
+                    const dcomplex velocity = gradient / i_omega_rho;
+                    v = std::conj((conjugate ? std::conj(velocity) : velocity) / vref);
+                }
                 dep(kn, l) = v;
             } else if (kind == 2 || zebct3.generation == 2) {
                 const dcomplex un_disp = un[0] * depla1.data(l)(node) + un[2] * depla3.data(l)(node);

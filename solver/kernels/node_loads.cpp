@@ -36,9 +36,16 @@ void node_loads(int32_t mode, int32_t kn, int32_t node, const Vec3& p, const Vec
         const int32_t kind = zebct3.load_kind(l);
         const dcomplex vref = zebct1.vref(l);
         if (kind == 1) {
-            dcomplex v = point_source_gradient(l, p, n);
-            if (mode == 2) v = std::conj((v / i_omega_rho) / vref);
-            if (zebct2.time_sign == 1.0f) v = std::conj(v);
+            // Under "+IWT" the sources' field, its gradient and its velocity dp/dn / (i omega rho) are the
+            // conjugates of those under exp(-iwt); the velocity factor is the conjugate of the velocity over the
+            // reference, as for a prescribed displacement.
+            const bool conjugate = zebct2.time_sign == 1.0f;
+            const dcomplex gradient = point_source_gradient(l, p, n);
+            dcomplex v = conjugate ? std::conj(gradient) : gradient;
+            if (mode == 2) {
+                const dcomplex velocity = gradient / i_omega_rho;
+                v = std::conj((conjugate ? std::conj(velocity) : velocity) / vref);
+            }
             dep(kn, l) = v;
         } else if (kind == 2 || zebct3.generation == 2) {
             const dcomplex un = n.x * depla1.data(l)(node) + n.y * depla2.data(l)(node) + n.z * depla3.data(l)(node);

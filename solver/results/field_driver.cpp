@@ -135,6 +135,7 @@ void dirprs(int32_t kind) {
         if (sympb2.nf != 0) symdir();
         dirsom();
     }
+    if (kind == kFarField && c.generation == kPostVor) dirmvt();
     if (axisymmetric) libaxi();
     float& stage_total = kind == kFarField ? timer.far_field : timer.near_field;
     stage_total += second() - timer.start;

@@ -30,6 +30,12 @@ bool field_velocity_term();
 // diagram integrated over a block on one thread, element after element, as one thread would.
 void assdir();
 
+// The velocity term of the monostatic far-field diagrams of a post-generation run: each direction's surface
+// pressure (PRESM) is the rigid body's less that of the direction's structural displacements, whose normal
+// pressure gradient -rho omega^2 u.n enters the field as the bistatic diagrams' radiation does. The kept
+// displacements (umono) are released after it.
+void dirmvt();
+
 // Element IEL of NNOD nodes and its images under the geometry-only planes, gathered and integrated.
 void direl(int32_t iel, int32_t nnod);
 

@@ -124,7 +124,12 @@ dcomplex node_amplitude(int32_t l, int32_t i) {
 }
 
 // VREF(L) of every radiation case, by the reference chosen with IMPEDANC; a run without IMPEDANC (word 33
-// still 0) takes the average velocity.
+// still 0) takes the average velocity. VAV(L) is the mean of tau (rho omega^2 u.n) / (omega rho), that is
+// tau omega u.n, while the normal velocity is i omega tau u.n (and for point sources likewise i times their
+// mean of tau dp/dn / (omega rho)): the average reference is i VAV(L), a velocity as the maximum and the
+// node references are. The impedance Z = Q / VREF does not see the phase of the reference (Q holds the
+// conjugate of 1 / VREF), but the self-scattering coefficient does: with VAV itself it came out multiplied
+// by -i.
 void reference_velocities() {
     const int32_t reference = zebct3.ref_velocity == 0 ? 1 : zebct3.ref_velocity;
     const dcomplex i_omega_tau(0.0, zebct2.omega * tau());
@@ -132,7 +137,7 @@ void reference_velocities() {
         if (!radiation_case(l)) continue;
         dcomplex& vref = zebct1.vref(l);
         if (zebct3.load_kind(l) != 2 || (reference != 2 && reference != 3))
-            vref = zebct1.vav(l);
+            vref = dcomplex(0.0, 1.0) * zebct1.vav(l);
         else if (reference == 2)
             vref = i_omega_tau * largest_amplitude(l);
         else
@@ -276,7 +281,6 @@ void edtimp() {
         vormsg("EDTIMP  ", lunit.listing, 2);
         lvlctr.set_real(4, static_cast<float>(vref.real()));
         vormsg("EDTIMP  ", lunit.listing, 3);
-        if (zebct3.load_kind(l) == 1 && zebct2.time_sign == 1.0f) vref = std::conj(vref);
         const dcomplex z = f * zebct1.q(l) / vref;
         fmt::write(lunit.listing, "('  Z = ',1P,D11.4,2X,1P,D11.4)", z.real(), z.imag());
     }

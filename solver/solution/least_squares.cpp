@@ -1,8 +1,10 @@
 // Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
 // the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
 // pivoting, then each load case solved in place in "B" with its residual figure. A triangular factor with
-// an exact zero on its diagonal has no least-squares solution: the run stops before any is printed. The
-// work vectors are sized to the system.
+// an exact zero on its diagonal has no least-squares solution: the run stops before any is printed; one
+// whose diagonal falls to rounding beside its largest term is warned on the listing. Nodes on the axis of
+// a body solved for a harmonic m >= 1 keep a pressure of 0 outside the fit. The work vectors are sized to
+// the system.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -31,7 +33,14 @@ namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kZeroDiagonal = 6;  // R(j, j) = 0: the columns of "A" are dependent
-constexpr int32_t kQrJob = 110;       // Q^H y, the solution and the residual
+constexpr int32_t kRankLoss = 7;      // warning: a diagonal term of R negligible beside the largest
+constexpr int32_t kQuadratic = 2;     // zebct3 word 37: nodal pressures
+// A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
+// combination of the columns before it: the rows do not determine the unknowns. The sphere runs of the null
+// field and of the coupled formulation keep their diagonal above 5e-4 of the largest; the rows of two
+// origins at one point, equal to rounding, give 3e-17.
+constexpr double kRankTolerance = 1.0e-10;
+constexpr int32_t kQrJob = 110;  // Q^H y, the solution and the residual
 
 // Message NUM with the time of day, on the terminal, then the listing.
 void timed_message(int32_t num) {
@@ -135,6 +144,52 @@ void antisymmetric_plane_columns(int32_t rows) {
     }
 }
 
+// The columns that the fit determines, in order. On an axisymmetric body solved for a harmonic m >= 1 the
+// pressure of a node on the axis is 0 (a term in cos(m phi) is continuous there only as 0), while the
+// null-field rows of nodal pressures, whose wave functions vanish on the axis like sin^m(theta), hardly see
+// it: left in the fit, such a node takes up the discretisation errors of the rows (4 % of the largest
+// pressure at harmonic 2, 39 % at harmonic 3). Those nodes leave the fit and keep a pressure of 0.
+std::vector<int32_t> fitted_columns(int32_t m) {
+    const bool axis_nodes_vanish = zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 &&
+                                   zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic;
+    std::vector<int32_t> kept;
+    for (int32_t j = 1; j <= m; ++j)
+        if (!axis_nodes_vanish || xyzpt1.xyz(1, j) != 0.0f) kept.push_back(j);
+    return kept;
+}
+
+// Moves the columns KEPT of the N-row matrix A to its first columns, in order.
+void gather_columns(dcomplex* a, int64_t n, const std::vector<int32_t>& kept) {
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+        const int64_t from = kept[c] - 1;
+        if (from != static_cast<int64_t>(c)) std::copy_n(a + from * n, n, a + static_cast<int64_t>(c) * n);
+    }
+}
+
+// The solution X of the fitted columns (entry c for column KEPT[c]) spread to the M unknowns, 0 for the
+// columns left out.
+void spread_solution(dcomplex* x, int32_t m, const std::vector<int32_t>& kept) {
+    const std::vector<dcomplex> fitted(x, x + kept.size());
+    std::fill(x, x + m, dcomplex{});
+    for (std::size_t c = 0; c < kept.size(); ++c) x[kept[c] - 1] = fitted[c];
+}
+
+// The first diagonal term of the M-column triangular factor R (leading dimension LD) that is negligible
+// beside the largest (column 0 when none), and its ratio to the largest.
+struct RankLoss {
+    int32_t column = 0;
+    double ratio = 1.0;
+};
+RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
+    double largest = 0.0;
+    for (int32_t j = 0; j < m; ++j) largest = std::max(largest, std::abs(r[j + j * ld]));
+    for (int32_t j = 0; j < m; ++j) {
+        const double d = std::abs(r[j + j * ld]);
+        if (d <= kRankTolerance * largest) return {j + 1, d / largest};
+    }
+    return {};
+}
+
 }  // namespace
 
 void solcn() {
@@ -159,18 +214,30 @@ void solcn() {
     const std::vector<double> weight = row_weights(n);
     for (int64_t j = 0; j < m; ++j)
         for (int64_t i = 0; i < n; ++i) matri1.ptr[i + j * n] *= weight[static_cast<std::size_t>(i)];
+    const std::vector<int32_t> kept = fitted_columns(m);
+    const int32_t mk = static_cast<int32_t>(kept.size());
+    gather_columns(matri1.ptr, n, kept);
     int32_t jpvt = 0;
-    zqrdc(matri1.ptr, n, n, m, qraux.data(), &jpvt, nullptr, 0);
+    zqrdc(matri1.ptr, n, n, mk, qraux.data(), &jpvt, nullptr, 0);
     // The last exact zero of R's diagonal, where the back substitution would stop.
     int32_t zero = 0;
-    for (int32_t j = 1; j <= m && j <= n; ++j) {
+    for (int32_t j = 1; j <= mk && j <= n; ++j) {
         const dcomplex d = matri1.ptr[(j - 1) + int64_t{j - 1} * n];
-        if (d.real() == 0.0 && d.imag() == 0.0) zero = j;
+        if (d.real() == 0.0 && d.imag() == 0.0) zero = kept[static_cast<std::size_t>(j - 1)];
     }
-    if (zero != 0 || m > n) {
+    if (zero != 0 || mk > n) {
         lvlctr.set_int(4, zero != 0 ? zero : n + 1);
         lvlctr.set_int(5, m);
         fatal_message(kKey, kZeroDiagonal, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
+    // A diagonal term negligible beside the largest: the solution is not determined by the rows.
+    if (const RankLoss loss = rank_loss(matri1.ptr, n, mk); loss.column != 0) {
+        nwpage(3);
+        lvlctr.set_int(4, kept[static_cast<std::size_t>(loss.column - 1)]);
+        lvlctr.set_int(5, m);
+        lvlctr.set_real(6, static_cast<float>(loss.ratio));
+        vormsg(kKey, lunit.listing, kRankLoss);
+        vormsg(kKey, lunit.term_out, kRankLoss);
     }
 
     nwpage(2);
@@ -182,11 +249,12 @@ void solcn() {
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
         for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];
-        zqrsl(matri1.ptr, n, n, m, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+        zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         double sum = 0.0;
         for (int32_t i = 0; i < m; ++i)
             sum += std::norm(rsd[static_cast<std::size_t>(i)] / weight[static_cast<std::size_t>(i)]);
+        if (mk < m) spread_solution(b, m, kept);
         nwpage(2);
         lvlctr.set_int(4, l);
         lvlctr.set_real(5, static_cast<float>(std::sqrt(sum) / m));

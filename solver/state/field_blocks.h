@@ -28,6 +28,15 @@ extern FieldAnchors1 dirc1;  // "FMAT", per call
 extern FieldAnchors2 dirc2;  // "FDIR": bistatic (L-1) NPTS + k for load case L and point k; monostatic k
 extern FieldAnchors2 dirc3;  // "FDRVOR": laid out as a bistatic "FDIR"
 
+// The monostatic displacements of a post-generation run as the structural package wrote them in UXMONO,
+// UYMONO and UZMONO, kept by the summation before it replaces the files' columns by their products: node i
+// of the d-th monostatic direction at (d - 1) n + i ("UYMONO" on three-dimensional bodies only). The far
+// field takes their velocity term.
+struct MonostaticDisplacements {
+    Anchor<dcomplex> x, y, z;
+};
+extern MonostaticDisplacements umono;
+
 // The row buffer of the element loop: ROWS(k, m), column m the record of the element's local node m
 // (one value per point of the diagram, or per missing-image number in the image pass).
 struct Dirc4 {

@@ -362,17 +362,17 @@ const std::string kGaussNull = "INTEGRAT\n4 4 4 4\n";
 // rule integrates at first order: 16 line points.
 const std::string kGaussAxi = "INTEGRAT\n16 4\n";
 
-// The time domain: a sine of unit amplitude travelling along z from z = -1.5, kTdStepsPerPeriod steps a
-// period of the run's frequency for kTdPeriods periods, the histories of the shadow pole, the equator and
-// the lit pole of the meridian printed (NODEINFO).
+// The time domain: a signal of unit amplitude (SIGNAL SINUSOID, a sine) travelling along z from z = -1.5,
+// kTdStepsPerPeriod steps a period of the run's frequency for kTdPeriods periods, the histories of the shadow pole, the
+// equator and the lit pole of the meridian printed (NODEINFO).
 constexpr int kTdStepsPerPeriod = 32, kTdPeriods = 12;
 const std::vector<int> kTdNodes = {1, 9, 17};
 
-std::string time_domain_options() {
+std::string time_domain_options(const std::string& signal) {
     const int steps = kTdStepsPerPeriod * kTdPeriods;
     std::ostringstream s;
     s.precision(10);
-    s << "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME " << steps << "\nLOCATION -1.5\nTIME\nSTEPNUMB " << steps
+    s << "ANALYSIS TIMEDOMA\nSIGNAL " << signal << "\nTIME " << steps << "\nLOCATION -1.5\nTIME\nSTEPNUMB " << steps
       << "\nSTEPVALU " << 1.0 / sphere_run_options().frequency / kTdStepsPerPeriod << "\nNODEINFO\n"
       << kTdNodes.size() << '\n';
     for (int node : kTdNodes) s << node << '\n';
@@ -605,10 +605,10 @@ std::vector<Row> rows() {
 
         // The time domain: the marching under a long sine settles to the harmonic scattering of the sphere
         // (measured 0.11 % of the peak over the 12th period, the listing's three digits included).
-        {"ANALYSIS TIMEDOMA SIGNAL SQUARE",
+        {"ANALYSIS TIMEDOMA SIGNAL SINUSOID",
          B::kMeridian,
          L::kWave,
-         kMemory + kGaussAxi + time_domain_options(),
+         kMemory + kGaussAxi + time_domain_options("SINUSOID"),
          "",
          "",
          {{C::kSettledHistory, 0.0025}}},
@@ -641,10 +641,11 @@ std::vector<Row> rows() {
          {},
          2,
          {"SOLVING COUPLING", "together with ORIGINS CLOSENOD"}},
-        {"ANALYSIS TIMEDOMA",
+        // The square pulse on the same run: its jumps set the marching ringing.
+        {"ANALYSIS TIMEDOMA SIGNAL SQUARE",
          B::kMeridian,
          L::kWave,
-         kMemory + kGaussAxi + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n",
+         kMemory + kGaussAxi + time_domain_options("SQUARE"),
          "",
          "",
          {},

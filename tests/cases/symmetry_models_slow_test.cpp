@@ -412,6 +412,107 @@ Reference exact_rigid_sphere() {
     return ref;
 }
 
+// The oblique plane wave (60, 30) on the rigid sphere (load case 1) and the point source of strength 2 inside
+// it (case 2), whose field outside the surface moving as the source's field is its free field
+// q exp(ik|x - s|) / |x - s|, far away q exp(-ik x.s) in the direction x.
+Reference exact_oblique_wave_and_source() {
+    Reference ref;
+    const double ka = kK * kRadius;
+    const Point d = direction(60.0, 30.0), s = {0.3, -0.2, 0.25};
+    constexpr double q = 2.0;
+    auto cosine = [d](const Point& p) { return (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length(p); };
+    auto from_source = [s](const Point& p) { return length({p[0] - s[0], p[1] - s[1], p[2] - s[2]}); };
+    ref.surface = [=](const Point& p, int l) {
+        return l == 1 ? zebtest::rigid_sphere_surface_pressure(ka, cosine(p))
+                      : zebtest::point_source_pressure(q, kK, from_source(p));
+    };
+    ref.field = [=](const Point& p, bool far, int l) {
+        if (l == 1)
+            return far ? kRadius / 2.0 * zebtest::rigid_sphere_form_function(ka, cosine(p))
+                       : zebtest::rigid_sphere_scattered_pressure(ka, kK * length(p), cosine(p));
+        if (!far) return zebtest::point_source_pressure(q, kK, from_source(p));
+        return q * std::exp(cplx(0.0, -kK * (p[0] * s[0] + p[1] * s[1] + p[2] * s[2])));
+    };
+    return ref;
+}
+
+// The hemispheres moving in opposite radial directions: the normal displacement U sign(cos theta) has the
+// Legendre coefficients u_n = U (P_{n-1}(0) - P_{n+1}(0)) of odd n, each radiating
+//   p_n(r, theta) = rho omega^2 u_n h_n(kr) / (k h_n'(ka)) P_n(cos theta),
+// far away r p exp(-ikr) = sum rho omega^2 u_n (-i)^(n+1) / (k^2 h_n'(ka)) P_n(cos theta). The step of the
+// displacement makes the series on the surface converge as n^(-3/2): 4000 terms. The ratios of the Hankel
+// functions come from the upward recurrence of rho_n = h_{n-1} / h_n, which the growth of h_n keeps stable.
+class Hemispheres {
+public:
+    static constexpr int kTerms = 4000;
+
+    // The pressure at P (radius at least a), or the far field in the direction P.
+    cplx operator()(const Point& p, bool far) const {
+        const double x = kK * kRadius, c = p[2] / length(p);
+        const std::vector<cplx> rho_a = ratios(x);
+        std::vector<cplx> rho_r;
+        if (!far) rho_r = ratios(kK * length(p));
+        const cplx h0a = h0(x);
+        // h_n(kr) / h_n(ka) and 1 / h_n(ka), carried from n = 0.
+        cplx radial = far ? 0.0 : h0(kK * length(p)) / h0a, inverse = 1.0 / h0a, minus_i = cplx(0.0, -1.0);
+        double pn_1 = 1.0, pn = c, zero_1 = 1.0, zero = 0.0;  // P_{n-1}, P_n at cos theta and at 0
+        cplx sum = 0.0;
+        for (int n = 1; n < kTerms; ++n) {
+            if (!far) radial *= rho_a[std::size_t(n)] / rho_r[std::size_t(n)];
+            inverse *= rho_a[std::size_t(n)];
+            minus_i *= cplx(0.0, -1.0);
+            const double zero_next = -double(n) * zero_1 / double(n + 1);          // P_{n+1}(0), P_n(0) = 0 for odd n
+            const cplx to_derivative = rho_a[std::size_t(n)] - double(n + 1) / x;  // h_n'(ka) / h_n(ka)
+            if (n % 2 == 1) {
+                const double u = std::abs(kU) * (zero_1 - zero_next);
+                sum += far ? u * minus_i * inverse / to_derivative / (kK * kK) * pn
+                           : u * radial / (kK * to_derivative) * pn;
+            }
+            const double pn_next = ((2.0 * n + 1.0) * c * pn - double(n) * pn_1) / double(n + 1);
+            pn_1 = pn;
+            pn = pn_next;
+            zero_1 = zero;
+            zero = zero_next;
+        }
+        return kRho * kOmega * kOmega * sum;
+    }
+
+private:
+    static cplx h0(double x) { return {std::sph_bessel(0, x), std::sph_neumann(0, x)}; }
+    // rho_n = h_{n-1}(x) / h_n(x) for n = 1 .. kTerms - 1 (at [n]).
+    static std::vector<cplx> ratios(double x) {
+        std::vector<cplx> rho(kTerms);
+        rho[1] = h0(x) / cplx(std::sph_bessel(1, x), std::sph_neumann(1, x));
+        for (int n = 1; n + 1 < kTerms; ++n)
+            rho[std::size_t(n + 1)] = 1.0 / ((2.0 * n + 1.0) / x - rho[std::size_t(n)]);
+        return rho;
+    }
+};
+
+Reference exact_hemispheres() {
+    Reference ref;
+    ref.surface = [](const Point& p, int) { return Hemispheres()(p, false); };
+    ref.field = [](const Point& p, bool far, int) { return Hemispheres()(p, far); };
+    return ref;
+}
+
+Reference exact(Load load) {
+    switch (load) {
+        case Load::kPulsating: {
+            Reference ref = exact_pulsating();
+            ref.impedances.clear();  // compared where IMPEDANC is asked for
+            return ref;
+        }
+        case Load::kPlaneWaveAlongZ:
+            return exact_rigid_sphere();
+        case Load::kHemispheres:
+            return exact_hemispheres();
+        case Load::kObliqueWaveAndSource:
+            return exact_oblique_wave_and_source();
+    }
+    return {};
+}
+
 // ---- The checks ----
 
 struct Model {
@@ -556,11 +657,27 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
 
 // The coupled formulation (null-field rows below the Helmholtz rows, with the null-field terms of the
 // element images): half and quarter models with symmetric and antisymmetric load planes, and models with
-// planes without load symmetry, give the whole sphere's coupled run. The least-squares solution of a model
-// is the whole sphere's only if each node row weighs as much as the rows of the node and its images do.
+// planes without load symmetry, give the whole sphere's coupled run, and the exact solution of their load
+// within about twice the error measured (the same on the model and on the whole sphere). The least-squares
+// solution of a model is the whole sphere's only if each node row weighs as much as the rows of the node and
+// its images do. Measured (surface, far, near): the pulsating sphere of quadrilaterals 1.6e-3, 9.1e-4,
+// 9.1e-4; the rigid sphere of triangles in the wave along z 2.6e-3, 1.8e-3, 1.4e-3; the hemispheres, against
+// the series of the step displacement that the mesh interpolates across the equator, 1.6e-2, 4.6e-3, 3.9e-3
+// (quadrilaterals) and 8.3e-3, 1.3e-3, 1.2e-3 (triangles); the oblique wave and the inner source 2.8e-3,
+// 1.3e-3, 1.2e-3.
 TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
     using P = Plane;
     const std::string coupled = "SOLVING COUPLING\nINTEGRAT\n4 4 6 6\nMAXDEGRE\n5\nPRESSURE\nQUADRATI\n";
+    struct Tolerance {
+        double surface, far, near;
+    };
+    const std::map<std::pair<Elements, Load>, Tolerance> tolerances = {
+        {{Elements::kQuadrilaterals, Load::kPulsating}, {3.5e-3, 2.0e-3, 2.0e-3}},
+        {{Elements::kTriangles, Load::kPlaneWaveAlongZ}, {5.5e-3, 3.5e-3, 3.0e-3}},
+        {{Elements::kQuadrilaterals, Load::kHemispheres}, {3.2e-2, 9.0e-3, 8.0e-3}},
+        {{Elements::kTriangles, Load::kHemispheres}, {1.7e-2, 2.6e-3, 2.4e-3}},
+        {{Elements::kQuadrilaterals, Load::kObliqueWaveAndSource}, {5.5e-3, 2.6e-3, 2.4e-3}},
+    };
     const struct {
         Model model;
         Load load;
@@ -577,7 +694,11 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
     std::map<std::pair<Elements, Load>, Result> wholes;
     for (const auto& row : rows) {
         const std::pair key{row.model.elements, row.load};
-        if (wholes.count(key) == 0) wholes.emplace(key, run(sphere(key.first, {}), {}, row.load, "", coupled));
+        if (wholes.count(key) != 0) continue;
+        wholes.emplace(key, run(sphere(key.first, {}), {}, row.load, "", coupled));
+        const int cases = row.load == Load::kObliqueWaveAndSource ? 2 : 1;
+        print(std::string("COUPLING ") + name(key.first) + " whole vs exact",
+              compare(wholes.at(key), exact(row.load), cases));
     }
     for (const auto& row : rows) {
         const Model& m = row.model;
@@ -588,10 +709,16 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
         if (!r.ran) continue;
         const int cases = row.load == Load::kObliqueWaveAndSource ? 2 : 1;
         const Errors w = compare(r, whole(wholes.at({m.elements, row.load})), cases);
+        const Errors x = compare(r, exact(row.load), cases);
         print(what + " vs whole", w);
+        print(what + " vs exact", x);
         EXPECT_LT(w.surface, kSame);
         EXPECT_LT(w.far, kSame);
         EXPECT_LT(w.near, kSame);
+        const Tolerance& t = tolerances.at({m.elements, row.load});
+        EXPECT_LT(x.surface, t.surface);
+        EXPECT_LT(x.far, t.far);
+        EXPECT_LT(x.near, t.near);
     }
 }
 

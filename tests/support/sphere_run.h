@@ -14,6 +14,7 @@
 #include <chrono>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -182,6 +183,53 @@ inline FieldValues read_fields() {
         f.diagrams[g] = std::move(d);
     }
     return f;
+}
+
+// ---- The field values of every diagram, monostatic ones included ----
+
+constexpr char kDiagramFile[] = "diagrams.bin";
+
+// The allocator that keeps the far field of every diagram when the field tables release its "FDIR", after
+// its last table: diagram g, its point count and its values (one a point for a monostatic diagram, one a
+// point and load case for a bistatic one).
+class DiagramKeeper final : public zeb::ArrayAllocator {
+public:
+    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
+        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
+    }
+    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
+        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
+    }
+    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
+        for (int32_t g = 1; g <= zeb::kMaxDiagrams; ++g) {
+            if (ref != &zeb::dirc2.a(g) || a.first == nullptr) continue;
+            const int32_t values = static_cast<int32_t>(allocated_n);
+            std::ofstream out(kDiagramFile, std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(&g), sizeof g);
+            out.write(reinterpret_cast<const char*>(&values), sizeof values);
+            out.write(static_cast<const char*>(a.first), std::streamsize(sizeof(std::complex<double>)) * values);
+        }
+        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
+    }
+};
+
+// The values kept by DiagramKeeper, by diagram; the file removed.
+inline std::map<int, std::vector<std::complex<double>>> read_diagrams() {
+    std::map<int, std::vector<std::complex<double>>> d;
+    std::ifstream in(kDiagramFile, std::ios::binary);
+    for (;;) {
+        int32_t g = 0, values = 0;
+        in.read(reinterpret_cast<char*>(&g), sizeof g);
+        in.read(reinterpret_cast<char*>(&values), sizeof values);
+        if (!in || values <= 0) break;
+        std::vector<std::complex<double>> v(static_cast<std::size_t>(values));
+        in.read(reinterpret_cast<char*>(v.data()), std::streamsize(sizeof(std::complex<double>)) * values);
+        if (!in) break;
+        d[g] = std::move(v);
+    }
+    in.close();
+    std::filesystem::remove(kDiagramFile);
+    return d;
 }
 
 }  // namespace zebtest

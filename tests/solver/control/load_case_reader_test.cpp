@@ -205,10 +205,10 @@ TEST(LoadCaseReader, ScatteringCasesAndKinds) {
                 EXPECT_EQ(zebct3.load_kind(1), 1);
                 EXPECT_EQ(zebct3.load_kind(2), 3);
             }),
-        ReaderCase("POST-VOR: a scattering case becomes radiation with its own displacement arrays",
+        ReaderCase("POST-VOR: a scattering case stays one and has its own displacement arrays",
                    kThreeNodes + "GENERATI POST-VOR\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
             .leaves([] {
-                EXPECT_EQ(zebct3.load_kinds, 1);
+                EXPECT_EQ(zebct3.load_kinds, 2);
                 EXPECT_EQ(zebct3.load_kind(1), 3);
                 EXPECT_TRUE(allocated(depla2, 1));
             }),

@@ -102,6 +102,19 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              sympb2.decomposed = 1;
          },
          5},
+        {"NULLFIEL with an interior fluid: the null-field equations are those of an exterior fluid",
+         [] {
+             null_field(kNullField);
+             zebct4.fluid_side = 2;
+         },
+         22},
+        {"COUPLING with an interior fluid",
+         [] {
+             null_field(kCoupling);
+             zebct4.fluid_side = 2;
+         },
+         22},
+        {"HELMHOLT with an interior fluid", [] { zebct4.fluid_side = 2; }, 0},
         {"NULLFIEL with a plane without load symmetry: the completion would mirror rows that are not the nodes'",
          [] {
              null_field(kNullField);
@@ -307,7 +320,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
             const auto at = out.find(heading);
             ASSERT_NE(at, std::string::npos) << out;
             EXPECT_NE(out.find(text, at), std::string::npos) << "VEROC " << c.message << "\n" << out;
-            for (int other = 2; other <= 17; ++other) {
+            for (int other = 2; other <= 22; ++other) {
                 if (other == c.message) continue;
                 EXPECT_THAT(out, Not(HasSubstr(zebtest::message_text("VEROC", other, 1))));
             }

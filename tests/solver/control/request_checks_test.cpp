@@ -67,6 +67,31 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              far_diagrams({2, 1, 2});
          },
          dirpro, "DIRPRO", 2, true, " Far-field diagram 2 is MONOSTAT"},
+        // Load planes leave the incident waves of a monostatic diagram half solved; the decomposition solves
+        // them whole.
+        {"monostatic diagram on the part of the mesh that load planes leave",
+         [] {
+             zebct3.load_kinds = 2;
+             sympb2.nload = 2;
+             far_diagrams({2, 1});
+         },
+         dirpro, "DIRPRO", 3, true, " Far-field diagram 2 is MONOSTAT: its incident waves"},
+        {"monostatic diagram of a decomposed problem",
+         [] {
+             zebct3.load_kinds = 2;
+             sympb2.nload = 1;
+             sympb2.decomposed = 1;
+             far_diagrams({1});
+         },
+         dirpro, nullptr},
+        {"bistatic diagram on the part of the mesh that load planes leave",
+         [] {
+             zebct3.load_kinds = 2;
+             load_case(1, 3, 1);
+             sympb2.nload = 1;
+             far_diagrams({2});
+         },
+         dirpro, nullptr},
         {"bistatic near field without an incident wave",
          [] {
              zebct3.load_kinds = 2;

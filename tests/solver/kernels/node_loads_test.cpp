@@ -163,7 +163,8 @@ TEST_F(NodeLoads, TimeSignConjugatesThePointSources) {
 }
 
 // MODE 2, the impedance computation: the normal velocity over the reference velocity, conjugated. The
-// velocity -i w u of a displacement u (+i w u under "+IWT") keeps its sign when no convention is given.
+// velocity -i w u of a displacement u (+i w u under "+IWT") keeps its sign when no convention is given; that
+// of point sources, dp/dn / (i w rho) of their field, is conjugated under "+IWT" as the field is.
 TEST_F(NodeLoads, ImpedanceModeDividesByTheReferenceVelocity) {
     const Element e = zebtest::reference_triangle();
     run(1, e);
@@ -175,8 +176,9 @@ TEST_F(NodeLoads, ImpedanceModeDividesByTheReferenceVelocity) {
         run(2, e);
         for (int k = 1; k <= 6; ++k) {
             SCOPED_TRACE(testing::Message() << "sign " << sign << " node " << k);
-            cplx source = std::conj(plain(k, 1) / i_omega_rho / zeb::zebct1.vref(1));
-            if (sign == 1.0f) source = std::conj(source);
+            const cplx source_velocity = plain(k, 1) / i_omega_rho;
+            const cplx source =
+                std::conj((sign == 1.0f ? std::conj(source_velocity) : source_velocity) / zeb::zebct1.vref(1));
             EXPECT_NEAR(std::abs(dep_(k, 1) - source), 0.0, 1e-15 * std::abs(source));
             const cplx un = normal_displacement(k, unrm_[k - 1]);
             const double tau = sign == 1.0f ? 1.0 : -1.0;

@@ -210,7 +210,8 @@ TEST(Impedance, PulsatingSphereMatchesTheExactImpedance) {
 
 // Each reference velocity of a displacement case from its own displacements: the largest of the complex
 // roots of ux^2 + uy^2 + uz^2 (not of the moduli; the first node on ties), or the root at the chosen
-// node, times i omega tau; a point-source case keeps the average velocity under every reference.
+// node, times i omega tau; a point-source case keeps the average velocity under every reference, i times
+// the mean VAV of tau dp/dn / (omega rho), which lacks the factor i of a velocity.
 TEST(Impedance, ReferenceVelocityOfEachKind) {
     struct Case {
         const char* name;
@@ -229,8 +230,8 @@ TEST(Impedance, ReferenceVelocityOfEachKind) {
         {"node 3, case 1", 3, 1, -1.0f, [](double w) { return cd(0.0, -w) * cd(0.0, std::sqrt(7.0)); }},
         {"node 3, case 2", 3, 2, -1.0f, [](double w) { return cd(0.0, -w) * 1.5; }},
         // The load sum times tau Nc / (omega rho S), S = 2 here.
-        {"maximum, point sources", 2, 3, -1.0f, [&](double w) { return cd(-vav3 / (w * kRho * 2.0), 0.0); }},
-        {"node, point sources, +iwt", 3, 3, 1.0f, [&](double w) { return cd(vav3 / (w * kRho * 2.0), 0.0); }},
+        {"maximum, point sources", 2, 3, -1.0f, [&](double w) { return cd(0.0, -vav3 / (w * kRho * 2.0)); }},
+        {"node, point sources, +iwt", 3, 3, 1.0f, [&](double w) { return cd(0.0, vav3 / (w * kRho * 2.0)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,14 +288,15 @@ TEST(Impedance, ZAndDLines) {
         {"two load-symmetry planes: four times",
          [](ImpedanceRun&) { sympb2.nload = 2; },
          {"  Z =  1.2000D+01   1.6000D+01"}},
-        {"point sources under +iwt divide by the conjugate reference",
+        // Their velocity factors are conjugated already (dpsi6 and dpsi8 in mode 2), as for displacements.
+        {"point sources under +iwt divide by the reference itself",
          [](ImpedanceRun&) {
              zebct3.load_kind(1) = 1;
              zebct2.time_sign = 1.0f;
              zebct1.vref(1) = cd(0.0, 1.0);
          },
-         {"  Z = -4.0000D+00   3.0000D+00"},
-         [] { EXPECT_EQ(zebct1.vref(1), cd(0.0, -1.0)); }},
+         {"  Z =  4.0000D+00  -3.0000D+00"},
+         [] { EXPECT_EQ(zebct1.vref(1), cd(0.0, 1.0)); }},
         {"point sources under -iwt",
          [](ImpedanceRun&) {
              zebct3.load_kind(1) = 1;

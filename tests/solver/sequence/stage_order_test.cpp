@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exchange/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/units.h"
 #include "solver/control/option_check.h"
 #include "solver/sequence/case_preparation.h"
@@ -140,21 +141,68 @@ void two_free_planes() {
     sympb1.sgna(1, 3) = sympb1.sgna(2, 2) = sympb1.sgna(3, 3) = sympb1.sgna(3, 2) = -1.0f;
 }
 
-// A path that is not built: the command file, the requests set in the blocks after reading, the NOTAVL
-// message of the option check, and, past the check, the stages the driver passes before it reaches the
-// first empty stage, which ends the run.
+// A path that is not computed: the command file, the requests set in the blocks after reading, and the words
+// of the NOTAVL message with which the option check refuses it.
 struct RefusedPath {
     const char* name;
     std::string commands;
     std::function<void()> blocks;
-    int refusal;                      // NOTAVL message of the option check
-    std::vector<std::string> stages;  // driver stages and preparation steps passed before the empty one
-    const char* empty_stage;          // the stage that ends the run (none: a check of the path ends it before)
+    std::vector<std::string> words;  // as the message prints them, blanks made single
 };
 
+const std::string kNullFieldInMemory = kTetrahedron + "ALGORITH MEMORY\nSOLVING NULLFIEL\nPRESSURE\nQUADRATI\n";
+const std::string kCouplingInMemory = kTetrahedron + "ALGORITH MEMORY\nSOLVING COUPLING\nPRESSURE\nQUADRATI\n";
+const std::string kCloseNodes = "ORIGINS\nNUMBER 2\n0.2 0.2 0.1\n0.2 0.2 0.3\nCLOSENOD ACTIVATI\n";
+
+// One row for each path that the option check refuses as not computed.
 std::vector<RefusedPath> refused_paths() {
-    // Every path of the harmonic driver is built at present; a path not yet built gets its row here.
-    return {};
+    const auto none = [] {};
+    return {
+        {"ANALYSIS TIMEDOMA with SIGNAL SQUARE",
+         kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n",
+         none,
+         {"ANALYSIS TIMEDOMA", "together with SIGNAL SQUARE"}},
+        {"SOLVING NULLFIEL with a load-symmetry plane",
+         kNullFieldInMemory,
+         [] { sympb2.ng = 1; },
+         {"SOLVING NULLFIEL", "together with SYMMETRY"}},
+        {"SOLVING NULLFIEL with FARFIELD",
+         kNullFieldInMemory,
+         one_far_field_diagram,
+         {"SOLVING NULLFIEL", "together with FARFIELD"}},
+        {"SOLVING NULLFIEL with IMPEDANC",
+         kNullFieldInMemory + kImpedance,
+         none,
+         {"SOLVING NULLFIEL", "together with IMPEDANC"}},
+        {"SOLVING NULLFIEL with SELFDIFF",
+         kNullFieldInMemory,
+         [] { zebct3.self_pairs = 1; },
+         {"SOLVING NULLFIEL", "together with SELFDIFF"}},
+        {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body",
+         kNullFieldInMemory,
+         none,
+         {"SOLVING NULLFIEL", "together with PRESSURE QUADRATI"}},
+        {"SOLVING COUPLING with GENERATI PRE-VOR",
+         kCouplingInMemory + "GENERATI PRE-VOR\n",
+         none,
+         {"SOLVING COUPLING", "together with GENERATI PRE-VOR"}},
+        {"SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI",
+         kCouplingInMemory + kCloseNodes,
+         none,
+         {"SOLVING COUPLING", "together with ORIGINS CLOSENOD"}},
+        {"SOLVING NULLFIEL with ORIGINS CLOSENOD ACTIVATI",
+         kNullFieldInMemory + kCloseNodes,
+         [] { zebct3.pressure_form = 1; },  // FOURIER, which the close-node row alone refuses
+         {"SOLVING NULLFIEL", "together with ORIGINS CLOSENOD"}},
+    };
+}
+
+// The text with every run of blanks made one blank: the words of a refusal are padded to eight characters.
+std::string single_blanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
 }
 
 }  // namespace
@@ -230,8 +278,8 @@ TEST(StageOrder, PreGenerationInvertsTheFirstCaseAndEndsThere) {
     EXPECT_EQ(std::filesystem::file_size("case/case.mata"), 10u * 10u * 16u);
 }
 
-// The option check refuses each path that is not built with its NOTAVL message on the listing and the
-// terminal, exit 3, before the driver calls any stage.
+// The option check refuses each path that is not computed with its NOTAVL message naming the combination,
+// on the listing and the terminal, exit 3, before the driver calls any stage.
 TEST(StageOrder, PathsNotBuiltAreRefusedBeforeAnyStage) {
     for (const RefusedPath& p : refused_paths()) {
         SCOPED_TRACE(p.name);
@@ -245,24 +293,41 @@ TEST(StageOrder, PathsNotBuiltAreRefusedBeforeAnyStage) {
                 zebhr();
             },
             ::testing::ExitedWithCode(3), "^$");
-        const std::string text = zebtest::message_text("NOTAVL", p.refusal, 1);
-        EXPECT_THAT(s.listing(), HasSubstr(text));
-        EXPECT_THAT(s.terminal(), HasSubstr(text));
+        const std::string listed = single_blanks(s.listing()), said = single_blanks(s.terminal());
+        std::vector<std::string> words = p.words;
+        words.push_back(zebtest::message_text("NOTAVL", 2, 1));
+        for (const std::string& w : words) {
+            EXPECT_THAT(listed, HasSubstr(single_blanks(w)));
+            EXPECT_THAT(said, HasSubstr(single_blanks(w)));
+        }
     }
 }
 
-// Past the option check, the driver stops at the first empty stage of the path: NOTAVL 3 names it, exit
-// 3, after the stages that are built.
+// A stage that meets a path it does not compute ends the run where it is reached: NOTAVL 3 names it on the
+// listing and the terminal, exit 3, after the stages before it and before any after it. The observer stands
+// in for such a stage (it refuses at the entry of STAGE), early in the pass and at its end.
 TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
-    for (const RefusedPath& p : refused_paths()) {
-        if (p.empty_stage == nullptr) continue;
-        SCOPED_TRACE(p.name);
-        zebtest::StageSession s(p.commands);
+    static std::string empty_stage;
+    const struct {
+        const char* stage;
+        std::vector<std::string> stages;  // driver stages and preparation steps entered, the refusing one last
+    } rows[] = {
+        {"resol", {"precal", "prezeb", "asszeb", "assend", "resol"}},
+        {"dirprs", {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        zebtest::StageSession s(kHelmholtzInMemory);
         s.read();
-        p.blocks();
-        stage_observer = record_to_stderr;
-        EXPECT_EXIT(zebhr(), ::testing::ExitedWithCode(3), stage_lines(p.stages));
-        const std::string text = zebtest::message_text("NOTAVL", 3, 1) + " " + p.empty_stage;
+        radiation_with_far_field();
+        veroc();
+        empty_stage = row.stage;
+        stage_observer = [](std::string_view stage, int32_t arg) {
+            record_to_stderr(stage, arg);
+            if (stage == empty_stage) unavailable_stage(stage);
+        };
+        EXPECT_EXIT(zebhr(), ::testing::ExitedWithCode(3), stage_lines(row.stages));
+        const std::string text = zebtest::message_text("NOTAVL", 3, 1) + " " + row.stage;
         EXPECT_THAT(s.listing(), HasSubstr(text));
         EXPECT_THAT(s.terminal(), HasSubstr(text));
     }
