@@ -1,16 +1,20 @@
 // Whole-run timing of zebsolve on a rigid sphere of 8-node quadrilaterals in a plane wave, with one bistatic
-// far-field diagram, at about 2000, 4000 and 8000 nodes: wall time, peak memory and the share of each stage
-// (case preparation, assembly, solution, surface results, far field), on one thread and on every thread; and,
-// when a second zebsolve binary is given (an earlier build of the solver), the same command files run by it
-// in the same invocation, beside ours, as a ratio of wall times and peak memories.
+// far-field diagram, at about 2600 and 8000 nodes, beside the bare LAPACK zgetrf + zgetrs of the same order
+// on the same threads (ratio of wall times): wall time, peak memory and the share of each stage (case
+// preparation, assembly, solution, surface results, far field), on one thread and on every thread, on the
+// machine as it is and again with a competing load that the benchmark starts itself (as many busy processes
+// as cores). When a second zebsolve binary is given (an earlier build of the solver), the same command files
+// run by it in the same invocation, beside ours, as a ratio of wall times and peak memories.
 // Run by hand (see README.md):
-//   bench_sphere_run [--repeat=R[,R...]] [--threads=T[,T...]] [--directions=D] [--base=ZEBSOLVE
-//                    --base-messages=DIR] [M ...]
-// M the elements per cube edge (default 11 15 21: 2180, 4052 and 7940 nodes); R the repetitions of each M in
-// turn (the last one for the rest; default 1); T the thread counts (default 1 and every core); D the
-// directions of the diagram (default 37: theta 0 to 180 degrees by 5); DIR the message folder of the base.
+//   bench_sphere_run [--repeat=R[,R...]] [--threads=T[,T...]] [--loads=L[,L]] [--directions=D]
+//                    [--base=ZEBSOLVE --base-messages=DIR] [M ...]
+// M the elements per cube edge (default 12 21: 2594 and 7940 nodes); R the repetitions of each M in turn (the
+// last one for the rest; default 1); T the thread counts (default 1 and every core); L 0 for the machine as
+// it is, 1 with the competing load (default 0,1); D the directions of the diagram (default 37: theta 0 to
+// 180 degrees by 5); DIR the message folder of the base.
 #include <fcntl.h>
 #include <omp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +36,7 @@
 
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
+#include "solver/kernels/blas.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/state/stage_trace.h"
 #include "tests/support/sphere_cases.h"
@@ -96,6 +102,7 @@ double load_average() {
 struct Figures {
     double whole = 0.0;
     long peak_kilobytes = 0;
+    double cpu = 0.0;                            // processor time of the child, user and system, every thread counted
     std::array<double, kStages.size()> stage{};  // seconds; negative when not known
 };
 
@@ -135,6 +142,8 @@ int run_child(int threads, const std::string& binary, const std::string& message
     const double end = now();
     f.whole = end - start;
     f.peak_kilobytes = usage.ru_maxrss;
+    f.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     f.stage.fill(-1.0);
     std::map<std::string, double> at = read_stages();
     if (!at.empty() && !at.count("end")) at["end"] = end;
@@ -142,6 +151,63 @@ int run_child(int threads, const std::string& binary, const std::string& message
         if (at.count(kStages[s].from) && at.count(kStages[s].to)) f.stage[s] = at[kStages[s].to] - at[kStages[s].from];
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// The bare LAPACK solution of a random complex system of order N (parts uniform in [-1, 1), fixed seed) on
+// THREADS threads in a child: the wall time of zgetrf + zgetrs alone (the matrix is formed before the clock
+// starts), negative when the child failed.
+double run_bare_lu(int threads, std::size_t n) {
+    constexpr char kTimeFile[] = "lu.txt";
+    std::remove(kTimeFile);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        omp_set_num_threads(threads);
+        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
+        const auto order = static_cast<int32_t>(n);
+        std::vector<std::complex<double>> a(n * n), b(n);
+        std::vector<int32_t> ipvt(n);
+        std::mt19937_64 gen(20261215u + n);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (auto& v : a) v = {u(gen), u(gen)};
+        for (auto& v : b) v = {u(gen), u(gen)};
+        const double start = now();
+        const int32_t info = zeb::lapack::zgetrf(order, order, a.data(), order, ipvt.data());
+        zeb::lapack::zgetrs('N', order, 1, a.data(), order, ipvt.data(), b.data(), order);
+        const double end = now();
+        std::ofstream(kTimeFile) << (info == 0 ? end - start : -1.0) << '\n';
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1.0;
+    double t = -1.0;
+    std::ifstream(kTimeFile) >> t;
+    return t;
+}
+
+// The competing load: one busy process per core, at the same priority as the runs, until stopped.
+class CompetingLoad {
+public:
+    explicit CompetingLoad(int processes) {
+        std::fflush(nullptr);
+        for (int k = 0; k < processes; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile uint64_t spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~CompetingLoad() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    CompetingLoad(const CompetingLoad&) = delete;
+    CompetingLoad& operator=(const CompetingLoad&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 // The least of each figure over repetitions.
 void keep_least(Figures& best, const Figures& f, bool first) {
@@ -151,6 +217,7 @@ void keep_least(Figures& best, const Figures& f, bool first) {
     }
     best.whole = std::min(best.whole, f.whole);
     best.peak_kilobytes = std::min(best.peak_kilobytes, f.peak_kilobytes);
+    best.cpu = std::min(best.cpu, f.cpu);
     for (std::size_t s = 0; s < kStages.size(); ++s) best.stage[s] = std::min(best.stage[s], f.stage[s]);
 }
 
@@ -211,7 +278,7 @@ std::string seconds(double s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes, repeats = {1}, thread_counts;
+    std::vector<int> sizes, repeats = {1}, thread_counts, loads = {0, 1};
     int directions = 37;
     std::string base, base_messages;
     for (int i = 1; i < argc; ++i) {
@@ -224,6 +291,8 @@ int main(int argc, char** argv) {
             repeats = numbers(value("--repeat="));
         else if (arg.rfind("--threads=", 0) == 0)
             thread_counts = numbers(value("--threads="));
+        else if (arg.rfind("--loads=", 0) == 0)
+            loads = numbers(value("--loads="));
         else if (arg.rfind("--directions=", 0) == 0)
             directions = std::max(2, std::atoi(value("--directions=").c_str()));
         else if (arg.rfind("--base=", 0) == 0)
@@ -233,9 +302,10 @@ int main(int argc, char** argv) {
         else
             sizes.push_back(std::atoi(arg.c_str()));
     }
-    if (sizes.empty()) sizes = {11, 15, 21};
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (sizes.empty()) sizes = {12, 21};
     if (repeats.empty()) repeats = {1};
-    if (thread_counts.empty()) thread_counts = {1, static_cast<int>(std::thread::hardware_concurrency())};
+    if (thread_counts.empty()) thread_counts = {1, cores};
     if (!base.empty() && base_messages.empty()) {
         std::fprintf(stderr, "--base needs --base-messages (the message folder of that build)\n");
         return 2;
@@ -244,13 +314,16 @@ int main(int argc, char** argv) {
     setenv("NO_EXIT_WAIT", "1", 1);
     setenv("NO_CONSOLE", "1", 1);
 
-    std::printf("| nodes | threads | whole run ours / base (ratio) | peak memory ours / base | load average |");
+    std::printf(
+        "| nodes | competing load | threads | whole run | bare LU | ratio |%s peak memory | processor time | load "
+        "average |",
+        base.empty() ? "" : " base (ours / base) |");
     for (const Stage& s : kStages) std::printf(" %s |", s.name);
-    std::printf(" rest |\n|---:|---:|---:|---:|---:|");
+    std::printf(" rest |\n|---:|---:|---:|---:|---:|---:|%s---:|---:|---:|", base.empty() ? "" : "---:|");
     for (std::size_t s = 0; s <= kStages.size(); ++s) std::printf("---:|");
     std::printf("\n");
     std::fflush(stdout);
-    std::vector<std::string> base_times;
+    std::vector<std::string> base_times, summary;
 
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const int m = sizes[i];
@@ -267,76 +340,107 @@ int main(int argc, char** argv) {
                       180.0 / (directions - 1));
         commands.insert(commands.rfind("END\n"), diagram);
 
-        for (int threads : thread_counts) {
-            zebtest::TempDir dir;
-            zebtest::write_file(std::string(kJob) + ".zeb", commands);
-            // Each figure is the least of the repetitions (the machine is shared); ours and the base run in
-            // turn, so that both see the same load.
-            Figures ours, theirs, f;
-            double load_low = load_average(), load_high = load_low;
-            std::string times;
-            double apart = 0.0;  // largest difference of the diagrams' levels, ours and the base's (dB)
-            for (int k = 0; k < repeat; ++k) {
-                int code = run_child(threads, {}, {}, f);
-                if (code != 0) {
-                    std::fprintf(stderr, "run of %zu nodes ended with code %d:\n%s\n", n, code,
-                                 zebtest::read_file("terminal.txt").c_str());
-                    return 1;
-                }
-                keep_least(ours, f, k == 0);
-                const std::vector<double> levels = pattern_levels();
-                if (levels.size() != std::size_t(directions)) {
-                    std::fprintf(stderr, "run of %zu nodes: %zu directions in the diagram\n", n, levels.size());
-                    return 1;
-                }
-                if (!base.empty()) {
-                    code = run_child(threads, base, base_messages, f);
+        for (int loaded : loads) {
+            const CompetingLoad load(loaded != 0 ? cores : 0);
+            std::map<int, Figures> by_threads;
+            for (int threads : thread_counts) {
+                zebtest::TempDir dir;
+                zebtest::write_file(std::string(kJob) + ".zeb", commands);
+                // Each figure is the least of the repetitions (the machine is shared); ours, the bare LU and
+                // the base run in turn, so that all see the same load.
+                Figures ours, theirs, f;
+                double lu = 0.0;
+                double load_low = load_average(), load_high = load_low;
+                std::string times;
+                double apart = 0.0;  // largest difference of the diagrams' levels, ours and the base's (dB)
+                for (int k = 0; k < repeat; ++k) {
+                    int code = run_child(threads, {}, {}, f);
                     if (code != 0) {
-                        std::fprintf(stderr, "base run of %zu nodes ended with code %d:\n%s\n", n, code,
+                        std::fprintf(stderr, "run of %zu nodes ended with code %d:\n%s\n", n, code,
                                      zebtest::read_file("terminal.txt").c_str());
                         return 1;
                     }
-                    if (k == 0 || f.whole < theirs.whole) times = listing_times();
-                    const std::vector<double> base_levels = pattern_levels();
-                    if (base_levels.size() != levels.size()) {
-                        std::fprintf(stderr, "base run of %zu nodes: %zu directions in the diagram\n", n,
-                                     base_levels.size());
+                    keep_least(ours, f, k == 0);
+                    const std::vector<double> levels = pattern_levels();
+                    if (levels.size() != std::size_t(directions)) {
+                        std::fprintf(stderr, "run of %zu nodes: %zu directions in the diagram\n", n, levels.size());
                         return 1;
                     }
-                    for (std::size_t d = 0; d < levels.size(); ++d)
-                        apart = std::max(apart, std::abs(levels[d] - base_levels[d]));
-                    keep_least(theirs, f, k == 0);
+                    const double t = run_bare_lu(threads, n);
+                    if (t < 0.0) {
+                        std::fprintf(stderr, "bare LU of order %zu failed\n", n);
+                        return 1;
+                    }
+                    lu = k == 0 ? t : std::min(lu, t);
+                    if (!base.empty()) {
+                        code = run_child(threads, base, base_messages, f);
+                        if (code != 0) {
+                            std::fprintf(stderr, "base run of %zu nodes ended with code %d:\n%s\n", n, code,
+                                         zebtest::read_file("terminal.txt").c_str());
+                            return 1;
+                        }
+                        if (k == 0 || f.whole < theirs.whole) times = listing_times();
+                        const std::vector<double> base_levels = pattern_levels();
+                        if (base_levels.size() != levels.size()) {
+                            std::fprintf(stderr, "base run of %zu nodes: %zu directions in the diagram\n", n,
+                                         base_levels.size());
+                            return 1;
+                        }
+                        for (std::size_t d = 0; d < levels.size(); ++d)
+                            apart = std::max(apart, std::abs(levels[d] - base_levels[d]));
+                        keep_least(theirs, f, k == 0);
+                    }
+                    const double now_load = load_average();
+                    load_low = std::min(load_low, now_load);
+                    load_high = std::max(load_high, now_load);
                 }
-                const double load = load_average();
-                load_low = std::min(load_low, load);
-                load_high = std::max(load_high, load);
+                by_threads[threads] = ours;
+                std::string peak = std::to_string(ours.peak_kilobytes / 1024) + " MB", against;
+                if (!base.empty()) {
+                    char ratio[96];
+                    std::snprintf(ratio, sizeof ratio, " %s (%.2f) |", seconds(theirs.whole).c_str(),
+                                  ours.whole / theirs.whole);
+                    against = ratio;
+                    peak += " / " + std::to_string(theirs.peak_kilobytes / 1024) + " MB";
+                    char levels[64];
+                    std::snprintf(levels, sizeof levels, "; diagrams apart by at most %.3g dB", apart);
+                    base_times.push_back(std::to_string(n) + " nodes, " + std::to_string(threads) +
+                                         " threads, base: " + times + levels);
+                }
+                std::printf("| %zu | %s | %d | %s | %s | %.2f |%s %s | %s | %.1f-%.1f |", n, loaded ? "yes" : "no",
+                            threads, seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
+                            peak.c_str(), seconds(ours.cpu).c_str(), load_low, load_high);
+                double rest = ours.whole;
+                for (double s : ours.stage) {
+                    if (s < 0.0)
+                        std::printf(" ? |");
+                    else
+                        std::printf(" %s (%.0f %%) |", seconds(s).c_str(), 100.0 * s / ours.whole);
+                    rest -= std::max(0.0, s);
+                }
+                std::printf(" %.0f %% |\n", 100.0 * rest / ours.whole);
+                std::fflush(stdout);
             }
-            std::string whole = seconds(ours.whole), peak = std::to_string(ours.peak_kilobytes / 1024) + " MB";
-            if (!base.empty()) {
-                char ratio[64];
-                std::snprintf(ratio, sizeof ratio, " / %s (%.2f)", seconds(theirs.whole).c_str(),
-                              ours.whole / theirs.whole);
-                whole += ratio;
-                std::snprintf(ratio, sizeof ratio, " / %ld MB", theirs.peak_kilobytes / 1024);
-                peak += ratio;
-                char levels[64];
-                std::snprintf(levels, sizeof levels, "; diagrams apart by at most %.3g dB", apart);
-                base_times.push_back(std::to_string(n) + " nodes, " + std::to_string(threads) +
-                                     " threads, base: " + times + levels);
+            // Against one thread: the whole run, and the assembly's parallel efficiency (its time on one
+            // thread over T times its time on T threads).
+            if (by_threads.count(1)) {
+                const Figures& one = by_threads[1];
+                for (const auto& [threads, f] : by_threads) {
+                    if (threads == 1) continue;
+                    char line[256];
+                    std::snprintf(line, sizeof line,
+                                  "%zu nodes, %s competing load, %d threads: whole run %.2f of one thread's, "
+                                  "assembly efficiency %.0f %%",
+                                  n, loaded ? "with" : "no", threads, f.whole / one.whole,
+                                  100.0 * one.stage[1] / (threads * f.stage[1]));
+                    summary.push_back(line);
+                }
             }
-            std::printf("| %zu | %d | %s | %s | %.1f-%.1f |", n, threads, whole.c_str(), peak.c_str(), load_low,
-                        load_high);
-            double rest = ours.whole;
-            for (double s : ours.stage) {
-                if (s < 0.0)
-                    std::printf(" ? |");
-                else
-                    std::printf(" %.0f %% |", 100.0 * s / ours.whole);
-                rest -= std::max(0.0, s);
-            }
-            std::printf(" %.0f %% |\n", 100.0 * rest / ours.whole);
-            std::fflush(stdout);
         }
+    }
+    if (!summary.empty()) {
+        std::printf("\nAgainst one thread:\n");
+        for (const std::string& line : summary) std::printf("  %s\n", line.c_str());
     }
     if (!base_times.empty()) {
         std::printf(

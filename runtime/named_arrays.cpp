@@ -3,6 +3,8 @@
 // IMPDYN with the running total of dynamic memory.
 #include "runtime/named_arrays.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +73,25 @@ uint64_t load_word(const std::byte* p) {
 }
 void store_word(std::byte* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
+// A large block (the system matrix of a large case) is asked to be backed by the system's transparent
+// huge pages: its first touch, a large part of a short run, then takes about half the time (one fault
+// per 2 MB instead of one per 4 KB), and the factorisation sees fewer TLB misses. Only the whole huge
+// pages inside the block are advised; the system ignores the advice where it has none.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePageBlock = std::size_t{8} << 20;
+
+void advise_huge_pages(void* block, std::size_t nbytes) {
+    const uintptr_t first = (address(block) + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    const uintptr_t end = (address(block) + nbytes) & ~uintptr_t{kHugePage - 1};
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // The system allocator's allocation (null when it has nothing left) and release.
-void* vor_malloc(std::size_t nbytes) { return std::malloc(nbytes); }
+void* vor_malloc(std::size_t nbytes) {
+    void* block = std::malloc(nbytes);
+    if (block != nullptr && nbytes >= kHugePageBlock) advise_huge_pages(block, nbytes);
+    return block;
+}
 void vor_free(void* block) { std::free(block); }
 
 bool tracing() { return std::getenv("GETSVM") != nullptr; }

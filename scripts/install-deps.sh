@@ -2,7 +2,10 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 # clang builds the fuzz targets (its libFuzzer and sanitizer runtimes come with it), libomp-dev is
-# clang's OpenMP.
+# clang's OpenMP. libopenblas-dev brings Debian's pthread build of OpenBLAS, whose thread count the solver
+# sets to the cores free at each stage; the OpenMP build (libopenblas-openmp-dev) was no faster beside the
+# element pass and the field loops and, on more threads than free cores, its factorisation was three times
+# slower still.
 packages=(cmake make g++ clang libomp-dev libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -14,11 +14,14 @@
 
 namespace zeb {
 
-void asszeb();                           // assembles the system of the current decomposition case
-void assend();                           // completes the assembly begun by asszeb
-[[noreturn]] void asintx();              // axisymmetric assembly of the interpolation storage phase; ends the run
-void cnxsmi();                           // right-hand sides of the axisymmetric coupled system, interpolation phase
-void eicnel(int32_t iel, int32_t nnod);  // per-element step of the assembly
+void asszeb();               // assembles the system of the current decomposition case
+void assend();               // completes the assembly begun by asszeb
+[[noreturn]] void asintx();  // axisymmetric assembly of the interpolation storage phase; ends the run
+void cnxsmi();               // right-hand sides of the axisymmetric coupled system, interpolation phase
+class ElementBatch;
+// The per-element step of the assembly. With BATCH, the element's integration and what follows it are
+// held in the batch (batched_element_pass), which enters them in element order.
+void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch = nullptr);
 // The null-field terms of one element for the current expansion origin (coordinates relative to it).
 void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& disp, const ElementLoads* imgdisp, const int32_t* mask);

@@ -14,6 +14,7 @@
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 
@@ -59,6 +60,7 @@ int32_t element_node_count(int32_t type, int32_t previous) {
 
 void asszeb() {
     trace_stage("asszeb");
+    fit_threads();
     timer.start = second();
     const bool harmonic = zebtrn1.analysis == 1;
     nwpage(5);
@@ -85,22 +87,33 @@ void asszeb() {
     int32_t nnod = 0;
     // The generating elements, at least one so that a small mesh cannot divide by zero.
     const int32_t generating = std::max(zebct3.ne / (sympb2.free_images + 1), 1);
+    // The progress line on the terminal, once a minute, after the element's work.
+    auto progress = [&](int32_t) {
+        passed += 1;
+        const int32_t m = minutes_of_day();
+        if (m != m0 && harmonic) {
+            lvlctr.set_real(4, static_cast<float>(passed * 100) / static_cast<float>(generating));
+            lvlctr.set_text(6, timer1.time.view());
+            vormsg(kAsszeb, lunit.term_out, 2);
+            m0 = m;
+        }
+    };
+    const bool batched = batched_element_pass();
     for (int32_t page = 1; page <= npage; ++page) {
         zebct3.current_page = page;
+        ElementBatch batch(progress);
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
             nnod = element_node_count(elemen.ityp(iel), nnod);
             if (!element_in_page(iel, nnod, page, npage)) continue;
             if (sympb2.nf != 0 && sympb2.elem_flag(iel) == kImageElement) continue;
-            eicnel(iel, nnod);
-            passed += 1;
-            const int32_t m = minutes_of_day();
-            if (m != m0 && harmonic) {
-                lvlctr.set_real(4, static_cast<float>(passed * 100) / static_cast<float>(generating));
-                lvlctr.set_text(6, timer1.time.view());
-                vormsg(kAsszeb, lunit.term_out, 2);
-                m0 = m;
+            if (batched) {
+                eicnel(iel, nnod, &batch);
+            } else {
+                eicnel(iel, nnod);
+                progress(iel);
             }
         }
+        batch.run();
     }
     if (npage > 1) caflsh();
 

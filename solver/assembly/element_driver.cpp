@@ -2,12 +2,16 @@
 // node; a node of the element is integrated singularly, any other node on the grid. The images of the
 // load-symmetry planes are added, the terms conjugated for the "+IWT" convention, and the row entered.
 //
-// The collocation nodes are shared among the OpenMP threads (OMP_NUM_THREADS). Each node is integrated by
-// one thread from data fixed before the loop and writes only its own row, so the matrix, the free terms
-// and every record come out the same, to the bit, whatever the thread count. What lands elsewhere (the
-// right-hand sides of the free-plane images go to the rows of the image nodes, the MATB records to a
-// file) is kept per node and entered after the loop, node by node in order. Nothing is allocated per
-// element or per node.
+// The elements of a pass are held in a batch and the collocation rows are shared among the OpenMP threads
+// (OMP_NUM_THREADS) in blocks: a thread integrates every held element into the rows of its block, from
+// data fixed before the parallel region, and writes only those rows. There is one parallel region per
+// batch, not per element: a thread that the system holds back delays the others once per batch, never at
+// every element. Each row receives its terms in element order, so the matrix, the free terms, the
+// right-hand sides and every record come out the same, to the bit, whatever the thread count. What lands
+// elsewhere (the right-hand sides of the free-plane images go to the rows of the image nodes, the MATB
+// records to a file, the element columns to the BLOCKS or SKYLINE store) is kept per element and node and
+// entered after the rows, element after element, node by node in order. Nothing is allocated per element
+// or per node.
 #include "solver/assembly/element_driver.h"
 
 #include <omp.h>
@@ -32,6 +36,7 @@
 #include "solver/kernels/rhs_terms.h"
 #include "solver/kernels/singular_integrals.h"
 #include "solver/kernels/symmetry_images.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/stores/stores.h"
 
 namespace zeb {
@@ -53,22 +58,165 @@ int32_t local_node(int32_t nne, const int32_t* nodes, int32_t low, int32_t high,
     return 0;
 }
 
-// The single-layer terms G of every collocation node of one element, node I at [(I - 1) NNE], which the
-// serial part of the pass reads after the parallel loop. Grown with the mesh, never per element.
-std::vector<dcomplex> kept_terms;
+constexpr int32_t kMostRowsPerBlock = 32;  // rows of a thread's block, at most
+constexpr int32_t kBlocksPerThread = 8;    // blocks per thread, at least, where the rows allow
 
-constexpr int32_t kNodesPerChunk = 16;  // the fewest collocation nodes a thread takes at a time
+// What the rows of a batch read of the run, fixed before they are integrated.
+struct PassFlags {
+    TermChoice choice;
+    int32_t n, planes, free_images;
+    bool load_planes;
+    ImagePlanes members;
+    bool storage_phase, exported, plain, rhs, conjugate, baffle, records, memory;
+    // Kept per element and node for the work after the rows: G for the records, the free-plane images'
+    // right-hand sides and the baffle's columns outside memory; H and ALPHA for the columns outside memory.
+    bool keep_g, keep_h;
+};
 
-dcomplex* node_terms(int32_t n, int32_t nne) {
-    const std::size_t size = std::size_t(n) * std::size_t(nne);
-    if (kept_terms.size() < size) kept_terms.resize(size);
-    return kept_terms.data();
+PassFlags pass_flags() {
+    PassFlags f{};
+    f.choice = term_choice();
+    f.n = zebct3.n;
+    f.planes = sympb2.nload;
+    f.load_planes = f.planes >= 1 && f.planes <= 3;
+    f.members = f.load_planes ? image_planes(f.planes, sympb2.ns) : ImagePlanes{0, 0};
+    f.storage_phase = zebct3.interpolation == 1;
+    f.exported = zebct3.generation == 1 || f.storage_phase;  // the work-flows that write MATB
+    f.plain = zebct3.generation == 0 && zebct3.interpolation == 0;
+    f.rhs = f.plain && (zebct3.load_kinds == 1 || zebct3.load_kinds == 3) && zebct3.current_page == zebct3.pages;
+    f.free_images = f.rhs ? sympb2.free_images : 0;
+    f.conjugate = zebct2.time_sign == 1.0f;
+    f.baffle = zebct3.formulation == kRigidBaffle;
+    f.records = f.exported && !f.baffle;
+    f.memory = zebct3.storage == kMemory;
+    f.keep_g = f.records || f.free_images > 0 || (f.baffle && f.exported && !f.memory);
+    f.keep_h = !f.baffle && !f.memory;
+    return f;
+}
+
+}  // namespace
+
+// One held element: what its rows read, fixed when it was added.
+struct ElementBatch::Held {
+    int32_t iel, nne, low, high;  // LOW and HIGH bound the element's node numbers
+    int32_t nodes[kMaxElementNodes];
+    float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    ElementLoads dep;
+    ElementGrid grid;
+};
+
+namespace {
+
+// The free-plane images of a held element, for their right-hand sides: the load values of each image and
+// the positions of the element's nodes' images in it.
+struct ImageLoads {
+    ElementLoads depimg[kMaxImages];
+    int32_t image_pos[kMaxImages][kMaxElementNodes];
+};
+std::vector<ImageLoads> kept_images;  // slot S at [S]
+
+// The terms kept for the work after the rows, slot S (held element), node I: G and H at
+// [(S n + I - 1) kMaxElementNodes], ALPHA at [S n + I - 1]. Grown with the mesh, never per element.
+std::vector<dcomplex> kept_g, kept_h;
+std::vector<double> kept_alpha;
+int32_t last_slot = 0;  // the slot of the last element of the last batch
+
+std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
+    return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
+}
+
+// Collocation node I against held element E: its row, its free term and, without free-plane images, its
+// right-hand sides; the terms the work after the rows needs into slot SLOT.
+void integrate_row(const PassFlags& f, const ElementBatch::Held& e, int32_t slot, int32_t i,
+                   double (*dist)[kMaxElementNodes]) {
+    const int32_t nne = e.nne;
+    const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
+    dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
+    double alpha = 0.0;
+    if (f.storage_phase) node_distances(nne, e.x, e.y, e.z, p.x, p.y, p.z, dist[0]);
+    if (const int32_t k = local_node(nne, e.nodes, e.low, e.high, i); k != 0) {
+        if (nne == 8) {
+            i8n2d(k, f.choice, p, e.x, e.y, e.z, g, h, alpha, dist[0]);
+        } else {
+            i6n2d(k, f.choice, p, e.x, e.y, e.z, g, h, alpha, dist[0]);
+        }
+    } else {
+        inthel(e.grid, f.choice, p, g, h, alpha, dist[0]);
+    }
+
+    if (f.load_planes) {
+        if (f.storage_phase)
+            for (int32_t m = 1; m < (1 << f.planes); ++m)
+                node_distances(nne, e.x, e.y, e.z, p.x * sympb1.sgnb(m, 1), p.y * sympb1.sgnb(m, 2),
+                               p.z * sympb1.sgnb(m, 3), dist[m]);
+        int32_t icase = 0;
+        if (f.planes == 1) ansas1(p, icase);
+        if (f.planes == 2) ansas2(p, icase);
+        if (f.planes == 3) ansas3(p, icase);
+        add_images(f.members, icase, e.grid, f.choice, p, g, h, alpha, dist);
+    }
+
+    if (f.conjugate)
+        for (int32_t k = 0; k < nne; ++k) {
+            g[k] = std::conj(g[k]);
+            h[k] = std::conj(h[k]);
+        }
+
+    const std::size_t at = kept_at(slot, f.n, i);
+    if (f.baffle) {
+        if (f.exported && f.memory) matbfd(i, nne, e.nodes, g);
+    } else if (f.memory) {
+        matzeb(i, nne, std::span<const int32_t>(e.nodes, nne), std::span<dcomplex>(h, nne), alpha, 0);
+    } else {
+        std::copy(h, h + nne, kept_h.data() + at * kMaxElementNodes);
+        kept_alpha[at] = alpha;
+    }
+    if (f.keep_g) std::copy(g, g + nne, kept_g.data() + at * kMaxElementNodes);
+    if (f.rhs && f.free_images == 0) savdps(i, nne, e.dep, g);
+}
+
+// What element E leaves outside its rows, in node order: its columns outside memory, the MATB records and
+// the free-plane images' right-hand sides (added to the rows of the image nodes); then its columns into
+// the BLOCKS or SKYLINE store.
+void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
+    const int32_t nne = e.nne;
+    for (int32_t i = 1; i <= f.n; ++i) {
+        const std::size_t at = kept_at(slot, f.n, i) * kMaxElementNodes;
+        dcomplex* g = kept_g.data() + at;
+        if (f.keep_h)
+            matzeb(i, nne, std::span<const int32_t>(e.nodes, nne), std::span<dcomplex>(kept_h.data() + at, nne),
+                   kept_alpha[kept_at(slot, f.n, i)], 0);
+        if (f.baffle && f.exported && !f.memory) matbfd(i, nne, e.nodes, g);
+        if (f.records) exchange::write_values(luunit.matb, std::span<const dcomplex>(g, nne));
+        if (f.free_images > 0) {
+            savdps(i, nne, e.dep, g);
+            const ImageLoads& images = kept_images[std::size_t(slot)];
+            for (int32_t k = 1; k <= f.free_images; ++k)
+                dpssym_at(sympb2.inod(i, k), nne, images.depimg[k - 1], g, images.image_pos[k - 1]);
+        }
+    }
+    if (f.plain) {
+        if (zebct3.storage == kBlocks) cldsk1(nne, std::span<const int32_t>(e.nodes, nne));
+        // The SKYLINE store takes the whole element at once, so only on the pass of the last page, like
+        // the free terms and the right-hand sides: the earlier passes would add its columns again.
+        if (zebct3.storage == kSkyline && zebct3.current_page == zebct3.pages)
+            cldsk2(nne, std::span<const int32_t>(e.nodes, nne));
+    }
 }
 
 }  // namespace
 
 std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne) {
-    return {node_terms(n, nne), std::size_t(n) * std::size_t(nne)};
+    // The last held element's terms, from their slot (kMaxElementNodes a node) to NNE a node.
+    static std::vector<dcomplex> terms;
+    terms.assign(std::size_t(n) * std::size_t(nne), dcomplex{});
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t at = kept_at(last_slot, n, i) * kMaxElementNodes;
+        if (at + std::size_t(nne) > kept_g.size()) break;
+        std::copy(kept_g.begin() + std::ptrdiff_t(at), kept_g.begin() + std::ptrdiff_t(at + std::size_t(nne)),
+                  terms.begin() + std::ptrdiff_t(std::size_t(i - 1) * std::size_t(nne)));
+    }
+    return terms;
 }
 
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
@@ -90,12 +238,35 @@ int32_t pass_threads(int64_t points) {
 
 void list_element_threads() {
     nwpage(1);
-    lvlctr.set_int(4, omp_get_max_threads());
+    lvlctr.set_int(4, most_threads());
     vormsg("ASSZEB  ", lunit.listing, 4);
 }
 
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
-           const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t) {
+           const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
+    ElementBatch one;
+    one.add(nne, nodes, imgnod, x, y, z, dep, depimg, iel);
+    one.run();
+}
+
+ElementBatch::ElementBatch(std::function<void(int32_t)> done) : done_(std::move(done)) {}
+ElementBatch::~ElementBatch() = default;
+
+int32_t ElementBatch::capacity() const {
+    const PassFlags f = pass_flags();
+    const int64_t terms = int64_t{f.n} * kMaxElementNodes * int64_t{sizeof(dcomplex)};
+    const int64_t per_element = int64_t{sizeof(Held)} + (f.free_images > 0 ? int64_t{sizeof(ImageLoads)} : 0) +
+                                (f.keep_g ? terms : 0) +
+                                (f.keep_h ? terms + int64_t{f.n} * int64_t{sizeof(double)} : 0);
+    return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / per_element, 1, element_batch_limit));
+}
+
+int32_t element_batch_limit = ElementBatch::kBatchElements;
+
+void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
+                       const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel,
+                       Hook opening) {
+    if (count_ >= capacity()) run();
     if (nne == 8) {
         p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
     } else if (nne == 6) {
@@ -103,100 +274,84 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
     }
     if (zebct3.impedance == 1) dpsimn(nne, nodes, imgnod, dep, depimg);
 
-    // Everything the nodes read is fixed here, once per element.
-    const TermChoice choice = term_choice();
-    ElementGrid grid;
-    load_element_grid(nne, grid);
-    const int32_t planes = sympb2.nload;
-    const bool load_planes = planes >= 1 && planes <= 3;
-    const ImagePlanes members = load_planes ? image_planes(planes, sympb2.ns) : ImagePlanes{0, 0};
-    const bool storage_phase = zebct3.interpolation == 1;
-    const bool exported = zebct3.generation == 1 || storage_phase;  // the work-flows that write MATB
-    const bool plain = zebct3.generation == 0 && zebct3.interpolation == 0;
-    const bool rhs = plain && (zebct3.load_kinds == 1 || zebct3.load_kinds == 3) && zebct3.current_page == zebct3.pages;
-    const bool conjugate = zebct2.time_sign == 1.0f;
-    const bool baffle = zebct3.formulation == kRigidBaffle;
-    const bool records = exported && !baffle;
-    const int32_t n = zebct3.n;
-    const int32_t low = *std::min_element(nodes, nodes + nne), high = *std::max_element(nodes, nodes + nne);
-    dcomplex* const kept = rhs || records ? node_terms(n, nne) : nullptr;
-
+    if (held_.size() <= std::size_t(count_)) held_.resize(std::size_t(count_) + 1);
+    Held& e = held_[std::size_t(count_)];
+    e.iel = iel;
+    e.nne = nne;
+    std::copy(nodes, nodes + nne, e.nodes);
+    std::copy(x, x + nne, e.x);
+    std::copy(y, y + nne, e.y);
+    std::copy(z, z + nne, e.z);
+    e.low = *std::min_element(nodes, nodes + nne);
+    e.high = *std::max_element(nodes, nodes + nne);
+    e.dep = dep;
+    load_element_grid(nne, e.grid);
     // Positions of the nodes' images in the free-plane image elements, for the right-hand sides.
-    int32_t image_pos[kMaxImages][kMaxElementNodes];
-    const int32_t free_images = rhs ? sympb2.free_images : 0;
-    for (int32_t k = 1; k <= free_images; ++k) imgpos(k, nne, nodes, imgnod[k - 1], image_pos[k - 1]);
+    if (const int32_t free_images = pass_flags().free_images; free_images > 0) {
+        if (kept_images.size() <= std::size_t(count_)) kept_images.resize(std::size_t(count_) + 1);
+        ImageLoads& images = kept_images[std::size_t(count_)];
+        for (int32_t k = 1; k <= free_images; ++k) {
+            imgpos(k, nne, nodes, imgnod[k - 1], images.image_pos[k - 1]);
+            images.depimg[k - 1] = depimg[k - 1];
+        }
+    }
+    entries_.push_back(Entry{iel, count_, std::move(opening)});
+    ++count_;
+}
 
-    // Node I writes row I of the matrix (or of the element's column buffer), the free term of node I and
-    // its own G at KEPT; nothing else, so the nodes are shared among the threads in any way. They are
-    // handed out in chunks that shrink as the loop goes (guided), so that the element's own nodes (singular
-    // integrals, dearer than the others, and numbered close together) and a thread that the system holds
-    // back do not leave the other threads waiting.
-    const int32_t threads = pass_threads(int64_t{n} * (grid.points << (load_planes ? planes : 0)));
+void ElementBatch::skip(int32_t iel, Hook opening) { entries_.push_back(Entry{iel, -1, std::move(opening)}); }
+
+void ElementBatch::run() {
+    if (entries_.empty()) return;
+    const PassFlags f = pass_flags();
+    const int32_t n = f.n, held = count_;
+    if (held > 0) {
+        const std::size_t rows = std::size_t(held) * std::size_t(n);
+        if (f.keep_g && kept_g.size() < rows * kMaxElementNodes) kept_g.resize(rows * kMaxElementNodes);
+        if (f.keep_h && kept_h.size() < rows * kMaxElementNodes) kept_h.resize(rows * kMaxElementNodes);
+        if (f.keep_h && kept_alpha.size() < rows) kept_alpha.resize(rows);
+    }
+
+    // Every row against every held element: the rows in blocks handed out one at a time (dynamic), so that
+    // the singular rows (dearer than the others) and a thread that the system holds back do not leave the
+    // other threads waiting; in a block, element after element, so that a row takes its terms in element
+    // order and an element's grid serves the block's rows while it is in cache.
+    int64_t points = 0;
+    for (int32_t s = 0; s < held; ++s)
+        points += int64_t{held_[std::size_t(s)].grid.points} << (f.load_planes ? f.planes : 0);
+    const int32_t threads = held > 0 ? pass_threads(int64_t{n} * points) : 1;
+    const int32_t per_block =
+        std::clamp<int32_t>((n + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kMostRowsPerBlock);
+    const int32_t blocks = held > 0 ? (n + per_block - 1) / per_block : 0;
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
-#pragma omp for schedule(guided, kNodesPerChunk)
-        for (int32_t i = 1; i <= n; ++i) {
-            const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
-            dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
-            double alpha = 0.0;
-            if (storage_phase) node_distances(nne, x, y, z, p.x, p.y, p.z, dist[0]);
-            if (const int32_t k = local_node(nne, nodes, low, high, i); k != 0) {
-                if (nne == 8) {
-                    i8n2d(k, choice, p, x, y, z, g, h, alpha, dist[0]);
-                } else {
-                    i6n2d(k, choice, p, x, y, z, g, h, alpha, dist[0]);
-                }
-            } else {
-                inthel(grid, choice, p, g, h, alpha, dist[0]);
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t b = 0; b < blocks; ++b) {
+            const int32_t first = b * per_block + 1, last = std::min(n, first + per_block - 1);
+            for (int32_t s = 0; s < held; ++s) {
+                const Held& e = held_[std::size_t(s)];
+                for (int32_t i = first; i <= last; ++i) integrate_row(f, e, s, i, dist);
             }
-
-            if (load_planes) {
-                if (storage_phase)
-                    for (int32_t m = 1; m < (1 << planes); ++m)
-                        node_distances(nne, x, y, z, p.x * sympb1.sgnb(m, 1), p.y * sympb1.sgnb(m, 2),
-                                       p.z * sympb1.sgnb(m, 3), dist[m]);
-                int32_t icase = 0;
-                if (planes == 1) ansas1(p, icase);
-                if (planes == 2) ansas2(p, icase);
-                if (planes == 3) ansas3(p, icase);
-                add_images(members, icase, grid, choice, p, g, h, alpha, dist);
-            }
-
-            if (conjugate)
-                for (int32_t k = 0; k < nne; ++k) {
-                    g[k] = std::conj(g[k]);
-                    h[k] = std::conj(h[k]);
-                }
-
-            if (baffle) {
-                if (exported) matbfd(i, nne, nodes, g);
-            } else {
-                matzeb(i, nne, std::span<const int32_t>(nodes, nne), std::span<dcomplex>(h, nne), alpha, 0);
-            }
-            if (kept != nullptr) std::copy(g, g + nne, kept + std::size_t(i - 1) * nne);
         }
     }
 
-    // What lands outside row I, in the order of the nodes: the MATB records and the right-hand sides (the
-    // free-plane images add to the rows of the image nodes).
-    for (int32_t i = 1; kept != nullptr && i <= n; ++i) {
-        const dcomplex* g = kept + std::size_t(i - 1) * nne;
-        if (records) exchange::write_values(luunit.matb, std::span<const dcomplex>(g, nne));
-        if (rhs) {
-            savdps(i, nne, dep, g);
-            for (int32_t k = 1; k <= free_images; ++k)
-                dpssym_at(sympb2.inod(i, k), nne, depimg[k - 1], g, image_pos[k - 1]);
-        }
+    for (Entry& entry : entries_) {
+        if (entry.opening) entry.opening();
+        if (entry.slot >= 0) after_rows(f, held_[std::size_t(entry.slot)], entry.slot);
+        if (done_) done_(entry.iel);
     }
+    last_slot = std::max(held - 1, 0);
+    entries_.clear();
+    count_ = 0;
+}
 
-    if (plain) {
-        if (zebct3.storage == kBlocks) cldsk1(nne, std::span<const int32_t>(nodes, nne));
-        // The SKYLINE store takes the whole element at once, so only on the pass of the last page, like
-        // the free terms and the right-hand sides: the earlier passes would add its columns again.
-        if (zebct3.storage == kSkyline && zebct3.current_page == zebct3.pages)
-            cldsk2(nne, std::span<const int32_t>(nodes, nne));
-    }
+bool batched_element_pass() {
+    // With an exchange file and planes without load symmetry, eicnel writes the images' groups (and lists
+    // them) after each element's own: element by element.
+    const bool image_groups = (zebct3.generation == 1 || zebct3.interpolation == 1) && sympb2.nf != 0;
+    return zebct3.geometry == kGeometry3D && zebtrn1.analysis != 2 && !image_groups &&
+           (zebct3.formulation == kHelmholtz || zebct3.formulation == kRigidBaffle);
 }
 
 }  // namespace zeb

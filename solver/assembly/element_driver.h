@@ -5,9 +5,12 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "solver/kernels/element_data.h"
+#include "solver/kernels/regular_integrals.h"
 
 namespace zeb {
 
@@ -17,12 +20,12 @@ namespace zeb {
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
 
-// The threads of the element pass. An element's collocation nodes are shared among OpenMP's threads
+// The threads of the element pass. The collocation rows are shared among OpenMP's threads
 // (OMP_NUM_THREADS sets their count), but each thread is given at least element_pass_grain integration
-// points (kernel evaluations) of the element, so that a small element or mesh does not pay for threads
-// that would have almost nothing to do: pass_threads(POINTS), the threads for an element of POINTS points
-// in all. The results are the same whatever the count. element_pass_grain starts at kElementPassGrain; a
-// test sets it to 1 to put every thread to work on a small mesh.
+// points (kernel evaluations), so that a small element or mesh does not pay for threads that would have
+// almost nothing to do: pass_threads(POINTS), the threads for POINTS points in all. The results are the
+// same whatever the count. element_pass_grain starts at kElementPassGrain; a test sets it to 1 to put
+// every thread to work on a small mesh.
 constexpr int64_t kElementPassGrain = 4096;
 extern int64_t element_pass_grain;
 int32_t pass_threads(int64_t points);
@@ -36,5 +39,60 @@ std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne);
 
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
+
+// The three-dimensional elements of one assembly pass, held until the collocation rows are integrated
+// against all of them at once: one parallel region for the whole batch, each thread taking blocks of rows
+// (dynamic schedule) and integrating every held element into them, element after element. A row is
+// written by one thread only and its terms come in element order, so the matrix, the free terms and the
+// right-hand sides are those of eiw3d element after element, to the bit, whatever the thread count. What
+// lands outside a row (records, free-plane images' right-hand sides, element columns of the BLOCKS and
+// SKYLINE stores) is kept per element and entered after the rows, element after element, in the order of
+// the elements. A batch holds as many elements as kBatchBytes allows (kept terms included).
+class ElementBatch {
+public:
+    using Hook = std::function<void()>;
+    static constexpr int64_t kBatchBytes = int64_t{64} << 20;
+    static constexpr int32_t kBatchElements = 4096;
+    struct Held;  // one held element
+
+    // DONE(IEL) runs after each element's work, in element order (the assembly's progress lines).
+    explicit ElementBatch(std::function<void(int32_t)> done = {});
+    ~ElementBatch();
+    ElementBatch(const ElementBatch&) = delete;
+    ElementBatch& operator=(const ElementBatch&) = delete;
+
+    // Holds element IEL (the arguments of eiw3d): its grid and everything its rows read are fixed here,
+    // with its impedance sums (dpsimn). OPENING runs, in element order, before the element's records.
+    // A full batch is integrated first.
+    void add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
+             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel,
+             Hook opening = {});
+    // Element IEL, listed but not integrated: only OPENING and DONE, in its place.
+    void skip(int32_t iel, Hook opening = {});
+    // Integrates the rows against the held elements, then each element's own work in order.
+    void run();
+
+private:
+    struct Entry {
+        int32_t iel;
+        int32_t slot;  // the held element, -1 when skipped
+        Hook opening;
+    };
+    int32_t capacity() const;
+    std::function<void(int32_t)> done_;
+    std::vector<Entry> entries_;
+    std::vector<Held> held_;
+    int32_t count_ = 0;  // held elements in use
+};
+
+// The most elements a batch holds, at most ElementBatch::kBatchElements (a test lowers it to run a mesh in
+// several batches).
+extern int32_t element_batch_limit;
+
+// The three-dimensional element pass of asszeb runs its elements through one ElementBatch: a harmonic
+// Helmholtz or rigid-baffle problem (the null-field formulations integrate their origins element by
+// element), unless an exchange file takes the groups of the images through planes without load symmetry
+// after each element's own.
+bool batched_element_pass();
 
 }  // namespace zeb

@@ -167,7 +167,7 @@ void write_nullfield_terms(int32_t nnod) {
     exchange::write_values(luunit.matb, terms);
 }
 
-void eicnel(int32_t iel, int32_t nnod) {
+void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
     ElementSet& s = set;
     s = ElementSet{};
     const bool free_planes = sympb2.nf != 0;
@@ -191,8 +191,13 @@ void eicnel(int32_t iel, int32_t nnod) {
     // pass of the last page adds the element's columns, free terms and right-hand sides: the earlier
     // passes list the element and integrate nothing, where the integral would be thrown away (and the
     // surface and load sums of IMPEDANC would count the element once per page).
-    if (zebct3.storage == kSkyline && zebct3.current_page != zebct3.pages) return;
+    if (zebct3.storage == kSkyline && zebct3.current_page != zebct3.pages) {
+        if (batch != nullptr) batch->skip(iel);
+        return;
+    }
 
+    // In a batch the element's header record is written when the batch enters the element's records.
+    ElementBatch::Hook header;
     if (nodal) {
         shape_data(nnod, s.nodes, s.x, s.y, s.z, s.disp, s.enrm);
         if (image_data) {
@@ -206,11 +211,25 @@ void eicnel(int32_t iel, int32_t nnod) {
                     for (int32_t j = 1; j <= nnod; ++j) s.imgdisp[k - 1](j, l) = work(j, l);
                 }
             }
+        } else if (batch != nullptr) {
+            struct Header {
+                int32_t nodes[kMaxElementNodes];
+                double enrm[kMaxElementNodes][3];
+            } h{};
+            std::copy(std::begin(s.nodes), std::end(s.nodes), h.nodes);
+            std::copy(&s.enrm[0][0], &s.enrm[0][0] + 3 * kMaxElementNodes, &h.enrm[0][0]);
+            header = [lu = harmonic ? luunit.matb : zebtrn9.matg, nnod, h] {
+                write_header_record(lu, nnod, h.nodes, h.enrm);
+            };
         } else {
-            write_header_record(harmonic ? luunit.matb : zebtrn9.matg, nnod, s);
+            write_header_record(harmonic ? luunit.matb : zebtrn9.matg, nnod, s.nodes, s.enrm);
         }
     }
 
+    if (batch != nullptr) {
+        batch->add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel, std::move(header));
+        return;  // batched only without null-field origins
+    }
     if (zebct3.formulation != kNullField) eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
     if (exchange && harmonic && !image_data && sympb2.nf != 0 && zebct3.geometry == kGeometry3D &&
         zebct3.formulation == kHelmholtz)

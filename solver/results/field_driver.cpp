@@ -18,6 +18,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/symmetry_decomposition.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/results/field_completion.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
@@ -104,6 +105,7 @@ int32_t missing_images(int32_t g) {
 
 void dirprs(int32_t kind) {
     trace_stage("dirprs", kind);
+    fit_threads();
     refuse_four_node_elements("DIRPRS  ", 4, 3);  // post-generation runs come here without the assembly
     timer.start = second();
     nwpage(4);

@@ -9,6 +9,7 @@
 #include "solver/assembly/symmetry_decomposition.h"
 #include "solver/control/axisymmetric_preparation.h"
 #include "solver/control/command_support.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/sequence/case_setup.h"
 #include "solver/solution/solution.h"
 #include "solver/state/run_blocks.h"
@@ -20,6 +21,7 @@ namespace zeb {
 
 void precal() {
     trace_stage("precal");
+    fit_threads();  // the large arrays are cleared by the threads
     timer.start = second();
     stage_banner("PRECAL");
     if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) preaxi();

@@ -10,6 +10,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/solution/memory_solver.h"
 #include "solver/solution/solution.h"
 #include "solver/state/run_blocks.h"
@@ -48,6 +49,7 @@ void delete_store_file(std::string_view lname, int32_t num) {
 
 void resol() {
     trace_stage("resol");
+    fit_threads();
     timer.start = second();
     if (zebct3.formulation == kHelmholtz)
         solzeb();

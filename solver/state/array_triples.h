@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,10 +36,14 @@ void release_array(std::string_view name, Anchor<T>& anchor) {
     impdyn(bytes, 2);
 }
 
+// BYTES bytes from P set to zero, a large array by every thread in parallel: on fresh pages the cost is
+// the system's first touch of each page, which the threads then share.
+void clear_bytes(void* p, std::size_t bytes);
+
 // Every element set to zero.
 template <class T>
 void clear_array(Anchor<T>& anchor) {
-    if (anchor.allocated()) std::fill(anchor.ptr, anchor.ptr + anchor.n, T{});
+    if (anchor.allocated()) clear_bytes(anchor.ptr, static_cast<std::size_t>(anchor.n) * sizeof(T));
 }
 
 }  // namespace zeb

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "runtime/platform/cpu_load.h"
+
 // OpenBLAS's own thread count, when the BLAS is OpenBLAS (a weak reference, null otherwise).
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     // threads sets its own counts.
     setenv("OPENBLAS_NUM_THREADS", "1", 0);
     if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+    // The tests set their thread counts themselves and check what those counts give, whatever the load.
+    zeb::threads_follow_load = false;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

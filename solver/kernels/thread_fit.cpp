@@ -1,0 +1,40 @@
+// The thread counts of the parallel stages, fitted to the cores free when each stage starts.
+#include "solver/kernels/thread_fit.h"
+
+#include <omp.h>
+
+#include <algorithm>
+
+#include "runtime/platform/cpu_load.h"
+
+extern "C" int openblas_get_num_threads(void) __attribute__((weak));
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
+namespace zeb {
+
+namespace {
+
+// The counts the run started with, taken at the first look.
+struct StartCounts {
+    int32_t omp = omp_get_max_threads();
+    int32_t blas = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
+};
+
+const StartCounts& start_counts() {
+    static const StartCounts counts;
+    return counts;
+}
+
+}  // namespace
+
+int32_t most_threads() { return start_counts().omp; }
+
+void fit_threads() {
+    const StartCounts& most = start_counts();
+    if (!threads_follow_load) return;
+    const int32_t free = free_cores();
+    omp_set_num_threads(std::min(most.omp, free));
+    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(std::min(most.blas, free));
+}
+
+}  // namespace zeb

@@ -1,0 +1,19 @@
+// The thread counts of the parallel stages (element pass, field loops, clearing of the large arrays, dense
+// factorisations) on a machine that other work may share.
+#pragma once
+
+#include <cstdint>
+
+namespace zeb {
+
+// The OpenMP threads the run started with (OMP_NUM_THREADS, or every core): the most a stage takes.
+int32_t most_threads();
+
+// Before a parallel stage: OpenMP's and OpenBLAS's thread counts set to the cores that other work leaves
+// free now (free_cores), at most the counts the run started with (OMP_NUM_THREADS, OPENBLAS_NUM_THREADS).
+// On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
+// synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
+// The results do not depend on the counts.
+void fit_threads();
+
+}  // namespace zeb
