@@ -1,6 +1,7 @@
 // The readers of the exchange layer on any bytes: the first byte of the input picks the file (MATB, PRESB,
 // the displacement files in single and double precision, a direct-access matrix file, the rigid-baffle
-// MATA, VECS), the rest is the file. A reader either hands back what the layout says or ends the run
+// MATA, VECS: byte % 7) and the vector length L the case gives where the file does not (1 + byte / 7),
+// the rest is the file. A reader either hands back what the layout says or ends the run
 // through the read-failure report; whatever it hands back must be finite, so a value that is not (NaN or
 // infinite, anywhere in the bytes) must have ended the run: the target stops on any other outcome.
 #include <algorithm>
@@ -66,10 +67,10 @@ void matb() {
     }
 }
 
-void presb() {
+void presb(int32_t length) {
     open_input(false, 0);
     const exchange::PresbHeader h = exchange::read_presb_header(kUnit);
-    std::vector<dcomplex> values(static_cast<std::size_t>(std::clamp(h.rows > 0 ? h.rows : 4, 1, kMaxSmall)));
+    std::vector<dcomplex> values(static_cast<std::size_t>(std::clamp(h.rows > 0 ? h.columns : length, 1, 64)));
     for (int32_t v = 0; v < std::clamp(h.vectors, 0, kMaxSmall); ++v) {
         exchange::read_values(kUnit, values);
         require_finite(std::span<const dcomplex>(values));
@@ -121,24 +122,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const int kind = data[0] % kKinds;
+    const int32_t length = 1 + data[0] / kKinds;
     zebfuzz::write_file("input.bin", std::span(data + 1, size - 1));
-    zebfuzz::run([kind] {
+    zebfuzz::run([kind, length] {
         inilv0();
         switch (kind) {
             case 0:
                 matb();
                 break;
             case 1:
-                presb();
+                presb(length);
                 break;
             case 2:
-                displacements<scomplex>(4);
+                displacements<scomplex>(static_cast<std::size_t>(length));
                 break;
             case 3:
-                displacements<dcomplex>(3);
+                displacements<dcomplex>(static_cast<std::size_t>(length));
                 break;
             case 4:
-                columns(3);
+                columns(length);
                 break;
             case 5:
                 baffle_matrix();
