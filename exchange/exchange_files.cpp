@@ -207,11 +207,11 @@ Vecs read_vecs(int32_t lu) {
     v.n = in.get<int32_t>();
     v.images = in.get<int32_t>();
     // The counts size the tables: they must describe the record, not ask for memory it does not hold.
-    const int64_t words = int64_t{v.n} * (1 + int64_t{v.images});
-    if (v.n < 0 || v.images < 0 || words * 4 != static_cast<int64_t>(in.remaining()))
-        rio::read_failed(lu, words * 4 > static_cast<int64_t>(in.remaining()) || v.n < 0 || v.images < 0
-                                 ? rio::ReadFault::short_record
-                                 : rio::ReadFault::long_record);
+    if (v.n < 0 || v.images < 0) rio::read_failed(lu, rio::ReadFault::short_record);
+    const int64_t words = int64_t{v.n} * (1 + int64_t{v.images});  // below 2^62
+    const auto bytes = static_cast<int64_t>(in.remaining());
+    if (words > bytes / 4) rio::read_failed(lu, rio::ReadFault::short_record);
+    if (words * 4 != bytes) rio::read_failed(lu, rio::ReadFault::long_record);
     v.codes = take_ints(in, static_cast<std::size_t>(v.n));
     v.image_nodes = take_ints(in, static_cast<std::size_t>(v.n) * static_cast<std::size_t>(v.images));
     return v;
