@@ -595,7 +595,7 @@ std::string_view read_fault_text(ReadFault fault) {
         case ReadFault::incomplete:
             return "incomplete record at the end of the file";
         case ReadFault::markers:
-            return "record length markers are not valid or do not match";
+            return "record length markers do not match";
         case ReadFault::short_record:
             return "read list longer than the record";
         case ReadFault::long_record:
