@@ -5,7 +5,9 @@
 // MATB are deleted once read.
 //
 // Every size and index the files give is checked against the MATB header and the program's buffers
-// before it is used; a file that disagrees stops the run with a numbered message and exit code 3.
+// before it is used; a file that disagrees stops the run with a numbered message and exit code 3. Every
+// input is read through and checked before the program deletes or writes any file, so that a refused
+// run leaves the files as it found them.
 #pragma once
 
 #include <array>
@@ -79,6 +81,14 @@ void reltb(ElementBuffer& e, int32_t element);
 void rcoefb(int32_t nn, std::array<dcomplex, kMaxElementNodes>& c);
 void aeltb(int32_t u, const ElementBuffer& e, const std::array<dcomplex, kMaxElementNodes>& c, int32_t k);
 void racn(const ElementBuffer& e, int32_t k);
+// Reads MATB through once from the record after its header, as the assembly passes will: SETS sets of
+// NEL elements, each element checked as reltb and the coefficient reads do (node count, node numbers,
+// record lengths, finite values), and the file ending right after them. Nothing is assembled.
+void check_matb(int32_t sets);
+// Reads MATA, PRESB and the columns of PRESM through once, checked against the MATB header: lengths,
+// counts and finite values. Together with check_matb, every input is checked before the program deletes
+// or writes any file.
+void check_products_inputs();
 // Writes "A" to MATBX, MATBY or MATBZ (K = 1, 2, 3).
 void wmatb(int32_t k, int32_t irep, int32_t nrep);
 // Loads the inverse from MATA into "A" and deletes MATA.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "coupling/vorlink.h"
 #include "exchange/blocks.h"
@@ -61,7 +62,7 @@ void allocate(Anchor<dcomplex>& anchor, std::string_view name, int64_t n) {
 void open_presm(int32_t batch) {
     const exchange::ColumnLayout layout = exchange::presm_layout(vcase.n);
     luunit.presm = 0;
-    opnfd("PRESM   ", layout.recl, 'U', luunit.presm);
+    opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, true);
     std::error_code ec;
     const auto size = std::filesystem::file_size(rio::unit_path(luunit.presm), ec);
     if (ec || size < static_cast<std::uintmax_t>(layout.recl)) {
@@ -77,11 +78,24 @@ void open_presm(int32_t batch) {
         lvlctr.set_int(6, vcase.columns);
         fatal_message(kLayout, 6, kRefusedFileExit, FatalUnits::terminal_listing, 2);
     }
+    // The solver writes PRESM for monostatic diagrams only: at least one diagram and one direction.
+    if (h.diagrams < 1 || h.directions < 1) {
+        lvlctr.set_int(4, h.diagrams);
+        lvlctr.set_int(5, h.directions);
+        fatal_message(kLayout, 9, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+    }
     const auto records = size / static_cast<std::uintmax_t>(layout.recl);
-    if (h.directions < 0 || records < 1 + static_cast<std::uintmax_t>(h.directions) * layout.records) {
+    const auto want = 1 + static_cast<std::uintmax_t>(h.directions) * layout.records;
+    if (records < want) {
         lvlctr.set_int(4, h.directions);
         lvlctr.set_int(5, static_cast<int32_t>(std::min<std::uintmax_t>(records, INT32_MAX)));
         fatal_message(kLayout, 7, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+    }
+    // Whole records and no more than the header's columns: more would be another case's file.
+    if (records > want || size % static_cast<std::uintmax_t>(layout.recl) != 0) {
+        lvlctr.set_int(4, h.directions);
+        lvlctr.set_int(5, static_cast<int32_t>(std::min<std::uintmax_t>(records, INT32_MAX)));
+        fatal_message(kLayout, 10, kRefusedFileExit, FatalUnits::terminal_listing, 2);
     }
     luea2.directions = h.directions;
     nwpage(3);
@@ -120,7 +134,7 @@ void ficad() {
     luunit.presm = 0;
     luea2.directions = 0;
     luea2.chunk2 = 0;
-    if (presnt("PRESM   ") == 1) open_presm(fit);
+    if (prsnti("PRESM   ") == 1) open_presm(fit);
 
     allocate(matri1.a, "A", int64_t{vcase.rows} * vcase.columns);
     allocate(matri8.acol8, "ACOL8", 2 * int64_t{kBatchTerms});
@@ -179,6 +193,27 @@ void racn(const ElementBuffer& e, int32_t k) {
                 term(int64_t{vcase.columns} + int64_t{o - 1} * nr + r, e.nodes[static_cast<std::size_t>(i - 1)]) +=
                     w[static_cast<std::size_t>((r - 1) * nn + (i - 1))] *
                     e.comp[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)];
+    }
+}
+
+void check_matb(int32_t sets) {
+    ElementBuffer e;
+    std::array<dcomplex, kMaxElementNodes> c{};
+    std::array<dcomplex, kMaxSupplementaryRows * kMaxElementNodes> w{};
+    for (int32_t set = 1; set <= sets; ++set)
+        for (int32_t el = 1; el <= vcase.nel; ++el) {
+            reltb(e, el);
+            for (int32_t u = 1; u <= vcase.n; ++u) rcoefb(e.nn, c);
+            for (int32_t o = 1; o <= vcase.origins && vcase.terms != 0; ++o)
+                exchange::read_values(luunit.matb,
+                                      std::span<dcomplex>(w.data(), static_cast<std::size_t>(vcase.terms * e.nn)));
+        }
+    // A header that announces fewer elements than the file holds would leave the rest unread.
+    std::vector<std::byte> more;
+    if (rio::read_record(luunit.matb, more) == 0) {
+        lvlctr.set_int(4, vcase.nel);
+        lvlctr.set_int(5, sets);
+        fatal_message(kElement, 3, kRefusedFileExit, FatalUnits::terminal_listing, 2);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "coupling/vorlink.h"
 #include "exchange/blocks.h"
@@ -84,20 +85,93 @@ void columns_in_place(std::string_view key, int32_t lu, const exchange::ColumnLa
 
 }  // namespace
 
-void memoa() {
+namespace {
+
+// MATA holds N records of 16 M bytes: a shorter file would leave columns of the inverse unread, a
+// longer one is another case's.
+void check_mata_size() {
     const int32_t m = vcase.columns, n = vcase.rows;
-    // MATA holds N records of 16 M bytes; a shorter file would leave columns of the inverse unread.
-    Name8 job;
-    int32_t len = 0;
-    getjob(job, len);
+    chkreg("MATA    ");
     modnam("MATA    ");
     std::error_code ec;
     const auto size = std::filesystem::file_size(std::string(current_path()), ec);
-    if (ec || size < static_cast<std::uintmax_t>(n) * static_cast<std::uintmax_t>(m) * 16u) {
+    const auto want = static_cast<std::uintmax_t>(n) * static_cast<std::uintmax_t>(m) * 16u;
+    if (ec || size != want) {
         lvlctr.set_int(4, n);
         lvlctr.set_int(5, m);
-        fatal_message(kLoad, 1, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+        fatal_message(kLoad, ec || size < want ? 1 : 2, kRefusedFileExit,  // messages: MEMOA 1 2
+                      FatalUnits::terminal_listing, 2);
     }
+}
+
+// PRESB's record 1 as the solver writes it: one word, NB >= 1 (the solver writes the file for incident
+// waves only), and the file holding the NB vectors. Returns NB.
+int32_t check_presb_header() {
+    const int32_t n = vcase.rows;
+    rio::rewind(luunit.presb);
+    const exchange::PresbHeader h = exchange::read_presb_header(luunit.presb);
+    // Three words: already rewritten.
+    if (h.vectors < 0 || h.columns != 0 || h.rows != 0) {
+        lvlctr.set_int(4, h.vectors);
+        fatal_message(kBistatic, 2, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+    }
+    if (h.vectors == 0) fatal_message(kBistatic, 5, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+    const int32_t nb = h.vectors;
+    // The vectors the header announces must be in the file before memory is taken for them: a damaged
+    // count would otherwise ask for gigabytes.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(rio::unit_path(luunit.presb), ec);
+    const int64_t vector_bytes = 16 * int64_t{n} + 8;  // one framed record of N values
+    const int64_t held = ec ? 0 : static_cast<int64_t>(size) / vector_bytes;
+    if (nb > held) {
+        lvlctr.set_int(4, nb);
+        lvlctr.set_int(5, n);
+        lvlctr.set_int(6, static_cast<int32_t>(held));
+        fatal_message(kBistatic, 4, kRefusedFileExit, FatalUnits::terminal_listing, 2);  // messages: MULAPB 4
+    }
+    return nb;
+}
+
+}  // namespace
+
+void check_products_inputs() {
+    const int32_t m = vcase.columns, n = vcase.rows;
+    check_mata_size();
+    Name8 job;
+    int32_t len = 0;
+    getjob(job, len);
+    int32_t lu = 0;
+    taklu(lu);
+    for (int32_t j = 1; j <= n; ++j)
+        exchange::read_mata_record(job.view(), j, std::span<dcomplex>(area_x(), static_cast<std::size_t>(m)), lu);
+    clsf(lu);
+
+    if (luunit.presb != 0) {
+        const int32_t nb = check_presb_header();
+        for (int32_t j = 1; j <= nb; ++j)
+            exchange::read_values(luunit.presb, std::span<dcomplex>(area_x(), static_cast<std::size_t>(n)));
+        std::vector<std::byte> more;
+        if (rio::read_record(luunit.presb, more) == 0) {
+            lvlctr.set_int(4, nb);
+            lvlctr.set_int(5, n);
+            fatal_message(kBistatic, 6, kRefusedFileExit, FatalUnits::terminal_listing, 2);
+        }
+    }
+
+    if (luunit.presm != 0) {
+        const exchange::ColumnLayout layout = exchange::presm_layout(vcase.n);
+        for (int32_t p = 1; p <= luea2.directions; ++p)
+            exchange::read_column(luunit.presm, layout, exchange::kPresmHeader, p,
+                                  std::span<dcomplex>(area_x(), static_cast<std::size_t>(layout.values())));
+    }
+}
+
+void memoa() {
+    const int32_t m = vcase.columns, n = vcase.rows;
+    check_mata_size();
+    Name8 job;
+    int32_t len = 0;
+    getjob(job, len);
     int32_t lu = 0;
     taklu(lu);
     for (int32_t j = 1; j <= n; ++j)
@@ -118,26 +192,7 @@ void mulab(int32_t k) {
 
 void mulapb() {
     const int32_t m = vcase.columns, n = vcase.rows;
-    rio::rewind(luunit.presb);
-    const exchange::PresbHeader h = exchange::read_presb_header(luunit.presb);
-    // As the solver writes it: one word, NB >= 0, vectors of N values. Three words: already rewritten.
-    if (h.vectors < 0 || h.columns != 0 || h.rows != 0) {
-        lvlctr.set_int(4, h.vectors);
-        fatal_message(kBistatic, 2, kRefusedFileExit, FatalUnits::terminal_listing, 2);
-    }
-    const int32_t nb = h.vectors;
-    // The vectors the header announces must be in the file before memory is taken for them: a damaged
-    // count would otherwise ask for gigabytes.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(rio::unit_path(luunit.presb), ec);
-    const int64_t vector_bytes = 16 * int64_t{n} + 8;  // one framed record of N values
-    const int64_t held = ec ? 0 : static_cast<int64_t>(size) / vector_bytes;
-    if (nb > held) {
-        lvlctr.set_int(4, nb);
-        lvlctr.set_int(5, n);
-        lvlctr.set_int(6, static_cast<int32_t>(held));
-        fatal_message(kBistatic, 4, kRefusedFileExit, FatalUnits::terminal_listing, 2);  // messages: MULAPB 4
-    }
+    const int32_t nb = check_presb_header();
     const int64_t count = int64_t{nb} * n;
     tabdyn("B", count * 16, 1);
     getsvm(matri9.b, count, 16);

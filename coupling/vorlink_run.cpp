@@ -112,13 +112,14 @@ void iniea() {
     iniuse();
     ask_job();
     lckjob();  // one run of the job at a time in this folder
-    luunit.matb = 0;
-    opnfs("MATB    ", 4088, 'U', luunit.matb);
-    luunit.presb = 0;
-    if (presnt("PRESB   ") == 1) opnfs("PRESB   ", 4088, 'U', luunit.presb);
+    // The listing first, so that a refused input is told there too.
     if (presnt("LSTEF   ") == 1) del("LSTEF   ");
     lunit.listing = 0;
     opnfs("LSTEF   ", 121, 'F', lunit.listing);
+    luunit.matb = 0;
+    opnfi("MATB    ", 4088, 'U', 'S', luunit.matb);
+    luunit.presb = 0;
+    if (prsnti("PRESB   ") == 1) opnfi("PRESB   ", 4088, 'U', 'S', luunit.presb, true);
 
     datep(timer1.date);
     timep(timer1.time);
@@ -189,6 +190,10 @@ void zebvorlink_main() {
         vormsg(kMain, lunit.listing, 6);
     }
     ficad();
+    // Every input read through before any file is written or deleted; MATB is then read from its start.
+    check_matb(1);
+    read_header(false);
+    check_products_inputs();
 
     // One pass per direction: x, y for three-dimensional bodies only, z; MATB is read from its start.
     both(7, 2, true);

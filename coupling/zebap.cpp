@@ -1,6 +1,7 @@
 // Process entry of the coupling program zebap.
 #include "coupling/zebap.h"
 
+#include "coupling/message_keys.h"
 #include "coupling/second_allocator.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 20, .buffer_chars = 4000, .interactive_exit = false, .work_file_names = 67};
     zeb::program_entry(argc, argv);
+    zeb::require_messages(zeb::vor::coupling_messages());
     zeb::watch_interrupts();
     zeb::vor::install_second_allocator();
     zeb::zebap::zebap_main();

@@ -3,7 +3,8 @@
 // MEQAP); zebap assembles from them Bx, By (three-dimensional bodies) and Bz, without any product with
 // an inverse, and writes them to MATBX, MATBY and MATBZ. An axisymmetric MATB holds one set of element
 // records per ring index, h of them (h the first integer of MEQAP), and each matrix file then holds h
-// blocks of n columns. MATB is deleted after the last pass; MEQAP is kept.
+// blocks of n columns. MATB is deleted after the last pass; MEQAP is kept. MATB and MEQAP are read
+// through and checked before any file is written or deleted.
 //
 // The element reading, the accumulation, the zeroing and the writing of a matrix are zebvorlink's
 // (coupling/vorlink.h), run with N = M = n rows and columns and no supplementary records. Every count
@@ -26,8 +27,8 @@ void iniap();
 void ficadd();
 // Three-dimensional assembly: Bx, By, Bz, one pass each.
 void zebap3();
-// Axisymmetric assembly: Bx and Bz, each pass repeated for the h sets of MATB.
-void zebapx();
+// Axisymmetric assembly: Bx and Bz, each pass repeated for the H sets of MATB.
+void zebapx(int32_t h);
 // The repetition count h of MEQAP, its record checked against the case's n first.
 int32_t ring_repetitions();
 // Closes the matrix files.

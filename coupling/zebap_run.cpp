@@ -148,11 +148,12 @@ void iniap() {
     iniuse();
     ask_job();
     lckjob();  // one run of the job at a time in this folder
-    luunit.matb = 0;
-    opnfs(kMatb, 4088, 'U', luunit.matb);
+    // The listing first, so that a refused input is told there too.
     if (presnt("LSTAP   ") == 1) del("LSTAP   ");
     lunit.listing = 0;
     opnfs("LSTAP   ", 121, 'F', lunit.listing);
+    luunit.matb = 0;
+    opnfi(kMatb, 4088, 'U', 'S', luunit.matb);
 
     datep(timer1.date);
     timep(timer1.time);
@@ -198,12 +199,12 @@ void ficadd() {
 }
 
 int32_t ring_repetitions() {
-    if (presnt(kMeqap) != 1) {
+    if (prsnti(kMeqap) != 1) {
         // messages: ZEBAPX 7
         fatal_message(kAxi, 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
     lunit.scratch = 0;
-    opnfs(kMeqap, 4088, 'U', lunit.scratch);
+    opnfi(kMeqap, 4088, 'U', 'S', lunit.scratch);
     std::vector<int32_t> counts;
     const bool read = exchange::read_meqap(lunit.scratch, counts);
     clsf(lunit.scratch);
@@ -256,10 +257,9 @@ void zebap3() {
     finish(kSolid, 5);
 }
 
-void zebapx() {
+void zebapx(int32_t h) {
     pass_start(kAxi, 1, true);
     vcase.columns = vcase.n;
-    const int32_t h = ring_repetitions();
     // MATB is read straight on: set IREP follows set IREP - 1.
     for (int32_t irep = 1; irep <= h; ++irep) {
         vorlink::assembly_pass(1, kAxi, kProgress);
@@ -307,8 +307,13 @@ void zebap_main() {
     vcase.terms = 0;
     vcase.origins = 0;
     ficadd();
+    // Every input read through before any file is written or deleted; MATB is then read from its start.
+    vcase.columns = vcase.n;
+    const int32_t sets = vcase.geometry == 2 ? ring_repetitions() : 1;
+    vorlink::check_matb(sets);
+    read_header(false);
     if (vcase.geometry == 2)
-        zebapx();
+        zebapx(sets);
     else
         zebap3();
     G77_exit_0(0);

@@ -1,4 +1,5 @@
 // Process entry of the coupling program zebvorlink.
+#include "coupling/message_keys.h"
 #include "coupling/second_allocator.h"
 #include "coupling/vorlink.h"
 #include "runtime/blocks.h"
@@ -7,6 +8,7 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false};
     zeb::program_entry(argc, argv);
+    zeb::require_messages(zeb::vor::coupling_messages());
     zeb::watch_interrupts();
     zeb::vor::install_second_allocator();
     zeb::vorlink::zebvorlink_main();

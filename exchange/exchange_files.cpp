@@ -1,13 +1,18 @@
 // Writers and readers of the exchange files. Every byte of these files passes here, so that the solver,
-// the coupling programs and the tests agree on one layout; a file shorter than its layout ends the run
-// through the record layer's fatal report.
+// the coupling programs and the tests agree on one layout. A file that does not hold its layout (cut
+// short, a record of another length, a value that is not finite) ends the run through the record
+// layer's read-failure report, which names the file.
 #include "exchange/exchange_files.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/block_files.h"
+#include "runtime/file_names.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 
 namespace zeb::exchange {
@@ -22,6 +27,26 @@ std::vector<int32_t> take_ints(rio::RecordIn& in, std::size_t count) {
     std::vector<int32_t> v(count);
     in.get(std::span<int32_t>(v));
     return v;
+}
+
+// A value that is not finite in an input ends the run: no product or sum of the programs can mend it.
+template <class T>
+void check_finite(int32_t lu, std::span<const T> values) {
+    for (const T& v : values) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(v)) rio::read_failed(lu, rio::ReadFault::not_finite);
+        } else {
+            if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) rio::read_failed(lu, rio::ReadFault::not_finite);
+        }
+    }
+}
+
+// The next record into VALUES, exactly as many bytes; false at the end of the file.
+template <class T>
+bool read_exact(int32_t lu, std::span<T> values) {
+    if (rio::read_record(lu, std::as_writable_bytes(values), true) != 0) return false;
+    check_finite(lu, std::span<const T>(values));
+    return true;
 }
 
 }  // namespace
@@ -48,6 +73,7 @@ void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t
     for (int32_t r = 1; r <= layout.records; ++r) {
         const auto part = column.subspan(static_cast<std::size_t>(r - 1) * layout.terms, layout.terms);
         rio::read_direct(lu, layout.record(header, j, r), std::as_writable_bytes(part));
+        check_finite(lu, std::span<const dcomplex>(part));
     }
 }
 
@@ -63,6 +89,12 @@ void write_mata_record(std::string_view job, int32_t j, std::span<const dcomplex
 
 void read_mata_record(std::string_view job, int32_t j, std::span<dcomplex> column, int32_t lu) {
     frdblk(job, kMata, j, column.data(), static_cast<int32_t>(column.size_bytes()), lu);
+    // LU is a block-file key, not a unit of the record layer: the file is named here.
+    for (const dcomplex& v : column)
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) {
+            modnam(kMata);
+            inperr(current_path(), rio::ReadFault::not_finite);
+        }
 }
 
 void presize_mata(std::string_view job, int32_t n_records, int32_t m, int32_t lu) {
@@ -80,6 +112,9 @@ void write_matb_header(int32_t lu, const MatbHeader& h) {
 
 MatbHeader read_matb_header(int32_t lu) {
     rio::RecordIn in = rio::next_record(lu);
+    // 4 integers (the interpolation storage phase) or 7: any other record is not a MATB header.
+    if (in.remaining() != 16 && in.remaining() < 28) rio::read_failed(lu, rio::ReadFault::short_record);
+    if (in.remaining() > 28) rio::read_failed(lu, rio::ReadFault::long_record);
     MatbHeader h;
     h.n = in.get<int32_t>();
     h.nel = in.get<int32_t>();
@@ -109,17 +144,23 @@ ElementRecord read_element_record(int32_t lu, int32_t components, int32_t max_no
     ElementRecord e;
     e.count = in.get<int32_t>();
     if (e.count < 1 || e.count > max_nodes) return e;
+    // The record holds its nodes and their normals and nothing else: normals of three components read
+    // as two (a three-dimensional MATB taken for a meridian one) leave a record longer than its layout.
+    const int64_t rest = element_record_bytes(e.count, components) - 4;
+    if (static_cast<int64_t>(in.remaining()) < rest) rio::read_failed(lu, rio::ReadFault::short_record);
+    if (static_cast<int64_t>(in.remaining()) > rest) rio::read_failed(lu, rio::ReadFault::long_record);
     const auto nn = static_cast<std::size_t>(e.count);
     e.nodes = take_ints(in, nn);
     e.normals.resize(nn * static_cast<std::size_t>(components));
     in.get(std::span<double>(e.normals));
+    check_finite(lu, std::span<const double>(e.normals));
     return e;
 }
 
 void write_values(int32_t lu, std::span<const dcomplex> values) { rio::write_record(lu, bytes_of(values)); }
 
 void read_values(int32_t lu, std::span<dcomplex> values) {
-    if (rio::read_record(lu, std::as_writable_bytes(values)) != 0) rio::fatal(lu, "end of file");
+    if (!read_exact(lu, values)) rio::read_failed(lu, rio::ReadFault::past_end);
 }
 
 void write_presb_count(int32_t lu, int32_t nb) { rio::write_record(lu, rio::RecordOut().put(nb).bytes()); }
@@ -130,6 +171,9 @@ void write_presb_header(int32_t lu, int32_t nb, int32_t m, int32_t rows) {
 
 PresbHeader read_presb_header(int32_t lu) {
     rio::RecordIn in = rio::next_record(lu);
+    // One integer or three: any other record is not a PRESB header.
+    if (in.remaining() != 4 && in.remaining() < 12) rio::read_failed(lu, rio::ReadFault::short_record);
+    if (in.remaining() > 12) rio::read_failed(lu, rio::ReadFault::long_record);
     PresbHeader h;
     h.vectors = in.get<int32_t>();
     if (in.remaining() != 0) {
@@ -162,17 +206,19 @@ Vecs read_vecs(int32_t lu) {
     Vecs v;
     v.n = in.get<int32_t>();
     v.images = in.get<int32_t>();
+    // The counts size the tables: they must describe the record, not ask for memory it does not hold.
+    if (v.n < 0 || v.images < 0) rio::read_failed(lu, rio::ReadFault::short_record);
+    const int64_t words = int64_t{v.n} * (1 + int64_t{v.images});  // below 2^62
+    const auto bytes = static_cast<int64_t>(in.remaining());
+    if (words > bytes / 4) rio::read_failed(lu, rio::ReadFault::short_record);
+    if (words * 4 != bytes) rio::read_failed(lu, rio::ReadFault::long_record);
     v.codes = take_ints(in, static_cast<std::size_t>(v.n));
     v.image_nodes = take_ints(in, static_cast<std::size_t>(v.n) * static_cast<std::size_t>(v.images));
     return v;
 }
 
-bool read_displacements(int32_t lu, std::span<scomplex> values) {
-    return rio::read_record(lu, std::as_writable_bytes(values)) == 0;
-}
-bool read_displacements(int32_t lu, std::span<dcomplex> values) {
-    return rio::read_record(lu, std::as_writable_bytes(values)) == 0;
-}
+bool read_displacements(int32_t lu, std::span<scomplex> values) { return read_exact(lu, values); }
+bool read_displacements(int32_t lu, std::span<dcomplex> values) { return read_exact(lu, values); }
 void write_displacements(int32_t lu, std::span<const scomplex> values) { rio::write_record(lu, std::as_bytes(values)); }
 void write_displacements(int32_t lu, std::span<const dcomplex> values) { rio::write_record(lu, bytes_of(values)); }
 
@@ -180,6 +226,7 @@ int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values) {
     rio::RecordIn in = rio::next_record(lu);
     const auto n = in.get<int32_t>();
     in.get(values);
+    check_finite(lu, std::span<const dcomplex>(values));
     return n;
 }
 

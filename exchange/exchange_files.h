@@ -15,6 +15,10 @@
 // UX/UY/UZMONO  direct access, one header record, then P columns laid out for L = N.
 // VECALP  sequential, one record of n pairs {n, alpha(i)} (a 32-bit integer and a 64-bit real each).
 // MEQAP   sequential, one record of n + 1 integers: the largest ring count, then the count of each node.
+//
+// The readers take a file as its layout says or end the run through the record layer's read-failure
+// report (INPERR, exit 3): a record of another length than its layout, a value that is not finite (NaN
+// or infinite) in MATA, MATB, the matrix files, PRESB, PRESM or the displacement files.
 #pragma once
 
 #include <complex>
@@ -89,7 +93,8 @@ ElementRecord read_element_record(int32_t lu, int32_t components, int32_t max_no
 // Data bytes of an element record of NN nodes with COMPONENTS normal components a node.
 constexpr int64_t element_record_bytes(int32_t nn, int32_t components) { return 4 + 4 * nn + 8 * nn * components; }
 
-// A record of double complex values (coefficient, null-field and PRESB vector records).
+// A record of double complex values (coefficient, null-field and PRESB vector records), of exactly as
+// many values as VALUES holds.
 void write_values(int32_t lu, std::span<const dcomplex> values);
 void read_values(int32_t lu, std::span<dcomplex> values);
 
@@ -127,8 +132,8 @@ Vecs read_vecs(int32_t lu);
 
 // ---- Structural displacements written by the finite-element package ----
 
-// One load case of VECUX, VECUY or VECUZ (n single complex), or of VECU (n double complex); false at the
-// end of the file.
+// One load case of VECUX, VECUY or VECUZ (n single complex), or of VECU (n double complex), a record of
+// exactly n values; false at the end of the file.
 bool read_displacements(int32_t lu, std::span<scomplex> values);
 bool read_displacements(int32_t lu, std::span<dcomplex> values);
 void write_displacements(int32_t lu, std::span<const scomplex> values);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runtime/blocks.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 
 namespace zebfuzz {
@@ -40,6 +41,8 @@ void start(int32_t pool_units, int32_t buffer_chars, int32_t work_file_names) {
     if (work_file_names > 0) zeb::program_profile.work_file_names = work_file_names;
     zeb::rio::initialise();
     zeb::rio::set_end_hook(throw_end);
+    // A file that cannot be read as its layout says ends as in the programs: its numbered message.
+    zeb::watch_input_faults();
     // The folder goes with the process.
     std::atexit([] {
         std::error_code ec;

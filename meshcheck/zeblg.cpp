@@ -1,14 +1,21 @@
 // Process entry of the mesh checker zeblg.
+#include "coupling/message_keys.h"
 #include "coupling/second_allocator.h"
 #include "meshcheck/meshcheck.h"
+#include "meshcheck/message_keys.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
+#include "solver/sequence/message_keys.h"
 
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = zeb::meshcheck::kCheckerPoolUnits,
                             .buffer_chars = zeb::meshcheck::kCheckerBufferChars,
                             .interactive_exit = false};
     zeb::program_entry(argc, argv);
+    // The checker runs the solver's readers and checks beside its own routines.
+    zeb::require_messages(zeb::solver_messages());
+    zeb::require_messages(zeb::vor::coupling_messages());
+    zeb::require_messages(zeb::meshcheck::meshcheck_messages());
     zeb::vor::install_second_allocator();
     zeb::meshcheck::zeblg_main();
 }

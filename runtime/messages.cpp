@@ -3,6 +3,7 @@
 // from the texts, the control codes and the values that the caller left in lvlctr.
 #include "runtime/messages.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,13 @@ struct MsgTable {
     int32_t iptprc = 0;          // its index in names (1-based), 0 for none
 };
 MsgTable table;
+
+std::vector<std::span<const MessageKeys>>& required_tables() {
+    static auto* tables = new std::vector<std::span<const MessageKeys>>;
+    return *tables;
+}
+
+bool loading = false;  // the load is under way: a message wanted now cannot come from the file
 
 template <class... A>
 void write_free(int32_t lu, const A&... items) {
@@ -107,6 +115,39 @@ std::string message_file_name() {
                          " >>>Message file " + path + " damaged at line " + at + ": " + std::string(en) + "."});
 }
 
+int32_t find_routine(const RoutineName& name);
+
+// The first message of the required tables that the loaded file lacks, as "KEY n"; empty when none.
+std::string first_missing_message() {
+    for (const auto& t : required_tables())
+        for (const MessageKeys& k : t) {
+            const RoutineName name(k.key);
+            const int32_t i = table.names.empty() ? 0 : find_routine(name);
+            std::string_view numbers = k.numbers;
+            while (!numbers.empty()) {
+                const auto b = numbers.find_first_not_of(' ');
+                if (b == std::string_view::npos) break;
+                numbers.remove_prefix(b);
+                const auto e = std::min(numbers.find(' '), numbers.size());
+                const int32_t num = std::atoi(std::string(numbers.substr(0, e)).c_str());
+                numbers.remove_prefix(e);
+                bool found = false;
+                for (int32_t j = i == 0 ? 0 : table.first[i - 1]; i != 0 && j < table.first[i] && !found; ++j)
+                    found = table.key[j - 1] / 100 == num;
+                if (!found)
+                    return std::string(name.view().substr(0, name.view().find_last_not_of(' ') + 1)) + " " +
+                           std::to_string(num);
+            }
+        }
+    return {};
+}
+
+// Marks the load under way for its duration, also when the run ends inside it.
+struct Loading {
+    Loading() { loading = true; }
+    ~Loading() { loading = false; }
+};
+
 void load() {
     invnam(1, "ZEB");
     const std::string dir = message_dir();
@@ -117,6 +158,11 @@ void load() {
              " >>>Message file " + name + " not found: the variable ZEB_DIR is not set."});
     }
     const std::string path = dir + "/" + name;
+    // A folder or a FIFO of that name holds no messages, and a FIFO would keep the run waiting.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        refuse_message_file({" >>>Fichier de messages " + path + " qui n'est pas un fichier ordinaire (dossier ?).",
+                             " >>>Message file " + path + " is not a regular file (a folder?)."});
     if (prsntr("MSG") == 0) {
         if (::access(path.c_str(), F_OK) == 0)
             refuse_message_file(
@@ -184,6 +230,13 @@ void load() {
     if (last_code != 'E')
         refuse_message_file({" >>>Fichier de messages " + path + " tronque : son dernier message n'a pas de fin.",
                              " >>>Message file " + path + " cut short: its last message has no end line."});
+    // Every message the program may print is there: a file cut at a message's end or without one
+    // routine's records would otherwise fail message by message, each time with an internal line.
+    if (const std::string missing = first_missing_message(); !missing.empty())
+        refuse_message_file(
+            {" >>>Fichier de messages " + path + " incomplet ou d'une autre version : il n'a pas le message " +
+                 missing + ".",
+             " >>>Message file " + path + " incomplete or of another version: it lacks the message " + missing + "."});
     invnam(0, "");
     table.subprc = RoutineName();
     table.iptprc = 0;
@@ -448,7 +501,15 @@ void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int3
 }
 
 void vormsg(std::string_view key, int32_t lu, int32_t num) {
-    if (table.nmlnes == 0) load();
+    if (table.nmlnes == 0) {
+        // A message wanted while the file is being loaded (its opening failed, its reading failed): the
+        // file cannot say it.
+        if (loading)
+            refuse_message_file({" >>>Fichier de messages " + message_dir() + "/" + message_file_name() + " illisible.",
+                                 " >>>Message file " + message_dir() + "/" + message_file_name() + " cannot be read."});
+        const Loading under_way;
+        load();
+    }
     const RoutineName name(key);
     if (table.nmlnes < 1) {
         write_free(lu, "MSG", num, "FOR SUBROUTINE ", name, " (NO MSG FILE FOUND)");
@@ -494,5 +555,13 @@ void vormsg(std::string_view key, int32_t lu, int32_t num) {
 }
 
 void vormsg_forget() { table = MsgTable{}; }
+
+void require_messages(std::span<const MessageKeys> t) {
+    for (const auto& have : required_tables())
+        if (have.data() == t.data()) return;
+    required_tables().push_back(t);
+}
+
+void require_messages_forget() { required_tables().clear(); }
 
 }  // namespace zeb

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/fixed_text.h"
@@ -24,5 +25,20 @@ void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int3
 
 // Forgets the loaded message file, so that the next vormsg loads it again (tests of the loader).
 void vormsg_forget();
+
+// The messages of one routine that a program prints: its key and its numbers ("1 2 7").
+struct MessageKeys {
+    std::string_view key;
+    std::string_view numbers;
+};
+// The runtime's own messages (runtime/message_keys.cpp).
+std::span<const MessageKeys> runtime_messages();
+// Adds TABLE to the messages the program prints (each program, at its entry, for every folder whose
+// routines it runs). The message file is checked against them when it is loaded: a file that lacks one
+// of them (cut short at a message's end, a routine's records missing, of another version) is refused
+// with its path, before any message is wanted from it.
+void require_messages(std::span<const MessageKeys> table);
+// Forgets the tables added (tests of the loader).
+void require_messages_forget();
 
 }  // namespace zeb

@@ -33,16 +33,46 @@ int put_counted_text(int w, std::string_view text, int max_texts) {
     return w + 2 + 2 * count;
 }
 
+// The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
+FatalUnits fault_units() {
+    const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
+    return listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal;
+}
+
 [[noreturn]] void file_fault(int32_t num, std::string_view path, int err) {
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    // The listing hears of it when it is open; a listing that is the failing file drops the lines.
-    const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
-    fatal_message(kKey, num, kOutputFaultExit,  // messages: OUTERR 1 2
-                  listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2
 }
 
 void write_failure(int /*lu*/, const std::string& path, int err) { outerr(path, err); }
+
+constexpr std::string_view kInputKey = "INPERR";
+
+// The message number of each read fault: what the file shows, in the order of rio::ReadFault.
+int32_t input_message(rio::ReadFault fault) {
+    switch (fault) {
+        case rio::ReadFault::incomplete:
+            return 1;
+        case rio::ReadFault::markers:
+            return 2;
+        case rio::ReadFault::short_record:
+            return 3;
+        case rio::ReadFault::long_record:
+            return 4;
+        case rio::ReadFault::past_end:
+            return 5;
+        case rio::ReadFault::system:
+            return 6;
+        case rio::ReadFault::not_finite:
+            return 7;
+        case rio::ReadFault::not_regular:
+            return 8;
+    }
+    return 6;
+}
+
+void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int err) { inperr(path, fault, err); }
 
 }  // namespace
 
@@ -51,5 +81,15 @@ void outerr(std::string_view path, int err) { file_fault(1, path, err); }
 void opnerr(std::string_view path, int err) { file_fault(2, path, err); }
 
 void watch_output_faults() { rio::on_write_failure(write_failure); }
+
+void inperr(std::string_view path, rio::ReadFault fault, int err) {
+    const int32_t num = input_message(fault);
+    // A system error gives its reason first; every other fault is told by the message's own text.
+    const int next = fault == rio::ReadFault::system ? put_counted_text(4, std::strerror(err), kReasonTexts) : 4;
+    put_counted_text(next, path, (kLastWord - next - 1) / 2);
+    fatal_message(kInputKey, num, kInputFaultExit, fault_units());  // messages: INPERR 1 2 3 4 5 6 7 8
+}
+
+void watch_input_faults() { rio::on_read_failure(read_failure); }
 
 }  // namespace zeb

@@ -1,9 +1,12 @@
-// Files that cannot be written or opened: the one message every program prints for them, naming the
-// file and the system's reason, and the exit that follows. The record layer hands its write failures
-// here once a program has called watch_output_faults.
+// Files that cannot be written, opened or read: the one message every program prints for them, naming
+// the file and the reason, and the exit that follows. The record layer hands its write failures here
+// once a program has called watch_output_faults, its read failures once it has called
+// watch_input_faults.
 #pragma once
 
 #include <string_view>
+
+#include "runtime/platform/record_io.h"
 
 namespace zeb {
 
@@ -18,5 +21,15 @@ constexpr int kOutputFaultExit = 1;
 
 // Sends the record layer's write failures to outerr.
 void watch_output_faults();
+
+// Exit code of a run whose input file cannot be read as its layout says: the file is refused.
+constexpr int kInputFaultExit = 3;
+
+// The input file PATH cannot be read: message INPERR (one number per FAULT) naming the file, and for a
+// system read error (ERR) its reason, on the terminal and the listing when it is open, EXIT(3).
+[[noreturn]] void inperr(std::string_view path, rio::ReadFault fault, int err = 0);
+
+// Sends the record layer's read failures to inperr.
+void watch_input_faults();
 
 }  // namespace zeb

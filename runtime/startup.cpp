@@ -17,6 +17,7 @@
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
+#include "runtime/messages.h"
 #include "runtime/output_faults.h"
 #include "runtime/platform/interrupts.h"
 #include "runtime/platform/record_io.h"
@@ -84,6 +85,8 @@ void program_entry(int argc, char** argv) {
     // instead of killing the process with the output still buffered.
     std::signal(SIGXFSZ, SIG_IGN);
     watch_output_faults();
+    watch_input_faults();
+    require_messages(runtime_messages());
     if (program_profile.interactive_exit) {
         int32_t cols, rows;
         if (read_console(cols, rows)) console_record = {cols, rows, rows};

@@ -154,6 +154,37 @@ void clsf(int32_t& lu) {
     letlu(lu);
 }
 
+void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t& lu, bool rewritten) {
+    if (lu == 0) taklu(lu);
+    rio::OpenOptions opts;
+    opts.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
+    opts.access = access == 'D' ? rio::Access::Direct : rio::Access::Sequential;
+    opts.status = rio::Status::Old;
+    if (access == 'D') opts.recl = recl;
+    opts.read_only = !rewritten;
+    opts.regular_only = true;
+    modnam(lname);
+    const std::string path = cut_current_name();
+    const int status = rio::open_unit(lu, path, opts);
+    if (status == 0) return;
+    if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
+    const int err = errno;
+    errlv0("OPNFI   ");
+    opnerr(path, err);
+}
+
+int32_t prsnti(std::string_view lname) {
+    modnam(lname);
+    return filaro(cut_current_name());
+}
+
+void chkreg(std::string_view lname) {
+    modnam(lname);
+    const std::string path = cut_current_name();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) inperr(path, rio::ReadFault::not_regular);
+}
+
 int32_t presnt(std::string_view lname) {
     modnam(lname);
     return filarw(cut_current_name());

@@ -16,6 +16,14 @@ void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // d
 void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu);  // input files (installation dirs)
 void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool unit
 
+// Files that an earlier run or the structural package wrote, read here. The path must be a regular file:
+// a FIFO, a device or a folder ends the run with INPERR 8 (exit 3) instead of a wait on it. ACCESS 'S'
+// sequential, 'D' direct (records of RECL bytes). REWRITTEN: the program rewrites the file in place
+// and opens it for reading and writing; otherwise it opens it for reading only (it may be read-only).
+void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t& lu, bool rewritten = false);
+int32_t prsnti(std::string_view lname);  // 1: the input exists and can be read
+void chkreg(std::string_view lname);     // a present input that is not a regular file ends the run
+
 int32_t presnt(std::string_view lname);  // 1: exists, readable and writable
 int32_t prsntr(std::string_view lname);  // 1: exists and readable (installation dirs for reserved names)
 void del(std::string_view lname);        // deletes a present file, up to 10 attempts

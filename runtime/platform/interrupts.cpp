@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -19,6 +20,7 @@ constexpr int kInterruptSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 bool watching = false;
+pthread_t watcher;  // the thread that waits for the interruptions
 
 sigset_t interrupt_set() {
     sigset_t set;
@@ -35,6 +37,16 @@ sigset_t interrupt_set() {
     const bool locked = rio::hold_for_end(kTransferWait);
     if (notice) notice(sig, locked);
     rio::finish_interrupted(128 + sig);
+}
+
+// Threads that existed before the watch began (a library's worker threads, started when it was loaded)
+// do not block the interruptions, and the system may hand a signal to one of them: there it is passed on
+// to the watching thread, which waits for it. Without this, the signal's default action would end the
+// process at once, without the last lines and with the lock file left behind.
+void pass_on(int sig) {
+    const int saved = errno;
+    pthread_kill(watcher, sig);
+    errno = saved;
 }
 
 // The output buffered so far reaches its files; the process then dies of the signal, its default
@@ -64,7 +76,14 @@ void watch(Notice notice) {
     watching = true;
     const sigset_t set = interrupt_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(wait_for_interrupt, notice).detach();
+    std::thread thread(wait_for_interrupt, notice);
+    watcher = thread.native_handle();
+    thread.detach();
+    struct sigaction pass {};
+    pass.sa_handler = pass_on;
+    sigfillset(&pass.sa_mask);
+    pass.sa_flags = SA_RESTART;
+    for (int sig : kInterruptSignals) sigaction(sig, &pass, nullptr);
     if (!kCrashHandlers) return;
     struct sigaction sa {};
     sa.sa_handler = on_crash;

@@ -1,5 +1,6 @@
 // Interruptions and crashes of a program's process. SIGTERM, SIGINT and SIGHUP are taken by a thread of
-// their own (blocked everywhere else), which waits for the file layer to finish its current transfer,
+// their own (blocked in every thread started after the watch; a thread started before it, such as a
+// BLAS library's workers, passes them on), which waits for the file layer to finish its current transfer,
 // lets the program write its last lines, closes every unit and ends the process with 128 + the signal.
 // A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL) sends the output still buffered to its files before the
 // process dies of the signal, so that the listing keeps what the run had written.

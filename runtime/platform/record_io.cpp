@@ -74,8 +74,10 @@ bool ending = false;  // the process is ending through fatal() or stop(): errors
 EndHook end_hook = nullptr;
 
 WriteFailureHandler failure_handler = nullptr;
-bool handling_failure = false;   // the handler is printing its message: later failures are dropped
-bool lock_held_for_end = false;  // an interruption holds the lock until the process ends
+bool handling_failure = false;  // the handler is printing its message: later failures are dropped
+ReadFailureHandler read_handler = nullptr;
+bool handling_read_failure = false;  // the read handler is printing its message (which reads too)
+bool lock_held_for_end = false;      // an interruption holds the lock until the process ends
 
 // The end hooks: a fixed table, so that a signal handler can run them.
 constexpr int kMaxEndHooks = 8;
@@ -266,7 +268,7 @@ std::size_t read_some(Unit& u, char* dst, std::size_t n) {
     for (;;) {
         ssize_t got = ::read(u.fd, dst, n);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) fatal(u.lu, "read error: " + system_text(errno));
+        if (errno != EINTR) read_failed(u.lu, ReadFault::system, errno);
     }
 }
 
@@ -293,8 +295,7 @@ std::size_t take_bytes(Unit& u, char* dst, std::size_t n) {
         std::size_t want = n - done;
         if (want >= kBufferBytes / 2) {
             if (!dst && u.regular) {  // skip without reading; a short file shows at the next read
-                if (::lseek(u.fd, static_cast<off_t>(want), SEEK_CUR) < 0)
-                    fatal(u.lu, "read error: " + system_text(errno));
+                if (::lseek(u.fd, static_cast<off_t>(want), SEEK_CUR) < 0) read_failed(u.lu, ReadFault::system, errno);
                 return n;
             }
             if (dst) {
@@ -320,10 +321,10 @@ bool record_start(Unit& u, uint32_t& count, bool& continued) {
         u.at_end = true;
         return false;
     }
-    if (got < 4) fatal(u.lu, "incomplete record at the end of the file");
+    if (got < 4) read_failed(u.lu, ReadFault::incomplete);
     int32_t value;
     std::memcpy(&value, marker, 4);
-    if (value == std::numeric_limits<int32_t>::min()) fatal(u.lu, "record length marker is not valid");
+    if (value == std::numeric_limits<int32_t>::min()) read_failed(u.lu, ReadFault::markers);
     continued = value < 0;
     count = static_cast<uint32_t>(continued ? -value : value);
     return true;
@@ -332,11 +333,11 @@ bool record_start(Unit& u, uint32_t& count, bool& continued) {
 // The trailing marker of a subrecord of COUNT bytes: negative exactly when subrecords came before it.
 void record_end(Unit& u, uint32_t count, bool after_first) {
     char marker[4];
-    if (take_bytes(u, marker, 4) < 4) fatal(u.lu, "incomplete record at the end of the file");
+    if (take_bytes(u, marker, 4) < 4) read_failed(u.lu, ReadFault::incomplete);
     int32_t trailing;
     std::memcpy(&trailing, marker, 4);
     const int64_t want = after_first ? -int64_t{count} : int64_t{count};
-    if (trailing != want) fatal(u.lu, "record length markers do not match");
+    if (trailing != want) read_failed(u.lu, ReadFault::markers);
 }
 
 // Reads one whole record, subrecord after subrecord, handing each subrecord's bytes to
@@ -350,7 +351,7 @@ bool read_subrecords(Unit& u, Take take) {
         take(count);
         record_end(u, count, !first);
         if (!continued) return true;
-        if (!record_start(u, count, continued)) fatal(u.lu, "incomplete record at the end of the file");
+        if (!record_start(u, count, continued)) read_failed(u.lu, ReadFault::incomplete);
     }
 }
 
@@ -478,6 +479,8 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
                 break;
         }
         int access = opts.read_only ? O_RDONLY : O_RDWR;
+        // An input opened without waiting: a FIFO with no writer would block the open for reading.
+        if (opts.regular_only) create |= O_NONBLOCK;
         fd = ::open(path.c_str(), access | create | O_CLOEXEC, 0666);
         // A file the user may only read still opens, for reading, as an input file would.
         if (fd < 0 && !opts.read_only && (errno == EACCES || errno == EROFS || errno == EPERM) &&
@@ -487,9 +490,19 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
         }
         struct stat st {};
         if (fd < 0) {
+            // A folder opened for writing fails at once: it is not the regular file an input must be.
+            status = opts.regular_only && errno == EISDIR ? kNotRegularFile : errno;
+        } else if (::fstat(fd, &st) != 0) {
             status = errno;
-        } else if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            status = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd);
+        } else if (opts.regular_only && !S_ISREG(st.st_mode)) {
+            status = kNotRegularFile;
+            ::close(fd);
+        } else if (S_ISDIR(st.st_mode)) {
+            status = EISDIR;
+            ::close(fd);
+        } else if (opts.regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            status = errno;
             ::close(fd);
         } else {
             auto u = std::make_unique<Unit>();
@@ -505,7 +518,7 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
             units()[lu] = std::move(u);
         }
     }
-    errno = status;
+    errno = status == kNotRegularFile ? EINVAL : status;
     return status;
 }
 
@@ -575,6 +588,47 @@ void write_failed(int lu, int err) {
     if (!u) fatal(lu, "write error: " + system_text(err));
     report_failure(*u, err);
     fatal(lu, "write error: " + system_text(err));
+}
+
+std::string_view read_fault_text(ReadFault fault) {
+    switch (fault) {
+        case ReadFault::incomplete:
+            return "incomplete record at the end of the file";
+        case ReadFault::markers:
+            return "record length markers do not match";
+        case ReadFault::short_record:
+            return "read list longer than the record";
+        case ReadFault::long_record:
+            return "record longer than its layout";
+        case ReadFault::past_end:
+            return "read beyond end of file";
+        case ReadFault::system:
+            return "read error";
+        case ReadFault::not_finite:
+            return "value not finite";
+        case ReadFault::not_regular:
+            return "not a regular file";
+    }
+    return "read error";
+}
+
+void on_read_failure(ReadFailureHandler handler) {
+    Guard g(io_lock());
+    read_handler = handler;
+}
+
+void read_failed(int lu, ReadFault fault, int err) {
+    Guard g(io_lock());
+    Unit* u = find(lu);
+    // The terminal's input, and a failure met while the handler prints (the message file is read
+    // too), end with the layer's own report.
+    if (read_handler && u && !u->standard && !handling_read_failure && !ending) {
+        handling_read_failure = true;
+        read_handler(lu, u->path, fault, err);
+    }
+    std::string what(read_fault_text(fault));
+    if (fault == ReadFault::system) what += ": " + system_text(err);
+    fatal(lu, what);
 }
 
 void on_process_end(void (*hook)()) {
@@ -706,26 +760,30 @@ int read_record(int lu, std::vector<std::byte>& data) {
             const std::size_t at = data.size();
             data.resize(at + piece);
             if (take_bytes(u, reinterpret_cast<char*>(data.data() + at), piece) < piece)
-                fatal(lu, "incomplete record at the end of the file");
+                read_failed(lu, ReadFault::incomplete);
             left -= piece;
         }
     });
     return found ? 0 : -1;
 }
 
-int read_record(int lu, std::span<std::byte> data) {
+int read_record(int lu, std::span<std::byte> data) { return read_record(lu, data, false); }
+
+int read_record(int lu, std::span<std::byte> data, bool exact) {
     Guard g(io_lock());
     Unit& u = need_sequential(lu, Form::Unformatted);
-    std::size_t filled = 0;
+    std::size_t filled = 0, total = 0;
     const bool found = read_subrecords(u, [&](uint32_t count) {
+        total += count;
         const std::size_t into = std::min<std::size_t>(count, data.size() - filled);
         if (take_bytes(u, reinterpret_cast<char*>(data.data() + filled), into) < into ||
             take_bytes(u, nullptr, count - into) < count - into)
-            fatal(lu, "incomplete record at the end of the file");
+            read_failed(lu, ReadFault::incomplete);
         filled += into;
     });
     if (!found) return -1;
-    if (filled < data.size()) fatal(lu, "read list longer than the record");
+    if (filled < data.size()) read_failed(lu, ReadFault::short_record);
+    if (exact && total > data.size()) read_failed(lu, ReadFault::long_record);
     return 0;
 }
 
@@ -802,9 +860,9 @@ void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>
         ssize_t n = ::preadv(u.fd, iov, piece_limit(count), at);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fatal(lu, "read error: " + system_text(errno));
+            read_failed(lu, ReadFault::system, errno);
         }
-        if (n == 0) fatal(lu, "read beyond end of file");
+        if (n == 0) read_failed(lu, ReadFault::past_end);
         at += n;
         left -= static_cast<std::size_t>(n);
         advance(iov, count, static_cast<std::size_t>(n));
@@ -818,14 +876,14 @@ int64_t record_length(int lu) {
 }
 
 void RecordIn::take(void* dst, std::size_t n) {
-    if (n > remaining()) fatal(lu_, "read list longer than the record");
+    if (n > remaining()) read_failed(lu_, ReadFault::short_record);
     if (n > 0) std::memcpy(dst, bytes_.data() + pos_, n);
     pos_ += n;
 }
 
 RecordIn next_record(int lu) {
     std::vector<std::byte> bytes;
-    if (read_record(lu, bytes) < 0) fatal(lu, "read beyond end of file");
+    if (read_record(lu, bytes) < 0) read_failed(lu, ReadFault::past_end);
     return RecordIn(lu, std::move(bytes));
 }
 
@@ -861,6 +919,7 @@ void set_end_hook(EndHook hook) { end_hook = hook; }
 void end_process(int code) {
     if (end_hook) {
         ending = false;
+        handling_read_failure = false;
         end_hook(code);
     }
     std::exit(code);
@@ -869,6 +928,7 @@ void end_process(int code) {
 void end_process_at_once(int code) {
     if (end_hook) {
         ending = false;
+        handling_read_failure = false;
         end_hook(code);
     }
     ::_exit(code);

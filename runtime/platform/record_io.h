@@ -37,7 +37,12 @@ struct OpenOptions {
     Status status = Status::Unknown;  // Unknown: open, creating the file when missing
     int64_t recl = 0;                 // direct access: record length in bytes (characters when formatted)
     bool read_only = false;           // open for reading only (input files that may be read-only)
+    bool regular_only = false;        // an input: a path that is not a regular file is refused, not waited on
 };
+
+// The status of open_unit for a path that is not a regular file (a FIFO, a device, a folder) when the
+// options ask for one: the open neither blocks on a FIFO nor leaves the unit open.
+constexpr int kNotRegularFile = -1;
 
 // Start-up: preconnect units 0, 5, 6 and register the shutdown that flushes and closes every unit
 // when the process ends. Idempotent.
@@ -73,6 +78,18 @@ using WriteFailureHandler = void (*)(int lu, const std::string& path, int err);
 void on_write_failure(WriteFailureHandler handler);
 // The same end for a caller whose direct-access write returned the status ERR.
 [[noreturn]] void write_failed(int lu, int err);
+
+// Input that cannot be read as its layout says: a file cut inside a record, damaged length markers, a
+// record shorter or longer than what it must hold, a read beyond the end, a system read error; also the
+// findings of the layers above (a value that is not finite, a path that is not a regular file).
+// HANDLER(lu, path, fault, err) receives the unit, its file, the fault and, for a system error, its
+// number; it must not return. Without a handler, on the standard streams, and for a failure met while
+// the handler runs, the layer's fatal report ends the process.
+enum class ReadFault { incomplete, markers, short_record, long_record, past_end, system, not_finite, not_regular };
+using ReadFailureHandler = void (*)(int lu, const std::string& path, ReadFault fault, int err);
+void on_read_failure(ReadFailureHandler handler);
+[[noreturn]] void read_failed(int lu, ReadFault fault, int err = 0);
+std::string_view read_fault_text(ReadFault fault);
 
 // Work that must be done whenever the process ends, also when the layer ends it at once (fatal report,
 // stop) or an interruption does: HOOK is called once, in the order registered, before the process ends.
@@ -115,8 +132,10 @@ void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecor
 // Returns 0 and the record's bytes, -1 at the end of the file.
 int read_record(int lu, std::vector<std::byte>& data);
 // Reads the next record straight into the caller's storage: 0, or -1 at the end of the file. A record
-// longer than `data` has its rest skipped; a record shorter than `data` is fatal.
+// longer than `data` has its rest skipped (EXACT: a read fault, long_record); a record shorter than `data`
+// is a read fault (short_record).
 int read_record(int lu, std::span<std::byte> data);
+int read_record(int lu, std::span<std::byte> data, bool exact);
 
 // Direct access, records numbered from 1 at byte (rec - 1) * recl, 64-bit offsets. A write beyond
 // the last record makes the file grow to it; a write shorter than the record length leaves the rest

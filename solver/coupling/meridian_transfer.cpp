@@ -58,9 +58,9 @@ void banner(std::string_view key, int32_t num, int32_t value = 0) {
 
 // MEQAP's n + 1 counts: each node's between 1 and the reference-point table, the first the largest.
 std::vector<int32_t> ring_counts() {
-    if (presnt(kMeqap) != 1) refuse_meqap(kMeqapMissing, 0, 0, 0);
+    if (prsnti(kMeqap) != 1) refuse_meqap(kMeqapMissing, 0, 0, 0);
     lunit.scratch = 0;
-    opnfs(kMeqap, kSequentialRecl, 'U', lunit.scratch);
+    opnfi(kMeqap, kSequentialRecl, 'U', 'S', lunit.scratch);
     std::vector<int32_t> table;
     const bool read = exchange::read_meqap(lunit.scratch, table);
     clsf(lunit.scratch);

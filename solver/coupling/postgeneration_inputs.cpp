@@ -3,7 +3,9 @@
 // package computed (VECUX, VECUY, VECUZ or VECU, UXMONO, UYMONO, UZMONO, the rigid-baffle MATA), checked
 // against the case and opened before the summation reads them; the displacements of point-source cases are
 // the gradient of the sources' field. Every file the summation will read is checked for presence here, so
-// that a missing one stops the run with its message rather than at its first read.
+// that a missing one stops the run with its message rather than at its first read. The files are opened
+// for reading only, except PRESM and the monostatic displacement files, whose columns the summation
+// updates in place.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -62,11 +64,12 @@ void note(int32_t num) {
     vormsg(kKey, lunit.listing, num);  // messages: PREEF2 2 3 5 7 11 15 16 17 22 24 26 30
 }
 
-// Opens the direct-access file of INPUT into LU after its presence test.
-void open_direct(const Input& in, int32_t recl, int32_t& lu) {
-    if (presnt(in.name) != 1) refuse(in.missing);
+// Opens the direct-access file of INPUT into LU after its presence test: for reading only, unless the
+// summation rewrites it in place (REWRITTEN).
+void open_direct(const Input& in, int32_t recl, int32_t& lu, bool rewritten = false) {
+    if (prsnti(in.name) != 1) refuse(in.missing);
     lu = 0;
-    opnfd(in.name, recl, 'U', lu);
+    opnfi(in.name, recl, 'U', 'D', lu, rewritten);
     note(in.opened);
 }
 
@@ -123,14 +126,14 @@ void direct_access_inputs() {
     open_coupling_matrix({"MATBZ   ", 7, 8}, layout, luea1.matbz);
 
     const int32_t asked = monostatic_diagrams();
-    const bool present = presnt("PRESM   ") == 1;
+    const bool present = prsnti("PRESM   ") == 1;
     if (asked > 0 && !present) refuse(kPresmMissing);
     if (asked == 0 && present) refuse(kPresmSuperfluous);
     int32_t d = 0;
     luea2.directions = 0;
     if (present) {
         luunit.presm = 0;
-        opnfd("PRESM   ", layout.recl, 'U', luunit.presm);
+        opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, true);  // its columns are updated in place
         note(11);
         const exchange::PresmHeader h = exchange::read_presm_header(luunit.presm);
         d = h.diagrams;
@@ -149,9 +152,9 @@ void direct_access_inputs() {
         if (required()) {
             // Opened only when present: an absent file would otherwise be created empty and fail at its
             // first read in the summation.
-            open_direct({"UXMONO  ", 15, 32}, luea3.recl, luea3.uxmono);
-            if (three_d) open_direct({"UYMONO  ", 16, 33}, luea3.recl, luea3.uymono);
-            open_direct({"UZMONO  ", 17, 34}, luea3.recl, luea3.uzmono);
+            open_direct({"UXMONO  ", 15, 32}, luea3.recl, luea3.uxmono, true);
+            if (three_d) open_direct({"UYMONO  ", 16, 33}, luea3.recl, luea3.uymono, true);
+            open_direct({"UZMONO  ", 17, 34}, luea3.recl, luea3.uzmono, true);
             layout_note(luea3.terms, luea3.recl, luea3.records);
         }
     }
@@ -222,7 +225,7 @@ void read_displacement_records(int32_t lu, DisplacementAnchor& u) {
     std::vector<V> record(static_cast<std::size_t>(zebct3.n));
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (zebct3.load_kind(l) == kPointSources) continue;
-        if (!exchange::read_displacements(lu, std::span<V>(record))) rio::fatal(lu, "end of file");
+        if (!exchange::read_displacements(lu, std::span<V>(record))) rio::read_failed(lu, rio::ReadFault::past_end);
         Anchor<dcomplex>& col = u.data(l);
         for (int32_t j = 1; j <= zebct3.n; ++j) col(j) = dcomplex(record[static_cast<std::size_t>(j - 1)]);
     }
@@ -230,15 +233,15 @@ void read_displacement_records(int32_t lu, DisplacementAnchor& u) {
 
 // The baffle-normal displacements from VECU, and the matrix file MATA that the summation multiplies them by.
 void rigid_baffle_inputs() {
-    if (presnt("MATA    ") != 1) refuse(kMataMissing);
+    if (prsnti("MATA    ") != 1) refuse(kMataMissing);
     luunit.mata = 0;
-    opnfs("MATA    ", kSequentialRecl, 'U', luunit.mata);
-    if (presnt("VECU    ") != 1) {
+    opnfi("MATA    ", kSequentialRecl, 'U', 'S', luunit.mata);
+    if (prsnti("VECU    ") != 1) {
         if (required()) refuse(kVecuMissing);
         return;
     }
     int32_t lu = 0;
-    opnfs("VECU    ", kSequentialRecl, 'U', lu);
+    opnfi("VECU    ", kSequentialRecl, 'U', 'S', lu);
     note(kVecuOpened);
     DisplacementAnchor* u = nullptr;
     switch (zebct3.baffle_plane) {
@@ -263,12 +266,12 @@ void displacement_files() {
     DisplacementAnchor* arrays[3] = {&depla1, &depla2, &depla3};
     for (int c = 0; c < 3; ++c) {
         if (c == 1 && zebct3.geometry != kGeometry3D) continue;
-        if (presnt(files[c].name) != 1) {
+        if (prsnti(files[c].name) != 1) {
             if (required()) refuse(files[c].missing);
             continue;
         }
         int32_t lu = 0;
-        opnfs(files[c].name, kSequentialRecl, 'U', lu);
+        opnfi(files[c].name, kSequentialRecl, 'U', 'S', lu);
         note(files[c].opened);
         read_displacement_records<scomplex>(lu, *arrays[c]);
         clsf(lu);
@@ -314,12 +317,12 @@ void preef2() {
     }
     displacement_files();
     const bool wave = has_incident_wave();
-    const bool present = presnt("PRESB   ") == 1;
+    const bool present = prsnti("PRESB   ") == 1;
     if (present && !wave) refuse(kPresbSuperfluous);
     if (!present && wave) refuse(kPresbMissing);
     if (present) {
         luunit.matb = 0;
-        opnfs("PRESB   ", kSequentialRecl, 'U', luunit.matb);
+        opnfi("PRESB   ", kSequentialRecl, 'U', 'S', luunit.matb);
     }
 }
 

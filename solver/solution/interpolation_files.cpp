@@ -31,9 +31,10 @@ void remove_stale(std::string_view lname) {
     if (presnt(lname) == 1) del(lname);
 }
 
-// A bound file of the frequency phase that must exist: failure NUM when it does not.
+// A bound file of the frequency phase that must exist: failure NUM when it does not. The bound files are
+// inputs of this phase, opened for reading only.
 bool bound_file_present(std::string_view lname, int32_t num) {
-    if (presnt(lname) == 1) return true;
+    if (prsnti(lname) == 1) return true;
     // messages: PREPIF 1 2 7 8 9 10 11 12 13
     fatal_message(kPrepif, num, kRefusedExit, FatalUnits::terminal_listing, 1);
 }
@@ -69,8 +70,8 @@ void open_storage_files() {
 
 void open_frequency_files() {
     const int32_t n = zebct3.n;
-    if (bound_file_present("MATAF1  ", 1)) opnfs("MATAF1  ", kSequentialRecl, 'U', luunit.mataf1 = 0);
-    if (bound_file_present("MATAF2  ", 2)) opnfs("MATAF2  ", kSequentialRecl, 'U', luunit.mataf2 = 0);
+    if (bound_file_present("MATAF1  ", 1)) opnfi("MATAF1  ", kSequentialRecl, 'U', 'S', luunit.mataf1 = 0);
+    if (bound_file_present("MATAF2  ", 2)) opnfi("MATAF2  ", kSequentialRecl, 'U', 'S', luunit.mataf2 = 0);
     if (zebct3.formulation == kRigidBaffle) return;
     const exchange::ColumnLayout layout = exchange::column_layout(n);
     luif.records = layout.records;
@@ -107,10 +108,10 @@ void open_frequency_files() {
     };
     for (const Bound& b : bounds) {
         *b.unit = 0;
-        if (b.meridian_optional && zebct3.geometry == kGeometryAxi && presnt(b.name) != 1) continue;
-        if (bound_file_present(b.name, b.failure)) opnfd(b.name, luif.recl, 'U', *b.unit);
+        if (b.meridian_optional && zebct3.geometry == kGeometryAxi && prsnti(b.name) != 1) continue;
+        if (bound_file_present(b.name, b.failure)) opnfi(b.name, luif.recl, 'U', 'D', *b.unit);
     }
-    if (bound_file_present("VECALP  ", 13)) opnfs("VECALP  ", kSequentialRecl, 'U', luunit.vecalp = 0);
+    if (bound_file_present("VECALP  ", 13)) opnfi("VECALP  ", kSequentialRecl, 'U', 'S', luunit.vecalp = 0);
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ TEST(Vorlink, SmallCasesGiveTheProductsComputedByHand) {
     }
 }
 
-TEST(Vorlink, EmptyPresbKeepsItsHeaderOnly) {
+// The solver writes PRESB for incident waves only: a count of 0 is a damaged file, refused before any
+// file is touched (it was taken silently).
+TEST(Vorlink, EmptyPresbIsRefusedAndKeptAsItWas) {
     zebtest::TempDir dir;
     SmallCase c;
     c.write();
@@ -191,12 +193,11 @@ TEST(Vorlink, EmptyPresbKeepsItsHeaderOnly) {
     record(presb, rec);
     write_bytes("case/case.presb", presb);
     const zebtest::ChildResult r = run_vorlink();
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    Bytes want;
-    rec.clear();
-    for (int32_t w : {0, c.m, c.rows}) put(rec, w);
-    record(want, rec);
-    EXPECT_EQ(zebtest::read_bytes("case/case.presb"), want);
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("MULAPB", 5)));
+    EXPECT_EQ(zebtest::read_bytes("case/case.presb"), presb);
+    EXPECT_FALSE(fs::exists("case/case.matbx"));
+    EXPECT_TRUE(fs::exists("case/case.matb"));
 }
 
 // Each malformed input ends with its message and a non-zero exit code, never a signal.
@@ -276,8 +277,9 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
     }
 }
 
-// A record shorter than its layout (the last coefficient record cut) ends through the file layer's
-// report, and an exhausted terminal input ends the dialogue: neither hangs nor ends with a signal.
+// A record shorter than its layout (the last coefficient record cut) ends with the numbered message that
+// names the file (exit 3), and an exhausted terminal input ends the dialogue: neither hangs nor ends
+// with a signal.
 TEST(Vorlink, TruncatedRecordAndExhaustedInputEndCleanly) {
     {
         zebtest::TempDir dir;
@@ -287,9 +289,9 @@ TEST(Vorlink, TruncatedRecordAndExhaustedInputEndCleanly) {
         matb.resize(matb.size() - 30);
         write_bytes("case/case.matb", matb);
         const zebtest::ChildResult r = run_vorlink();
-        EXPECT_GT(r.exit_code, 0);
-        EXPECT_LT(r.exit_code, 128) << r.out << r.err;
-        EXPECT_THAT(r.err, ::testing::HasSubstr("case.matb"));
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("INPERR", 1)));
+        EXPECT_THAT(r.out, ::testing::HasSubstr("case.matb"));
     }
     {
         zebtest::TempDir dir;  // no file at all; the job name typed, then the end of the input

@@ -276,7 +276,7 @@ TEST(Zebap, RefusedFilesEndWithTheirMessage) {
     }
 }
 
-// A MATB shorter than its h sets ends through the file layer's report, not with a signal.
+// A MATB shorter than its h sets ends with the message that names it (exit 3), not with a signal.
 TEST(Zebap, MatbShorterThanItsSetsEndsCleanly) {
     zebtest::TempDir dir;
     StorageCase c;
@@ -292,9 +292,10 @@ TEST(Zebap, MatbShorterThanItsSetsEndsCleanly) {
         write_bytes("case/case.meqap", f);
     }
     const zebtest::ChildResult r = run_zebap();
-    EXPECT_GT(r.exit_code, 0);
-    EXPECT_LT(r.exit_code, 128) << r.out << r.err;
-    EXPECT_THAT(r.err, ::testing::HasSubstr("case.matb"));
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("INPERR", 5)));
+    EXPECT_THAT(r.out, ::testing::HasSubstr("case.matb"));
+    EXPECT_FALSE(fs::exists("case/case.matbx")) << "checked before any matrix is written";
 }
 
 // ---- Storage runs of zebsolve, then zebap against zebvorlink's assembly ----

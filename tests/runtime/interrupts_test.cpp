@@ -4,10 +4,12 @@
 #include "runtime/platform/interrupts.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "runtime/platform/record_io.h"
 #include "tests/support/test_support.h"
@@ -43,6 +45,27 @@ TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
             ::testing::ExitedWithCode(128 + sig), "");
         EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice " + std::to_string(sig) + " locked\n");
     }
+}
+
+// A thread started before the watch does not block the signals (a BLAS library starts its workers when
+// it is loaded, before main): a signal the system hands to it ended the process at once with the
+// signal's default action, without the last lines.
+TEST_F(Interrupts, ASignalHandedToAThreadStartedBeforeTheWatchEndsTheRunTheSameWay) {
+    EXPECT_EXIT(
+        {
+            std::thread early([] {
+                for (;;) ::pause();
+            });
+            const pthread_t worker = early.native_handle();
+            early.detach();
+            zeb::interrupts::watch(notice);
+            if (open_unit(kLu, "run.lst", OpenOptions{}) != 0) ::_exit(3);
+            write_line(kLu, "stage line");
+            ::pthread_kill(worker, SIGTERM);
+            for (;;) ::pause();
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice 15 locked\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

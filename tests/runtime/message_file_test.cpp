@@ -418,6 +418,51 @@ TEST(MessageFile, EveryMessageOfTheSourcesIsThereInBothLanguages) {
                               << (lang == 0 ? "French" : "English") << " lines in messages/zeb.msg";
 }
 
+// The table of the messages a folder's routines print (runtime/message_keys.cpp and the like): the
+// programs give the tables of their folders to the loader, which refuses a message file without one of
+// them. Each table lists exactly what the scan finds in its folder, so that no message escapes the check
+// at load and no stale entry refuses a good file.
+TEST(MessageFile, EachFolderTableListsTheMessagesItsSourcesPrint) {
+    // Folder -> the table that lists its messages (the plug-in's lie with the solver, which loads it).
+    const std::vector<std::pair<std::string, std::string>> tables = {{"runtime", "runtime/message_keys.cpp"},
+                                                                     {"solver", "solver/sequence/message_keys.cpp"},
+                                                                     {"plugin", "solver/sequence/message_keys.cpp"},
+                                                                     {"coupling", "coupling/message_keys.cpp"},
+                                                                     {"meshcheck", "meshcheck/message_keys.cpp"}};
+    const fs::path root = zebtest::source("");
+    const Scan scan = scan_tree(root);
+    std::map<std::string, std::map<std::string, std::set<int>>> found;  // folder -> key -> numbers
+    for (const auto& u : scan.uses) {
+        const std::string folder = u.where.substr(0, u.where.find('/'));
+        std::string key = u.key.substr(0, u.key.find_last_not_of(' ') + 1);
+        found[folder][key].insert(u.num);
+    }
+    std::map<std::string, std::map<std::string, std::set<int>>> by_table;  // table file -> key -> numbers
+    for (const auto& [folder, keys] : found) {
+        const auto t = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == folder; });
+        EXPECT_TRUE(t != tables.end()) << folder << "/ prints messages but has no table of them";
+        if (t == tables.end()) continue;
+        for (const auto& [key, numbers] : keys) by_table[t->second][key].insert(numbers.begin(), numbers.end());
+    }
+    static const std::regex entry(R"re(\{"([A-Z0-9]+)",\s*"([0-9 ]*)"\})re");
+    for (const auto& file : std::set<std::string>{"runtime/message_keys.cpp", "solver/sequence/message_keys.cpp",
+                                                  "coupling/message_keys.cpp", "meshcheck/message_keys.cpp"}) {
+        const std::string text = zebtest::read_file(root / file);
+        std::map<std::string, std::set<int>> listed;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
+            std::istringstream numbers((*it)[2].str());
+            for (int n; numbers >> n;) listed[(*it)[1].str()].insert(n);
+        }
+        std::string want;  // the table the folder should have, to paste
+        for (const auto& [key, numbers] : by_table[file]) {
+            want += "    {\"" + key + "\", \"";
+            for (int n : numbers) want += (want.back() == '"' ? "" : " ") + std::to_string(n);
+            want += "\"},\n";
+        }
+        EXPECT_EQ(listed, by_table[file]) << file << " should list:\n" << want;
+    }
+}
+
 TEST(MessageFile, RecordsAreInTheOrderAndShapeTheLoaderNeeds) {
     MsgFile f = read_msg_file(shipped_file());
     for (const auto& e : f.errors) ADD_FAILURE() << e;

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -180,7 +181,10 @@ protected:
         zeb::vormsg_forget();
         write_msg(fixture());
     }
-    void TearDown() override { zeb::vormsg_forget(); }
+    void TearDown() override {
+        zeb::vormsg_forget();
+        zeb::require_messages_forget();
+    }
 
     void write_msg(const std::string& text) { zebtest::write_file(dir_.path() / "zeb.msg", text); }
 
@@ -523,6 +527,33 @@ TEST_F(Messages, RunWithoutAUsableMessageFileStopsNamingThePath) {
              write_msg(join({good, rec("AA", 1, 0, 0, "E ", "TWO")}));
          },
          damaged + "routines out of ascending order."},
+        // Cut exactly after a message's end line, or without a routine the program prints: the file
+        // was taken, and each message it lacked printed an internal line.
+        {"cut at the end of a message, a routine the program prints missing",
+         [&] {
+             static constexpr zeb::MessageKeys kKeys[] = {{"AAA", "1"}, {"BBB", "1"}};
+             zeb::require_messages(kKeys);
+         },
+         " >>>Message file " + path + " incomplete or of another version: it lacks the message BBB 1."},
+        {"one message of a routine the program prints missing",
+         [&] {
+             static constexpr zeb::MessageKeys kKeys[] = {{"AAA", "1 2"}};
+             zeb::require_messages(kKeys);
+         },
+         " >>>Message file " + path + " incomplete or of another version: it lacks the message AAA 2."},
+        // A folder of that name printed 64 internal lines; a FIFO would keep the run waiting.
+        {"a folder of that name",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         " >>>Message file " + path + " is not a regular file (a folder?)."},
+        {"a FIFO of that name",
+         [&] {
+             std::filesystem::remove_all(path);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+         },
+         " >>>Message file " + path + " is not a regular file (a folder?)."},
     };
     const std::string remedy =
         " >>>Set ZEB_DIR to the folder that holds the installation's message file zeb.msg (its messages folder). "
@@ -530,7 +561,9 @@ TEST_F(Messages, RunWithoutAUsableMessageFileStopsNamingThePath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        zeb::require_messages_forget();
         zeb::lvlctr.language = 1;
+        if (std::filesystem::is_regular_file(path)) write_msg(join({good}));
         c.make();
         open_units();
         EXPECT_EXIT(zeb::vormsg("AAA", kOut, 1), ::testing::ExitedWithCode(1), "");

@@ -1,0 +1,20 @@
+// The messages that the runtime's routines print, routine by routine: every program requires them of
+// the message file it loads. The test of the message file keeps this table equal to the sources.
+#include "runtime/messages.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr MessageKeys kRuntimeMessages[] = {
+    {"IMPDYN", "1 2"}, {"INPERR", "1 2 3 4 5 6 7 8"},
+    {"LCKJOB", "1"},   {"NOTAVL", "1 2 3"},
+    {"OUTERR", "1 2"}, {"READI", "1"},
+    {"READR", "1"},    {"TABDYN", "1 2 3 4"},
+};
+
+}  // namespace
+
+std::span<const MessageKeys> runtime_messages() { return kRuntimeMessages; }
+
+}  // namespace zeb
