@@ -1,6 +1,6 @@
 // The solver's command file through the reading and checking sequence of a run: the command loop to
-// its end word, the check of the options and the check of the mesh, as zebsolve runs them before the
-// case preparation. The input is the command file.
+// its end word, the checks of the options, of the mesh and of the values, as zebsolve runs them before
+// the case preparation. The input is the command file.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "solver/control/command_loop.h"
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
+#include "solver/control/value_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zebfuzz::start(21, 20000);
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zeb::leczeb();
         zeb::veroc();
         zeb::chkele();
+        zeb::chkval();
     });
     zebfuzz::run(zebfuzz::release_solver_arrays);
     zebfuzz::finish_run();

@@ -12,6 +12,7 @@
 #include "solver/control/command_loop.h"
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
+#include "solver/control/value_checks.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/sequence/time_domain_driver.h"
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         leczeb();
         veroc();
         chkele();
+        chkval();
         if (!in_scope()) return;
         const bool small = small_case();
         if (zebtrn1.analysis == 2 && small) {

@@ -9,7 +9,6 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/control/unavailable_options.h"
-#include "solver/control/value_checks.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -112,7 +111,6 @@ void veroc() {
     check_combinations();
     check_required();
     refuse_unavailable_options();
-    chkval();
 }
 
 }  // namespace zeb

@@ -1,5 +1,5 @@
-// Checks of the values read against each other and against the mesh, run once after the option
-// check. Each refusal names what to change in the command file.
+// Checks of the values read against each other and against the mesh, run once after the option and
+// mesh checks. Each refusal names what to change in the command file.
 #include "solver/control/value_checks.h"
 
 #include <algorithm>

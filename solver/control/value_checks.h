@@ -7,7 +7,7 @@ namespace zeb {
 
 // Refuses the first value that would make the stages divide by zero, compute nothing, or integrate
 // rings the tables cannot resolve: its message on the terminal and the listing, then exit code 3.
-// Called after the option check, before the mesh check.
+// Called by the main sequence after the option check and the mesh check.
 void chkval();
 
 }  // namespace zeb

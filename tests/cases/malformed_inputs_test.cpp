@@ -85,6 +85,16 @@ TEST(MalformedInputs, TheBaseCasesRun) {
     }
 }
 
+// Without FREQUENC a Helmholtz meridian runs at 0 Hz: its ring rules take one wavelength a circumference,
+// as the tables they fill were sized.
+TEST(MalformedInputs, AMeridianAtZeroHertzRuns) {
+    for (const char* problem : {"PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n"}) {
+        SCOPED_TRACE(problem);
+        const Outcome r = run(edit(edit(harmonic(), "PROBLEM\nAXI\n", problem), "FREQUENC\n100\n", ""));
+        EXPECT_EQ(r.code, 0) << r.terminal;
+    }
+}
+
 // Time-domain command files that crashed the run (a use after free, a heap overflow, an abort), stopped
 // in the allocator, or printed histories of zeros.
 TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
@@ -116,7 +126,7 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
     expect_refused({
         {"radius 2147483647", edit(h, "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
          "Meridian of largest radius"},
-        {"radius -1e9", edit(h, "0.7071 -0.7071 0", "-1e9 -0.7071 0"), "Meridian of largest radius"},
+        {"radius -1e9", edit(h, "0.7071 -0.7071 0", "-1e9 -0.7071 0"), "Meridian node 4 has a radius"},
         {"negative radius", edit(h, "0.7071 -0.7071 0", "-0.7071 -0.7071 0"), "Meridian node 4 has a radius"},
         {"COUPLING with a huge radius",
          edit(harmonic(kCoupling), "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
