@@ -53,7 +53,7 @@ float smallest_distance() {
 // mesh, a signal that is not zero, and a wave that meets the body before the last step.
 void check_marching() {
     constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
-    constexpr int32_t kNoTimeSteps = 10, kHistoryNodeOutside = 11, kWaveMissesBody = 12, kSignalOfZeroFrequency = 13;
+    constexpr int32_t kNoTimeSteps = 11, kHistoryNodeOutside = 12, kWaveMissesBody = 13, kSignalOfZeroFrequency = 14;
     constexpr int32_t kSquare = 3;  // zebtrn1 word 109: the one signal that does not oscillate
     if (!(zebtrn8.dt > 0.0f) || zebtrn1.steps < 1) fatal_message(kAnres, kNoTimeSteps, kRefusedExit, kBoth, 2);
     for (int32_t h = 1; h <= zebtrn1.history_count && h <= kMaxHistoryNodes; ++h) {

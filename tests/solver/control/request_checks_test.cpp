@@ -214,32 +214,32 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              time_domain_run();
              zebtrn8.dt = 0.0f;
          },
-         anres, "ANRES", 10},
+         anres, "ANRES", 11},
         {"time domain with a history at node 2 of 1",
          [] {
              time_domain_run();
              zebtrn1.history_count = 1;
              zebtrn1.history_node(1) = 2;
          },
-         anres, "ANRES", 11},
+         anres, "ANRES", 12},
         {"time domain whose wave starts above the body",
          [] {
              time_domain_run();
              zebtrn8.source_z = 0.5f;
          },
-         anres, "ANRES", 12},
+         anres, "ANRES", 13},
         {"time domain whose wave ends its steps below the body",
          [] {
              time_domain_run();
              zebtrn8.source_z = -15.5f;  // c x 10 steps x dt = 15 m
          },
-         anres, "ANRES", 12},
+         anres, "ANRES", 13},
         {"time domain of a sine at 0 Hz",
          [] {
              time_domain_run();
              zebct2.f = 0.0f;
          },
-         anres, "ANRES", 13},
+         anres, "ANRES", 14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
