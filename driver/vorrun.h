@@ -26,6 +26,10 @@ bool lower_case_name(std::string& name);
 // capital E; empty when the word is refused.
 std::string normalised_frequency(std::string_view word);
 
+// True when the normalised frequency FREQUENCY lies within the positive normal range of a 32-bit real,
+// the solver's type for it: a smaller value would reach it as 0 Hz, a larger one as infinity.
+bool solver_can_hold(std::string_view frequency);
+
 // ---- Edits of the command text ----
 
 // Replaces the first line of TEXT that begins, after blanks only (a tab is not a blank), with the eight

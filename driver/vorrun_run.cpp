@@ -100,7 +100,10 @@ std::string program_folder(std::string& error) {
 }
 
 int zebvorrun(const std::vector<std::string>& args, char* const* env) {
-    if (args.size() != 2) return kExitDriverError;
+    if (args.size() != 2) {
+        std::cerr << "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
+        return kExitDriverError;
+    }
     if (environment_value(env, "ZEB_DIR").empty()) {
         std::cerr << "The environment variable ZEB_DIR is not defined !\n";
         return kExitDriverError;
@@ -113,6 +116,11 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     const std::string frequency = normalised_frequency(args[1]);
     if (frequency.empty()) {
         std::cerr << "The frequency must be a finite positive decimal number !\n";
+        return kExitDriverError;
+    }
+    if (!solver_can_hold(frequency)) {
+        std::cerr << "The frequency must lie between 1.17549E-38 and 3.40282E+38 Hz (the solver keeps it in 32 "
+                     "bits) !\n";
         return kExitDriverError;
     }
     std::string error;
@@ -175,6 +183,9 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return false;
     };
     if (!move(listing, saved)) return kExitDriverError;
+    // The user's listing goes back under its name however the run ends, so that the next run, which
+    // saves CASE.lst again, never replaces it by nothing.
+    const auto put_back = [&](int code) { return move(saved, listing) ? code : kExitDriverError; };
 
     // Both children take the case name as their job name and "zeb" as the data file's logical name.
     const std::vector<std::string> child_args{name, "zeb"};
@@ -182,9 +193,9 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     error.clear();
     const int solver = run_program(solver_program, child_args, child_env, error);
     if (solver < 0 || !error.empty()) std::cerr << error;
-    if (!move(listing, kept) || solver < 0) return kExitDriverError;
-    if (solver != 0) return solver;
-    if (!exists(name + "/" + name + ".mata")) return kExitResultMissing;
+    if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
+    if (solver != 0) return put_back(solver);
+    if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
 
     error.clear();
     const int link = run_program(link_program, child_args, child_env, error);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "driver/vorrun.h"
 
@@ -76,6 +77,14 @@ std::string normalised_frequency(std::string_view word) {
     for (char& c : text)
         if (c == 'e') c = 'E';
     return text;
+}
+
+bool solver_can_hold(std::string_view frequency) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(frequency.data(), frequency.data() + frequency.size(), value);
+    if (ec != std::errc{} || end != frequency.data() + frequency.size()) return false;
+    return value >= static_cast<double>(std::numeric_limits<float>::min()) &&
+           value <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,

@@ -148,7 +148,10 @@ void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& wor
 
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
     const int32_t ng2_saved = gauss1.ng2;
-    const int32_t ng2e = ring_count(ng2_saved * 2.0 * zebct1.pi * x[1] / zebct2.wavelength, "EIWAXI  ");
+    // At 0 Hz there is no wavelength: one circumference counts one wavelength, as for the tables' size.
+    const double value =
+        !(zebct2.wavelength > 0.0) ? double(ng2_saved) : ng2_saved * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const int32_t ng2e = ring_count(value, "EIWAXI  ");
     gauss1.ng2 = ng2e;
     if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
     const int32_t ng1 = gauss1.ng1, n = zebct3.n;

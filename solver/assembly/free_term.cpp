@@ -53,7 +53,7 @@ void angmem() {
         if (!(alpha < kAlphaBound)) {
             lvlctr.set_int(4, i);
             lvlctr.set_real(5, static_cast<float>(alpha));
-            fatal_message(kAngmem, kNoSolidAngle, kRefusedExit, FatalUnits::listing, 2);
+            fatal_message(kAngmem, kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal, 2);
         }
         if (ctrimp.print_level > 1) {
             nwpage(1);

@@ -26,7 +26,11 @@ constexpr int32_t kOrderReduced = 1;  // the azimuthal order is reduced to the b
 constexpr int32_t kNoMemoryCpiaxi = 2, kNoMemoryCnoaxi = 3, kNoMemoryXgaxi = 4, kNoMemoryPgaxi = 5;
 
 // Rounds halves away from zero, as the ring counts are defined.
-int32_t nearest(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5); }
+// Beyond the 32-bit range the count is only reduced to the table bound, so it saturates there.
+int32_t nearest(double v) {
+    const double r = v >= 0.0 ? v + 0.5 : v - 0.5;
+    return static_cast<int32_t>(std::clamp(r, -2147483647.0, 2147483647.0));
+}
 
 // The largest circumference of the body in wavelengths (1 at frequency 0): the radius of each element's
 // second node counts.

@@ -26,6 +26,9 @@ const std::array<Name8, kCommands> kCommandsEnglish{
 namespace {
 
 constexpr int32_t kEndCommand = 35;
+constexpr int32_t kIgnoredCommand = 3;  // LECZEB 3: an unknown or ambiguous command, on the listing
+
+int32_t ignored = 0;  // records of the run whose first word named no command
 
 // Calls the reader of command INDEX (1 to 34) with the words of the command's record it takes.
 void dispatch(int32_t index, const Name8 (&w)[3]) {
@@ -64,7 +67,7 @@ void dispatch(int32_t index, const Name8 (&w)[3]) {
             zebl12();
             break;
         case 12:
-            zebl13();
+            zebl13(w[1]);
             break;
         case 13:
             zebl17();
@@ -143,7 +146,10 @@ void zebhdr() {
     gethdr();
 }
 
+int32_t ignored_commands() { return ignored; }
+
 void leczeb() {
+    ignored = 0;
     lunit.read_unit = lunit.command;
     zebhdr();
     nwpage(0);
@@ -158,6 +164,14 @@ void leczeb() {
         if (n < 0) fatal_message("LECZEB", 2, kRefusedExit, FatalUnits::terminal_listing, 2);
         const int32_t index = match_row(row, w[0]);
         if (index == kEndCommand) break;
+        if (index == 0 && !w[0].blank()) {
+            // The terminal has getcmd's line; the listing keeps the word too, so that a misspelt
+            // request is seen where the results are looked for, and the end of run counts them.
+            ++ignored;
+            nwpage(1);
+            lvlctr.set_text(4, w[0].view());
+            vormsg("LECZEB", lunit.listing, kIgnoredCommand);
+        }
         dispatch(index, w);
     }
     lunit.read_unit = lunit.term_in;

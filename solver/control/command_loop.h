@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "runtime/fixed_text.h"
 
@@ -16,5 +17,9 @@ extern const std::array<Name8, kCommands> kCommandsEnglish;
 
 void leczeb();  // the command loop, called once after the start-up
 void zebhdr();  // the program header on the listing and the title lines of the command file
+
+// Records of the last command loop whose first word named no command (unknown or ambiguous): each was
+// skipped, with its word on the terminal and the listing.
+int32_t ignored_commands();
 
 }  // namespace zeb

@@ -30,7 +30,7 @@ void zebl24();                                  // PRESSION / PRESSURE
 void zebl27();                                  // RESULTAT / RESULTS
 void zebl18(const Name8& w2, const Name8& w3);  // GENERATI
 void zebl23(const Name8& w2);                   // INTERPOL
-void zebl13();                                  // PHASEDEP / TIMEDEP
+void zebl13(const Name8& w2);                   // PHASEDEP / TIMEDEP
 void zebl12();                                  // HARMONIQ / HARMONIC
 
 // Printing, language, analysis kind, time stepping and requested results.

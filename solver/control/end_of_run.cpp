@@ -9,6 +9,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/units.h"
+#include "solver/control/command_loop.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 
@@ -84,6 +85,13 @@ void time_summary() {
     lvlctr.set_real(10, timer.total);
     vormsg(kKey, lunit.listing, 5);
     vormsg(kKey, lunit.term_out, 5);
+    // The requests lost to misspelt commands, where the user reads the end of the run.
+    if (ignored_commands() > 0) {
+        nwpage(1);
+        lvlctr.set_int(4, ignored_commands());
+        vormsg(kKey, lunit.listing, 6);
+        vormsg(kKey, lunit.term_out, 6);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ bool read_sweep(int32_t d, int32_t fixed, Name8& last, IsSpan is_span, AngleOf a
 // the listing and the end of the run.
 [[noreturn]] void refuse_81st(std::string_view key) {
     lvlctr.set_int(4, kMaxDiagrams);
-    fatal_message(key, 1, kRefusedExit, FatalUnits::listing, 1);  // messages: ZEBL7 1; ZEBL21 1
+    fatal_message(key, 1, kRefusedExit, FatalUnits::listing_terminal, 1);  // messages: ZEBL7 1; ZEBL21 1
 }
 
 // The values of a sweep line: start, end and step of request D.

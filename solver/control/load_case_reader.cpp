@@ -30,7 +30,7 @@ constexpr std::string_view kKey = "ZEBL19";
 // The refusals, each on the terminal and the listing.
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
-constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23;
+constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23, kSourceOfNoStrength = 24;
 
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kTestVor; }
 
@@ -84,6 +84,13 @@ void read_point_sources(int32_t l) {
             fatal_message(kKey, kTooManySources, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
         const int32_t s = ++count;
+        // A source of strength 0 (or a strength not given) radiates nothing: the pressures it would
+        // be divided into are undefined.
+        if (got < 4 || v[3] == 0.0f) {
+            lvlctr.set_int(4, s);
+            lvlctr.set_int(5, l);
+            fatal_message(kKey, kSourceOfNoStrength, kRefusedExit, FatalUnits::terminal_listing, 2);
+        }
         sourc1.xs(s, l) = v[0];
         sourc1.ys(s, l) = v[1];
         sourc1.zs(s, l) = v[2];

@@ -287,11 +287,22 @@ void refuse_line_elements(const MeshView& m) {
 // A mesh without elements or nodes, or an element naming a node outside NODES, cannot be checked nor
 // integrated.
 void check_tables(const MeshView& m) {
-    constexpr int32_t kEmptyMesh = 2, kNodeOutsideMesh = 3;
+    constexpr int32_t kEmptyMesh = 2, kNodeOutsideMesh = 3, kCoordinateTooLarge = 4;
     if (m.ne < 1 || m.nn < 1) {
         lvlctr.set_int(4, m.ne);
         lvlctr.set_int(5, m.nn);
         fatal_message("CHKELE", kEmptyMesh, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
+    // Distances are formed from squares of 32-bit coordinates: beyond kMaxCoordinate they overflow.
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        for (int32_t c = 1; c <= 3; ++c) {
+            const float x = m.x(c, i);
+            if (std::fabs(x) <= kMaxCoordinate) continue;
+            lvlctr.set_int(4, i);
+            lvlctr.set_real(5, x);
+            lvlctr.set_real(6, kMaxCoordinate);
+            fatal_message("CHKELE", kCoordinateTooLarge, kRefusedExit, FatalUnits::terminal_listing, 2);
+        }
     }
     for (int32_t e = 1; e <= m.ne; ++e) {
         for (int32_t k = 1; k <= m.nodes(e); ++k) {
@@ -339,7 +350,16 @@ void chk3d(const MeshView& m) {
 }
 
 void chkaxi(const MeshView& m) {
-    constexpr int32_t kNotALine = 1, kBrokenChain = 2, kNodeInNoElement = 3;
+    constexpr int32_t kNotALine = 1, kBrokenChain = 2, kNodeInNoElement = 3, kNegativeRadius = 4;
+    // The first coordinate of a meridian node is its radius: below 0 the rings and their tables would
+    // be built on a negative count of wavelengths.
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const float r = m.x(1, i);
+        if (r >= 0.0f && std::isfinite(r)) continue;
+        lvlctr.set_int(4, i);
+        lvlctr.set_real(5, r);
+        fatal_message("CHKAXI", kNegativeRadius, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
     for (int32_t e = 1; e <= m.ne; ++e) {
         if (m.type(e) == kInteg3) continue;
         lvlctr.set_int(4, e);

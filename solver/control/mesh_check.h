@@ -10,6 +10,10 @@
 
 namespace zeb {
 
+// Largest coordinate of a node: distances are formed from squares of 32-bit coordinates, and three
+// squares of this size still add up below the largest 32-bit real.
+constexpr float kMaxCoordinate = 1.0e18f;
+
 // The mesh tables a check works on: the solver's blocks, or the smaller ones of the mesh checker
 // program (the same block types with its own limits). Read from 1 as the blocks are.
 class MeshView {

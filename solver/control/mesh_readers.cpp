@@ -12,6 +12,7 @@
 #include "runtime/reader.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
+#include "solver/kernels/axisymmetric_tables.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -40,6 +41,7 @@ static_assert(kMaxListPositions >= kMaxElements * kMaxElementNodes);
 
 // Refusals of NODES and ELEMENTS.
 constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5;
+constexpr int32_t kMaxHarmonic = kAxiMaxPoints / 2;  // NHARMONI
 constexpr int32_t kTooManyElements = 4, kWrongNodeCount = 6, kNoTypeForGroup = 7;
 
 // The displacement arrays of a load case hold one value per node read before its PROPAGAT command:
@@ -80,7 +82,7 @@ void zebl1() {
         }
         if (n >= mesh_limits.nodes) {
             lvlctr.set_int(4, mesh_limits.nodes);
-            fatal_message("ZEBL1", kTooManyNodes, kRefusedExit, FatalUnits::listing, 1);
+            fatal_message("ZEBL1", kTooManyNodes, kRefusedExit, FatalUnits::listing_terminal, 1);
         }
         ++n;
         for (int c = 0; c < 3; ++c) xyzpt1.xyz(c + 1, n) = v[c];
@@ -161,7 +163,7 @@ void zebl2() {
             if (count != type->nodes) {
                 lvlctr.set_int(4, ne);
                 lvlctr.set_text(6, w.view());
-                fatal_message("ZEBL2", kWrongNodeCount, kRefusedExit, FatalUnits::listing, 1);
+                fatal_message("ZEBL2", kWrongNodeCount, kRefusedExit, FatalUnits::listing_terminal, 1);
             }
             elemen.ityp(ne) = type->code;
             elemen.ideb(ne) = nl + 1;
@@ -232,6 +234,13 @@ void zebl28() {
     read_word(h);
     if (!(h == "NHARMONI")) fatal_message("ZEBL28", 6, kRefusedExit, FatalUnits::terminal_listing, 1);
     if (read_int(zebct3.harmonic) != 1) fatal_message("ZEBL28", 7, kRefusedExit, FatalUnits::terminal_listing, 1);
+    // The ring rules of a stage hold at most kAxiMaxPoints points: a harmonic of more than half as many
+    // waves round the ring is not integrated; the harmonic number counts from 0.
+    if (zebct3.harmonic < 0 || zebct3.harmonic > kMaxHarmonic) {
+        lvlctr.set_int(4, zebct3.harmonic);
+        lvlctr.set_int(5, kMaxHarmonic);
+        fatal_message("ZEBL28", 9, kRefusedExit, FatalUnits::terminal_listing, 1);
+    }
     nwpage(1);
     lvlctr.set_int(4, zebct3.harmonic);
     vormsg("ZEBL28", lunit.listing, 8);
@@ -264,6 +273,16 @@ void zebl4() {
     }
     const float c = std::sqrt(mater.bulk / mater.density);
     const double pi = zebct1.pi;
+    // The sound speed, the wave number and the wavelength are printed and used as 32-bit reals: values
+    // near the ends of their range (a frequency below 0, or MATERIAL values near 1E38 or 1E-38) would
+    // reach the tables as infinities.
+    const auto fits = [](double v) { return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max(); };
+    if (!(f >= 0.0f) || !fits(c) || !(c > 0.0f) || !fits(2.0 * pi * f / c) ||
+        (f != 0.0f && !fits(static_cast<double>(c) / f))) {
+        lvlctr.set_real(4, f);
+        lvlctr.set_real(5, c);
+        fatal_message("ZEBL4", 8, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
     zebct2.c = c;
     zebct2.k = 2.0 * pi * f / c;
     if (f != 0.0f) zebct2.wavelength = static_cast<double>(c) / f;

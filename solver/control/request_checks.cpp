@@ -1,6 +1,5 @@
 // Checks of the requested results against the loads. Each check reads only the global blocks and ends
-// the run at its first refusal, its message on the terminal and then the listing (ATDFVT 1 on the
-// listing only), with exit code 3.
+// the run at its first refusal, its message on the terminal and the listing, with exit code 3.
 #include "solver/control/request_checks.h"
 
 #include <cmath>
@@ -48,6 +47,37 @@ float smallest_distance() {
         }
     }
     return smallest;
+}
+
+// The time steps and the histories of a time-domain run: TIME given, every NODEINFO node a node of the
+// mesh, a signal that is not zero, and a wave that meets the body before the last step.
+void check_marching() {
+    constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
+    constexpr int32_t kNoTimeSteps = 11, kHistoryNodeOutside = 12, kWaveMissesBody = 13, kSignalOfZeroFrequency = 14;
+    constexpr int32_t kSquare = 3;  // zebtrn1 word 109: the one signal that does not oscillate
+    if (!(zebtrn8.dt > 0.0f) || zebtrn1.steps < 1) fatal_message(kAnres, kNoTimeSteps, kRefusedExit, kBoth, 2);
+    for (int32_t h = 1; h <= zebtrn1.history_count && h <= kMaxHistoryNodes; ++h) {
+        const int32_t node = zebtrn1.history_node(h);
+        if (node >= 1 && node <= zebct3.n) continue;
+        lvlctr.set_int(4, node);
+        lvlctr.set_int(5, zebct3.n);
+        fatal_message(kAnres, kHistoryNodeOutside, kRefusedExit, kBoth, 2);
+    }
+    if (zebtrn1.signal_kind != kSquare && zebct2.f == 0.0f)
+        fatal_message(kAnres, kSignalOfZeroFrequency, kRefusedExit, kBoth, 2);
+    // The front leaves LOCATION at time 0 along +z and has run c x steps x dt at the last step (the
+    // window of the incident signal): some node must lie in between, or every history is zero.
+    const long double z0 = zebtrn8.source_z;
+    const long double reach = z0 + static_cast<long double>(zebct2.c) * zebtrn1.steps * zebtrn8.dt;
+    float lowest = 0.0f;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        const float z = xyzpt1.xyz(3, i);
+        if (z0 <= z && z <= reach) return;
+        if (i == 1 || z < lowest) lowest = z;
+    }
+    lvlctr.set_real(4, zebtrn8.source_z);
+    lvlctr.set_real(5, lowest);
+    fatal_message(kAnres, kWaveMissesBody, kRefusedExit, kBoth, 3);
 }
 
 }  // namespace
@@ -98,7 +128,7 @@ void atdfvt() {
         const int32_t b = zebct3.pair_scattering(p);
         const int32_t ka = kind_of(a);
         if ((ka == 1 || ka == 2) && kind_of(b) == 3 && ondpl2(b) != 0) continue;
-        fatal_message(kAtdfvt, 1, kRefusedExit, FatalUnits::listing, 1);
+        fatal_message(kAtdfvt, 1, kRefusedExit, FatalUnits::listing_terminal, 1);
     }
 }
 
@@ -129,6 +159,7 @@ void anres() {
     // The influence matrix "H" and its factors live in memory: the steps have no path through the
     // out-of-core stores, which would be set up and filled for nothing.
     if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
+    check_marching();
 }
 
 }  // namespace zeb

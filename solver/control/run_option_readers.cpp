@@ -2,6 +2,7 @@
 // time-domain analysis with its incident signal, the time steps, the nodes with time histories, and
 // the impedance and self-scattering results.
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -73,6 +74,11 @@ void zebl31(const Name8& w2) {
         if (item == 1) {
             if (read_int(zebtrn1.signal_duration) != 1)
                 fatal_message("ZEBL31", 11, kRefusedExit, FatalUnits::terminal_listing, 2);
+            // A signal of no step would leave every history at zero.
+            if (zebtrn1.signal_duration < 1) {
+                lvlctr.set_int(4, zebtrn1.signal_duration);
+                fatal_message("ZEBL31", 16, kRefusedExit, FatalUnits::terminal_listing, 2);
+            }
             lvlctr.set_int(4, zebtrn1.signal_duration);
             vormsg("ZEBL31", lunit.listing, 12);
             if (zebtrn1.signal_duration == 1) {
@@ -102,12 +108,22 @@ void zebl32() {
         if (item == 1) {
             if (zebtrn1.steps != 1) fatal_message("ZEBL32", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
             if (read_int(zebtrn1.steps) != 1) fatal_message("ZEBL32", 4, kRefusedExit, FatalUnits::terminal_listing, 2);
+            // The histories and the right-hand sides are sized on the count: it must be a count of steps.
+            if (zebtrn1.steps < 1) {
+                lvlctr.set_int(4, zebtrn1.steps);
+                fatal_message("ZEBL32", 10, kRefusedExit, FatalUnits::terminal_listing, 2);
+            }
             nwpage(1);
             lvlctr.set_int(4, zebtrn1.steps);
             vormsg("ZEBL32", lunit.listing, 5);
         } else {
             if (zebtrn8.dt != 0.0f) fatal_message("ZEBL32", 6, kRefusedExit, FatalUnits::terminal_listing, 2);
             if (read_real(zebtrn8.dt) != 1) fatal_message("ZEBL32", 7, kRefusedExit, FatalUnits::terminal_listing, 2);
+            // The wave runs forward in time: a step of 0 or below (or not a number) marches nowhere.
+            if (!(zebtrn8.dt > 0.0f) || !std::isfinite(zebtrn8.dt)) {
+                lvlctr.set_real(4, zebtrn8.dt);
+                fatal_message("ZEBL32", 11, kRefusedExit, FatalUnits::terminal_listing, 2);
+            }
             nwpage(1);
             lvlctr.set_real(4, zebtrn8.dt);
             vormsg("ZEBL32", lunit.listing, 8);

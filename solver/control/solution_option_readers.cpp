@@ -190,8 +190,8 @@ void zebl29() {
     nwpage(2);
     vormsg("ZEBL29", lunit.listing, 1);
     float v = 0.0f;
-    if (read_real(v) != 1) fatal_message("ZEBL29", 3, kRefusedExit, FatalUnits::listing, 2);
-    if (std::fabs(v) < 1.0e-5f) fatal_message("ZEBL29", 4, kRefusedExit, FatalUnits::listing, 2);
+    if (read_real(v) != 1) fatal_message("ZEBL29", 3, kRefusedExit, FatalUnits::listing_terminal, 2);
+    if (std::fabs(v) < 1.0e-5f) fatal_message("ZEBL29", 4, kRefusedExit, FatalUnits::listing_terminal, 2);
     cnuct2.cnorm = v;
     nwpage(1);
     lvlctr.set_real(4, v);
@@ -300,12 +300,12 @@ void zebl23(const Name8& w2) {
     if (phase == 2) vormsg("ZEBL23", lunit.listing, zebct3.bound_files == 1 ? 11 : 12);  // messages: ZEBL23 11 12
 }
 
-// TIMEDEP: the time convention of the complex amplitudes; an unknown word is reported and changes
-// nothing.
-void zebl13() {
+// TIMEDEP: the time convention of the complex amplitudes, the second word of the command's record
+// (W2) or else the word of the next record; an unknown word is reported and changes nothing.
+void zebl13(const Name8& w2) {
     static const std::array<Name8, 2> conventions{"+IWT", "-IWT"};
-    Name8 w;
-    read_word(w);
+    Name8 w = w2;
+    if (w.trimmed().empty()) read_word(w);
     const int32_t t = match_row(conventions, w);
     nwpage(1);
     if (t == 0) {

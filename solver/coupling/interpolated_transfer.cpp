@@ -123,7 +123,8 @@ void free_terms_on_diagonal(std::string_view key, int32_t bad_alpha, int32_t bad
         if (!(a < 1.0)) {
             lvlctr.set_int(4, p);
             lvlctr.set_real(5, static_cast<float>(a));
-            fatal_message(key, bad_alpha, kRefusedExit, FatalUnits::listing, 2);  // messages: TRAITA 1; PECXES 2
+            // messages: TRAITA 1; PECXES 2
+            fatal_message(key, bad_alpha, kRefusedExit, FatalUnits::listing_terminal, 2);
         }
         if (ctrimp.print_level > 1) {
             nwpage(1);

@@ -27,7 +27,8 @@ void clamp_warning(std::string_view key, int32_t number, int32_t count) {
 }  // namespace
 
 int32_t ring_count(double value, std::string_view key) {
-    int32_t n = static_cast<int32_t>(std::lround(value));
+    // Saturated at the 32-bit range: the count is reduced to the table bound below anyway.
+    int32_t n = static_cast<int32_t>(std::lround(std::clamp(value, -2147483647.0, 2147483647.0)));
     n = std::max(n, kMinRingPoints);
     if (n > kAxiMaxPoints) {
         clamp_warning(key, 1, n);

@@ -10,6 +10,7 @@
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
+#include "solver/solution/solution_check.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -57,7 +58,10 @@ void zebhr() {
             prefei();
             return;
         }
-        if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) resol();
+        if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) {
+            resol();
+            chksol("RESOL");
+        }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

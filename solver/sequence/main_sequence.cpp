@@ -16,6 +16,7 @@
 #include "solver/control/end_of_run.h"
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
+#include "solver/control/value_checks.h"
 #include "solver/sequence/harmonic_driver.h"
 #include "solver/sequence/time_domain_driver.h"
 #include "solver/solution/solution.h"
@@ -29,6 +30,7 @@ void MAIN__() {
     leczeb();
     veroc();
     chkele();
+    chkval();
     if (zebtrn1.analysis == 1)
         zebhr();
     else

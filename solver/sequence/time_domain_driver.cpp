@@ -7,6 +7,7 @@
 #include "runtime/listing.h"
 #include "solver/assembly/assembly.h"
 #include "solver/sequence/case_preparation.h"
+#include "solver/solution/solution_check.h"
 #include "solver/solution/time_domain.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -29,6 +30,7 @@ void zebtr() {
         solmtr();
         if (field_points) pcptr1();
     }
+    chksol("ZEBTR");
     edttrr();
     timer.solution += second() - timer.start;
 }

@@ -82,7 +82,7 @@ void facth() {
     if (info != 0) {
         // A zero pivot would make every pressure of every step infinite: the run stops before the marching.
         lvlctr.set_int(4, info);
-        fatal_message(kFacth, kZeroPivot, kRefusedExit, FatalUnits::listing, 1);
+        fatal_message(kFacth, kZeroPivot, kRefusedExit, FatalUnits::listing_terminal, 1);
     }
     timed_message(4);
 

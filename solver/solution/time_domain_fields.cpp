@@ -97,7 +97,8 @@ void cmdtr() {
         rio::write_record(lu, head.bytes());
 
         const int32_t ng0 = gauss1.ng2;
-        gauss1.ng2 = field_ring_count(ng0 * 2.0 * zebct1.pi * r[1] / zebct2.wavelength);
+        gauss1.ng2 = field_ring_count(!(zebct2.wavelength > 0.0) ? double(ng0)
+                                                                 : ng0 * 2.0 * zebct1.pi * r[1] / zebct2.wavelength);
         p3n2d(r, z, work, gauss1.ng1, gauss1.ng2);
         const double cdt = zebct2.c * zebtrn8.dt;
         std::vector<double> lags;

@@ -49,7 +49,7 @@ void angbc1() {
             const double alpha = matr13(g);
             if (!(alpha < kAlphaBound)) {
                 report_node(g, alpha);
-                fatal_message("ANGBC1  ", kNoSolidAngle, kRefusedExit, FatalUnits::listing);
+                fatal_message("ANGBC1  ", kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal);
             }
             coefficient_line(g, alpha);
             t(r, r) = dcomplex(t(r, r).real() - alpha, t(r, r).imag());
@@ -72,6 +72,7 @@ void angbc2() {
             if (!(alpha > 0.0 && alpha < kAlphaBound)) {
                 report_node(g, alpha);
                 vormsg("ANGBC2  ", lunit.listing, kNoSolidAngle);
+                vormsg("ANGBC2  ", lunit.term_out, kNoSolidAngle);
                 bad = true;
                 continue;
             }

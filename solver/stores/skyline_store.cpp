@@ -183,6 +183,7 @@ void angca() {
                 lvlctr.set_int(4, j);
                 lvlctr.set_real(5, static_cast<float>(alpha));
                 vormsg("ANGCA   ", lunit.listing, kNoSolidAngle);
+                vormsg("ANGCA   ", lunit.term_out, kNoSolidAngle);
                 bad = true;
                 continue;
             }

@@ -114,10 +114,10 @@ void prepca() {
     if (n + 1 > kPageBound) {
         lvlctr.set_int(4, n + 1);
         lvlctr.set_int(5, kPageBound);
-        fatal_message(kPrepca, kPageTooLarge, kRefusedExit, FatalUnits::listing);
+        fatal_message(kPrepca, kPageTooLarge, kRefusedExit, FatalUnits::listing_terminal);
     }
     if (skyline_pages(n) > kSkylinePages) {
-        fatal_message(kPrepca, kTooManyPages, kRefusedExit, FatalUnits::listing);
+        fatal_message(kPrepca, kTooManyPages, kRefusedExit, FatalUnits::listing_terminal);
     }
 
     // One page and its 16-byte descriptor per record, unless that passes the longest record.

@@ -3,6 +3,7 @@
 // non-zero exit, and leaves every file that was there before as it was.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -129,8 +130,9 @@ TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
 }
 
 // Runs PROGRAM with ARGS as the user NOBODY when the test runs as root (whom no folder refuses), with
-// standard output and error into OUT; returns its exit status.
-int run_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+// standard output and error into OUT and ENV added to the environment; returns its exit status.
+int run_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::string& out) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -139,11 +141,15 @@ int run_unprivileged(const std::string& program, const std::vector<std::string>&
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, STDIN_FILENO);
         constexpr uid_t kNobody = 65534;
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(120);
+        if (::geteuid() == 0) {
+            (void)::setgroups(0, nullptr);  // root's own groups go too, where the system allows it
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(120);
+        }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::setenv("VORNE_LANGUAGE", "1", 1);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         ::execv(program.c_str(), argv.data());
         ::_exit(121);
     }
@@ -152,9 +158,26 @@ int run_unprivileged(const std::string& program, const std::vector<std::string>&
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The user NOBODY may be unable to reach the build tree (a clone below a folder only its owner may
+// enter, such as root's home): the solver, its plug-in and the message file are copied into the
+// test's own folder, which everyone may read, and the run takes them from there.
+std::vector<std::string> copy_solver_for_anyone() {
+    fs::create_directory("bin");
+    fs::copy_file(zebtest::built(kSolver), "bin/zebsolve");
+    fs::copy_file(zebtest::built("plugin/libwavsrc.so"), "bin/libwavsrc.so");
+    fs::copy_file(zebtest::source("messages/zeb.msg"), "bin/zeb.msg");
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    for (const char* p : {"bin", "bin/zebsolve", "bin/libwavsrc.so", "bin/zeb.msg"}) fs::permissions(p, readable);
+    const std::string bin = fs::absolute("bin").string();
+    return {"ZEB_DIR=" + bin, "LD_LIBRARY_PATH=" + bin};
+}
+
 TEST(FaultInjection, AnUnwritableFolderIsNamedWithTheReason) {
     zebtest::TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);  // the log below stays writable for anyone
+    const std::vector<std::string> env = copy_solver_for_anyone();
+    const std::string solver = fs::absolute("bin/zebsolve").string();
     fs::create_directory("case");
     zebtest::write_file("case/sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
     fs::permissions("case/sphere.zeb", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -163,10 +186,11 @@ TEST(FaultInjection, AnUnwritableFolderIsNamedWithTheReason) {
     const std::string log = fs::absolute("run.log").string();
     fs::current_path("case");
     const auto before = snapshot();
-    const int code = run_unprivileged(zebtest::built(kSolver), {"sphere", "zeb"}, log);
+    const int code = run_unprivileged(solver, {"sphere", "zeb"}, env, log);
     fs::current_path("..");
     fs::permissions("case", fs::perms::owner_all);
     ASSERT_NE(code, 120) << "cannot drop the privileges";
+    ASSERT_NE(code, 121) << "the solver cannot be started from the test's folder";
     const std::string out = zebtest::read_file(log);
     EXPECT_EQ(code, 1) << out;
     EXPECT_THAT(out, HasSubstr(" A file cannot be opened: Permission denied"));

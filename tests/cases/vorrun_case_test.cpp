@@ -51,8 +51,7 @@ struct Listings {
     std::optional<std::string> lst, vor, zeb1;
 };
 const Listings kUntouched{kOld, std::nullopt, std::nullopt};
-const Listings kRestored{kOld, std::nullopt, kSolverListing};    // both children ran
-const Listings kSolverOnly{std::nullopt, kOld, kSolverListing};  // the run ended after the solver
+const Listings kRestored{kOld, std::nullopt, kSolverListing};  // the listing put back after the children
 
 TEST(Vorrun, EveryExitPathWithStubChildren) {
     struct Row {
@@ -67,10 +66,11 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         Listings listings;
     };
     const std::string no_gen = "FREQUENC 1\nEND\n";
+    const std::string usage = "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
     const std::vector<Row> rows = {
-        {"no argument", {}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
-        {"one argument", {"case"}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
-        {"three arguments", {"case", "1000", "x"}, {}, kBase, 1, "", std::nullopt, "", kUntouched},
+        {"no argument", {}, {}, kBase, 1, usage, std::nullopt, "", kUntouched},
+        {"one argument", {"case"}, {}, kBase, 1, usage, std::nullopt, "", kUntouched},
+        {"three arguments", {"case", "1000", "x"}, {}, kBase, 1, usage, std::nullopt, "", kUntouched},
         {"ZEB_DIR empty",
          {"case", "1000"},
          {"ZEB_DIR="},
@@ -172,15 +172,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          "GENERATION PRE-VOR      \r\nFREQUENC = 1000\r\n",
          kSolverLog + kLinkLog,
          kRestored},
-        {"solver ends with 3",
-         {"case", "1000"},
-         {"STUB_ZEBSOLVE=3"},
-         kBase,
-         3,
-         "",
-         kBaseEdited,
-         kSolverLog,
-         kSolverOnly},
+        {"solver ends with 3", {"case", "1000"}, {"STUB_ZEBSOLVE=3"}, kBase, 3, "", kBaseEdited, kSolverLog, kRestored},
         {"solver ends with 0 without CASE.mata",
          {"case", "1000"},
          {"STUB_ZEBSOLVE=0-nofile"},
@@ -189,7 +181,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          "",
          kBaseEdited,
          kSolverLog,
-         kSolverOnly},
+         kRestored},
         {"zebvorlink ends with 3",
          {"case", "1000"},
          {"STUB_ZEBVORLINK=3"},
@@ -247,6 +239,21 @@ TEST(Vorrun, NoListingBeforeTheRun) {
     EXPECT_EQ(zebtest::read_file("case_zeb1.lst"), kSolverListing);
 }
 
+// A failed run puts the user's listing back: the next run, which saves CASE.lst again, keeps it.
+TEST(Vorrun, AFailedRunThenASuccessfulOneKeepTheUsersListing) {
+    zebtest::TempDir dir;
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, stub);
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case.lst", kOld);
+    EXPECT_EQ(zebtest::run_child(driver, {"case", "1000"}, "", {"STUB_ZEBSOLVE=3"}).exit_code, 3);
+    EXPECT_EQ(file_or_none("case.lst"), kOld);
+    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(file_or_none("case.lst"), kOld);
+    EXPECT_FALSE(fs::exists("case_vor.lst"));
+}
+
 // A child missing beside the driver ends the run before the command file or a listing is touched.
 TEST(Vorrun, MissingChildEndsBeforeAnythingIsTouched) {
     zebtest::TempDir dir;
@@ -267,6 +274,8 @@ TEST(Vorrun, MissingChildEndsBeforeAnythingIsTouched) {
 TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
     const std::string name_message = "The case name must have 1 to 8 characters from a-z, 0-9, _ and - !\n";
     const std::string frequency_message = "The frequency must be a finite positive decimal number !\n";
+    const std::string range_message =
+        "The frequency must lie between 1.17549E-38 and 3.40282E+38 Hz (the solver keeps it in 32 bits) !\n";
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"a,b", "1000"}, name_message},
         {{"a=b", "1000"}, name_message},
@@ -281,6 +290,10 @@ TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
         {{"case", "-5"}, frequency_message},
         {{"case", "0"}, frequency_message},
         {{"case", "1e400"}, frequency_message},
+        // Beyond the 32-bit reals the solver reads it into: 0 Hz or infinity there.
+        {{"case", "1e-300"}, range_message},
+        {{"case", "1e-39"}, range_message},
+        {{"case", "1e39"}, range_message},
     };
     for (const auto& [args, message] : rows) {
         SCOPED_TRACE(args[0] + " " + args[1]);

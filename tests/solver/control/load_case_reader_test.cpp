@@ -25,7 +25,7 @@ bool allocated(const DisplacementAnchor& d, int32_t l) { return d.data(l).alloca
 
 TEST(LoadCaseReader, RadiationCases) {
     const ReaderCase cases[] = {
-        ReaderCase("point sources", "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n1 2 3 0.5\n4 5\n\n")
+        ReaderCase("point sources", "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n1 2 3 0.5\n4 5 0 -2\n\n")
             .prints("ZEBL19", 6)
             .leaves([] {
                 EXPECT_EQ(zebct3.load_cases, 1);
@@ -37,7 +37,7 @@ TEST(LoadCaseReader, RadiationCases) {
                 EXPECT_EQ(sourc1.zs(1, 1), 3.0f);
                 EXPECT_EQ(sourc1.qs(1, 1), 0.5f);
                 EXPECT_EQ(sourc1.xs(2, 1), 4.0f);
-                EXPECT_EQ(sourc1.qs(2, 1), 0.0f);
+                EXPECT_EQ(sourc1.qs(2, 1), -2.0f);
                 EXPECT_FALSE(allocated(depla1, 1));
             })
             .lists({zebtest::message_text("ZEBL19", 5, 1), "Source 2 : x =   4.00000"}),
@@ -77,6 +77,10 @@ TEST(LoadCaseReader, RadiationCases) {
                    kThreeNodes + "INTERPOL FREQUENC\nBOUNDS 100 200\nMATRICES\nKEEPING\n"
                                  "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0 1\n\n")
             .leaves([] { EXPECT_TRUE(allocated(depla1, 1)); }),
+        ReaderCase("a source without strength", "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n1 2 3 0.5\n4 5\n\n")
+            .stops()
+            .prints("ZEBL19", 24)
+            .on_terminal_too(),
         ReaderCase("unknown displacement origin", "PROPAGAT RADIATIO\nDISPLACE OUTSIDE\n")
             .stops()
             .prints("ZEBL19", 4)

@@ -51,6 +51,9 @@ void time_domain_run() {
     zebct3.n = 1;
     zebct2.c = 1500.0;
     zebtrn8.dt = 0.001f;
+    zebtrn1.steps = 10;
+    zebtrn1.signal_kind = 1;  // a sine
+    zebct2.f = 100.0f;
     dirc7.nnear = 1;
     dirc7.form(81) = 3;
     dirc7.npoints = 1;
@@ -161,7 +164,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              zebct3.pair_radiation(1) = 1;
              zebct3.pair_scattering(1) = 1;
          },
-         atdfvt, "ATDFVT", 1, false},
+         atdfvt, "ATDFVT", 1},
         {"time domain that passes", time_domain_run, anres, nullptr},
         {"time domain with COUPLING",
          [] {
@@ -231,6 +234,37 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              zebct3.geometry = kGeometry3D;
          },
          anres, "ANRES", 9},
+        {"time domain without TIME",
+         [] {
+             time_domain_run();
+             zebtrn8.dt = 0.0f;
+         },
+         anres, "ANRES", 11},
+        {"time domain with a history at node 2 of 1",
+         [] {
+             time_domain_run();
+             zebtrn1.history_count = 1;
+             zebtrn1.history_node(1) = 2;
+         },
+         anres, "ANRES", 12},
+        {"time domain whose wave starts above the body",
+         [] {
+             time_domain_run();
+             zebtrn8.source_z = 0.5f;
+         },
+         anres, "ANRES", 13},
+        {"time domain whose wave ends its steps below the body",
+         [] {
+             time_domain_run();
+             zebtrn8.source_z = -15.5f;  // c x 10 steps x dt = 15 m
+         },
+         anres, "ANRES", 13},
+        {"time domain of a sine at 0 Hz",
+         [] {
+             time_domain_run();
+             zebct2.f = 0.0f;
+         },
+         anres, "ANRES", 14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -111,10 +111,8 @@ TEST(TimeReader, StepCountAndStepValueEachOnce) {
         ReaderCase("unknown word", "TEMPS\nPAS 1\n").stops().prints("ZEBL32", 2).on_terminal_too(),
         ReaderCase("the count twice", "TEMPS\nNOMBREPA 2\nNOMBREPA 3\n").stops().prints("ZEBL32", 3).on_terminal_too(),
         ReaderCase("the count missing", "TEMPS\nNOMBREPA\n\n").stops().prints("ZEBL32", 4).on_terminal_too(),
-        ReaderCase("the step twice while the count is 0", "TEMPS\nNOMBREPA 0\nVALEURPA 1\nVALEURPA 2\n")
-            .stops()
-            .prints("ZEBL32", 6)
-            .on_terminal_too(),
+        ReaderCase("a count of 0", "TEMPS\nNOMBREPA 0\nVALEURPA 1\n").stops().prints("ZEBL32", 10).on_terminal_too(),
+        ReaderCase("a step of 0", "TEMPS\nVALEURPA 0\n").stops().prints("ZEBL32", 11).on_terminal_too(),
         ReaderCase("the step missing", "TEMPS\nVALEURPA\n\n").stops().prints("ZEBL32", 7).on_terminal_too(),
     };
     for (const auto& c : cases) run_case(c, 0);

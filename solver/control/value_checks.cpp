@@ -1,0 +1,107 @@
+// Checks of the values read against each other and against the mesh, run once after the option and
+// mesh checks. Each refusal names what to change in the command file.
+#include "solver/control/value_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "CHKVAL";
+constexpr int32_t kZeroFrequency = 1, kNoLoadCase = 2, kSourceOnNode = 3, kMeridianTooLarge = 4;
+constexpr int32_t kPointSources = 1;  // load kind
+// A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
+// the displacement it gives there overflow.
+constexpr double kOnNode = 1.0e-6;
+
+bool axisymmetric() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
+
+// Node I in the frame of the loads: a meridian is read with x the radius and y along the axis, the
+// loads of an axisymmetric body in the frame whose axis is z.
+void load_frame(int32_t i, double p[3]) {
+    p[0] = xyzpt1.xyz(1, i);
+    p[1] = axisymmetric() ? 0.0 : xyzpt1.xyz(2, i);
+    p[2] = axisymmetric() ? xyzpt1.xyz(2, i) : xyzpt1.xyz(3, i);
+}
+
+// The null-field expansions divide by the wave number: at 0 Hz (no FREQUENC, or a value read as 0)
+// every term is infinite.
+void check_frequency() {
+    const int32_t f = zebct3.formulation;
+    if (zebtrn1.analysis == 2 || zebct2.f != 0.0f || (f != kNullField && f != kCoupling)) return;
+    fatal_message(kKey, kZeroFrequency, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
+// A harmonic run without a generation mode or an interpolation phase computes the responses to its
+// load cases: with none it would print nothing at all.
+void check_load_cases() {
+    if (zebtrn1.analysis == 2 || zebct3.generation != 0 || zebct3.interpolation != 0) return;
+    if (zebct3.load_cases == 0) fatal_message(kKey, kNoLoadCase, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
+void check_sources() {
+    if (zebct3.n < 1) return;
+    double lo[3], hi[3];
+    load_frame(1, lo);
+    load_frame(1, hi);
+    for (int32_t i = 2; i <= zebct3.n; ++i) {
+        double p[3];
+        load_frame(i, p);
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], p[c]);
+            hi[c] = std::max(hi[c], p[c]);
+        }
+    }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
+        if (zebct3.load_kind(l) != kPointSources) continue;
+        for (int32_t s = 1; s <= sourc2(l) && s <= kMaxSources; ++s) {
+            const double q[3] = {sourc1.xs(s, l), sourc1.ys(s, l), sourc1.zs(s, l)};
+            for (int32_t i = 1; i <= zebct3.n; ++i) {
+                double p[3];
+                load_frame(i, p);
+                const double d = std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+                if (!(d <= kOnNode * extent)) continue;
+                lvlctr.set_int(4, s);
+                lvlctr.set_int(5, l);
+                lvlctr.set_int(6, i);
+                fatal_message(kKey, kSourceOnNode, kRefusedExit, FatalUnits::terminal_listing, 2);
+            }
+        }
+    }
+}
+
+// The ring rules of a meridian hold at most kAxiMaxPoints points: a body whose largest circumference
+// spans more wavelengths than that leaves less than one point a wavelength, and its integrals are noise.
+void check_meridian_size() {
+    if (!axisymmetric() || zebct2.f == 0.0f || !(zebct2.wavelength > 0.0)) return;
+    double rmax = 0.0;
+    for (int32_t i = 1; i <= zebct3.n; ++i) rmax = std::max(rmax, std::fabs(static_cast<double>(xyzpt1.xyz(1, i))));
+    const double waves = 2.0 * zebct1.pi * rmax / zebct2.wavelength;
+    if (waves <= kAxiMaxPoints) return;
+    lvlctr.set_real(4, static_cast<float>(rmax));
+    lvlctr.set_real(5, static_cast<float>(waves));
+    lvlctr.set_int(6, kAxiMaxPoints);
+    fatal_message(kKey, kMeridianTooLarge, kRefusedExit, FatalUnits::terminal_listing, 3);
+}
+
+}  // namespace
+
+void chkval() {
+    check_frequency();
+    check_load_cases();
+    check_sources();
+    check_meridian_size();
+}
+
+}  // namespace zeb
