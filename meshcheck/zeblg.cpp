@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = zeb::meshcheck::kCheckerPoolUnits,
                             .buffer_chars = zeb::meshcheck::kCheckerBufferChars,
-                            .interactive_exit = false};
+                            .interactive_exit = false,
+                            .writes_files = false};
     zeb::program_entry(argc, argv);
     zeb::vor::install_second_allocator();
     zeb::meshcheck::zeblg_main();
