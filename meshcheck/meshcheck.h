@@ -1,6 +1,6 @@
 // zeblg, the mesh checker: it reads a solver command file with the solver's command readers and mesh
-// check, prepares the case with a reduced set-up that allocates no system arrays and writes no exchange
-// file, then measures every boundary element along its local directions and reports the highest
+// check, prepares the case with a reduced set-up that allocates no system arrays and writes no file but
+// its listing, then measures every boundary element along its local directions and reports the highest
 // frequency at which each length is still a quarter of the acoustic wavelength, f = c / (4 L), and the
 // smallest of these over the mesh.
 #pragma once
@@ -30,7 +30,9 @@ void inizeb();
 // kind, time steps, null-field normalisation or axisymmetric integration).
 void store_checker_defaults();
 // The case set-up: the request checks, the sizes and tables of the case without its arrays, the
-// column-file layout of BLOCKS SWAPPING and, for GENERATI PRE-VOR, the time-convention check alone.
+// column-file layout of BLOCKS SWAPPING; for GENERATI PRE-VOR the time-convention check alone; for
+// POST-VOR (and POST-VOR TEST) the solver's checks of the post-generation inputs; for INTERPOL the
+// solver's checks of the interpolation inputs. Input files are only read.
 void prezeb();
 // The end: open pattern units closed, the time summary and the end line, the listing closed.
 void endzeb();

@@ -1,11 +1,15 @@
 // The main sequence of zeblg: its start-up with the dialogue, the solver's command loop and mesh check,
 // the reduced case set-up, the criterion and the end of the run with its times. The set-up runs the
-// solver's own checks and size computations; it allocates no system array and creates, deletes or
-// writes no exchange file, so that the files of an earlier solver run of the job stay as they were.
+// solver's own checks and size computations, and the solver's own checks of the input files of a
+// post-generation or interpolation run, so that a case the solver would refuse for its inputs is
+// refused here with the same message. It allocates no system array and creates, deletes or writes no
+// file but its listing (and the job's lock while it runs), so that the files of an earlier solver run
+// of the job stay as they were.
 #include "exchange/blocks.h"
 #include "meshcheck/meshcheck.h"
 #include "runtime/blocks.h"
 #include "runtime/file_names.h"
+#include "runtime/job_lock.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
@@ -17,6 +21,7 @@
 #include "solver/control/request_checks.h"
 #include "solver/coupling/coupling.h"
 #include "solver/sequence/main_sequence.h"
+#include "solver/solution/solution.h"
 #include "solver/state/run_blocks.h"
 #include "solver/stores/stores.h"
 
@@ -27,9 +32,10 @@ namespace {
 constexpr std::string_view kStart = "INIZEB";
 constexpr std::string_view kProgram = "ZEBLG";
 constexpr std::string_view kEnd = "ENDZEB";
-constexpr int32_t kPreVor = 1;  // zebct3 word 18
+constexpr int32_t kPreVor = 1, kPostVor = 2, kPostVorTest = 3;  // zebct3 word 18
 
-// The checker's column file: records of at most 32512 terms, at most 254 tile buffers, nothing written.
+// The checker's column file: records of at most 32512 terms, at most 254 tile buffers; the layout is
+// listed and checked, and no file is created.
 constexpr ColumnFileLimits kCheckerColumnFile{.record_terms = 32512, .tile_buffers = 254, .presized = false};
 
 static_assert(kCheckerNodes <= kMaxNodes && kCheckerElements <= kMaxElements,
@@ -54,6 +60,7 @@ void zeblg_main() {
 void inizeb() {
     iniuse();
     const Name8 data = ask_job_and_data_file(kProgram, 1);
+    lckjob();  // a run of the job in this folder keeps its listing: the checker is refused instead
 
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
@@ -108,8 +115,13 @@ void prezeb() {
     inidat(CaseArrays::none);
     column_file(kCheckerColumnFile);
     // The exchange files belong to the solver's pre-generation run: the checker only refuses the time
-    // convention that such a run would refuse.
-    if (zebct3.generation == kPreVor) check_time_convention();
+    // convention that such a run would refuse. The inputs of a post-generation run and of the two
+    // interpolation phases go through the solver's own checks, which only read them.
+    if (zebct3.generation == kPreVor)
+        check_time_convention();
+    else if (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest)
+        preef2();
+    if (zebct3.interpolation != 0) check_interpolation_inputs();
 }
 
 void endzeb() {

@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = zeb::meshcheck::kCheckerPoolUnits,
                             .buffer_chars = zeb::meshcheck::kCheckerBufferChars,
-                            .interactive_exit = false};
+                            .interactive_exit = false,
+                            .writes_files = false};
     zeb::program_entry(argc, argv);
     // The checker runs the solver's readers and checks beside its own routines.
     zeb::require_messages(zeb::solver_messages());

@@ -18,6 +18,7 @@ struct ProgramProfile {
     int32_t buffer_chars = 20000;   // the reader's input buffer: 20000, zeblg 8000, zebap 4000
     bool interactive_exit = false;  // only zebsolve reports the code, waits for a key and restores the console
     int32_t work_file_names = 71;   // entries of the work-file table in use: 71, zebap 67 (its last four are plain)
+    bool writes_files = true;       // false in zeblg: it reads and checks, and writes no file but its listing
 };
 extern ProgramProfile program_profile;
 

@@ -101,7 +101,8 @@ void diron(std::string_view job) {
     for (std::size_t i = 0; i < 8 && !ends_name(name[i]); ++i) dir += lower(name[i]);
     vaxvm1.jobdir.assign(dir + "/");
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) makdir(dir);  // a plain file of that name is left alone
+    // A plain file of that name is left alone; a program that writes no file does not make the folder.
+    if (::stat(dir.c_str(), &st) != 0 && program_profile.writes_files) makdir(dir);
     vaxvm2.work_file = 1;
 }
 

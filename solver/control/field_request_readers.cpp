@@ -76,8 +76,10 @@ void set_sweep_values(int32_t d) {
 }
 
 // The pattern file NAME opened anew on a pool unit into UNIT; the unit of an earlier command is
-// closed first, so that a repeated command does not keep it open on a deleted file.
+// closed first, so that a repeated command does not keep it open on a deleted file. A program that
+// writes no file (the mesh checker) leaves an earlier run's pattern file as it is.
 void open_pattern_file(std::string_view name, int32_t& unit) {
+    if (!program_profile.writes_files) return;
     if (unit != 0) clsf(unit);
     if (presnt(name) == 1) del(name);
     unit = 0;

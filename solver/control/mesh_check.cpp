@@ -341,9 +341,10 @@ void chk3d(const MeshView& m) {
     bool changed = false;
     if (propagate_orientation(m, changed)) faulty = true;
     orient_toward_exterior(m, changed);
+    // The mesh checker writes no file: it says that the solver will write the corrected elements.
     if (changed) {
-        vormsg("CHK3D", lunit.term_out, 10);
-        write_ele(m);
+        vormsg("CHK3D", lunit.term_out, program_profile.writes_files ? 10 : 13);  // messages: CHK3D 10 13
+        if (program_profile.writes_files) write_ele(m);
     }
     // Every fault of node use and orientation has been reported: the run ends after the last one.
     if (faulty) G77_exit_0(kRefusedExit);

@@ -39,13 +39,15 @@ bool bound_file_present(std::string_view lname, int32_t num) {
     fatal_message(kPrepif, num, kRefusedExit, FatalUnits::terminal_listing, 1);
 }
 
+void check_storage_frequency() {
+    if (zebct2.f == zebct2.f1 || zebct2.f == zebct2.f2) return;
+    lvlctr.set_real(4, zebct2.f);
+    lvlctr.set_real(5, zebct2.f1);
+    lvlctr.set_real(6, zebct2.f2);
+    fatal_message(kPrepif, kNotABound, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
 void open_storage_files() {
-    if (zebct2.f != zebct2.f1 && zebct2.f != zebct2.f2) {
-        lvlctr.set_real(4, zebct2.f);
-        lvlctr.set_real(5, zebct2.f1);
-        lvlctr.set_real(6, zebct2.f2);
-        fatal_message(kPrepif, kNotABound, kRefusedExit, FatalUnits::terminal_listing, 2);
-    }
     remove_stale("MATA    ");
     luunit.mata = 0;
     opnfs("MATA    ", kSequentialRecl, 'U', luunit.mata);
@@ -118,9 +120,14 @@ void open_frequency_files() {
 
 void prepif() {
     trace_stage("prepif");
+    check_interpolation_inputs();
+    if (zebct3.interpolation == kStoragePhase) open_storage_files();
+}
+
+void check_interpolation_inputs() {
     luif.mata_columns = std::min(zebct3.n, 4);
     if (zebct3.interpolation == kStoragePhase)
-        open_storage_files();
+        check_storage_frequency();
     else if (zebct3.interpolation == kFrequencyPhase)
         open_frequency_files();
 }

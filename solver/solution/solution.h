@@ -15,6 +15,10 @@ namespace zeb {
 void prefei();  // inversion of the pre-generation step
 void preifr();  // storage of the matrices of the interpolation storage phase, three dimensions
 void prepif();  // files of the interpolation phases
+// The checks of the interpolation set-up, which create and delete nothing: a storage run is made at a
+// bound frequency (PREPIF 14); the frequency phase finds every bound file it reads (PREPIF 1, 2, 7-13)
+// and opens them for its reading. prepif runs them before it creates the storage phase's files.
+void check_interpolation_inputs();
 
 // The solvers of the other storage modes and formulations.
 void solcn();   // least-squares solution of the null-field and coupled systems

@@ -77,12 +77,16 @@ void create_column_file(const ColumnFileLimits& limits) {
     lvlctr.set_real(4, size);
     vormsg(kPrepfc, lunit.listing, num);  // messages: PREPFC 6 7
 
-    remove_file("MATACOL ");
-    stokc7.unit = 0;
-    opnfd("MATACOL ", stokc7.record_bytes, 'U', stokc7.unit);
+    // A program that writes no file (the mesh checker) lays the file out and checks its tiles only.
+    const bool open = program_profile.writes_files;
+    if (open) {
+        remove_file("MATACOL ");
+        stokc7.unit = 0;
+        opnfd("MATACOL ", stokc7.record_bytes, 'U', stokc7.unit);
+    }
     const int32_t zero = 0;
     const int status =
-        limits.presized ? rio::write_direct(stokc7.unit, l * nrec, std::as_bytes(std::span(&zero, 1))) : 0;
+        open && limits.presized ? rio::write_direct(stokc7.unit, l * nrec, std::as_bytes(std::span(&zero, 1))) : 0;
     if (status != 0) {
         lvlctr.set_int(4, status);
         // The notice names the routine after the message, before the exit.
@@ -101,7 +105,7 @@ void create_column_file(const ColumnFileLimits& limits) {
             G77_exit_0(3);
         }
     }
-    if (!limits.presized) return;
+    if (!open || !limits.presized) return;
     const std::vector<dcomplex> zeros(static_cast<std::size_t>(w));
     for (int64_t r = 1; r <= l * nrec; ++r)
         if (rio::write_direct(stokc7.unit, r, std::as_bytes(std::span(zeros))) != 0)

@@ -16,7 +16,7 @@ namespace zeb {
 void prepfc();  // files of the solution step: INFO, MATG, and the column file of BLOCKS SWAPPING
 
 // The shape of the column file MATACOL: the solver's by default. The mesh checker lays out a file of
-// shorter records, allows fewer tile buffers and leaves the file empty.
+// shorter records and allows fewer tile buffers; it creates no file (ProgramProfile::writes_files).
 struct ColumnFileLimits {
     int64_t record_terms = 73472;         // terms of the longest record
     int32_t tile_buffers = kTileBuffers;  // tile buffers the conversion may need

@@ -198,8 +198,8 @@ TEST(Zeblg, RefusalsEndWithCodeThreeBeforeAnyElementIsMeasured) {
     }
 }
 
-// BLOCKS SWAPPING: the column file is laid out on the listing and opened, and left empty.
-TEST(Zeblg, ColumnFileOfBlockStorageIsLeftEmpty) {
+// BLOCKS SWAPPING: the column file is laid out on the listing, and not created.
+TEST(Zeblg, ColumnFileOfBlockStorageIsLaidOutButNotCreated) {
     zebtest::TempDir dir;
     std::string commands = sphere_case(2, zebtest::SphereRun{});
     commands.replace(commands.find("ALGORITH MEMORY\n"), 16, "ALGORITH BLOCKS\nPRIORITY SWAPPING\n");
@@ -209,11 +209,8 @@ TEST(Zeblg, ColumnFileOfBlockStorageIsLeftEmpty) {
     EXPECT_THAT(zebtest::read_file("case.lst"), ::testing::HasSubstr(zebtest::message_text("PREPFC", 1, 1)));
     int column_files = 0;
     for (const auto& e : fs::recursive_directory_iterator("."))
-        if (e.path().filename().string().find("matacol") != std::string::npos) {
-            ++column_files;
-            EXPECT_EQ(fs::file_size(e.path()), 0u);
-        }
-    EXPECT_EQ(column_files, 1);
+        if (e.path().filename().string().find("matacol") != std::string::npos) ++column_files;
+    EXPECT_EQ(column_files, 0);
 }
 
 // The end of the input at the data-file question, and a data file that is not there: the run ends
