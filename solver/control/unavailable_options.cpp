@@ -148,11 +148,6 @@ constexpr Row kRows[] = {
     // the filled sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three
     // OBLICAXI harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
-    // FARFIELD MONOSTAT on PROBLEM OBLICAXI: a harmonic of the load is no wave from each direction of the
-    // pattern; on the meridian of a rigid sphere the pattern was right on the axis only, 47, 89 and 606 %
-    // off under the harmonics 0, 1 and 2.
-    {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },
-     [] { refuse(kFarField, kMonostat, kProblem, kOblicaxi); }},
     // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic right-hand sides fill the Helmholtz rows only,
     // not the null-field rows of the coupled system; a rigid sphere gave a pattern 191 % off.
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
