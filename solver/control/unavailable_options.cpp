@@ -126,13 +126,12 @@ constexpr Row kRows[] = {
     // pressure is 6735 Pa (the same origins without the technique: 6735 to 6736 Pa).
     {[] { return zebct3.formulation == kNullField && zebct3.close_nodes == 1; },
      [] { refuse(kSolving, kNullFiel, kOrigins, kCloseNodes); }},
-    // ANALYSIS TIMEDOMA with FLUID INSIDE: the marching solves the exterior problem of a wave scattered by
-    // the body; on the filled meridian of a sphere the histories grew without bound (an infinite settled
-    // amplitude at the nodes) and the run ended with code 0.
+    // ANALYSIS TIMEDOMA with FLUID INSIDE: no interior marching is checked; on the filled meridian of a
+    // sphere the histories grew without bound (an infinite settled amplitude at the nodes), with code 0.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && interior(); },
      [] { refuse(kAnalysis, kTimeDomain, kFluid, kInside); }},
-    // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the steps write no inverted matrix (MATA), so the run ended
-    // with code 0 and zebvorlink stopped with code 1 on the missing file.
+    // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the run ended with code 0 without the MATA that zebvorlink
+    // reads, and zebvorlink stopped with code 1.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebct3.generation == kPreVorMode; },
      [] { refuse(kAnalysis, kTimeDomain, kGenerati, kPreVor); }},
     // SOLVING RIGIDBAF with FLUID INSIDE: the baffled surface radiates into the half space in front of it;
@@ -144,16 +143,16 @@ constexpr Row kRows[] = {
     // and a closed cavity has no far field: the run printed one (141 % of the pulsating sphere's).
     {[] { return interior() && dirc7.nnear != 0; }, [] { refuse(kFluid, kInside, kNearField); }},
     {[] { return interior() && dirc7.nfar != 0; }, [] { refuse(kFluid, kInside, kFarField); }},
-    // FLUID INSIDE with PROPAGAT SCATTERI: the incident wave is added as the field of an exterior problem;
-    // the filled sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three
-    // OBLICAXI harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
+    // FLUID INSIDE with PROPAGAT SCATTERI: a wave scattered by a body has no meaning inside it; the filled
+    // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
+    // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
-    // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic right-hand sides fill the Helmholtz rows only,
-    // not the null-field rows of the coupled system; a rigid sphere gave a pattern 191 % off.
+    // SOLVING COUPLING with FARFIELD MONOSTAT: the rigid sphere in waves along its axis gave a monostatic
+    // pattern 191 % off (the same run with SOLVING HELMHOLT: 1.4 %).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
      [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
-    // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's
-    // pressure reaches the Helmholtz rows of a three-dimensional mesh only. On the sphere at ka = 1 the
+    // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave
+    // is right in three-dimensional Helmholtz runs only (1.4 %). On the sphere at ka = 1 the
     // surface pressures were 49 % off on the meridian (AXI), 97, 100 and 39 % under the harmonics 0, 1 and 2
     // (OBLICAXI), 100 % with the null-field rows (the incident field missing) and 124 % with COUPLING.
     {[] { return plugin_wave() && zebct3.geometry == kGeometryAxi; },
@@ -164,8 +163,8 @@ constexpr Row kRows[] = {
      [] { refuse(kPressureProgramm, kProgramm, kSolving, kNullFiel); }},
     {[] { return plugin_wave() && zebct3.formulation == kCoupling; },
      [] { refuse(kPressureProgramm, kProgramm, kSolving, kCouplingWord); }},
-    // SELFDIFF with GENERATI POST-VOR: the post-generation run adds the incident field to the pressures but
-    // gathers no self-scattering integral; it printed D = 0.
+    // SELFDIFF with GENERATI POST-VOR: the post-generation run printed D = 0 for a pulsating sphere and a
+    // plane wave (the direct run: 0.8 %).
     {[] { return zebct3.self_pairs > 0 && zebct3.generation == kPostVorMode; },
      [] { refuse(kGenerati, kPostVor, kSelfDiff); }},
 };
