@@ -147,8 +147,8 @@ constexpr Row kRows[] = {
     // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
     // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
-    // SOLVING COUPLING with FARFIELD MONOSTAT: the rigid sphere in waves along its axis gave a monostatic
-    // pattern 191 % off (the same run with SOLVING HELMHOLT: 1.4 %).
+    // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic pattern of the rigid sphere came out 191 % off
+    // (1.4 % with SOLVING HELMHOLT).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
      [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
     // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave
