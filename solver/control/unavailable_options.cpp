@@ -33,15 +33,47 @@ constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
+constexpr Word kPostVor{"POST-VOR", "POST-VOR"};
+constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
+constexpr Word kRigidBaf{"RIGIDBAF", "RIGIDBAF"};
+constexpr Word kPropagat{"PROPAGAT", "PROPAGAT"}, kScatteri{"DIFFRACT", "SCATTERI"};
+constexpr Word kMonostat{"MONOSTAT", "MONOSTAT"};
+constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblicaxi{"OBLIQUEA", "OBLICAXI"};
+constexpr Word kPressureProgramm{"PRESSION", "PRESSURE"}, kProgramm{"PROGRAMM", "PROGRAMM"};
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
-constexpr int32_t kPreVorMode = 1;
+constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
 bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
 // The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
 Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
+
+constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
+constexpr int32_t kScatteringCase = 3;  // zebct3 words 54-63
+constexpr int32_t kMonostaticMode = 1;  // dirc7 words 413-572
+
+bool interior() { return zebct4.fluid_side == kInteriorFluid; }
+
+bool scattering_case() {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind(l) == kScatteringCase) return true;
+    return false;
+}
+
+// A scattering case whose incident pressure comes from the plug-in (its wave count is -p).
+bool plugin_wave() {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind(l) == kScatteringCase && ondpl2(l) < 0) return true;
+    return false;
+}
+
+bool monostatic_pattern() {
+    for (int32_t k = 1; k <= dirc7.nfar; ++k)
+        if (dirc7.mode(k) == kMonostaticMode) return true;
+    return false;
+}
 
 // "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
 void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
@@ -94,6 +126,47 @@ constexpr Row kRows[] = {
     // pressure is 6735 Pa (the same origins without the technique: 6735 to 6736 Pa).
     {[] { return zebct3.formulation == kNullField && zebct3.close_nodes == 1; },
      [] { refuse(kSolving, kNullFiel, kOrigins, kCloseNodes); }},
+    // ANALYSIS TIMEDOMA with FLUID INSIDE: no interior marching is checked; on the filled meridian of a
+    // sphere the histories grew without bound (an infinite settled amplitude at the nodes), with code 0.
+    {[] { return zebtrn1.analysis == kTimeDomainAnalysis && interior(); },
+     [] { refuse(kAnalysis, kTimeDomain, kFluid, kInside); }},
+    // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the run ended with code 0 without the MATA that zebvorlink
+    // reads, and zebvorlink stopped with code 1.
+    {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebct3.generation == kPreVorMode; },
+     [] { refuse(kAnalysis, kTimeDomain, kGenerati, kPreVor); }},
+    // SOLVING RIGIDBAF with FLUID INSIDE: the baffled surface radiates into the half space in front of it;
+    // the oscillating square piston printed the pressure of the other side (200 % off).
+    {[] { return zebct3.formulation == kRigidBaffle && interior(); },
+     [] { refuse(kSolving, kRigidBaf, kFluid, kInside); }},
+    // FLUID INSIDE with NEARFIEL or FARFIELD: the field integrals use the exterior representation. Points
+    // inside the filled sphere came out 134 to 238 % off (pulsating, oscillating, a point source inside),
+    // and a closed cavity has no far field: the run printed one (141 % of the pulsating sphere's).
+    {[] { return interior() && dirc7.nnear != 0; }, [] { refuse(kFluid, kInside, kNearField); }},
+    {[] { return interior() && dirc7.nfar != 0; }, [] { refuse(kFluid, kInside, kFarField); }},
+    // FLUID INSIDE with PROPAGAT SCATTERI: a wave scattered by a body has no meaning inside it; the filled
+    // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
+    // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
+    {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
+    // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic pattern of the rigid sphere came out 191 % off
+    // (1.4 % with SOLVING HELMHOLT).
+    {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
+     [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
+    // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave
+    // is right in three-dimensional Helmholtz runs only (1.4 %). On the sphere at ka = 1 the
+    // surface pressures were 49 % off on the meridian (AXI), 97, 100 and 39 % under the harmonics 0, 1 and 2
+    // (OBLICAXI), 100 % with the null-field rows (the incident field missing) and 124 % with COUPLING.
+    {[] { return plugin_wave() && zebct3.geometry == kGeometryAxi; },
+     [] { refuse(kPressureProgramm, kProgramm, kProblem, kAxi); }},
+    {[] { return plugin_wave() && zebct3.geometry == kGeometryOblique; },
+     [] { refuse(kPressureProgramm, kProgramm, kProblem, kOblicaxi); }},
+    {[] { return plugin_wave() && zebct3.formulation == kNullField; },
+     [] { refuse(kPressureProgramm, kProgramm, kSolving, kNullFiel); }},
+    {[] { return plugin_wave() && zebct3.formulation == kCoupling; },
+     [] { refuse(kPressureProgramm, kProgramm, kSolving, kCouplingWord); }},
+    // SELFDIFF with GENERATI POST-VOR: the post-generation run printed D = 0 for a pulsating sphere and a
+    // plane wave (the direct run: 0.8 %).
+    {[] { return zebct3.self_pairs > 0 && zebct3.generation == kPostVorMode; },
+     [] { refuse(kGenerati, kPostVor, kSelfDiff); }},
 };
 
 }  // namespace

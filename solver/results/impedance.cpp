@@ -150,6 +150,48 @@ void reference_velocities() {
     }
 }
 
+}  // namespace
+
+// The average normal velocity of a displacement case is its reference when IMPEDANC asks for AVERAGE or
+// is not given. A body moving as a whole along a line, or an antisymmetric load, averages to zero: its
+// VAV is rounding noise, by which Z and D were divided (1e15 to 1e17 times the exact D, or NaN, with code
+// 0). The average is measured against the largest displacement before the solve, over the complete
+// mesh as clcimp gathers it, and a case whose average is zero to that scale is refused (CLCIMP 1).
+void check_average_reference() {
+    if (zebct3.ref_velocity != 0 && zebct3.ref_velocity != 1) return;
+    bool displacements = false;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) displacements = displacements || zebct3.load_kind(l) == 2;
+    if (!displacements) return;
+    // Under a plane of antisymmetric load the normal velocity is odd across the plane: its average over the
+    // complete body is zero whatever the displacements (the generating part alone printed Z and D of that
+    // part, 93 % off D).
+    if (sympb2.na > 0) {
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            if (zebct3.load_kind(l) != 2) continue;
+            lvlctr.set_int(4, l);
+            fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);
+        }
+    }
+    constexpr double kZeroAverage = 1.0e-6;  // the noise of a cancelling sum is 1e-15 or so
+    const double area = zebct2.area;
+    const auto vav = zebct1.vav;
+    ingaus(kGeometry3D, 0, nullptr, nullptr);
+    gather_surface_sums();
+    // The load values are rho omega^2 u.n; the generating elements only carry the area.
+    const double planes = free_planes() ? double(1 << sympb2.nf) : 1.0;
+    const double load = zebct2.omega * mater.density * zebct2.omega * zebct2.area * planes;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        if (zebct3.load_kind(l) != 2) continue;
+        if (std::abs(zebct1.vav(l)) > kZeroAverage * load * std::abs(largest_amplitude(l))) continue;
+        lvlctr.set_int(4, l);
+        fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);
+    }
+    zebct2.area = area;
+    zebct1.vav = vav;
+}
+
+namespace {
+
 // Sum over m and k of W(k, m) VN(k, r) p(NODE(m), s).
 dcomplex element_sum(int32_t nne, const double* w, const ElementLoads& vn, const int32_t* node, int32_t r, int32_t s) {
     dcomplex sum = 0.0;

@@ -5,11 +5,12 @@
 
 namespace zeb {
 
-void edtprs();              // surface solution of the current case
-void edtps();               // recombination of a decomposed load, then edtprs
-void imped();               // radiation impedance and self-scattering of the last case
-void clcimp();              // radiation impedance of each load case from the sums
-void dirprs(int32_t kind);  // field of the current case: 1 far field, 2 near field
+void edtprs();                   // surface solution of the current case
+void edtps();                    // recombination of a decomposed load, then edtprs
+void imped();                    // radiation impedance and self-scattering of the last case
+void clcimp();                   // radiation impedance of each load case from the sums
+void check_average_reference();  // refuses an average reference velocity of 0, before the solve
+void dirprs(int32_t kind);       // field of the current case: 1 far field, 2 near field
 
 // Called by the printing of the surface results.
 void edtcn();   // node tables of the null-field formulation

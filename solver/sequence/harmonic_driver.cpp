@@ -58,6 +58,7 @@ void zebhr() {
             prefei();
             return;
         }
+        if (sympb2.current_case == 1 && (zebct3.impedance == 1 || zebct3.self_pairs > 0)) check_average_reference();
         if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) {
             resol();
             chksol("RESOL");

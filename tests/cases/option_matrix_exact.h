@@ -185,7 +185,9 @@ struct Exact {
         return 0.0;
     }
     // The monostatic far field of the rigid sphere: the back-scattered r p exp(-ikr) of incident waves of
-    // 1e-6 Pa, plus (post-generation) the far field of the sphere pulsating with kMonoU.
+    // 1e-6 Pa, less (post-generation) the far field of the sphere pulsating with kMonoU: the summation takes
+    // the pressure of the monostatic displacement columns off the rigid body's, where a radiation case adds
+    // the pressure of its displacements.
     // On an oblique-harmonic body, the harmonic of the run of the far field of the wave that comes from the
     // direction D, in that direction.
     cplx monostatic(const Point& d) const {
@@ -195,7 +197,7 @@ struct Exact {
                      return kRadius / 2.0 * zebtest::rigid_sphere_form_function(k * kRadius, dot(u, travel));
                  });
         if (o.generation() == Generation::kPrePost && !o.has("nodisp"))
-            v += pulsating(kRadius) * kRadius * std::exp(cplx(0.0, -k * kRadius)) * (kMonoU / kU);
+            v -= pulsating(kRadius) * kRadius * std::exp(cplx(0.0, -k * kRadius)) * (kMonoU / kU);
         return convention(v);
     }
     // The pressure of load case L at the field point X (the scattered pressure of a wave).
