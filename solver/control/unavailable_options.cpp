@@ -151,6 +151,10 @@ constexpr Row kRows[] = {
     // (1.4 % with SOLVING HELMHOLT).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
      [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
+    // FARFIELD MONOSTAT on PROBLEM OBLICAXI: the rigid sphere's monostatic pattern came out right on the axis
+    // only, and 47, 89 and 606 % off at theta = 90 degrees under the harmonics 0, 1 and 2.
+    {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },
+     [] { refuse(kProblem, kOblicaxi, kFarField, kMonostat); }},
     // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave
     // is right in three-dimensional Helmholtz runs only (1.4 %). On the sphere at ka = 1 the
     // surface pressures were 49 % off on the meridian (AXI), 97, 100 and 39 % under the harmonics 0, 1 and 2

@@ -1,9 +1,8 @@
 // The Fourier-harmonic result files of an axisymmetric body under an oblique wave, read back with a reader
 // of their own: "DEFI" record by record, "CHAMP0" to "CHAMP4" record by record at the numbers of each
 // harmonic, against the values that the run computed (the solved surface pressures and the field arrays
-// kept by the test's allocator, the monostatic table of the listing, the incident harmonic of the wave).
-// Two load cases, the first without an incident wave; three far-field diagrams of 5, 3 and 4 directions,
-// the third monostatic; a near-field list of 2 points. Harmonic 0, then harmonic 1 added in place, then
+// kept by the test's allocator, the incident harmonic of the wave). Two load cases, the first without an
+// incident wave; three far-field diagrams of 5, 3 and 4 directions; a near-field list of 2 points. Harmonic 0, then harmonic 1 added in place, then
 // harmonic 0 again, which starts the files afresh.
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ constexpr double kIncidence = 60.0;  // degrees from the axis
 
 const std::string kFields =
     "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n"
-    "PATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 60\n\n"
+    "PHI 0\nSPAN THETA 0 180\nSTEP 60\n\n"
     "NEARFIEL\nNODES NUMBER 2\n2 0 0\n3 4 0\n\n";
 
 std::string commands(const zebtest::Meridian& m, const zebtest::SphereRun& run, int harmonic) {
@@ -109,27 +108,6 @@ double max_difference(const std::vector<cd>& a, const std::vector<cd>& b) {
     return d;
 }
 
-// The real and imaginary parts of the monostatic table's rows in the listing LST.
-std::vector<cd> monostatic_rows(const std::string& lst) {
-    std::istringstream in(lst);
-    std::vector<cd> rows;
-    bool table = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("Monostatic far field") != std::string::npos) {
-            table = true;
-            std::getline(in, line);  // the heading
-            continue;
-        }
-        if (!table) continue;
-        std::istringstream words(line);
-        std::vector<std::string> t;
-        for (std::string w; words >> w;) t.push_back(w);
-        if (t.size() < 5 || t[t.size() - 5].find('E') == std::string::npos) break;
-        rows.emplace_back(std::stod(t[t.size() - 5]), std::stod(t[t.size() - 4]));
-    }
-    return rows;
-}
-
 // One run of harmonic H in the current directory: the files it leaves and what it computed.
 struct HarmonicRun {
     zebtest::SolverRun run;
@@ -178,23 +156,11 @@ void expect_harmonic_records(const zebtest::Meridian& m, const zebtest::SphereRu
         EXPECT_EQ(record(r.champ[2], h * kCases + l, surface_bytes), solved) << "case " << l;
     }
     // CHAMP4: records of 16 x 5 bytes, the values of case L and diagram s at h ND NL + (L - 1) ND + s.
-    const std::vector<cd> monostatic = monostatic_rows(r.lst);
-    ASSERT_EQ(monostatic.size(), std::size_t(kFarPoints[2]));
-    double largest = 0.0;
-    for (const cd& v : monostatic) largest = std::max(largest, std::abs(v));
-    ASSERT_GT(largest, 0.0);
     for (int l = 1; l <= kCases; ++l) {
         for (int s = 1; s <= kFarDiagrams; ++s) {
             SCOPED_TRACE(testing::Message() << "far-field case " << l << " diagram " << s);
             const std::vector<cd> got =
                 record(r.champ[4], h * kFarDiagrams * kCases + (l - 1) * kFarDiagrams + s, 16 * kLongest);
-            if (s == 3) {
-                // The monostatic values, at case 1 only: the listing prints them to four digits.
-                const std::vector<cd> want = padded(l == 1 ? monostatic : std::vector<cd>{}, kLongest);
-                EXPECT_LT(max_difference(got, want), 1e-3 * largest);
-                EXPECT_EQ(got[kLongest - 1], cd{});
-                continue;
-            }
             std::vector<cd> values;
             for (int p = 1; p <= kFarPoints[s - 1]; ++p) values.push_back(r.fields.at(s, p, l));
             EXPECT_EQ(got, padded(values, kLongest));

@@ -17,10 +17,6 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// new: OBLICAXI MONOSTAT off the axis
-//   exit 0, 47, 89 and 606 % off under the harmonics 0, 1 and 2 (right on the axis); its refusal waits:
-//   the harmonic result files and the post-generation monostatic runs are tested on such a diagram
-constexpr const char* kObliqueMonostatic = "new: OBLICAXI MONOSTAT off the axis";
 // new: zebvorlink on a rigid-baffle pre-generation
 //   zebvorlink exit 1 (no MATA) rather than a refusal; to be decided
 constexpr const char* kBaffleVorlink = "new: zebvorlink on a rigid-baffle pre-generation";
@@ -85,9 +81,9 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 helmholtz memory wave surface +iwt", right(0.00022)},
         {"obl1 helmholtz memory pulsating surface", refused("PREAXI", 2)},
         {"obl1 helmholtz memory wave near", right(0.0024)},
-        {"obl0 helmholtz memory wave monostatic", right(0.03), kObliqueMonostatic},
-        {"obl1 helmholtz memory wave monostatic", right(0.03), kObliqueMonostatic},
-        {"obl2 helmholtz memory wave monostatic", right(0.03), kObliqueMonostatic},
+        {"obl0 helmholtz memory wave monostatic", refused("NOTAVL", 2)},
+        {"obl1 helmholtz memory wave monostatic", refused("NOTAVL", 2)},
+        {"obl2 helmholtz memory wave monostatic", refused("NOTAVL", 2)},
         {"obl1 helmholtz memory plugin surface", refused("NOTAVL", 2)},
         {"3d helmholtz swapping pulsating surface", right(0.024)},
         {"3d helmholtz diskstor wave bistatic", right(0.034)},

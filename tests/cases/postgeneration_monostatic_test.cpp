@@ -143,9 +143,9 @@ double worst_relative(const std::vector<cplx>& got, const std::vector<cplx>& wan
     return zebtest::worst_relative(got, want);
 }
 
-// The geometries of the runs: the whole sphere, the whole sphere with two planes of its geometry (the matrix
-// and the fields completed over the images), and the meridian (the displacements' radiation from the AXI
-// run with the Gauss-Legendre ring kernels, which the harmonic 0 of the oblique-harmonic body is).
+// The geometries of the runs: the whole sphere, and the whole sphere with two planes of its geometry (the
+// matrix and the fields completed over the images). A meridian takes no monostatic diagram: AXI refuses it,
+// and so does an oblique-harmonic body, whose monostatic field is wrong off the axis.
 struct Geometry {
     const char* name;
     const char* symmetry;
@@ -154,7 +154,6 @@ struct Geometry {
 const Geometry kGeometries[] = {
     {"no symmetry plane", "", false},
     {"geometry planes XOZ and YOZ", "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\n\n", false},
-    {"meridian, harmonic 0 of an oblique-harmonic body", "", true},
 };
 
 // The direct runs of case C (the rigid monostatic field of the scattering case, the bistatic far field that
