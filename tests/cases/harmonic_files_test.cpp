@@ -2,8 +2,8 @@
 // of their own: "DEFI" record by record, "CHAMP0" to "CHAMP4" record by record at the numbers of each
 // harmonic, against the values that the run computed (the solved surface pressures and the field arrays
 // kept by the test's allocator, the incident harmonic of the wave). Two load cases, the first without an
-// incident wave; three far-field diagrams of 5, 3 and 4 directions; a near-field list of 2 points. Harmonic 0, then harmonic 1 added in place, then
-// harmonic 0 again, which starts the files afresh.
+// incident wave; three far-field diagrams of 5, 3 and 4 directions; a near-field list of 2 points.
+// Harmonic 0, then harmonic 1 added in place, then harmonic 0 again, which starts the files afresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
