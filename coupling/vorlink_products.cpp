@@ -132,19 +132,25 @@ int32_t check_presb_header() {
     return nb;
 }
 
-}  // namespace
-
-void check_products_inputs() {
-    const int32_t m = vcase.columns, n = vcase.rows;
+// Checks the size of MATA, then reads its records 1 to n (the rows of the case) into ROW(j), a span of the
+// case's columns: the check of every input before any file is written, and the products' own reading.
+template <class Row>
+void read_mata(Row row) {
     check_mata_size();
     Name8 job;
     int32_t len = 0;
     getjob(job, len);
     int32_t lu = 0;
     taklu(lu);
-    for (int32_t j = 1; j <= n; ++j)
-        exchange::read_mata_record(job.view(), j, std::span<dcomplex>(area_x(), static_cast<std::size_t>(m)), lu);
+    for (int32_t j = 1; j <= vcase.rows; ++j) exchange::read_mata_record(job.view(), j, row(j), lu);
     clsf(lu);
+}
+
+}  // namespace
+
+void check_products_inputs() {
+    const int32_t m = vcase.columns, n = vcase.rows;
+    read_mata([m](int32_t) { return std::span<dcomplex>(area_x(), static_cast<std::size_t>(m)); });
 
     if (luunit.presb != 0) {
         const int32_t nb = check_presb_header();
@@ -167,19 +173,10 @@ void check_products_inputs() {
 }
 
 void memoa() {
-    const int32_t m = vcase.columns, n = vcase.rows;
-    check_mata_size();
-    Name8 job;
-    int32_t len = 0;
-    getjob(job, len);
-    int32_t lu = 0;
-    taklu(lu);
-    for (int32_t j = 1; j <= n; ++j)
-        exchange::read_mata_record(
-            job.view(), j,
-            std::span<dcomplex>(matri1.a.ptr + static_cast<std::ptrdiff_t>(j - 1) * m, static_cast<std::size_t>(m)),
-            lu);
-    clsf(lu);
+    const int32_t m = vcase.columns;
+    read_mata([m](int32_t j) {
+        return std::span<dcomplex>(matri1.a.ptr + static_cast<std::ptrdiff_t>(j - 1) * m, static_cast<std::size_t>(m));
+    });
     del("MATA    ");
 }
 
