@@ -48,6 +48,9 @@ public:
         if (name != "sphere") args.push_back(name);
         result = zebtest::run_child("/bin/bash", args, "", {"VORNE_LANGUAGE", "OMP_NUM_THREADS=2"});
         folder = name == "sphere" ? fs::path("build/example") : fs::path("build/examples") / name;
+        // Every example runs in English, whatever the user's VORNE_LANGUAGE: its prompts and banners too.
+        EXPECT_NE(result.out.find("Job name ?"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Nom du job"), std::string::npos) << result.out;
     }
     std::string file(const std::string& name) const { return zebtest::read_file(folder / name); }
 
