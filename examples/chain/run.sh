@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the structural chain in this folder with zebsolve and zebvorlink (on the PATH) and perl; ZEB_DIR
+# names the folder of the message file zeb.msg. Every run is the job "chain" (command file chain.zeb):
+#  1. zebsolve with GENERATI PRE-VOR writes chain/chain.mata (the inverted fluid matrix), chain/chain.matb
+#     (the element records), and PRESB, PRESM, VECS when the case has them (listing chain.lst, kept as
+#     chain_pre.lst);
+#  2. zebvorlink turns them into the coupling matrices chain/chain.matbx, chain.matby and chain.matbz,
+#     which the structural package reads (listing chain.lstef);
+#  3. the structural package computes the displacements and writes chain.vecux, chain.vecuy and
+#     chain.vecuz in this folder: structure.pl plays it for a rigid-body motion along z;
+#  4. zebsolve with GENERATI POST-VOR sums the surface pressure from the coupling matrices and the
+#     displacements (listing chain.lst).
+set -euo pipefail
+cd "$(dirname "$0")"
+export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
+zebsolve chain zeb </dev/null
+mv chain.lst chain_pre.lst
+zebvorlink chain zeb </dev/null
+perl structure.pl chain 74 1.0e-6
+sed -i 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb
+zebsolve chain zeb </dev/null
+# The command file as it was, so that the folder runs again.
+sed -i 's/^GENERATI POST-VOR/GENERATI PRE-VOR/' chain.zeb

@@ -1,0 +1,327 @@
+// The examples of examples/ run as a user runs them, through examples/run.sh on a scratch copy of the folder
+// with the built programs, and their figures against the exact solutions the examples' heads give: the
+// pulsating sphere (3-D and on a meridian, at ka = 1 and at the irregular frequency ka = pi), the rigid
+// sphere in a plane wave (on a meridian, under DECOMPOS, in the time domain), the interpolated system and
+// the oscillating sphere of the structural chain. The values are read from the listing (four digits, the
+// phase to 0.1 degree) and from the time-domain history file, so the tolerances cover that rounding.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cplx = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+constexpr double kU = 1.0e-6;  // the displacement of every radiating example (m)
+// The resolution of the listing: four digits and the phase to 0.05 degree (8.7e-4 rad). A figure whose
+// measured error is below it is held to it, the others to about twice their measured error.
+constexpr double kListed = 1.0e-3;
+
+// ---- Running an example ----
+
+// The example NAME ("sphere" for the one of examples/run.sh alone) run by examples/run.sh in a scratch
+// copy: the examples folder copied, the message folder and the build's program folders linked; the
+// example's folder after the run (where its listing lies), empty when the run failed.
+class ExampleRun {
+public:
+    explicit ExampleRun(const std::string& name) {
+        fs::copy(zebtest::source("examples"), "examples", fs::copy_options::recursive);
+        fs::create_directory_symlink(zebtest::source("messages"), "messages");
+        fs::create_directory("build");
+        for (const char* d : {"solver", "coupling", "driver", "meshcheck"})
+            fs::create_directory_symlink(zebtest::built(d), fs::path("build") / d);
+        std::vector<std::string> args = {"examples/run.sh", "build"};
+        if (name != "sphere") args.push_back(name);
+        result = zebtest::run_child("/bin/bash", args, "", {"VORNE_LANGUAGE", "OMP_NUM_THREADS=2"});
+        folder = name == "sphere" ? fs::path("build/example") : fs::path("build/examples") / name;
+        // Every example runs in English, whatever the user's VORNE_LANGUAGE: its prompts and banners too.
+        EXPECT_NE(result.out.find("Job name ?"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Nom du job"), std::string::npos) << result.out;
+    }
+    std::string file(const std::string& name) const { return zebtest::read_file(folder / name); }
+
+    zebtest::TempDir dir;
+    zebtest::ChildResult result;
+    fs::path folder;
+};
+
+// ---- Reading the listing ----
+
+bool number(std::string t, double& v) {
+    for (char& c : t)
+        if (c == 'D') c = 'E';
+    std::istringstream in(t);
+    return static_cast<bool>(in >> v) && in.eof();
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    return w;
+}
+
+// The text of LISTING after the first line that holds HEADING from position AT on; empty when none.
+std::string after(const std::string& listing, const std::string& heading, std::size_t at = 0) {
+    at = listing.find(heading, at);
+    return at == std::string::npos ? std::string() : listing.substr(at + heading.size());
+}
+
+// The surface pressures of load case L: the first NODES rows "node X Y Z amplitude phase" after its
+// heading (a rigid-scattering case prints the incident and diffracted values on a second row, skipped).
+std::vector<cplx> surface(const std::string& listing, int l, std::size_t nodes) {
+    std::istringstream in(after(listing, "Results of load case " + std::to_string(l) + " "));
+    std::vector<cplx> p;
+    for (std::string line; p.size() < nodes && std::getline(in, line);) {
+        const std::vector<std::string> w = words(line);
+        double v[6];
+        bool ok = w.size() == 6 && w[0].find_first_not_of("0123456789") == std::string::npos &&
+                  w[1].find('E') != std::string::npos;
+        for (std::size_t k = 0; ok && k < 6; ++k) ok = number(w[k], v[k]);
+        if (ok) p.push_back(std::polar(v[4], v[5] * kPi / 180.0));
+    }
+    return p;
+}
+
+// The far field of load case L, diagram 1: ROWS rows whose last five values are real part, imaginary part,
+// modulus, phase and level.
+std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows) {
+    std::istringstream in(after(after(listing, "Field tables of load case " + std::to_string(l) + " "), "Far field,"));
+    std::string line;
+    std::getline(in, line);  // the rest of the diagram's title
+    std::vector<cplx> f;
+    while (f.size() < rows && std::getline(in, line)) {
+        const std::vector<std::string> w = words(line);
+        double v[5];
+        bool ok = w.size() >= 6;
+        for (std::size_t k = 0; ok && k < 5; ++k) ok = number(w[w.size() - 5 + k], v[k]);
+        if (ok) f.push_back({v[0], v[1]});
+    }
+    return f;
+}
+
+// The first two values of the line that starts with LABEL ("Z =").
+std::optional<cplx> labelled(const std::string& listing, const std::string& label) {
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = words(line);
+        double re = 0.0, im = 0.0;
+        if (w.size() >= 4 && w[0] + ' ' + w[1] == label && number(w[2], re) && number(w[3], im)) return cplx(re, im);
+    }
+    return std::nullopt;
+}
+
+// ---- The comparison ----
+
+// The largest difference relative to the largest exact value; 1 when the sizes differ or none was read.
+double relative(const std::vector<cplx>& got, const std::vector<cplx>& want, const char* what) {
+    if (got.empty() || got.size() != want.size()) {
+        ADD_FAILURE() << what << ": " << got.size() << " values read, " << want.size() << " expected";
+        return 1.0;
+    }
+    double diff = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        diff = std::max(diff, std::abs(got[i] - want[i]));
+        scale = std::max(scale, std::abs(want[i]));
+    }
+    std::cout << "  " << what << ": error " << diff / scale << '\n';
+    return diff / scale;
+}
+
+// Water as the examples give it, at frequency F (the solver's 32-bit values).
+zebtest::SphereRun water(double f) {
+    zebtest::SphereRun run;
+    run.frequency = f;
+    return run;
+}
+constexpr double kKa1 = 238.7324;  // ka = 1 on the unit sphere
+
+// The 74-node sphere of examples/sphere.zeb (a projected cube of 2 x 2 elements a face), node by node.
+std::vector<std::array<double, 3>> sphere_nodes() {
+    std::vector<std::array<double, 3>> nodes;
+    std::istringstream in(after(zebtest::read_file(zebtest::source("examples/sphere.zeb")), "NODES\n"));
+    for (std::string line; std::getline(in, line) && !words(line).empty();) {
+        std::istringstream l(line);
+        std::array<double, 3> p{};
+        l >> p[0] >> p[1] >> p[2];
+        nodes.push_back(p);
+    }
+    return nodes;
+}
+
+// The polar angle's cosine of each node of the sphere meridian of NE lines (the axis the y of the input).
+std::vector<double> meridian_cosines(int ne) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(ne);
+    return {m.z.begin(), m.z.end()};
+}
+
+cplx pulsating(double f) {
+    const zebtest::SphereRun w = water(f);
+    return zebtest::pulsating_sphere_pressure(w.density, w.omega(), w.k(), 1.0, kU, 1.0);
+}
+
+// ---- The examples ----
+
+// The pulsating sphere of 74 nodes at ka = 1: surface, impedance (reference: the average normal velocity)
+// and the far field round the equator.
+TEST(Examples, PulsatingSphere) {
+    const ExampleRun run("sphere");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const std::string lst = run.file("sphere.lst");
+    const zebtest::SphereRun w = water(kKa1);
+    const cplx p = pulsating(kKa1);
+    EXPECT_LT(relative(surface(lst, 1, 74), std::vector<cplx>(74, p), "surface"), 0.024);  // measured 0.0119
+    const std::optional<cplx> z = labelled(lst, "Z =");
+    ASSERT_TRUE(z);
+    const cplx exact_z = 4.0 * kPi * p / cplx(0.0, -w.omega() * kU);
+    EXPECT_LT(relative({*z}, {exact_z}, "impedance"), 0.027);  // measured 0.0134
+    const cplx far = p * std::exp(cplx(0.0, -w.k()));
+    EXPECT_LT(relative(far_field(lst, 1, 4), std::vector<cplx>(4, far), "far field"), 0.022);  // measured 0.0112
+}
+
+// The meridian at ka = 1: the pulsation and the rigid sphere in a wave along the axis, surface and far field.
+TEST(Examples, MeridianRadiatorAndScatterer) {
+    const ExampleRun run("meridian");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const std::string lst = run.file("meridian.lst");
+    const zebtest::SphereRun w = water(kKa1);
+    const double ka = w.k();
+    const cplx p = pulsating(kKa1);
+    EXPECT_LT(relative(surface(lst, 1, 17), std::vector<cplx>(17, p), "pulsating, surface"), kListed);  // 6e-6
+    EXPECT_LT(relative(far_field(lst, 1, 5), std::vector<cplx>(5, p * std::exp(cplx(0.0, -ka))), "pulsating, far"),
+              kListed);  // measured 3.1e-4
+    std::vector<cplx> rigid, far;
+    for (double c : meridian_cosines(8)) rigid.push_back(zebtest::rigid_sphere_surface_pressure(ka, c));
+    for (int theta = 0; theta <= 180; theta += 45)
+        far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(theta * kPi / 180.0)));
+    EXPECT_LT(relative(surface(lst, 2, 17), rigid, "rigid, surface"), 1.6e-3);  // measured 7.9e-4
+    EXPECT_LT(relative(far_field(lst, 2, 5), far, "rigid, far"), kListed);      // measured 1.2e-4
+}
+
+// DECOMPOS on the whole sphere, a wave toward THETA 60, PHI 30: the recombined surface and far field.
+TEST(Examples, SymmetricModelDecomposed) {
+    const ExampleRun run("symmetry");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const std::string lst = run.file("symmetry.lst");
+    const double ka = water(kKa1).k(), t = kPi / 3.0, f = kPi / 6.0;
+    const std::array<double, 3> d = {std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)};
+    std::vector<cplx> rigid, far;
+    for (const auto& x : sphere_nodes()) {
+        const double r = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        rigid.push_back(zebtest::rigid_sphere_surface_pressure(ka, (x[0] * d[0] + x[1] * d[1] + x[2] * d[2]) / r));
+    }
+    for (int phi = 0; phi <= 180; phi += 45) {
+        const double a = phi * kPi / 180.0;
+        far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(a) * d[0] + std::sin(a) * d[1]));
+    }
+    EXPECT_LT(relative(surface(lst, 1, 74), rigid, "surface"), 0.024);  // measured 0.0117
+    EXPECT_LT(relative(far_field(lst, 1, 5), far, "far field"), 0.03);  // measured 0.0152
+}
+
+// SOLVING COUPLING at ka = pi, the first irregular frequency of the pulsating sphere.
+TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
+    const ExampleRun run("coupling");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const std::string lst = run.file("coupling.lst");
+    const std::vector<cplx> exact(33, pulsating(750.0));
+    EXPECT_LT(relative(surface(lst, 1, 33), exact, "surface"), 1.5e-3);  // measured 7.6e-4
+    // The same file with SOLVING HELMHOLT, as the example's head says: far off at this frequency.
+    std::string helmholtz = run.file("coupling.zeb");
+    const std::string coupled = "SOLVING COUPLING\nPRESSURE\nQUADRATI\nMAXDEGRE\n8\nINTEGRAT\n16 4 16 16\n";
+    ASSERT_NE(helmholtz.find(coupled), std::string::npos);
+    helmholtz.replace(helmholtz.find(coupled), coupled.size(), "SOLVING HELMHOLT\nINTEGRAT\n16 4\n");
+    zebtest::write_file(run.folder / "helmholt.zeb", helmholtz);
+    fs::current_path(run.folder);
+    const zebtest::ChildResult h = zebtest::run_child(
+        zebtest::built("solver/zebsolve"), {"helmholt", "zeb"}, "",
+        {"VORNE_LANGUAGE=1", "NO_EXIT_WAIT=1", "NO_CONSOLE=1", "ZEB_DIR=" + zebtest::source("messages")});
+    ASSERT_EQ(h.exit_code, 0) << h.out << h.err;
+    EXPECT_GT(relative(surface(zebtest::read_file("helmholt.lst"), 1, 33), exact, "SOLVING HELMHOLT"), 0.5);
+}
+
+// The time domain: the total pressure of the NODEINFO nodes on the history file, settled to the harmonic
+// amplitude of the rigid sphere over the last period, and exactly 0 before the front reaches the body.
+TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
+    const ExampleRun run("timedom");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const zebtest::SphereRun w = water(kKa1);
+    constexpr int kSteps = 384, kPeriod = 32;
+    const std::vector<int> nodes = {1, 9, 17};
+    std::map<int, std::vector<double>> total;
+    std::map<int, std::vector<double>> times;
+    std::istringstream in(run.file("timedom.info"));
+    std::string line;
+    std::getline(in, line);  // the head: steps, nodes, field points
+    EXPECT_EQ(words(line), (std::vector<std::string>{"384", "3", "0"}));
+    while (std::getline(in, line)) {
+        const std::vector<std::string> v = words(line);
+        double x[6];
+        bool ok = v.size() == 6;
+        for (std::size_t k = 0; ok && k < 6; ++k) ok = number(v[k], x[k]);
+        if (!ok) continue;
+        total[int(x[2])].push_back(x[5]);
+        times[int(x[2])].push_back(x[1]);
+    }
+    const double touch = 0.5 / w.c();  // the front, from y = -1.5, reaches the lit pole y = -1
+    std::vector<cplx> got, want;
+    const std::vector<double> cosines = meridian_cosines(8);
+    for (int node : nodes) {
+        const std::vector<double>& h = total[node];
+        ASSERT_EQ(h.size(), std::size_t(kSteps)) << node;
+        for (std::size_t s = 0; s < h.size() && times[node][s] < touch; ++s) EXPECT_EQ(h[s], 0.0) << node;
+        double a = 0.0, b = 0.0;
+        for (int s = kSteps - kPeriod + 1; s <= kSteps; ++s) {
+            const double phase = 2.0 * kPi * s / kPeriod, v = h[std::size_t(s - 1)];
+            a += v * std::sin(phase) * 2.0 / kPeriod;
+            b += v * std::cos(phase) * 2.0 / kPeriod;
+        }
+        got.push_back(std::hypot(a, b));
+        want.push_back(std::abs(zebtest::rigid_sphere_surface_pressure(w.k(), cosines[std::size_t(node - 1)])));
+    }
+    EXPECT_LT(relative(got, want, "settled amplitude"), 2.2e-3);  // measured 1.1e-3
+}
+
+// The interpolation between the bound files of 230 and 250 Hz at ka = 1, under +IWT; the bound files
+// removed after use.
+TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
+    const ExampleRun run("interpol");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    const std::string lst = run.file("interpol.lst");
+    EXPECT_NE(lst.find("interpolation"), std::string::npos);
+    EXPECT_LT(relative(surface(lst, 1, 74), std::vector<cplx>(74, std::conj(pulsating(kKa1))), "surface"),
+              0.024);  // 0.0119
+    EXPECT_FALSE(fs::exists(run.folder / "interpol" / "interpol.mataf1"));
+}
+
+// The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR: the oscillating sphere under +IWT.
+TEST(Examples, StructuralChainOfARigidBodyMotion) {
+    const ExampleRun run("chain");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz"})
+        EXPECT_TRUE(fs::exists(run.folder / f)) << f;
+    const zebtest::SphereRun w = water(kKa1);
+    const double x = w.k();
+    // The dipole A h1(kr) cos(theta) whose radial gradient at r = a is rho omega^2 U cos(theta).
+    const cplx h1(std::sph_bessel(1, x), std::sph_neumann(1, x)), h0(std::sph_bessel(0, x), std::sph_neumann(0, x));
+    const cplx a = w.density * w.omega() * w.omega() * kU / (w.k() * (h0 - 2.0 * h1 / x));
+    std::vector<cplx> want;
+    for (const auto& p : sphere_nodes())
+        want.push_back(std::conj(a * h1 * p[2] / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
+    EXPECT_LT(relative(surface(run.file("chain.lst"), 1, 74), want, "surface"), 0.058);  // measured 0.029
+}
+
+}  // namespace
