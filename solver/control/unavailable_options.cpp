@@ -88,10 +88,12 @@ struct Row {
 // One row per path; the first row that applies is reported. The comment names the empty stages of the
 // path (or what is wrong with it).
 constexpr Row kRows[] = {
-    // ANALYSIS TIMEDOMA with SIGNAL SQUARE: each jump of the signal sets the marching ringing from the run's
-    // frequency up to the highest the step carries; on a rigid sphere the surface values are 45 % of the peak
-    // off the exact transient at 32 and 64 steps a period and 64 % at 128 (field points 67 to 121 %), and a finer
-    // mesh does not help. The smooth signals match it (0.2 to 0.5 % for the raised cosine at 32 steps).
+    // ANALYSIS TIMEDOMA with SIGNAL SQUARE: each sampled jump sets the marching ringing from one step to the
+    // next. Against the exact response of a rigid sphere to the band-limited pulse (its Fourier synthesis cut
+    // at pi / dt, the highest frequency the step carries) the surface values are 57, 53, 43 and 57 % of the
+    // peak off at 16, 32, 64 and 128 steps a period (field points 50 to 119 %); a period after the pulse has
+    // left the body the ringing is still 4, 12, 23 and 28 %, growing as the step shrinks, and a finer mesh
+    // does not help. The smooth signals match their exact transient (0.2 to 0.5 % for the raised cosine).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
      [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
     // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are

@@ -258,17 +258,19 @@ struct ExactTransient {
         }
     }
     ExactTransient() = default;
-    // The square pulse of unit height and duration D, its spectrum in closed form, (e^{iwD} - 1)/(iw)
-    // e^{iw delay}, each frequency weighted by the Lanczos factor sinc(pi w / w_max): the truncated sum
-    // then rings at the jumps by about 1 % instead of 9 % and spreads each jump over about 2 pi / w_max.
-    static ExactTransient square(double duration, double delay, double t_total, double w_max) {
+    // The square pulse of unit height and duration D band-limited to W_MAX: its spectrum in closed form,
+    // (e^{iwD} - 1)/(iw) e^{iw delay}, cut at W_MAX, sharply or under the taper (1 + cos(pi w / w_max))/2. The
+    // sharp cut rings at each jump by 9 % of it, at W_MAX; the taper spreads each jump over about 4 pi / w_max
+    // and leaves no ringing to speak of.
+    enum class Cut { kSharp, kTapered };
+    static ExactTransient square(double duration, double delay, double t_total, double w_max, Cut cut) {
         ExactTransient e;
         e.domega = 2.0 * kPi / (2.0 * t_total);
         for (double w = e.domega; w <= w_max; w += e.domega) {
-            const double x = kPi * w / w_max;
+            const double weight = cut == Cut::kSharp ? 1.0 : 0.5 * (1.0 + std::cos(kPi * w / w_max));
             const cplx s = (std::exp(cplx(0.0, w * duration)) - 1.0) / cplx(0.0, w) * std::exp(cplx(0.0, w * delay));
             e.omega.push_back(w);
-            e.spectrum.push_back(s * std::sin(x) / x);
+            e.spectrum.push_back(s * weight);
         }
         e.mean = duration;
         return e;
@@ -494,14 +496,16 @@ InfoHistories read_info(const std::string& text) {
 }
 
 // The history of one NODEINFO node or field point against the exact one: the worst difference at any step,
-// and that of the means over one period (PERIOD steps) ending at each step, relative to the largest exact
-// value and the largest exact mean.
+// the worst from step FROM on (1-based) and that of the means over one period (PERIOD steps) ending at each
+// step, relative to the largest exact value and the largest exact mean.
 struct Difference {
-    double all = 0.0, peak = 0.0, averaged = 0.0, peak_mean = 0.0;
-    void add(const std::vector<double>& got, const std::vector<double>& want, int period) {
+    double all = 0.0, after = 0.0, peak = 0.0, averaged = 0.0, peak_mean = 0.0;
+    void add(const std::vector<double>& got, const std::vector<double>& want, int period, int from) {
         double sum_got = 0.0, sum_want = 0.0;
         for (std::size_t s = 0; s < got.size(); ++s) {
-            all = std::max(all, std::fabs(got[s] - want[s]));
+            const double d = std::fabs(got[s] - want[s]);
+            all = std::max(all, d);
+            if (s + 1 >= std::size_t(from)) after = std::max(after, d);
             peak = std::max(peak, std::fabs(want[s]));
             sum_got += got[s];
             sum_want += want[s];
@@ -516,39 +520,49 @@ struct Difference {
         }
     }
     double relative() const { return all / peak; }
+    double relative_after() const { return after / peak; }
     double relative_mean() const { return averaged / peak_mean; }
 };
 
-// The square pulse (kind 3), one period long, jumps at its front and at its rear. No step resolves a jump,
-// and a jump sets the marching ringing over the whole band the steps carry: a noise of a third to a half
-// of the peak at the nodes, more at the field points, still a tenth to a fifth of the peak four periods
-// after the pulse has passed (at 128 steps a period). It does not fall with the step, nor with the mesh
-// (45 % at 64 steps a period on 32 elements, 66 % on 64), so the values step by step cannot be compared;
-// what the run does carry is the response below the run's frequency, which the mean over one period
-// compares. Against the exact transient by Fourier synthesis, at the NODEINFO nodes (shadow pole, 45
-// degrees, equator, 135 degrees, lit pole) and at two field points (lit axis, equator) as printed on INFO
-// (three digits), measured (% of the peak) at 32 and 64 steps a period, 128 in brackets: every step, the
-// nodes 46 and 45 (64), the field points 67 and 88 (121); the means over one period, the nodes 4.4 and 2.3
-// (1.3), falling with the step, the field points 18 and 12 (11). Before the front reaches the body every
-// value is exactly 0. The bounds are about twice the measured errors: they hold the marching bounded under
-// the jumps and its slow response to the exact one. Values this far from the exact transient step by step are
-// no result to give a user: ANALYSIS TIMEDOMA with SIGNAL SQUARE is refused, and this test, which shows why,
-// runs only when asked for (--gtest_also_run_disabled_tests) on a build with that refusal taken out.
+// The square pulse (kind 3), one period long, jumps at its front and at its rear: its exact transient holds
+// frequencies that no step resolves, so the yardstick is the exact response to the band-limited pulse, its
+// Fourier synthesis cut at the highest frequency the step carries (half the sampling rate, pi / dt), and,
+// cut where a period still has 8 steps (a quarter of that) under a taper that leaves the synthesis no
+// ringing of its own. At the NODEINFO nodes (shadow pole, 45 degrees, equator, 135 degrees, lit pole) and at
+// two field points (lit axis, equator) as printed on INFO (three digits), measured (% of the peak) at 16,
+// 32, 64 and 128 steps a period on 16 elements:
+//   every step, against the cut at pi / dt            nodes 57  53  43  57   field points  50  87  85 119
+//   every step, against the tapered quarter           nodes 95  85  81  74   field points 215 240 159 164
+//   from a period after the pulse has left the body   nodes  4  12  23  28   field points  20  72  69  62
+//   the means over one period, against the cut        nodes  7   4   2   1   field points  13  15  12  11
+// The marching does not follow the band-limited pulse: a sampled jump sets it ringing from one step to the
+// next (at the lit pole 1.17, 1.49, 0.79, 1.39, 0.82 after the front at 16 steps a period, where the exact
+// values fall smoothly from 1.33 to 1.02); each jump lands on the step after it wherever it falls within the
+// step, half the peak off at the jumps; and the ringing outlives the pulse, the more the finer the step
+// (halving both the step and the elements leaves it as it was). Filtered to the tapered quarter band itself,
+// the marching is still 7.6 to 11 % off. Only the means over one period follow the exact response, falling
+// with the step, and they are not what the listing prints. ANALYSIS TIMEDOMA with SIGNAL SQUARE is therefore
+// refused: this test, which shows why, runs only when asked for (--gtest_also_run_disabled_tests) on a build
+// with that refusal taken out; its bounds are about twice the errors measured there.
 TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPeriod) {
     zebtest::TempDir dir;
     const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {1.5, 0.0}};
     // The shadow pole, 45 degrees from it, the equator, 135 degrees and the lit pole of 16 elements.
     const std::vector<int> nodes = {1, 9, 17, 25, 33};
+    struct Bounds {
+        double cut, tapered, after, mean;  // about twice the measured error, % of the peak
+    };
     struct Case {
         TdRun run;
-        double surface, field;            // about twice the measured error, every step
-        double surface_mean, field_mean;  // ... of the means over one period
+        Bounds surface, field;
     };
     const Case cases[] = {
-        {{16, 1.0, 32, 5, "SQUARE", 1, points, nodes}, 0.9, 1.4, 0.09, 0.35},
-        {{16, 1.0, 64, 5, "SQUARE", 1, points, nodes}, 0.9, 1.8, 0.05, 0.24},
+        {{16, 1.0, 16, 5, "SQUARE", 1, points, nodes}, {115, 190, 9, 13}, {100, 430, 40, 27}},
+        {{16, 1.0, 32, 5, "SQUARE", 1, points, nodes}, {105, 170, 25, 8}, {175, 480, 145, 31}},
+        {{16, 1.0, 64, 5, "SQUARE", 1, points, nodes}, {86, 165, 47, 4.6}, {170, 320, 140, 24}},
+        {{16, 1.0, 128, 5, "SQUARE", 1, points, nodes}, {115, 150, 55, 2.7}, {240, 330, 125, 21}},
     };
-    double previous = 1.0;
+    double previous = 100.0;
     for (const Case& c : cases) {
         const TdRun& r = c.run;
         SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
@@ -563,11 +577,18 @@ TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPe
         run.set_ka(r.ka, 1.0);
         const double c0 = run.c(), w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / spp);
         const double touch = 0.5 / c0;  // the front reaches the lit pole
+        const double duration = r.duration() * dt, period = spp * dt;
         std::vector<double> times;
         for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
-        const ExactTransient exact = ExactTransient::square(r.duration() * dt, 1.5 / c0, r.steps() * dt, 64.0 * w0);
+        using Cut = ExactTransient::Cut;
+        const ExactTransient cut = ExactTransient::square(duration, 1.5 / c0, r.steps() * dt, kPi / dt, Cut::kSharp);
+        const ExactTransient tapered =
+            ExactTransient::square(duration, 1.5 / c0, r.steps() * dt, kPi / dt / 4.0, Cut::kTapered);
+        // The first step a period after the pulse has left: its rear creeps round to the shadow pole at
+        // (1.5 + pi / 2) / c; a field point hears the last of it at most pi / 2 + 1 radii after its first.
+        auto after = [&](double t) { return int(std::ceil((t + duration + period) / dt)); };
         const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
-        Difference surface, field;
+        Difference surface_cut, surface_tapered, field_cut, field_tapered;
         for (int node : nodes) {
             SCOPED_TRACE(node);
             const std::vector<double>& got = h.total.at(node);
@@ -575,7 +596,10 @@ TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPe
             for (int s = 1; s * dt < touch; ++s) {
                 EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
             }
-            surface.add(got, exact.surface(m.z[std::size_t(node - 1)], times, c0), spp);
+            const double z = m.z[std::size_t(node - 1)];
+            const int from = after((1.5 + kPi / 2.0) / c0);
+            surface_cut.add(got, cut.surface(z, times, c0), spp, from);
+            surface_tapered.add(got, tapered.surface(z, times, c0), spp, from);
         }
         for (int p = 1; p <= nf; ++p) {
             SCOPED_TRACE(p);
@@ -585,17 +609,25 @@ TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPe
             for (int s = 1; s * dt < touch; ++s) {
                 EXPECT_EQ(got[std::size_t(s - 1)], 0.0) << s;
             }
-            field.add(got, exact.scattered(rp, zp, times, c0), spp);
+            const int from = after(scattered_arrival(rp, zp, c0) + (kPi / 2.0 + 1.0) / c0);
+            field_cut.add(got, cut.scattered(rp, zp, times, c0), spp, from);
+            field_tapered.add(got, tapered.scattered(rp, zp, times, c0), spp, from);
         }
-        std::cout << spp << " steps a period: nodes " << surface.relative() << ", over a period "
-                  << surface.relative_mean() << "; field points " << field.relative() << ", over a period "
-                  << field.relative_mean() << '\n';
-        EXPECT_LT(surface.relative(), c.surface);
-        EXPECT_LT(field.relative(), c.field);
-        EXPECT_LT(surface.relative_mean(), c.surface_mean);
-        EXPECT_LT(field.relative_mean(), c.field_mean);
-        EXPECT_LT(surface.relative_mean(), previous);
-        previous = surface.relative_mean();
+        auto report = [&](const char* what, const Difference& d_cut, const Difference& d_tapered, const Bounds& b) {
+            std::cout << spp << " steps a period, " << what << " (%): against the cut at pi / dt "
+                      << 100.0 * d_cut.relative() << ", the tapered quarter " << 100.0 * d_tapered.relative()
+                      << ", a period after the pulse " << 100.0 * d_tapered.relative_after()
+                      << ", the means over a period " << 100.0 * d_cut.relative_mean() << '\n';
+            EXPECT_LT(100.0 * d_cut.relative(), b.cut);
+            EXPECT_LT(100.0 * d_tapered.relative(), b.tapered);
+            EXPECT_LT(100.0 * d_tapered.relative_after(), b.after);
+            EXPECT_LT(100.0 * d_cut.relative_mean(), b.mean);
+        };
+        report("nodes", surface_cut, surface_tapered, c.surface);
+        report("field points", field_cut, field_tapered, c.field);
+        // The slow response alone converges.
+        EXPECT_LT(surface_cut.relative_mean(), previous);
+        previous = surface_cut.relative_mean();
     }
 }
 
