@@ -54,6 +54,12 @@ void put_int_at(const fs::path& file, std::size_t offset, int32_t v) {
     std::memcpy(b.data() + offset, &v, 4);
     write_bytes(file, b);
 }
+void put_float_at(const fs::path& file, std::size_t offset, float v) {
+    Bytes b = zebtest::read_bytes(file);
+    ASSERT_LE(offset + 4, b.size());
+    std::memcpy(b.data() + offset, &v, 4);
+    write_bytes(file, b);
+}
 void cut_to(const fs::path& file, std::size_t size) { fs::resize_file(file, size); }
 void append(const fs::path& file, const Bytes& more) {
     Bytes b = zebtest::read_bytes(file);
@@ -341,8 +347,8 @@ protected:
     }
 
     zebtest::ChildResult solve(const std::string& generation) {
-        std::string commands = zebtest::sphere_command_file("post", mesh, 1.0, {zebtest::SphereLoad{}}, run);
-        commands.insert(commands.rfind("END\n"), "GENERATI " + generation + "\n");
+        std::string commands = zebtest::sphere_command_file("post", mesh, 1.0, {load}, run);
+        commands.insert(commands.rfind("END\n"), requests + "GENERATI " + generation + "\n");
         zebtest::write_file("case.zeb", commands);
         return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
     }
@@ -361,6 +367,8 @@ protected:
     zebtest::TempDir dir;
     zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
     zebtest::SphereRun run;
+    std::string requests;  // commands put before GENERATI
+    zebtest::SphereLoad load;
 };
 
 TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
@@ -393,6 +401,8 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
          },
          "INPERR", 4, "case.vecuz"},
         {"VECUZ a FIFO", [] { make_fifo("case.vecuz"); }, "INPERR", 8, "case.vecuz"},
+        // Exit 0 before, pressures of 1E45 in the tables: a finite value whose sums overflow the 32-bit reals.
+        {"VECUX with a value of 3E38", [] { put_float_at("case.vecux", 4 + 8 * 10, 3.0e38f); }, "CHKSOL", 1, "SOMPRS"},
     };
     const auto kept = snapshot();
     for (const Case& t : cases) {
@@ -415,6 +425,76 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
             fs::remove(path);
             write_bytes(path, kept.at(path));
         }
+    }
+}
+
+// The plane wave on the sphere and its monostatic diagram of three directions: PRESM and UXMONO, UYMONO, UZMONO (a
+// header column, then a column of n values a direction), which the summation rewrites in place.
+class MonostaticPostVorInputs : public PostVorInputs {
+protected:
+    void SetUp() override {
+        load.kind = zebtest::SphereLoad::kPlaneWave;  // a monostatic diagram goes with scattering cases
+        requests = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
+        PostVorInputs::SetUp();
+        const std::size_t n = mesh.nodes.size();
+        for (const char* name : {"case.uxmono", "case.uymono", "case.uzmono"}) {
+            Bytes f;
+            for (std::size_t i = 0; i < n; ++i) put(f, cplx(-7.0, 7.0));
+            for (int d = 1; d <= 3; ++d)
+                for (std::size_t i = 0; i < n; ++i) put(f, cplx(1e-16 * d, -1e-16 * static_cast<double>(i)));
+            write_bytes(name, f);
+        }
+    }
+};
+
+// Before, UXMONO was rewritten with its products before a damaged UYMONO, UZMONO or PRESM was found.
+TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
+    const std::size_t n = mesh.nodes.size();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        int num;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"UYMONO a value short", [n] { cut_to("case.uymono", 16 * (4 * n - 1)); }, 5, "case.uymono"},
+        {"UZMONO with an infinite value", [n] { put_double_at("case.uzmono", 16 * (3 * n + 2), kInf); }, 7,
+         "case.uzmono"},
+        {"PRESM with a NaN in its last column",
+         [] { put_double_at("case.presm", fs::file_size("case.presm") - 8, kNaN); }, 7, "case.presm"},
+    };
+    const auto kept = snapshot();
+    ASSERT_EQ(solve("POST-VOR").exit_code, 0) << "the undamaged files run";
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const auto& [path, bytes] : kept)
+            if (path.find("mono") != std::string::npos || path.find("presm") != std::string::npos) {
+                fs::remove(path);
+                write_bytes(path, bytes);
+            }
+        t.spoil();
+        const auto before = snapshot();
+        const zebtest::ChildResult r = solve("POST-VOR");
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(said("INPERR", t.num))) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(t.file));
+        EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr(t.file));
+        const auto after = snapshot();
+        for (const char* path : {"./case.uxmono", "./case.uymono", "./case.uzmono", "./case.presm"})
+            EXPECT_TRUE(after.at(path) == before.at(path)) << path << " rewritten";
+    }
+}
+
+// Exit 0 before, with Infinity in the surface table: a finite incident pressure of 1E300 in PRESB, added to
+// the summed pressures when they are printed.
+TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
+    put_double_at("case/case.presb", 8 + 12 + 4 + 16 * 5, 1.0e300);
+    const zebtest::ChildResult r = solve("POST-VOR");
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    for (const std::string& text : {r.out, zebtest::read_file("case.lst")}) {
+        EXPECT_THAT(text, HasSubstr(said("CHKSOL", 1)));
+        EXPECT_THAT(text, HasSubstr("SOMPRS"));
+        EXPECT_THAT(text, Not(HasSubstr("Infinity")));
     }
 }
 
