@@ -3,9 +3,14 @@
 // terminal and the listing, and exit code 3; a refused coupling program leaves every file as it found
 // it (no coupling matrix written, nothing deleted), so that no later run can take leftovers. Inputs
 // that are only read may be read-only, and a FIFO in place of one is refused instead of waited on.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -495,6 +500,63 @@ TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
         EXPECT_THAT(text, HasSubstr(said("CHKSOL", 1)));
         EXPECT_THAT(text, HasSubstr("SOMPRS"));
         EXPECT_THAT(text, Not(HasSubstr("Infinity")));
+    }
+}
+
+// PROGRAM run on the job "case" bound by the file permissions: root (as CI runs the tests) first drops the
+// capabilities that pass them by. The exit code, and the terminal's lines in OUT.
+int run_bound_by_permissions(const std::string& program, std::string& out) {
+    const std::string log = fs::absolute("run.log").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || none < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::dup2(none, 0) < 0) ::_exit(120);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && ::geteuid() == 0) ::_exit(120);
+        ::setenv("VORNE_LANGUAGE", "1", 1);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("case"), nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out = zebtest::read_file(log);
+    fs::remove(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// An input that is there but cannot be read was taken for a missing one: zebvorlink ended with 0 without
+// the PRESB it could not read, and with 1 saying that MATA or MATB did not exist; zebap the same for MATB.
+TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
+    struct Case {
+        const char* program;
+        const char* file;
+        bool meridian;  // the storage MATB and MEQAP of zebap, else the pre-generation files of zebvorlink
+    };
+    const std::vector<Case> cases = {{"coupling/zebvorlink", "case/case.presb", false},
+                                     {"coupling/zebvorlink", "case/case.mata", false},
+                                     {"coupling/zebvorlink", "case/case.matb", false},
+                                     {"coupling/zebap", "case/case.matb", true}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::string(t.program) + " " + t.file);
+        zebtest::TempDir dir;
+        if (t.meridian)
+            write_meridian_storage(2);
+        else
+            LinkCase{}.write();
+        const auto before = snapshot();
+        fs::permissions(t.file, fs::perms::none);
+        std::string out;
+        const int code = run_bound_by_permissions(zebtest::built(t.program), out);
+        fs::permissions(t.file, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_NE(code, 120) << "cannot drop the capabilities";
+        EXPECT_EQ(code, 3) << out;
+        EXPECT_THAT(out, HasSubstr(" A file cannot be read: Permission denied")) << out;
+        EXPECT_THAT(out, HasSubstr(fs::path(t.file).filename().string()));
+        auto after = snapshot();
+        after.erase(t.meridian ? "./case.lstap" : "./case.lstef");
+        EXPECT_TRUE(after == before) << "a refused run leaves the files as they were";
     }
 }
 
