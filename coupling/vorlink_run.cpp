@@ -42,11 +42,12 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (presnt("MATA    ") != 1) {
+        // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason.
+        if (prsnti("MATA    ") != 1 || presnt("MATA    ") != 1) {
             missing("MATA", 2);
             continue;
         }
-        if (presnt("MATB    ") != 1) {
+        if (prsnti("MATB    ") != 1 || presnt("MATB    ") != 1) {
             missing("MATB", 3);
             continue;
         }

@@ -44,7 +44,7 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (presnt(kMatb) == 1) return;
+        if (prsnti(kMatb) == 1 && presnt(kMatb) == 1) return;  // an unreadable MATB refused with the reason
         vormsg(kStart, lunit.term_out, 2);
         if (rio::arg_count() > 1) fatal_message(kStart, 5, kNoMoreAnswersExit, FatalUnits::terminal);
     }

@@ -175,7 +175,13 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
 
 int32_t prsnti(std::string_view lname) {
     modnam(lname);
-    return filaro(cut_current_name());
+    const std::string path = cut_current_name();
+    if (::access(path.c_str(), R_OK) == 0) return 1;
+    // A file that is there but cannot be read (its permissions, or its folder's) is no missing file: taken
+    // for one, an unreadable PRESB was left out of a run that ended with 0.
+    const int err = errno;
+    if (err != ENOENT && err != ENOTDIR) inperr(path, rio::ReadFault::system, err);
+    return 0;
 }
 
 void chkreg(std::string_view lname) {

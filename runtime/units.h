@@ -21,7 +21,7 @@ void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool uni
 // sequential, 'D' direct (records of RECL bytes). REWRITTEN: the program rewrites the file in place
 // and opens it for reading and writing; otherwise it opens it for reading only (it may be read-only).
 void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t& lu, bool rewritten = false);
-int32_t prsnti(std::string_view lname);  // 1: the input exists and can be read
+int32_t prsnti(std::string_view lname);  // 1: the input can be read, 0: none; INPERR 6 when unreadable
 void chkreg(std::string_view lname);     // a present input that is not a regular file ends the run
 
 int32_t presnt(std::string_view lname);  // 1: exists, readable and writable

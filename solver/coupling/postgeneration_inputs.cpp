@@ -112,6 +112,14 @@ bool has_incident_wave() {
     return false;
 }
 
+// Every column of a file that the summation rewrites in place read once, so that a file cut short or
+// holding a value that is not finite stops the run before any of them is rewritten: the summation updates
+// UXMONO before it reads UYMONO, UZMONO and PRESM.
+void check_rewritten_columns(int32_t lu, const exchange::ColumnLayout& layout, int32_t header, int32_t columns) {
+    std::vector<dcomplex> column(static_cast<std::size_t>(layout.values()));
+    for (int32_t c = 1; c <= columns; ++c) exchange::read_column(lu, layout, header, c, column);
+}
+
 // The coupling-matrix files, PRESM and the monostatic displacement files; the batching of the monostatic
 // products.
 void direct_access_inputs() {
@@ -156,6 +164,9 @@ void direct_access_inputs() {
             if (three_d) open_direct({"UYMONO  ", 16, 33}, luea3.recl, luea3.uymono, true);
             open_direct({"UZMONO  ", 17, 34}, luea3.recl, luea3.uzmono, true);
             layout_note(luea3.terms, luea3.recl, luea3.records);
+            check_rewritten_columns(luunit.presm, layout, exchange::kPresmHeader, h.directions);
+            for (int32_t lu : {luea3.uxmono, three_d ? luea3.uymono : 0, luea3.uzmono})
+                if (lu != 0) check_rewritten_columns(lu, layout, exchange::kMonoHeader, h.directions);
         }
     }
 

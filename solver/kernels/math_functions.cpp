@@ -93,6 +93,40 @@ double fqcn(int32_t n, int32_t m) {
     return f;
 }
 
+namespace {
+
+// From this argument on (and twice the highest order), the spherical Bessel functions of the first kind
+// are formed upward like those of the second kind.
+constexpr double kUpwardFrom = 100.0;
+
+// j_0 .. j_N at X by downward recurrence from a start order well above N, scaled by J0 or, near a zero of
+// j_0, by J1.
+void downward_j(int32_t n, double x, double j0, double j1, double* aj_) {
+    VectorView<double> aj(aj_);
+    const int32_t start = std::max(static_cast<int32_t>(1.5 * x + 15.0), n + 15);
+    double next = 0.0;     // b_(k+1)
+    double cur = 1.0e-73;  // b_k
+    double b0 = 0.0, b1 = 0.0;
+    for (int32_t k = start;; --k) {
+        if (k <= n) aj(k + 1) = cur;
+        if (k == 1) b1 = cur;
+        if (k == 0) {
+            b0 = cur;
+            break;
+        }
+        const double prev = (2 * k + 1) * cur / x - next;
+        next = cur;
+        cur = prev;
+    }
+    double scale = j0 / b0;
+    if (std::fabs(j0) <= 0.001) {
+        scale = j1 / b1;
+    }
+    for (int32_t k = 0; k <= n; ++k) aj(k + 1) = scale * aj(k + 1);
+}
+
+}  // namespace
+
 void bessph(int32_t n, double x, double* aj_, double* ay_) {
     VectorView<double> aj(aj_);
     VectorView<double> ay(ay_);
@@ -122,29 +156,18 @@ void bessph(int32_t n, double x, double* aj_, double* ay_) {
         }
         return;
     }
-    // j by downward recurrence from a start order well above n, scaled by j_0 or, near a zero of j_0, by j_1.
-    const int32_t start = std::max(static_cast<int32_t>(1.5 * x + 15.0), n + 15);
-    double next = 0.0;     // b_(k+1)
-    double cur = 1.0e-73;  // b_k
-    double b0 = 0.0, b1 = 0.0;
-    for (int32_t k = start;; --k) {
-        if (k <= n) aj(k + 1) = cur;
-        if (k == 1) b1 = cur;
-        if (k == 0) {
-            b0 = cur;
-            break;
-        }
-        const double prev = (2 * k + 1) * cur / x - next;
-        next = cur;
-        cur = prev;
-    }
     const double j0 = std::sin(x) / x;
-    double scale = j0 / b0;
-    if (std::fabs(j0) <= 0.001) {
-        const double j1 = std::sin(x) / (x * x) - std::cos(x) / x;
-        scale = j1 / b1;
+    const double j1 = std::sin(x) / (x * x) - std::cos(x) / x;
+    if (x >= std::max(kUpwardFrom, 2.0 * n)) {
+        // Far beyond the orders asked for, j too goes upward, stably while k < x: the downward start near
+        // 1.5 x would cost a number of steps proportional to the argument (a node at 1E9 wavelengths from
+        // an origin of the null-field expansions took minutes).
+        aj(1) = j0;
+        if (n >= 1) aj(2) = j1;
+        for (int32_t k = 2; k <= n; ++k) aj(k + 1) = (2 * k - 1) * aj(k) / x - aj(k - 1);
+    } else {
+        downward_j(n, x, j0, j1, aj_);
     }
-    for (int32_t k = 0; k <= n; ++k) aj(k + 1) = scale * aj(k + 1);
     // y by upward recurrence.
     ay(1) = -std::cos(x) / x;
     if (n >= 1) ay(2) = ay(1) / x - j0;

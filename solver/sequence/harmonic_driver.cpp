@@ -62,6 +62,10 @@ void zebhr() {
         if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) {
             resol();
             chksol("RESOL");
+        } else if (zebct3.generation == kPostVor || zebct3.generation == kTest) {
+            // The pressures summed from the structural displacements and the stored products, whose
+            // finite values may still overflow the 32-bit reals of the tables.
+            chksol("SOMPRS");
         }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)

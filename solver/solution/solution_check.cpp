@@ -29,15 +29,20 @@ bool all_finite(std::span<const T> values) {
     return std::all_of(values.begin(), values.end(), [](const T& v) { return finite(v); });
 }
 
-// The first LOAD_CASES columns of B, each its first ROWS terms: the unknowns of every load case.
+// The first LOAD_CASES columns of B, each its first ROWS terms: the unknowns of every load case. A
+// post-generation run prints B plus the incident pressures that PRESB gave (in matr10): their sums too.
 bool solutions_finite() {
     if (!matri9.b.allocated()) return true;
     const int64_t ld = matri9.ld, rows = std::min<int64_t>(zebct3.unknowns, ld);
+    const bool incident = matr10.allocated();
     for (int64_t l = 1; l <= zebct3.load_cases; ++l) {
         const int64_t first = (l - 1) * ld;
         if (rows <= 0 || first + rows > matri9.b.n) break;
         if (!all_finite<dcomplex>(std::span<const dcomplex>(matri9.b.ptr + first, static_cast<std::size_t>(rows))))
             return false;
+        if (!incident || first + rows > matr10.n) continue;
+        for (int64_t i = first; i < first + rows; ++i)
+            if (!finite(matri9.b.ptr[i] + matr10.ptr[i])) return false;
     }
     return true;
 }

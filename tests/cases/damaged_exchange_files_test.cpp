@@ -3,9 +3,14 @@
 // terminal and the listing, and exit code 3; a refused coupling program leaves every file as it found
 // it (no coupling matrix written, nothing deleted), so that no later run can take leftovers. Inputs
 // that are only read may be read-only, and a FIFO in place of one is refused instead of waited on.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -49,6 +54,12 @@ void put_double_at(const fs::path& file, std::size_t offset, double v) {
     write_bytes(file, b);
 }
 void put_int_at(const fs::path& file, std::size_t offset, int32_t v) {
+    Bytes b = zebtest::read_bytes(file);
+    ASSERT_LE(offset + 4, b.size());
+    std::memcpy(b.data() + offset, &v, 4);
+    write_bytes(file, b);
+}
+void put_float_at(const fs::path& file, std::size_t offset, float v) {
     Bytes b = zebtest::read_bytes(file);
     ASSERT_LE(offset + 4, b.size());
     std::memcpy(b.data() + offset, &v, 4);
@@ -341,8 +352,8 @@ protected:
     }
 
     zebtest::ChildResult solve(const std::string& generation) {
-        std::string commands = zebtest::sphere_command_file("post", mesh, 1.0, {zebtest::SphereLoad{}}, run);
-        commands.insert(commands.rfind("END\n"), "GENERATI " + generation + "\n");
+        std::string commands = zebtest::sphere_command_file("post", mesh, 1.0, {load}, run);
+        commands.insert(commands.rfind("END\n"), requests + "GENERATI " + generation + "\n");
         zebtest::write_file("case.zeb", commands);
         return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
     }
@@ -361,6 +372,8 @@ protected:
     zebtest::TempDir dir;
     zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
     zebtest::SphereRun run;
+    std::string requests;  // commands put before GENERATI
+    zebtest::SphereLoad load;
 };
 
 TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
@@ -393,6 +406,8 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
          },
          "INPERR", 4, "case.vecuz"},
         {"VECUZ a FIFO", [] { make_fifo("case.vecuz"); }, "INPERR", 8, "case.vecuz"},
+        // Exit 0 before, pressures of 1E45 in the tables: a finite value whose sums overflow the 32-bit reals.
+        {"VECUX with a value of 3E38", [] { put_float_at("case.vecux", 4 + 8 * 10, 3.0e38f); }, "CHKSOL", 1, "SOMPRS"},
     };
     const auto kept = snapshot();
     for (const Case& t : cases) {
@@ -415,6 +430,133 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
             fs::remove(path);
             write_bytes(path, kept.at(path));
         }
+    }
+}
+
+// The plane wave on the sphere and its monostatic diagram of three directions: PRESM and UXMONO, UYMONO, UZMONO (a
+// header column, then a column of n values a direction), which the summation rewrites in place.
+class MonostaticPostVorInputs : public PostVorInputs {
+protected:
+    void SetUp() override {
+        load.kind = zebtest::SphereLoad::kPlaneWave;  // a monostatic diagram goes with scattering cases
+        requests = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
+        PostVorInputs::SetUp();
+        const std::size_t n = mesh.nodes.size();
+        for (const char* name : {"case.uxmono", "case.uymono", "case.uzmono"}) {
+            Bytes f;
+            for (std::size_t i = 0; i < n; ++i) put(f, cplx(-7.0, 7.0));
+            for (int d = 1; d <= 3; ++d)
+                for (std::size_t i = 0; i < n; ++i) put(f, cplx(1e-16 * d, -1e-16 * static_cast<double>(i)));
+            write_bytes(name, f);
+        }
+    }
+};
+
+// Before, UXMONO was rewritten with its products before a damaged UYMONO, UZMONO or PRESM was found.
+TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
+    const std::size_t n = mesh.nodes.size();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        int num;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"UYMONO a value short", [n] { cut_to("case.uymono", 16 * (4 * n - 1)); }, 5, "case.uymono"},
+        {"UZMONO with an infinite value", [n] { put_double_at("case.uzmono", 16 * (3 * n + 2), kInf); }, 7,
+         "case.uzmono"},
+        {"PRESM with a NaN in its last column",
+         [] { put_double_at("case.presm", fs::file_size("case.presm") - 8, kNaN); }, 7, "case.presm"},
+    };
+    const auto kept = snapshot();
+    ASSERT_EQ(solve("POST-VOR").exit_code, 0) << "the undamaged files run";
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const auto& [path, bytes] : kept)
+            if (path.find("mono") != std::string::npos || path.find("presm") != std::string::npos) {
+                fs::remove(path);
+                write_bytes(path, bytes);
+            }
+        t.spoil();
+        const auto before = snapshot();
+        const zebtest::ChildResult r = solve("POST-VOR");
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(said("INPERR", t.num))) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(t.file));
+        EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr(t.file));
+        const auto after = snapshot();
+        for (const char* path : {"./case.uxmono", "./case.uymono", "./case.uzmono", "./case.presm"})
+            EXPECT_TRUE(after.at(path) == before.at(path)) << path << " rewritten";
+    }
+}
+
+// Exit 0 before, with Infinity in the surface table: a finite incident pressure of 1E300 in PRESB, added to
+// the summed pressures when they are printed.
+TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
+    put_double_at("case/case.presb", 8 + 12 + 4 + 16 * 5, 1.0e300);
+    const zebtest::ChildResult r = solve("POST-VOR");
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    for (const std::string& text : {r.out, zebtest::read_file("case.lst")}) {
+        EXPECT_THAT(text, HasSubstr(said("CHKSOL", 1)));
+        EXPECT_THAT(text, HasSubstr("SOMPRS"));
+        EXPECT_THAT(text, Not(HasSubstr("Infinity")));
+    }
+}
+
+// PROGRAM run on the job "case" bound by the file permissions: root (as CI runs the tests) first drops the
+// capabilities that pass them by. The exit code, and the terminal's lines in OUT.
+int run_bound_by_permissions(const std::string& program, std::string& out) {
+    const std::string log = fs::absolute("run.log").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || none < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::dup2(none, 0) < 0) ::_exit(120);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && ::geteuid() == 0) ::_exit(120);
+        ::setenv("VORNE_LANGUAGE", "1", 1);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("case"), nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out = zebtest::read_file(log);
+    fs::remove(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// An input that is there but cannot be read was taken for a missing one: zebvorlink ended with 0 without
+// the PRESB it could not read, and with 1 saying that MATA or MATB did not exist; zebap the same for MATB.
+TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
+    struct Case {
+        const char* program;
+        const char* file;
+        bool meridian;  // the storage MATB and MEQAP of zebap, else the pre-generation files of zebvorlink
+    };
+    const std::vector<Case> cases = {{"coupling/zebvorlink", "case/case.presb", false},
+                                     {"coupling/zebvorlink", "case/case.mata", false},
+                                     {"coupling/zebvorlink", "case/case.matb", false},
+                                     {"coupling/zebap", "case/case.matb", true}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::string(t.program) + " " + t.file);
+        zebtest::TempDir dir;
+        if (t.meridian)
+            write_meridian_storage(2);
+        else
+            LinkCase{}.write();
+        const auto before = snapshot();
+        fs::permissions(t.file, fs::perms::none);
+        std::string out;
+        const int code = run_bound_by_permissions(zebtest::built(t.program), out);
+        fs::permissions(t.file, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_NE(code, 120) << "cannot drop the capabilities";
+        EXPECT_EQ(code, 3) << out;
+        EXPECT_THAT(out, HasSubstr(" A file cannot be read: Permission denied")) << out;
+        EXPECT_THAT(out, HasSubstr(fs::path(t.file).filename().string()));
+        auto after = snapshot();
+        after.erase(t.meridian ? "./case.lstap" : "./case.lstef");
+        EXPECT_TRUE(after == before) << "a refused run leaves the files as they were";
     }
 }
 

@@ -274,6 +274,10 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
         const zebtest::ChildResult r = run_vorlink(t.args);
         EXPECT_EQ(r.exit_code, t.exit_code) << r.out << r.err;
         EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
+        // The missing file's name apart from the text before it (it read "FichierMATA").
+        if (t.key == "INIEA") {
+            EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num) + " MAT"));
+        }
     }
 }
 

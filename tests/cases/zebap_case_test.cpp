@@ -270,6 +270,9 @@ TEST(Zebap, RefusedFilesEndWithTheirMessage) {
         const zebtest::ChildResult r = run_zebap();
         EXPECT_EQ(r.exit_code, t.exit_code) << r.out << r.err;
         EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
+        if (t.key == "ZEBAP" && t.num == 4) {
+            EXPECT_THAT(r.out, ::testing::HasSubstr("MATB")) << "the problem type comes from MATB's header";
+        }
         if (t.key != "RELTB") {
             EXPECT_FALSE(fs::exists("case/case.matbx"));
         }

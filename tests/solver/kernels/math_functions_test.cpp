@@ -160,6 +160,42 @@ TEST(Bessph, ScalesByJ1NearAZeroOfJ0) {
     EXPECT_NEAR(ay[0], 1.0 / kPi, 1e-15);
 }
 
+// j_k and y_k by their finite closed forms (the library's functions lose digits at such arguments):
+// sin(x - k pi/2) and cos(x - k pi/2) times the polynomials in 1/x of the coefficients
+// (k + m)! / (2^m m! (k - m)!).
+void closed_form(int k, double x, double& j, double& y) {
+    const double s0 = std::sin(x), c0 = std::cos(x);
+    const double sk[4] = {s0, -c0, -s0, c0}, ck[4] = {c0, s0, -c0, -s0};  // sin, cos of x - k pi/2
+    double even = 0.0, odd = 0.0, a = 1.0, power = 1.0;
+    for (int m = 0; m <= k; ++m) {
+        if (m > 0) a *= double(k + m) * double(k - m + 1) / (2.0 * m);
+        const double t = a / power * ((m / 2) % 2 == 0 ? 1.0 : -1.0);
+        (m % 2 == 0 ? even : odd) += t;
+        power *= x;
+    }
+    j = (sk[k % 4] * even + ck[k % 4] * odd) / x;
+    y = -(ck[k % 4] * even - sk[k % 4] * odd) / x;
+}
+
+// Arguments far beyond the orders, as a node a great many wavelengths from an origin of the null-field
+// expansions gives them: right, and without a recurrence of a length proportional to the argument (past
+// 1.4E9 its start order no longer fitted in 32 bits).
+TEST(Bessph, FarArgumentsAgainstTheClosedForms) {
+    constexpr int n = 12;
+    for (double x : {99.9, 100.0, 250.0, 1.0e4, 1.0e9, 2147483647.0}) {
+        double aj[n + 1], ay[n + 1];
+        zeb::bessph(n, x, aj, ay);
+        // Twice the worst error measured: 3.1E-15 / x below 100 (downward), 2.2E-16 / x from 100 on.
+        const double tol = (x < 100.0 ? 6e-15 : 5e-16) / x;
+        for (int k = 0; k <= n; ++k) {
+            double j, y;
+            closed_form(k, x, j, y);
+            EXPECT_NEAR(aj[k], j, tol) << "x " << x << " order " << k;
+            EXPECT_NEAR(ay[k], y, tol) << "x " << x << " order " << k;
+        }
+    }
+}
+
 TEST(Bessph, OrdersUpTo12AgainstTheLibrary) {
     constexpr int n = 12;
     for (double x : {1e-3, 0.05, 0.11, 0.110001, 0.7, 3.0, 10.0, 40.0}) {

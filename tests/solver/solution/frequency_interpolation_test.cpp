@@ -164,11 +164,12 @@ TEST(FrequencyInterpolation, BoundFilesOfAnotherCaseAreRefused) {
         int component;  // the file replaced: 0 MATAF2, 3 MATBZF1
         int nodes;      // the node count of the replacement
         int cut;        // bytes cut from its end
+        std::string file;
     };
     const Case cases[] = {
-        {"MATAF2 of four nodes", 0, 4, 0},
-        {"MATAF2 one value short", 0, 5, 16},
-        {"MATBZF1 of six nodes", 3, 6, 0},
+        {"MATAF2 of four nodes", 0, 4, 0, "MATAF2"},
+        {"MATAF2 one value short", 0, 5, 16, "MATAF2"},
+        {"MATBZF1 of six nodes", 3, 6, 0, "MATBZF1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +184,8 @@ TEST(FrequencyInterpolation, BoundFilesOfAnotherCaseAreRefused) {
         zeb::prepif();
         EXPECT_EXIT(zeb::intfrq(), ::testing::ExitedWithCode(3), "");
         EXPECT_THAT(b.listing(), ::testing::HasSubstr(zebtest::message_text("INTFRQ", 5, 1)));
+        // The file's name apart from the text before it (it read "Bound fileMATAF2").
+        EXPECT_THAT(b.listing(), ::testing::HasSubstr(zebtest::message_text("INTFRQ", 5, 1) + " " + c.file));
     }
 }
 
