@@ -22,8 +22,8 @@ constexpr std::string_view kKey = "INIDAT";
 constexpr int32_t kFourier = 1, kQuadratic = 2;
 
 // Refusals of the null-field terms.
-constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewTermsForNodes = 5, kTooManyTerms = 21,
-                  kTermOutOfRange = 23, kTooFewRowsOfAnOrder = 24, kFirstHarmonicInFourier = 25;
+constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewRowsForNodes = 5, kTooManyTerms = 21,
+                  kTermOutOfRange = 23, kTooFewRowsOfAnOrder = 24, kFirstHarmonicInFourier = 25, kFewRowsForNodes = 26;
 // The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
 constexpr int32_t kMaxTermDegree = 80;
 
@@ -51,6 +51,34 @@ void check_rows_of_each_order(int32_t k) {
         lvlctr.set_int(6, unknowns);
         fatal_message(kKey, kTooFewRowsOfAnOrder, kRefusedExit, FatalUnits::listing_terminal, 2);
     }
+}
+
+// Null field with nodal pressures: the rows of every origin act on the same n nodal unknowns, so the system
+// is judged on all its rows, NORIG x K. Fewer rows than nodes leave nodal patterns that no row sees, whose
+// least squares would return pressures of any size. On a three-dimensional body the rows of degree NMAX and
+// below about a few points see the fine nodal patterns of the surface so faintly that the smallest singular
+// values of the system take up the discretisation errors of its rows: on a sphere of 164 nodes, rows of 1.5
+// and 2 times the nodes gave pressures from 30 % to 350 times off, 2.5 to 3.5 times the nodes 5 to 44 %,
+// 7 times the nodes 1.2 to 5 % (the mesh's own error 0.2 to 1 %). A three-dimensional body is therefore refused
+// below twice as many rows as nodes, and warned on the listing below four times. A meridian's rows are
+// right from one row per node on (17 nodes, 21 rows: 0.15 %). Refused here, before any work.
+constexpr int64_t kRowsPerNode3D = 2, kWarnedRowsPerNode3D = 4;
+
+void check_rows_for_nodes(int32_t k) {
+    if (zebct3.formulation != kNullField || zebct3.pressure_form != kQuadratic) return;
+    const bool body = zebct3.geometry == kGeometry3D;
+    const int64_t rows = int64_t{cnuct3.norigins} * k, nodes = zebct3.n;
+    const int64_t needed = body ? kRowsPerNode3D * nodes : nodes;
+    const int64_t warned = body ? kWarnedRowsPerNode3D * nodes : nodes;
+    if (rows >= warned) return;
+    lvlctr.set_int(4, static_cast<int32_t>(rows));
+    lvlctr.set_int(5, cnuct3.norigins);
+    lvlctr.set_int(6, k);
+    lvlctr.set_int(7, zebct3.n);
+    lvlctr.set_int(8, static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX)));
+    if (rows < needed) fatal_message(kKey, kTooFewRowsForNodes, kRefusedExit, FatalUnits::listing_terminal, 4);
+    nwpage(4);
+    vormsg(kKey, lunit.listing, kFewRowsForNodes);
 }
 
 // The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
@@ -123,12 +151,9 @@ int32_t null_field_terms() {
         }
     }
     const int32_t k = t.nterms;
-    if (zebct3.formulation == kNullField) {
-        if (zebct3.pressure_form == kFourier && k < zebct3.fourier_terms)
-            fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
-        if (zebct3.pressure_form == kQuadratic && k < zebct3.n)
-            fatal_message(kKey, kTooFewTermsForNodes, kRefusedExit, FatalUnits::listing_terminal, 2);
-    }
+    if (zebct3.formulation == kNullField && zebct3.pressure_form == kFourier && k < zebct3.fourier_terms)
+        fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
+    check_rows_for_nodes(k);
     check_rows_of_each_order(k);
     check_first_harmonic_series();
     return k;

@@ -16,6 +16,7 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "NOTAVL";
+constexpr int32_t kSingleOriginNodal = 4;  // SOLVING NULLFIEL, PRESSURE QUADRATI, 3-D, one origin
 
 // A command or option word as the French and the English keyword rows of the readers spell it.
 struct Word {
@@ -31,7 +32,6 @@ constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENO
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
-constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kPostVor{"POST-VOR", "POST-VOR"};
 constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
@@ -108,11 +108,15 @@ constexpr Row kRows[] = {
      [] { refuse(kSolving, kNullFiel, kImpedanc); }},
     {[] { return zebct3.formulation == kNullField && zebct3.self_pairs > 0; },
      [] { refuse(kSolving, kNullFiel, kSelfDiff); }},
-    // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body: one origin has at most 81 rows and the
-    // preparation refuses fewer rows than nodes, so the least-squares system is nearly square and its nodal
-    // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
-    {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
-     [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
+    // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin: its rows (at most
+    // 81, degree 8) do not fix nodal pressures. A sphere of 74 nodes came out 5.0 and 5.4 times the pulsating
+    // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and
+    // 205 %. Several origins bring the pressures to the mesh's error (the row check of the preparation).
+    {[] {
+         return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D &&
+                cnuct3.norigins <= 1;
+     },
+     [] { fatal_message(kKey, kSingleOriginNodal, kRefusedExit, FatalUnits::terminal_listing, 6); }},
     // SOLVING COUPLING with GENERATI PRE-VOR: the element records and the inverse of the coupled system on the
     // exchange files are not checked against a run of the structural side.
     {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode; },

@@ -37,7 +37,8 @@ struct NullRun {
     std::string origins;  // ORIGINS command, empty for the default origin
     int time_sign = 0;
     int fourier_p = 8, fourier_q = 0;
-    int cube_cuts = 3;  // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
+    int cube_cuts = 3;   // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
+    int max_degree = 0;  // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
 };
 
 // Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
@@ -89,7 +90,7 @@ Result run(const NullRun& c) {
     }
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 " + std::string(c.meridian ? "16 16" : "10 10") + "\n";
-    null_field += "MAXDEGRE\n" + std::string(c.meridian ? "20" : "8") + "\n";
+    null_field += "MAXDEGRE\n" + std::to_string(c.max_degree > 0 ? c.max_degree : c.meridian ? 20 : 8) + "\n";
     null_field += c.fourier ? "PRESSURE\nFOURIER\nFOURIER\n" + std::to_string(c.fourier_p) + ' ' +
                                   std::to_string(c.fourier_q) + "\n"
                             : "PRESSURE\nQUADRATI\n";
@@ -178,23 +179,56 @@ TEST(NullFieldSphere, OriginOffTheCentreGivesTheCentredPressures) {
     EXPECT_LT(b.wave, 1e-2);  // measured 0.46 %
 }
 
-// The nodal pressures on a three-dimensional mesh: a single origin allows at most 81 rows (degree 8) and the
-// preparation refuses fewer rows than nodes, so the system is nearly square and its small singular values
-// (nodal patterns that the rows of degree 8 and below hardly see) take up the discretisation errors of the
-// rows: 74 nodes give errors of 4 to 12 times the pressure. Seven origins (the centre and +-0.5 on each axis)
-// bring them to 3 % at ka = 1 and 10 % at ka = 2, no better than the mesh itself allows (HELMHOLT on these
-// 74 nodes: 1.2 to 4.8 %): a mesh of at most 81 nodes cannot give the pressure within 1 %. SOLVING NULLFIEL
-// with PRESSURE QUADRATI on a three-dimensional body stays refused.
-TEST(NullFieldSphere, DISABLED_NodalPressuresOnAThreeDimensionalMesh) {
-    NullRun runs[] = {
-        {"3-D QUADRATI ka 1", false, false, 1.0, 0.0, 0.0, ""},
-        {"3-D QUADRATI ka 2", false, false, 2.0, 0.0, 0.0, ""},
+// ORIGINS with COUNT points at distance D from the centre: the centre itself, then the points on the axes
+// (+-x, +-y, +-z), on the diagonals of the cube (8) and on the diagonals of its faces (12), in this order.
+std::string spread_origins(int count, double d) {
+    std::vector<std::array<double, 3>> at = {{0, 0, 0},  {1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
+                                             {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const double c = 1.0 / std::sqrt(3.0), f = 1.0 / std::sqrt(2.0);
+    for (double x : {-c, c})
+        for (double y : {-c, c})
+            for (double z : {-c, c}) at.push_back({x, y, z});
+    for (int axis = 0; axis < 3; ++axis)
+        for (double u : {-f, f})
+            for (double v : {-f, f}) {
+                std::array<double, 3> p{};
+                p[std::size_t((axis + 1) % 3)] = u;
+                p[std::size_t((axis + 2) % 3)] = v;
+                at.push_back(p);
+            }
+    std::ostringstream s;
+    s << "ORIGINS\nNUMBER " << count << '\n';
+    for (int i = 0; i < count; ++i) s << at[i][0] * d << ' ' << at[i][1] * d << ' ' << at[i][2] * d << '\n';
+    return s.str() + "CLOSENOD DESACTIV\n";
+}
+
+// The nodal pressures on a three-dimensional mesh, from the rows of several origins: one origin (at most 81
+// rows, degree 8) leaves the system nearly square and its nodal pressures several times off, and is refused.
+// The pressures come to within a few times the mesh's own error once the rows are several times the nodes
+// (HELMHOLT on these meshes: 1.2 to 4.3 % on 74 nodes, 0.2 to 1 % on 164). A meridian takes the rows of
+// two origins when one origin's terms are fewer than its nodes (11 terms, 17 nodes). The wave arrives from
+// (theta, phi) = (60, 30) degrees.
+// Measured: 74 nodes, 7 origins at ka = 1: 2.9 % and 4.4 %; 164 nodes, 15 origins: 1.2 % and 1.2 % at
+// ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %; the meridian 3e-5 and 0.37 %.
+TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
+    const struct {
+        NullRun run;
+        Tolerance tol;
+    } cases[] = {
+        {{"74 nodes, 7 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(7, 0.5), 0, 8, 0, 2},
+         {6e-2, 9e-2}},
+        {{"164 nodes, 15 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(15, 0.5)}, {2.4e-2, 2.5e-2}},
+        {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {3.8e-2, 0.1}},
+        {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {2.8e-2, 7.8e-2}},
+        {{"meridian, 2 origins of 11 terms, ka 1", true, false, 1.0, 0.0, 0.0,
+          "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n", 0, 8, 0, 3, 10},
+         {6e-5, 7e-3}},
     };
-    for (NullRun& c : runs) {
-        c.cube_cuts = 2;  // 74 nodes
-        const Result r = run(c);
-        EXPECT_LT(r.pulsating, 0.01) << c.name;
-        EXPECT_LT(r.wave, 0.01) << c.name;
+    for (const auto& c : cases) {
+        const Result r = run(c.run);
+        EXPECT_EQ(r.exit_code, 0) << c.run.name;
+        EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
+        EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
     }
 }
 }  // namespace

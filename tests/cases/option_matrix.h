@@ -124,14 +124,16 @@ inline const std::vector<Word>& words() {
 // Words that change a cell's command file without being an option value of the matrix.
 //   genfirst     GENERATI written before the PROPAGAT commands
 //   closenodes   ORIGINS with two origins and CLOSENOD ACTIVATI
-//   fewrows      FOURIER 6 3 with MAXDEGRE 6: fewer null-field rows than unknowns in the orders 1 to 3
+//   fewrows      FOURIER 6 3 with MAXDEGRE 6: fewer null-field rows than unknowns in the orders 1 to 3;
+//                with nodal pressures (and origins), MAXDEGRE 3: fewer rows than twice the nodes
 //   uncut        the load plane declared on the whole sphere (elements on both sides of it)
 //   refmax       SELFDIFF with the reference velocity MAXIMUM
 //   nodisp       post-generation displacement files of zeros (the structure held still)
 //   fine         the sphere of 3 x 3 elements a cube face (164 nodes)
 //   axialwave    the plane wave along the axis z
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows", "uncut",
-                                          "refmax",   "nodisp",     "fine",    "axialwave"};
+//   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",  "refmax",
+                                          "nodisp",   "fine",       "axialwave", "origins"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -479,7 +481,7 @@ inline std::string formulation_commands(const Options& o) {
         case Formulation::kNullFourier:
             s << "SOLVING NULLFIEL\nINTEGRAT\n" << gauss << (axi ? " 16 16" : " 10 10") << '\n';
             if (o.formulation() == Formulation::kNullQuadratic)
-                s << "PRESSURE\nQUADRATI\nMAXDEGRE\n" << (axi ? 20 : 8) << '\n';
+                s << "PRESSURE\nQUADRATI\nMAXDEGRE\n" << (o.has("fewrows") ? 3 : axi ? 20 : 8) << '\n';
             else
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
@@ -494,6 +496,8 @@ inline std::string formulation_commands(const Options& o) {
             break;
     }
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";
+    if (o.has("origins"))
+        s << "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n0 0 0.5\n0 0 -0.5\nCLOSENOD DESACTIV\n";
     return s.str();
 }
 

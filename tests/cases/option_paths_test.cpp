@@ -614,15 +614,15 @@ std::vector<Row> rows() {
          {{C::kSettledHistory, 0.0025}}},
 
         // The paths that are not built.
-        {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body",
+        {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin",
          B::kSphere,
          L::kPulsating,
          kNullField + kGaussNull,
          "",
          "",
          {},
-         2,
-         {"SOLVING NULLFIEL", "together with PRESSURE QUADRATI"}},
+         4,
+         {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body", "with a single origin"}},
         {"SOLVING COUPLING with GENERATI PRE-VOR",
          B::kSphere,
          L::kPulsating,

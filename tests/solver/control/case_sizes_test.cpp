@@ -193,7 +193,8 @@ TEST(CaseSizes, RefusedTermListsEndTheRun) {
         std::string text;
     };
     const Case cases[] = {
-        {"QUADRATI with fewer terms than nodes", [] { null_field(kNullField, 17, 3, 2); }, 5, ""},
+        {"QUADRATI, 3-D: 32 rows of two origins, fewer than twice the 17 nodes",
+         [] { null_field(kNullField, 17, 3, 2); }, 5, ""},
         {"FOURIER with fewer terms than Fourier terms",
          [] {
              null_field(kNullField, 17, 1, 1);
