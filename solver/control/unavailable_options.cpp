@@ -111,10 +111,6 @@ constexpr Row kRows[] = {
     // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
     {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
      [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
-    // SOLVING COUPLING with GENERATI PRE-VOR: the element records and the inverse of the coupled system on the
-    // exchange files are not checked against a run of the structural side.
-    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode; },
-     [] { refuse(kSolving, kCouplingWord, kGenerati, kPreVor); }},
     // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
     // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
     // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the
