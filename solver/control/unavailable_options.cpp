@@ -29,7 +29,7 @@ constexpr Word kGenerati{"GENERATI", "GENERATI"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kPressure{"PRESSION", "PRESSURE"}, kQuadrati{"QUADRATI", "QUADRATI"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
@@ -111,6 +111,12 @@ constexpr Row kRows[] = {
     // pressures are far from the exact ones (a sphere of 74 nodes: errors of several times the pressure).
     {[] { return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D; },
      [] { refuse(kSolving, kNullFiel, kPressure, kQuadrati); }},
+    // SOLVING COUPLING with GENERATI PRE-VOR and geometry-only SYMMETRY planes: the exchange file would need
+    // the null-field records of every image element, whose nodes move on their own, and the assembly
+    // gathers no image for the null-field rows in pre-generation; the run stopped in the assembly on an
+    // inconsistent image element (exit 3, after the exchange files were created).
+    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode && sympb2.nf != 0; },
+     [] { refuse(kCouplingWord, kPreVor, kSymmetry, kGeometry); }},
     // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
     // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
     // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the

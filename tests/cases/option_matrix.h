@@ -130,8 +130,9 @@ inline const std::vector<Word>& words() {
 //   nodisp       post-generation displacement files of zeros (the structure held still)
 //   fine         the sphere of 3 x 3 elements a cube face (164 nodes)
 //   axialwave    the plane wave along the axis z
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows", "uncut",
-                                          "refmax",   "nodisp",     "fine",    "axialwave"};
+//   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",    "refmax",
+                                          "nodisp",   "fine",       "axialwave", "irregular"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -437,7 +438,7 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(kKa, kRadius);
+    run.set_ka(o.has("irregular") ? kPi : kKa, kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
 }

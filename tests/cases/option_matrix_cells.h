@@ -149,6 +149,10 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi coupling memory pulsating surface", right(0.0063)},
         {"obl0 nullquad memory wave surface", right(0.0012)},
         {"obl0 coupling memory wave surface", right(0.0002)},
+        {"3d coupling memory several surface +iwt prepost irregular", right(0.096)},
+        {"axi coupling memory several surface +iwt prepost irregular", right(0.00018)},
+        {"obl1 coupling memory wave surface +iwt prepost", right(0.00034)},
+        {"3d coupling memory pulsating surface +iwt prepost geomonly", refused("NOTAVL", 2)},
     };
     return cells;
 }
@@ -566,7 +570,14 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi baffle memory oscillating surface timedomain", refused("VEROC", 10)},
         {"axi nullquad memory pulsating surface +iwt prepost", refused("VEROC", 20)},
         {"3d nullfourier memory pulsating surface +iwt prepost", refused("VEROC", 20)},
-        {"3d coupling memory pulsating surface +iwt prepost", refused("NOTAVL", 2)},
+        {"3d coupling memory pulsating surface +iwt prepost", right(0.035)},
+        {"3d coupling memory pulsating bistatic +iwt prepost", right(0.025)},
+        {"3d coupling memory pulsating near +iwt prepost", right(0.025)},
+        {"3d coupling memory pulsating imp-average +iwt prepost", right(0.024)},
+        {"3d coupling memory source surface +iwt prepost", right(0.043)},
+        {"3d coupling memory oscillating surface +iwt prepost", right(0.065)},
+        {"3d coupling memory loadsym pulsating surface +iwt prepost", right(0.035)},
+        {"3d coupling memory loadanti oscillating surface +iwt prepost", right(0.065)},
         {"3d baffle memory oscillating surface +iwt prepost", right_or_refused(0.01), kBaffleVorlink},
         {"3d helmholtz swapping loadsym pulsating surface", right(0.024)},
         {"3d helmholtz swapping loadanti oscillating surface", right(0.059)},
