@@ -164,6 +164,11 @@ void write_nullfield_terms(int32_t nnod) {
     std::vector<dcomplex> terms;
     terms.reserve(static_cast<std::size_t>(cnuct3.nterms) * static_cast<std::size_t>(nnod));
     for (int32_t t = 1; t <= cnuct3.nterms; ++t) terms.insert(terms.end(), matri0.column(t), matri0.column(t) + nnod);
+    // The null-field rows of the system are divided by NORMALNF's coefficient (norcnq, and the incident
+    // rows): the rows that the coupling program builds from these terms must be divided alike.
+    const double scale = incident_row_scale();
+    if (scale != 1.0)
+        for (dcomplex& t : terms) t *= scale;
     exchange::write_values(luunit.matb, terms);
 }
 

@@ -292,7 +292,10 @@ void norcnq() {
     if (zebct3.formulation == kCoupling) {
         const int64_t rows = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
         for (int64_t r = 1; r <= rows; ++r) {
-            for (int32_t l = 1; l <= zebct3.load_cases; ++l) matri9.b((l - 1) * ld + row0 + r) /= c;
+            // A pre-generation run solves no load case: it has no "B", and its null-field records are
+            // divided as they are written.
+            if (matri9.b.allocated())
+                for (int32_t l = 1; l <= zebct3.load_cases; ++l) matri9.b((l - 1) * ld + row0 + r) /= c;
             for (int64_t j = 1; j <= zebct3.n; ++j) matri7.ptr[(r - 1) + (j - 1) * rows] /= c;
         }
         return;

@@ -30,7 +30,7 @@ constexpr Word kGenerati{"GENERATI", "GENERATI"};
 constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
-constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"};
+constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
 constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kPostVor{"POST-VOR", "POST-VOR"};
@@ -117,10 +117,12 @@ constexpr Row kRows[] = {
                 cnuct3.norigins <= 1;
      },
      [] { fatal_message(kKey, kSingleOriginNodal, kRefusedExit, FatalUnits::terminal_listing, 6); }},
-    // SOLVING COUPLING with GENERATI PRE-VOR: the element records and the inverse of the coupled system on the
-    // exchange files are not checked against a run of the structural side.
-    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode; },
-     [] { refuse(kSolving, kCouplingWord, kGenerati, kPreVor); }},
+    // SOLVING COUPLING with GENERATI PRE-VOR and geometry-only SYMMETRY planes: the exchange file would need
+    // the null-field records of every image element, whose nodes move on their own, and the assembly
+    // gathers no image for the null-field rows in pre-generation; the run stopped in the assembly on an
+    // inconsistent image element (exit 3, after the exchange files were created).
+    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode && sympb2.nf != 0; },
+     [] { refuse(kCouplingWord, kPreVor, kSymmetry, kGeometry); }},
     // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
     // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
     // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the

@@ -315,11 +315,11 @@ void preef2() {
         fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
     const bool baffle = zebct3.formulation == kRigidBaffle;
     displacement_arrays();
-    if (!baffle) {
-        direct_access_inputs();
-        for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-            if (zebct3.load_kind(l) == kPointSources) source_displacements(l);
-    }
+    if (!baffle) direct_access_inputs();
+    // The rigid baffle's point-source cases as well: their normal gradient is what its matrix multiplies
+    // (without it they were summed from zero displacements, a pressure of 0).
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind(l) == kPointSources) source_displacements(l);
     nwpage(2);
     vormsg(kKey, lunit.listing, 21);
     if (baffle) {

@@ -158,6 +158,18 @@ std::vector<int32_t> fitted_columns(int32_t m) {
     return kept;
 }
 
+}  // namespace
+
+std::vector<double> weigh_least_squares_rows(int32_t rows) {
+    antisymmetric_plane_columns(rows);
+    const std::vector<double> weight = row_weights(rows);
+    for (int64_t j = 0; j < zebct3.unknowns; ++j)
+        for (int64_t i = 0; i < rows; ++i) matri1.ptr[i + j * rows] *= weight[static_cast<std::size_t>(i)];
+    return weight;
+}
+
+namespace {
+
 // Moves the columns KEPT of the N-row matrix A to its first columns, in order.
 void gather_columns(dcomplex* a, int64_t n, const std::vector<int32_t>& kept) {
     for (std::size_t c = 0; c < kept.size(); ++c) {
@@ -210,10 +222,7 @@ void solcn() {
     rio::write_line(lunit.listing, "");
     timed_message(3);
     std::vector<dcomplex> qraux(static_cast<std::size_t>(m)), rsd(static_cast<std::size_t>(n));
-    antisymmetric_plane_columns(n);
-    const std::vector<double> weight = row_weights(n);
-    for (int64_t j = 0; j < m; ++j)
-        for (int64_t i = 0; i < n; ++i) matri1.ptr[i + j * n] *= weight[static_cast<std::size_t>(i)];
+    const std::vector<double> weight = weigh_least_squares_rows(n);
     const std::vector<int32_t> kept = fitted_columns(m);
     const int32_t mk = static_cast<int32_t>(kept.size());
     gather_columns(matri1.ptr, n, kept);

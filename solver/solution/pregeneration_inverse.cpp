@@ -1,8 +1,9 @@
 // The pre-generation step: instead of solving for loads, the system matrix is inverted and its inverse
 // written to MATA, column after column, for the coupling program. The square Helmholtz matrix is
 // inverted in memory from its LU factors (inva, then stoka); the over-determined coupled matrix gets its
-// left inverse from one QR factorisation, produced by blocks of columns that are written at once
-// (invqr), so that the inverse never resides in memory. A zero pivot or a zero on the diagonal of R stops
+// left inverse from one QR factorisation of the rows weighted as the direct run weighs them (solcn), so that
+// the coupling chain gives the direct run's pressures; it is produced by blocks of columns that are written
+// at once (invqr), so that the inverse never resides in memory. A zero pivot or a zero on the diagonal of R stops
 // the run before any record of MATA is written: the inverse would be made of infinities. The pivot and
 // work tables are sized to the system.
 #include "solver/solution/pregeneration_inverse.h"
@@ -181,6 +182,8 @@ void invqr() {
     nwpage(1);
     blank_line();
     invqr_timed(2);
+    // The fit of the direct run's solution (solcn): the inverse of the weighted rows W A, applied to W e(j).
+    const std::vector<double> weight = weigh_least_squares_rows(rows);
     std::vector<dcomplex> tau(static_cast<std::size_t>(std::max(m, 1)));
     int32_t jpvt = 0;
     zqrdc(a, rows, rows, m, tau.data(), &jpvt, nullptr, 0);
@@ -199,8 +202,8 @@ void invqr() {
     blank_line();
     invqr_timed(3);
     int minutes = minutes_now();
-    // Column j of the left inverse is R^-1 (Q^H e(j))(1..M); the residual e(j) - A x(j) is
-    // Q (0, (Q^H e(j))(M+1..N)). Both are formed for a block of unit vectors at a time.
+    // Column j of the left inverse is w(j) R^-1 (Q^H e(j))(1..M), with Q R = W A; the residual e(j) - A x(j)
+    // is w(j) W^-1 Q (0, (Q^H e(j))(M+1..N)). Both are formed for a block of unit vectors at a time.
     const int32_t reflectors = std::min(rows - 1, m);
     const int32_t nb = static_cast<int32_t>(
         std::clamp<int64_t>(kBlockBytes / (16 * std::max<int64_t>(ld, 1)), 1, std::min(kMaxBlockColumns, rows)));
@@ -218,6 +221,8 @@ void invqr() {
                         x.begin() + static_cast<std::ptrdiff_t>(q) * m);
         blas::ztrsm('L', 'U', 'N', 'N', m, cols, 1.0, a, rows, x.data(), m);
         for (int32_t q = 0; q < cols; ++q) {
+            const double wj = weight[static_cast<std::size_t>(j0 - 1 + q)];
+            for (int32_t i = 0; i < m; ++i) x[static_cast<std::size_t>(q) * m + i] *= wj;
             std::fill_n(c.begin() + static_cast<std::ptrdiff_t>(q) * ld, m, dcomplex{});
             exchange::write_mata_record(
                 zebct0.view(), j0 + q,
@@ -231,7 +236,9 @@ void invqr() {
         for (int32_t q = 0; q < cols; ++q) {
             const int32_t j = j0 + q;
             double sum = 0.0;
-            for (int32_t i = 0; i < m; ++i) sum += std::norm(c[static_cast<std::size_t>(q) * ld + i]);
+            const double wj = weight[static_cast<std::size_t>(j - 1)];
+            for (int32_t i = 0; i < m; ++i)
+                sum += std::norm(c[static_cast<std::size_t>(q) * ld + i] * (wj / weight[static_cast<std::size_t>(i)]));
             const float r = static_cast<float>(std::sqrt(sum) / m);
             if (r > largest) largest = r, at_largest = j;
             if (r < smallest) smallest = r, at_smallest = j;

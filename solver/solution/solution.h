@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "solver/solution/memory_solver.h"
 #include "solver/solution/solution_dispatch.h"
@@ -21,7 +22,11 @@ void prepif();  // files of the interpolation phases
 void check_interpolation_inputs();
 
 // The solvers of the other storage modes and formulations.
-void solcn();   // least-squares solution of the null-field and coupled systems
+void solcn();  // least-squares solution of the null-field and coupled systems
+// The weighted fit that solcn solves and invqr inverts: the columns of the nodes on antisymmetric load
+// planes cleared in "A" (ROWS rows) but for their own row, then every row of "A" multiplied by its weight,
+// which is returned (a right-hand side is weighted alike, a residual divided back).
+std::vector<double> weigh_least_squares_rows(int32_t rows);
 void solbc1();  // block elimination on the tiles of BLOCKS storage, priority SWAPPING
 void solbc2();  // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
 void solca();   // factorisation and solution of the SKYLINE column segments

@@ -132,8 +132,9 @@ inline const std::vector<Word>& words() {
 //   fine         the sphere of 3 x 3 elements a cube face (164 nodes)
 //   axialwave    the plane wave along the axis z
 //   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",  "refmax",
-                                          "nodisp",   "fine",       "axialwave", "origins"};
+//   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",   "refmax",
+                                          "nodisp",   "fine",       "axialwave", "origins", "irregular"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -439,7 +440,7 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(kKa, kRadius);
+    run.set_ka(o.has("irregular") ? kPi : kKa, kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
 }
@@ -769,17 +770,57 @@ inline void write_displacements(const Options& o, const std::string& job) {
     }
 }
 
+// ---- The rigid baffle's chain ----
+
+constexpr char kBaffleMatrixFile[] = "matrix_baffle.bin";
+
+// Stage observer of a pre-generation run of the rigid baffle: at the end of the assembly, the n x n matrix
+// "A" that its element pass filled with the single-layer terms, the matrix that a direct run multiplies by
+// rho omega^2 times the normal displacements.
+inline void keep_baffle_matrix(std::string_view stage, int32_t) {
+    if (stage != "assend" || zeb::zebct3.formulation != zeb::kRigidBaffle) return;
+    std::ofstream out(kBaffleMatrixFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(zeb::matri1.ptr),
+              std::streamsize(sizeof(cplx) * zeb::zebct3.rows * zeb::zebct3.unknowns));
+}
+
+// The structural package's files of the rigid baffle, which has no coupling matrices for zebvorlink to form:
+// MATA, one sequential record of the node count and that matrix (column after column), and VECU, one record
+// of the n normal displacements (along z, the baffle XOY) of each load case that is not a point source.
+inline void write_baffle_files(const Options& o, const std::string& job) {
+    const Model m = model_of(o);
+    const std::string matrix = zebtest::read_file(kBaffleMatrixFile);
+    std::ofstream mata(job + "/" + job + ".mata", std::ios::binary);
+    const int32_t n = static_cast<int32_t>(m.nodes.size()), len = static_cast<int32_t>(4 + matrix.size());
+    mata.write(reinterpret_cast<const char*>(&len), 4);
+    mata.write(reinterpret_cast<const char*>(&n), 4);
+    mata.write(matrix.data(), std::streamsize(matrix.size()));
+    mata.write(reinterpret_cast<const char*>(&len), 4);
+    std::ofstream vecu(job + ".vecu", std::ios::binary);
+    for (const LoadCase& l : load_cases(o)) {
+        if (l.kind == Kind::kSource) continue;
+        std::vector<cplx> u(m.nodes.size());
+        if (!o.has("nodisp"))
+            for (std::size_t i = 0; i < m.nodes.size(); ++i) u[i] = displacement(o, m, i, l.kind)[2];
+        const int32_t bytes = static_cast<int32_t>(16 * u.size());
+        vecu.write(reinterpret_cast<const char*>(&bytes), 4);
+        vecu.write(reinterpret_cast<const char*>(u.data()), bytes);
+        vecu.write(reinterpret_cast<const char*>(&bytes), 4);
+    }
+}
+
 // Runs the cell: directly, or as the pre-generation run, zebvorlink and the post-generation run (the job
-// "case" in each); the outcome is that of the step that ended the chain.
+// "case" in each; the rigid baffle's structural package writes MATA in place of zebvorlink); the outcome is
+// that of the step that ended the chain.
 inline Outcome run_cell(const Options& o, const std::string& title) {
     Outcome out;
     const std::string job = "case";
-    auto solve = [&](const std::string& generation) {
+    auto solve = [&](const std::string& generation, zeb::StageObserver observer = keep_surface) {
         std::remove(kSurfaceFile);
         std::remove(kFieldFile);
         Keeper keeper;
         const zebtest::SolverRun r =
-            zebtest::run_solver_in_child(command_file(o, title, generation), keep_surface, job, &keeper);
+            zebtest::run_solver_in_child(command_file(o, title, generation), observer, job, &keeper);
         out.exit_code = r.exit_code;
         out.terminal = r.terminal;
         out.listing = zebtest::read_file(job + ".lst");
@@ -794,6 +835,14 @@ inline Outcome run_cell(const Options& o, const std::string& title) {
         return out;
     }
     out.stage = "PRE-VOR run";
+    if (o.piston()) {
+        if (!solve("PRE-VOR", keep_baffle_matrix)) return out;
+        write_baffle_files(o, job);
+        out.stage = "POST-VOR run";
+        solve("POST-VOR");
+        read_kept(out);
+        return out;
+    }
     if (!solve("PRE-VOR")) return out;
     out.stage = "zebvorlink";
     const zebtest::ChildResult v =

@@ -17,9 +17,7 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// new: zebvorlink on a rigid-baffle pre-generation
-//   zebvorlink exit 1 (no MATA) rather than a refusal; to be decided
-constexpr const char* kBaffleVorlink = "new: zebvorlink on a rigid-baffle pre-generation";
+// (none)
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
 // be antisymmetric, which a pulsation, a point source and a plane wave are not. (The monostatic cells still
@@ -152,6 +150,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi coupling memory pulsating surface", right(0.0063)},
         {"obl0 nullquad memory wave surface", right(0.0012)},
         {"obl0 coupling memory wave surface", right(0.0002)},
+        {"3d coupling memory several surface +iwt prepost irregular", right(0.096)},
+        {"axi coupling memory several surface +iwt prepost irregular", right(0.00018)},
+        {"obl1 coupling memory wave surface +iwt prepost", right(0.00034)},
+        {"3d coupling memory pulsating surface +iwt prepost geomonly", refused("NOTAVL", 2)},
+        {"3d baffle memory source surface +iwt prepost", right(0.016)},
     };
     return cells;
 }
@@ -573,8 +576,18 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi baffle memory oscillating surface timedomain", refused("VEROC", 10)},
         {"axi nullquad memory pulsating surface +iwt prepost", refused("VEROC", 20)},
         {"3d nullfourier memory pulsating surface +iwt prepost", refused("VEROC", 20)},
-        {"3d coupling memory pulsating surface +iwt prepost", refused("NOTAVL", 2)},
-        {"3d baffle memory oscillating surface +iwt prepost", right_or_refused(0.01), kBaffleVorlink},
+        {"3d coupling memory pulsating surface +iwt prepost", right(0.035)},
+        {"3d coupling memory pulsating bistatic +iwt prepost", right(0.025)},
+        {"3d coupling memory pulsating near +iwt prepost", right(0.025)},
+        {"3d coupling memory pulsating imp-average +iwt prepost", right(0.024)},
+        {"3d coupling memory source surface +iwt prepost", right(0.043)},
+        {"3d coupling memory oscillating surface +iwt prepost", right(0.065)},
+        {"3d coupling memory loadsym pulsating surface +iwt prepost", right(0.035)},
+        {"3d coupling memory loadanti oscillating surface +iwt prepost", right(0.065)},
+        {"3d baffle memory oscillating surface +iwt prepost", right(4.4e-05)},
+        {"3d baffle memory oscillating bistatic +iwt prepost", right(5e-08)},
+        {"3d baffle memory oscillating surface +iwt prepost loadsym", right(4.4e-05)},
+        {"3d baffle memory oscillating surface +iwt prepost loadanti", right(0.00017)},
         {"3d helmholtz swapping loadsym pulsating surface", right(0.024)},
         {"3d helmholtz swapping loadanti oscillating surface", right(0.059)},
         {"3d helmholtz swapping geomonly pulsating surface", right(0.024)},

@@ -1,0 +1,172 @@
+// The coupled formulation through the coupling chain, the structural package played by the test: the
+// pre-generation run inverts the weighted least-squares system (Helmholtz rows with null-field rows below
+// them) and writes its element and null-field records, zebvorlink forms the products, the test writes the
+// displacements VECUX, VECUY, VECUZ, and the post-generation run sums the pressures. At ka = pi, the first
+// irregular frequency of SOLVING HELMHOLT on the sphere, the chain must give the direct COUPLING run's
+// pressures (to the single precision of the displacement files) and so the exact ones: the pulsating sphere
+// (a radiation case) and the rigid sphere in a plane wave (a scattering case, whose structure the test holds
+// still). HELMHOLT through the same chain is far off there.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/cases/option_matrix.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_exact.h"
+#include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using zebtest::cplx;
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadius = 1.0;
+const cplx kDisplacement = {1e-6, 0.0};
+
+struct Chain {
+    const char* name;
+    bool meridian;
+    std::string solving;                    // replaces "SOLVING HELMHOLT" and its INTEGRAT line
+    std::array<double, 2> exact_tolerance;  // pulsating, rigid sphere
+    bool off = false;                       // HELMHOLT: the chain gives the direct run, both far off
+};
+
+const std::string k3D = "SOLVING COUPLING\nINTEGRAT\n4 4 4 4\nMAXDEGRE\n4\nPRESSURE\nQUADRATI\n";
+const std::string kAxi = "SOLVING COUPLING\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n10\nPRESSURE\n";
+
+// The sphere of 74 nodes and the meridian of 8 generating lines at ka = pi. Measured (largest error over the
+// nodes of a case, relative to the case's largest exact value; pulsating, rigid): 3-D 4.8 % and 11.4 %, with
+// NORMALNF 10 4.1 % and 5.7 %, with two origins 9.9 % and 11.3 %; meridian QUADRATI 6.8e-5 and 0.90 %,
+// FOURIER 5.4e-5 and 0.51 %; HELMHOLT 406 % and 341 %. Before the chain inverted the weighted rows of the
+// direct run it was 1.2 % off the direct run (3-D); with NORMALNF the pre-generation run crashed.
+const std::vector<Chain>& chains() {
+    static const std::vector<Chain> c = {
+        {"3-D", false, k3D, {0.096, 0.23}},
+        {"3-D NORMALNF 10", false, k3D + "NORMALNF\n10\n", {0.082, 0.114}},
+        {"3-D two origins", false, k3D + "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n", {0.2, 0.23}},
+        {"meridian QUADRATI", true, kAxi + "QUADRATI\n", {1.4e-4, 0.018}},
+        {"meridian FOURIER", true, kAxi + "FOURIER\nFOURIER\n10 0\n", {1.1e-4, 0.010}},
+        {"3-D HELMHOLT", false, "SOLVING HELMHOLT\nINTEGRAT\n4 4\n", {}, true},
+    };
+    return c;
+}
+
+struct Sphere {
+    std::string commands;                     // without GENERATI
+    std::vector<std::array<double, 3>> node;  // 3-D positions, z along the axis
+    zebtest::SphereRun run;
+};
+
+Sphere sphere(const Chain& c) {
+    Sphere s;
+    s.run.set_ka(kPi, kRadius);
+    s.run.time_sign = 1;
+    // The single layer of a generating line seen from its own middle node keeps a logarithm: 16 line points.
+    if (c.meridian) s.run.ng1 = 16;
+    zebtest::SphereLoad pulsating;
+    pulsating.u = kDisplacement;
+    zebtest::SphereLoad wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    if (c.meridian) {
+        const zebtest::Meridian m = zebtest::sphere_meridian(8, kRadius);
+        s.commands = zebtest::meridian_command_file("chain", m, kRadius, {pulsating, wave}, s.run);
+        for (std::size_t i = 0; i < m.r.size(); ++i) s.node.push_back({m.r[i], 0.0, m.z[i]});
+    } else {
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, kRadius);
+        s.commands = zebtest::sphere_command_file("chain", mesh, kRadius, {pulsating, wave}, s.run);
+        s.node = mesh.nodes;
+    }
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n" + std::to_string(s.run.ng1) + " 4\n";
+    s.commands.replace(s.commands.find(helmholtz), helmholtz.size(), c.solving);
+    return s;
+}
+
+std::string with_generation(std::string commands, const std::string& generation) {
+    return commands.insert(commands.rfind("END\n"), "GENERATI " + generation + "\n");
+}
+
+// The structural package's answer: the pulsation (the radial displacement, in single precision; on a meridian
+// VECUX radial and VECUZ axial) for load case 1, the structure held still for the scattering case 2.
+void write_displacements(const Sphere& s, bool meridian) {
+    const char* names[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
+    for (int c = 0; c < 3; ++c) {
+        if (meridian && c == 1) continue;
+        std::ofstream f(names[c], std::ios::binary);
+        std::vector<std::complex<float>> u(s.node.size()), still(s.node.size());
+        for (std::size_t i = 0; i < s.node.size(); ++i) {
+            const auto& p = s.node[i];
+            u[i] = std::complex<float>(kDisplacement * (p[std::size_t(c)] / std::hypot(p[0], p[1], p[2])));
+        }
+        matrix::put_record(f, u);
+        matrix::put_record(f, still);
+    }
+}
+
+// The surface pressures of a run (the post-generation runs: the radiated and the rigid-body parts summed).
+std::vector<cplx> pressures(const std::string& commands) {
+    std::remove(matrix::kSurfaceFile);
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, matrix::keep_surface, "case");
+    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+    matrix::Outcome out;
+    matrix::read_kept(out);
+    return out.surface;
+}
+
+// The largest difference over the N nodes of load case L (from 1), relative to the largest value of WANT's.
+double case_error(const std::vector<cplx>& got, const std::vector<cplx>& want, std::size_t n, int l) {
+    const std::size_t at = std::size_t(l - 1) * n;
+    return zebtest::worst_relative({got.begin() + std::ptrdiff_t(at), got.begin() + std::ptrdiff_t(at + n)},
+                                   {want.begin() + std::ptrdiff_t(at), want.begin() + std::ptrdiff_t(at + n)});
+}
+
+class CoupledChain : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CoupledChain, GivesTheDirectRunAndTheExactPressures) {
+    const Chain& c = chains()[GetParam()];
+    SCOPED_TRACE(c.name);
+    zebtest::TempDir dir;
+    const Sphere s = sphere(c);
+    const std::size_t n = s.node.size();
+    const std::vector<cplx> direct = pressures(s.commands);
+    ASSERT_EQ(direct.size(), 2 * n);
+
+    const zebtest::SolverRun pre =
+        zebtest::run_solver_in_child(with_generation(s.commands, "PRE-VOR"), nullptr, "case");
+    ASSERT_EQ(pre.exit_code, 0) << pre.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    write_displacements(s, c.meridian);
+    const std::vector<cplx> chain = pressures(with_generation(s.commands, "POST-VOR"));
+    ASSERT_EQ(chain.size(), 2 * n);
+
+    std::vector<cplx> exact;
+    const double k = s.run.k();
+    const cplx pulsating = zebtest::pulsating_sphere_pressure(s.run.density, s.run.omega(), k, kRadius, kDisplacement,
+                                                              kRadius, s.run.time_sign);
+    for (std::size_t i = 0; i < n; ++i) exact.push_back(pulsating);
+    for (const auto& p : s.node)
+        exact.push_back(
+            zebtest::rigid_sphere_surface_pressure(k * kRadius, p[2] / std::hypot(p[0], p[1], p[2]), s.run.time_sign));
+    for (int l : {1, 2}) {
+        const double from_direct = case_error(chain, direct, n, l), from_exact = case_error(chain, exact, n, l);
+        std::cout << c.name << ", load case " << l << ": chain against the direct run " << from_direct
+                  << ", against the exact pressure " << from_exact << '\n';
+        // The displacement files hold single precision values.
+        EXPECT_LT(from_direct, 1e-6) << "load case " << l;
+        if (c.off)
+            EXPECT_GT(from_exact, 0.5) << "load case " << l;
+        else
+            EXPECT_LT(from_exact, c.exact_tolerance[std::size_t(l - 1)]) << "load case " << l;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheFirstIrregularFrequency, CoupledChain, ::testing::Range<std::size_t>(0, chains().size()));
+
+}  // namespace
