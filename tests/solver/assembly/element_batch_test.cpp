@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <string>
@@ -116,7 +117,9 @@ TEST(ElementBatch, AssemblyGivesTheBitsOfTheElementByElementPass) {
         const std::string& mesh = c.mesh;
         const Result one_by_one = assemble(mesh, c.flow, false, 1, c.scheme);
         ASSERT_FALSE(one_by_one.a.empty());
-        EXPECT_NE(one_by_one.area, 0.0);
+        if (c.mesh != meridian) EXPECT_NE(one_by_one.area, 0.0);  // the meridian pass sums no area
+        EXPECT_NE(std::count(one_by_one.a.begin(), one_by_one.a.end(), dcomplex{}),
+                  std::ptrdiff_t(one_by_one.a.size()));
         EXPECT_EQ(one_by_one.matb.empty(), c.flow != Flow::pregeneration);
         for (int32_t limit : {ElementBatch::kBatchElements, 5}) {
             element_batch_limit = limit;
