@@ -300,6 +300,9 @@ int64_t MeridianBatch::bytes_per_element() {
 }
 
 int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
+    // Room for the mesh's elements at once: grown element by element, the held elements would be moved
+    // again and again into fresh memory.
+    if (held_.capacity() == 0) held_.reserve(std::size_t(std::clamp(zebct3.ne, 1, ElementBatch::kBatchElements)));
     if (held_.size() <= std::size_t(count_)) held_.resize(std::size_t(count_) + 1);
     Held& h = held_[std::size_t(count_)];
     std::copy(nodes, nodes + kLineNne, h.nodes);
