@@ -109,6 +109,92 @@ BENCHMARK(BM_EiwaxiElementAgainstAllNodes)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The whole element pass as the assembly runs it: every element of the mesh held in one ElementBatch and
+// the rows integrated against all of them in one parallel region (the held elements' grids and loads
+// prepared on one thread first, as asszeb does). Args: elements per cube edge of the sphere of 8-node
+// quadrilaterals (12: 864 elements, 2594 nodes), threads (0: every core). MEMORY storage, rows into A
+// (n x n), matrix rows only. "pair" is the time per element and collocation node.
+void BM_ElementBatchWholePass(benchmark::State& state) {
+    const int edge = int(state.range(0)), threads = threads_of(state.range(1));
+    omp_set_num_threads(threads);
+    const zebtest::Mesh mesh = zebtest::quad_sphere(edge);
+    zebtest::kernel_run(2.0, 4, 4);
+    zeb::zebct3.storage = zeb::kMemory;
+    zeb::zebct3.load_kinds = 2;
+    mesh.install();
+    const size_t n = mesh.nodes.size();
+    std::vector<cplx> a(n * n);
+    zeb::matri1.ptr = a.data();
+    const zeb::ElementLoads dep{};
+    const int32_t imgnod[7][8] = {};
+    for (auto _ : state) {
+        zeb::ElementBatch batch;
+        int32_t iel = 0;
+        for (const zebtest::Element& el : mesh.elements)
+            batch.add(el.nne, el.nodes, imgnod, el.x, el.y, el.z, dep, nullptr, ++iel);
+        batch.run();
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.counters["nodes"] = double(n);
+    state.counters["threads"] = threads;
+    state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n) * double(mesh.elements.size()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri1.ptr = nullptr;
+    omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_ElementBatchWholePass)
+    ->ArgNames({"edge", "threads"})
+    ->ArgsProduct({{12}, {1, 2, 4, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The whole meridian pass as the assembly runs it (ElementBatch::add_meridian, then one parallel region):
+// the meridian of BM_EiwaxiElementAgainstAllNodes. Args: meridian elements, line points, ring points per
+// wavelength, threads (0: every core).
+void BM_MeridianBatchWholePass(benchmark::State& state) {
+    const int ne = int(state.range(0)), ng1 = int(state.range(1)), ng2 = int(state.range(2));
+    const int threads = threads_of(state.range(3));
+    omp_set_num_threads(threads);
+    zebtest::AxiTablesScope tables(300);
+    const zebtest::Meridian m = zebtest::sphere_meridian(ne);
+    zebtest::axi_run(2.0, ng1, ng2);
+    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
+    zeb::zebct3.load_kinds = 2;
+    const int n = int(m.r.size());
+    zeb::zebct3.n = zeb::zebct3.rows = n;
+    for (int i = 1; i <= n; ++i) {
+        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
+        zeb::xyzpt1.xyz(2, i) = 0.0f;
+        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
+    }
+    std::vector<cplx> a(size_t(n) * n);
+    zeb::matri1.ptr = a.data();
+    const zeb::ElementLoads dep{};
+    for (auto _ : state) {
+        zeb::ElementBatch batch;
+        for (int e = 1; e <= m.ne; ++e) {
+            int32_t nodes[3];
+            float re[3], ze[3];
+            for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+            m.element(e, re, ze);
+            batch.add_meridian(nodes, re, ze, dep, e);
+        }
+        batch.run();
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.counters["nodes"] = double(n);
+    state.counters["threads"] = threads;
+    state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n) * double(m.ne),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zeb::matri1.ptr = nullptr;
+    omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_MeridianBatchWholePass)
+    ->ArgNames({"elements", "ng1", "ng2", "threads"})
+    ->ArgsProduct({{200}, {6}, {24}, {1, 2, 4, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -98,39 +98,46 @@ T* grown(std::vector<T>& v, int32_t n, int32_t per_node) {
     return v.data();
 }
 
-// Node I against the element on the tables in place (WORK, the ring tables, the line count of gauss1):
-// its row of the matrix (of "H" in the time domain), its free term and right-hand sides, and its record
-// at KEPT_G or KEPT_TD. SPLIT: the element's middle node under the Gauss-Legendre kernel, integrated on
-// the two halves of the element (which rewrites the ring tables). OWN: node I is a node of the element, whose
-// static logarithm the elliptic and time-domain kernels integrate apart (null otherwise).
-void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split,
-                    const OwnNode* own = nullptr) {
+// The terms of node I against the element on the tables in place (WORK, the ring rule in force), conjugated
+// for the "+IWT" convention. SPLIT: the element's middle node under the Gauss-Legendre kernel, integrated on
+// the two halves of the element (which rewrites the ring tables). OWN: node I is a node of the element,
+// whose static logarithm the elliptic kernel integrates apart (null otherwise).
+void harmonic_terms(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split, const OwnNode* own,
+                    dcomplex* g, dcomplex* h, double& alpha) {
     const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
     const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
-    dcomplex g[3] = {}, h[3] = {};
-    double alpha = 0.0, a1[3] = {}, a2[3] = {}, a3[3] = {}, a4[3] = {};
     if (e.gauss_legendre) {
         if (split) {
             i3n2d2(rp, zp, e.x, e.z, g, h, alpha, flag);
         } else {
             ihxitp(rp, zp, work, g, h, alpha, flag);
         }
-    } else if (e.harmonic) {
-        ihaxi(rp, zp, work, g, h, alpha, flag, own);
     } else {
-        ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag, own);
+        ihaxi(rp, zp, work, g, h, alpha, flag, own);
     }
-
     if (e.conjugate)
         for (int32_t k = 0; k < 3; ++k) {
             g[k] = std::conj(g[k]);
             h[k] = std::conj(h[k]);
         }
+}
 
+// Node I against the element on the tables in place (WORK, the ring tables, the line count of gauss1):
+// its row of the matrix (of "H" in the time domain), its free term and right-hand sides, and its record
+// at KEPT_G or KEPT_TD. SPLIT and OWN as for harmonic_terms.
+void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split,
+                    const OwnNode* own = nullptr) {
+    dcomplex g[3] = {}, h[3] = {};
+    double alpha = 0.0;
     if (e.harmonic) {
+        harmonic_terms(e, i, work, split, own, g, h, alpha);
         matzeb(i, 3, std::span<const int32_t>(e.nodes, 3), std::span<dcomplex>(h, 3), alpha, 0);
         if (e.exported) std::copy(g, g + 3, e.kept_g + std::size_t(i - 1) * 3);
     } else {
+        const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
+        const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
+        double a1[3] = {}, a2[3] = {}, a3[3] = {}, a4[3] = {};
+        ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag, own);
         // The lags of every pair, each ring point at its own retarded time.
         thread_local std::vector<double> lags;
         const double cdt = e.c * e.dt;
@@ -144,18 +151,8 @@ void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& wor
     if (e.rhs) savdps(i, 3, *e.dep, g);
 }
 
-}  // namespace
-
-void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
-    const int32_t ng2_saved = gauss1.ng2;
-    // At 0 Hz there is no wavelength: one circumference counts one wavelength, as for the tables' size.
-    const double value =
-        !(zebct2.wavelength > 0.0) ? double(ng2_saved) : ng2_saved * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
-    const int32_t ng2e = ring_count(value, "EIWAXI  ");
-    gauss1.ng2 = ng2e;
-    if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
-    const int32_t ng1 = gauss1.ng1, n = zebct3.n;
-
+// What every collocation node reads of one element, from the run and the element's node data.
+MeridianElement meridian_element(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
     MeridianElement e{};
     e.nodes = nodes;
     e.x = x;
@@ -170,32 +167,64 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     e.conjugate = e.harmonic && zebct2.time_sign == 1.0f;
     e.c = zebct2.c;
     e.dt = zebtrn8.dt;
+    return e;
+}
+
+// The ring count of the element of node radii X (gauss1 word 2 scaled by the middle node's circumference in
+// wavelengths), listed at print levels above 1. At 0 Hz there is no wavelength: one circumference counts one
+// wavelength, as for the tables' size.
+int32_t element_ring_count(const float* x) {
+    const int32_t ng2 = gauss1.ng2;
+    const double value = !(zebct2.wavelength > 0.0) ? double(ng2) : ng2 * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const int32_t ng2e = ring_count(value, "EIWAXI  ");
+    if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
+    return ng2e;
+}
+
+// The element's own nodes in node order, each once, on tables of their own: the line count doubled at all
+// three under the Gauss-Legendre kernel, at the middle node under the elliptic one, whose end nodes keep it
+// (the warnings of the doubled count come out in this order); the elliptic kernel integrates the logarithm
+// of the static ring integral apart at all three. EACH(I, SPLIT, OWN, WORK) integrates node I, with
+// gauss1 word 1 at the node's line count and the ring tables in place.
+template <class Each>
+void own_nodes(const MeridianElement& e, int32_t ng2e, MeridianWork& work, Each each) {
+    const int32_t ng1 = gauss1.ng1, n = zebct3.n;
+    int32_t own[3] = {e.nodes[0], e.nodes[1], e.nodes[2]};
+    std::sort(own, own + 3);
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t i = own[k];
+        if (i < 1 || i > n || (k > 0 && i == own[k - 1])) continue;
+        if (e.gauss_legendre || i == e.nodes[1]) gauss1.ng1 = doubled_count(ng1, "EIWAXI  ");
+        const bool split = e.gauss_legendre && i == e.nodes[1];
+        if (!split) p3n2d(e.x, e.z, work, gauss1.ng1, ng2e);
+        const OwnNode at{e.x, e.z, i == e.nodes[0] ? -1.0 : i == e.nodes[1] ? 0.0 : 1.0};
+        each(i, split, e.gauss_legendre ? nullptr : &at, work);
+        gauss1.ng1 = ng1;
+    }
+}
+
+}  // namespace
+
+void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
+    const int32_t ng2_saved = gauss1.ng2;
+    const int32_t ng2e = element_ring_count(x);
+    gauss1.ng2 = ng2e;
+    const int32_t ng1 = gauss1.ng1, n = zebct3.n;
+
+    MeridianElement e = meridian_element(nodes, x, z, dep);
     e.kept_g = e.exported ? grown(kept_g, n, 3) : nullptr;
     if (!e.harmonic && kept_td.size() < std::size_t(n)) kept_td.resize(std::size_t(n));
     e.kept_td = e.harmonic ? nullptr : kept_td.data();
 
-    // The element's own nodes on tables of their own, one after the other in node order, as the warnings
-    // of the doubled count come out: the line count doubled at all three under the Gauss-Legendre kernel, at
-    // the middle node under the elliptic one, whose end nodes keep it; the elliptic kernel integrates the
-    // logarithm of the static ring integral apart at all three.
-    auto special = [&](int32_t i) { return i == nodes[0] || i == nodes[1] || i == nodes[2]; };
-    int32_t own[3] = {nodes[0], nodes[1], nodes[2]};
-    std::sort(own, own + 3);
     MeridianWork work;
-    for (int32_t k = 0; k < 3; ++k) {
-        const int32_t i = own[k];
-        if (i < 1 || i > n || (k > 0 && i == own[k - 1])) continue;
-        if (e.gauss_legendre || i == nodes[1]) gauss1.ng1 = doubled_count(ng1, "EIWAXI  ");
-        const bool split = e.gauss_legendre && i == nodes[1];
-        if (!split) p3n2d(x, z, work, gauss1.ng1, ng2e);
-        const OwnNode at{x, z, i == nodes[0] ? -1.0 : i == nodes[1] ? 0.0 : 1.0};
-        integrate_node(e, i, work, split, e.gauss_legendre ? nullptr : &at);
-        gauss1.ng1 = ng1;
-    }
+    own_nodes(e, ng2e, work, [&](int32_t i, bool split, const OwnNode* own, const MeridianWork& w) {
+        integrate_node(e, i, w, split, own);
+    });
 
     // Every other node on the element's own tables, which are only read from here on. Node I writes only
     // row I and its own record, so the nodes are shared among the threads in any way: in small chunks, so
     // that a thread the system holds back does not leave the others waiting.
+    auto special = [&](int32_t i) { return i == nodes[0] || i == nodes[1] || i == nodes[2]; };
     p3n2d(x, z, work, ng1, ng2e);
     const int32_t threads = pass_threads(int64_t{n} * ng1 * ng2e * kRingPointWeight);
 #pragma omp parallel for schedule(dynamic, kNodesPerChunk) num_threads(threads) if (threads > 1)
@@ -212,5 +241,185 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
     if (e.harmonic) store_element_columns(kLineNne, nodes);
     gauss1.ng2 = ng2_saved;
 }
+
+// One held meridian element: its node data, its ring rule (meridian table, ring tables copied at
+// their line count), and the terms of its own nodes, integrated when it was added.
+struct MeridianBatch::Held {
+    int32_t nodes[kLineNne];
+    float x[kLineNne], z[kLineNne];
+    ElementLoads dep;
+    MeridianWork work;
+    std::vector<double> tables;  // px, py, nx, ny (ng1 x ng2 each), pz, nz (ng1 each)
+    RingRule rule;
+    int32_t owned = 0;  // own nodes integrated apart
+    int32_t own_node[kLineNne];
+    dcomplex own_g[kLineNne][kLineNne], own_h[kLineNne][kLineNne];
+    double own_alpha[kLineNne];
+};
+
+namespace {
+
+// The terms kept for the work after the rows, slot S, node I: G and H at [3 (S n + I - 1)], ALPHA at
+// [S n + I - 1]. Grown with the mesh, never per element.
+std::vector<dcomplex> batch_g, batch_h;
+std::vector<double> batch_alpha;
+
+std::size_t batch_at(int32_t slot, int32_t n, int32_t i) {
+    return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
+}
+
+constexpr int32_t kMostRowsPerBlock = 32;  // rows of a thread's block, at most
+constexpr int32_t kBlocksPerThread = 8;    // blocks per thread, at least, where the rows allow
+
+// The ring tables of held element H in its copy (the anchors' rule tables, NG1 x NG2 ring tables), pointed
+// to again whenever the holder may have moved it.
+void point_rule(std::vector<double>& tables, RingRule& rule) {
+    const AxiTables t = AxiTables::current();
+    const std::size_t grid = std::size_t(rule.ng1) * std::size_t(rule.ng2);
+    double* at = tables.data();
+    rule.t = AxiTables{t.ld,
+                       t.xg,
+                       t.pg,
+                       {at, at + grid, at + 4 * grid},
+                       {at + 2 * grid, at + 3 * grid, at + 4 * grid + std::size_t(rule.ng1)},
+                       rule.ng1};
+}
+
+}  // namespace
+
+MeridianBatch::MeridianBatch() = default;
+MeridianBatch::~MeridianBatch() = default;
+
+bool MeridianBatch::keeps_h() { return zebct3.storage != kMemory; }
+bool MeridianBatch::keeps_g() { return zebct3.generation == 1 || zebct3.interpolation == 1; }
+
+int64_t MeridianBatch::bytes_per_element() {
+    const int64_t terms = int64_t{zebct3.n} * kLineNne * int64_t{sizeof(dcomplex)};
+    return int64_t{sizeof(Held)} + int64_t{gauss1.ng1} * kAxiMaxPoints * 4 * int64_t{sizeof(double)} +
+           (keeps_g() ? terms : 0) + (keeps_h() ? terms + int64_t{zebct3.n} * int64_t{sizeof(double)} : 0);
+}
+
+int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
+    // Room for the mesh's elements at once: grown element by element, the held elements would be moved
+    // again and again into fresh memory.
+    if (held_.capacity() == 0) held_.reserve(std::size_t(std::clamp(zebct3.ne, 1, ElementBatch::kBatchElements)));
+    if (held_.size() <= std::size_t(count_)) held_.resize(std::size_t(count_) + 1);
+    Held& h = held_[std::size_t(count_)];
+    std::copy(nodes, nodes + kLineNne, h.nodes);
+    std::copy(x, x + kLineNne, h.x);
+    std::copy(z, z + kLineNne, h.z);
+    h.dep = dep;
+
+    const int32_t ng2_saved = gauss1.ng2;
+    const int32_t ng2e = element_ring_count(x);
+    gauss1.ng2 = ng2e;
+    const int32_t ng1 = gauss1.ng1;
+    const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
+    h.owned = 0;
+    own_nodes(e, ng2e, h.work, [&](int32_t i, bool split, const OwnNode* own, const MeridianWork& w) {
+        const int32_t k = h.owned++;
+        h.own_node[k] = i;
+        std::fill_n(h.own_g[k], kLineNne, dcomplex{});
+        std::fill_n(h.own_h[k], kLineNne, dcomplex{});
+        h.own_alpha[k] = 0.0;
+        harmonic_terms(e, i, w, split, own, h.own_g[k], h.own_h[k], h.own_alpha[k]);
+    });
+
+    // The element's tables, which the rows read on their threads while the next elements rewrite the
+    // anchors' ones.
+    p3n2d(x, z, h.work, ng1, ng2e);
+    const AxiTables t = AxiTables::current();
+    const std::size_t grid = std::size_t(ng1) * std::size_t(ng2e);
+    h.tables.resize(4 * grid + 2 * std::size_t(ng1));
+    RingRule& rule = h.rule;
+    rule.ng1 = ng1;
+    rule.ng2 = ng2e;
+    point_rule(h.tables, rule);
+    for (int32_t j = 1; j <= ng2e; ++j)
+        for (int32_t i = 1; i <= ng1; ++i) {
+            rule.t.px(i, j) = t.px(i, j);
+            rule.t.py(i, j) = t.py(i, j);
+            rule.t.nx(i, j) = t.nx(i, j);
+            rule.t.ny(i, j) = t.ny(i, j);
+        }
+    for (int32_t i = 1; i <= ng1; ++i) {
+        rule.t.pz(i) = t.pz(i);
+        rule.t.nz(i) = t.nz(i);
+    }
+    gauss1.ng2 = ng2_saved;
+    return count_++;
+}
+
+void MeridianBatch::rows() {
+    const int32_t n = zebct3.n, held = count_;
+    if (held == 0) return;
+    const bool keep_h = keeps_h(), keep_g = keeps_g();
+    const std::size_t terms = std::size_t(held) * std::size_t(n);
+    if (keep_g && batch_g.size() < terms * kLineNne) batch_g.resize(terms * kLineNne);
+    if (keep_h && batch_h.size() < terms * kLineNne) batch_h.resize(terms * kLineNne);
+    if (keep_h && batch_alpha.size() < terms) batch_alpha.resize(terms);
+
+    int64_t points = 0;
+    for (int32_t s = 0; s < held; ++s) {
+        Held& h = held_[std::size_t(s)];
+        point_rule(h.tables, h.rule);
+        points += int64_t{h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
+    }
+    const int32_t threads = pass_threads(int64_t{n} * points);
+    const int32_t per_block =
+        std::clamp<int32_t>((n + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kMostRowsPerBlock);
+    const int32_t blocks = (n + per_block - 1) / per_block;
+    // Every row against every held element, the rows in blocks handed out one at a time; in a block,
+    // element after element, so that a row takes its terms in element order, whatever the thread count.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+    for (int32_t b = 0; b < blocks; ++b) {
+        const int32_t first = b * per_block + 1, last = std::min(n, first + per_block - 1);
+        for (int32_t s = 0; s < held; ++s) {
+            const Held& h = held_[std::size_t(s)];
+            const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
+            const RingRuleScope scope(h.rule);
+            for (int32_t i = first; i <= last; ++i) {
+                dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+                double alpha = 0.0;
+                int32_t k = 0;
+                while (k < h.owned && h.own_node[k] != i) ++k;
+                if (k < h.owned) {
+                    std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
+                    std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
+                    alpha = h.own_alpha[k];
+                } else {
+                    harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
+                }
+                const std::size_t at = batch_at(s, n, i);
+                if (keep_h) {
+                    std::copy(hh, hh + kLineNne, batch_h.data() + at * kLineNne);
+                    batch_alpha[at] = alpha;
+                } else {
+                    matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne), std::span<dcomplex>(hh, kLineNne),
+                           alpha, 0);
+                }
+                if (keep_g) std::copy(g, g + kLineNne, batch_g.data() + at * kLineNne);
+                if (e.rhs) savdps(i, kLineNne, h.dep, g);
+            }
+        }
+    }
+}
+
+void MeridianBatch::after(int32_t slot) {
+    const int32_t n = zebct3.n;
+    Held& h = held_[std::size_t(slot)];
+    const bool keep_h = keeps_h(), keep_g = keeps_g();
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t at = batch_at(slot, n, i);
+        if (keep_h)
+            matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne),
+                   std::span<dcomplex>(batch_h.data() + at * kLineNne, kLineNne), batch_alpha[at], 0);
+        if (keep_g)
+            exchange::write_values(luunit.matb, std::span<const dcomplex>(batch_g.data() + at * kLineNne, kLineNne));
+    }
+    store_element_columns(kLineNne, h.nodes);
+}
+
+void MeridianBatch::clear() { count_ = 0; }
 
 }  // namespace zeb

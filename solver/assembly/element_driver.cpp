@@ -96,16 +96,56 @@ PassFlags pass_flags() {
 
 }  // namespace
 
-// One held element: what its rows read, fixed when it was added.
+// One held element: what its rows read, fixed when it was added. Its grid is kept packed at its own
+// point count (held_grids), not in an ElementGrid of the largest order: a batch of a thousand elements
+// would otherwise write some 12 MB of fresh memory on one thread before the rows start, and the first
+// touch of fresh pages is slow (tens of microseconds a page on a virtual machine).
 struct ElementBatch::Held {
     int32_t iel, nne, low, high;  // LOW and HIGH bound the element's node numbers
     int32_t nodes[kMaxElementNodes];
     float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    int32_t points;    // of the grid, padding included
+    std::size_t grid;  // the grid's first value in held_grids
     ElementLoads dep;
-    ElementGrid grid;
 };
 
 namespace {
+
+// The grids of the held elements, point after point: x, y, z, the normal, the weight, then the shape values
+// (kGridValues doubles a point). Kept with the mesh, never allocated per element.
+constexpr std::size_t kGridValues = 7 + kGridNodes;
+std::vector<double> held_grids;
+
+void pack_grid(const ElementGrid& g, std::size_t at) {
+    double* v = held_grids.data() + at;
+    for (int32_t m = 0; m < g.points; ++m, v += kGridValues) {
+        v[0] = g.x[m];
+        v[1] = g.y[m];
+        v[2] = g.z[m];
+        v[3] = g.nx[m];
+        v[4] = g.ny[m];
+        v[5] = g.nz[m];
+        v[6] = g.w[m];
+        std::copy(g.shape[m], g.shape[m] + kGridNodes, v + 7);
+    }
+}
+
+// The grid of held element E, unpacked into G (a thread's own), as load_element_grid formed it.
+void unpack_grid(const ElementBatch::Held& e, ElementGrid& g) {
+    g.nne = e.nne;
+    g.points = e.points;
+    const double* v = held_grids.data() + e.grid;
+    for (int32_t m = 0; m < e.points; ++m, v += kGridValues) {
+        g.x[m] = v[0];
+        g.y[m] = v[1];
+        g.z[m] = v[2];
+        g.nx[m] = v[3];
+        g.ny[m] = v[4];
+        g.nz[m] = v[5];
+        g.w[m] = v[6];
+        std::copy(v + 7, v + kGridValues, g.shape[m]);
+    }
+}
 
 // The free-plane images of a held element, for their right-hand sides: the load values of each image and
 // the positions of the element's nodes' images in it.
@@ -127,7 +167,7 @@ std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
 
 // Collocation node I against held element E: its row, its free term and, without free-plane images, its
 // right-hand sides; the terms the work after the rows needs into slot SLOT.
-void integrate_row(const PassFlags& f, const ElementBatch::Held& e, int32_t slot, int32_t i,
+void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, int32_t slot, int32_t i,
                    double (*dist)[kMaxElementNodes]) {
     const int32_t nne = e.nne;
     const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
@@ -141,7 +181,7 @@ void integrate_row(const PassFlags& f, const ElementBatch::Held& e, int32_t slot
             i6n2d(k, f.choice, p, e.x, e.y, e.z, g, h, alpha, dist[0]);
         }
     } else {
-        inthel(e.grid, f.choice, p, g, h, alpha, dist[0]);
+        inthel(grid, f.choice, p, g, h, alpha, dist[0]);
     }
 
     if (f.load_planes) {
@@ -153,7 +193,7 @@ void integrate_row(const PassFlags& f, const ElementBatch::Held& e, int32_t slot
         if (f.planes == 1) ansas1(p, icase);
         if (f.planes == 2) ansas2(p, icase);
         if (f.planes == 3) ansas3(p, icase);
-        add_images(f.members, icase, e.grid, f.choice, p, g, h, alpha, dist);
+        add_images(f.members, icase, grid, f.choice, p, g, h, alpha, dist);
     }
 
     if (f.conjugate)
@@ -255,7 +295,8 @@ ElementBatch::~ElementBatch() = default;
 int32_t ElementBatch::capacity() const {
     const PassFlags f = pass_flags();
     const int64_t terms = int64_t{f.n} * kMaxElementNodes * int64_t{sizeof(dcomplex)};
-    const int64_t per_element = int64_t{sizeof(Held)} + (f.free_images > 0 ? int64_t{sizeof(ImageLoads)} : 0) +
+    const int64_t grid = int64_t{kMaxGridPoints} * int64_t{kGridValues * sizeof(double)};
+    const int64_t per_element = int64_t{sizeof(Held)} + grid + (f.free_images > 0 ? int64_t{sizeof(ImageLoads)} : 0) +
                                 (f.keep_g ? terms : 0) +
                                 (f.keep_h ? terms + int64_t{f.n} * int64_t{sizeof(double)} : 0);
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / per_element, 1, element_batch_limit));
@@ -266,7 +307,8 @@ int32_t element_batch_limit = ElementBatch::kBatchElements;
 void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
                        const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel,
                        Hook opening) {
-    if (count_ >= capacity()) run();
+    const int32_t most = capacity();
+    if (count_ >= most) run();
     if (nne == 8) {
         p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
     } else if (nne == 6) {
@@ -274,7 +316,12 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     }
     if (zebct3.impedance == 1) dpsimn(nne, nodes, imgnod, dep, depimg);
 
-    if (held_.size() <= std::size_t(count_)) held_.resize(std::size_t(count_) + 1);
+    // Room for a whole batch at once: growing element by element would move the held elements again and
+    // again into fresh memory.
+    if (held_.size() <= std::size_t(count_)) {
+        held_.reserve(std::size_t(most));
+        held_.resize(std::size_t(count_) + 1);
+    }
     Held& e = held_[std::size_t(count_)];
     e.iel = iel;
     e.nne = nne;
@@ -285,7 +332,17 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     e.low = *std::min_element(nodes, nodes + nne);
     e.high = *std::max_element(nodes, nodes + nne);
     e.dep = dep;
-    load_element_grid(nne, e.grid);
+    static ElementGrid grid;  // the element's grid before it is packed
+    load_element_grid(nne, grid);
+    e.points = grid.points;
+    e.grid = count_ == 0 ? 0
+                         : held_[std::size_t(count_) - 1].grid +
+                               std::size_t(held_[std::size_t(count_) - 1].points) * kGridValues;
+    if (const std::size_t end = e.grid + std::size_t(grid.points) * kGridValues; held_grids.size() < end) {
+        held_grids.reserve(std::max(end, std::size_t(most) * std::size_t(grid.points) * kGridValues));
+        held_grids.resize(end);
+    }
+    pack_grid(grid, e.grid);
     // Positions of the nodes' images in the free-plane image elements, for the right-hand sides.
     if (const int32_t free_images = pass_flags().free_images; free_images > 0) {
         if (kept_images.size() <= std::size_t(count_)) kept_images.resize(std::size_t(count_) + 1);
@@ -299,10 +356,29 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     ++count_;
 }
 
+void ElementBatch::add_meridian(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep,
+                                int32_t iel, Hook opening) {
+    const int64_t most = std::clamp<int64_t>(kBatchBytes / MeridianBatch::bytes_per_element(), 1, element_batch_limit);
+    if (meridian_.size() >= most) run();
+    const int32_t slot = meridian_.add(nodes, x, z, dep);
+    entries_.push_back(Entry{iel, slot, std::move(opening)});
+}
+
 void ElementBatch::skip(int32_t iel, Hook opening) { entries_.push_back(Entry{iel, -1, std::move(opening)}); }
 
 void ElementBatch::run() {
     if (entries_.empty()) return;
+    if (meridian_.size() > 0) {
+        meridian_.rows();
+        for (Entry& entry : entries_) {
+            if (entry.opening) entry.opening();
+            if (entry.slot >= 0) meridian_.after(entry.slot);
+            if (done_) done_(entry.iel);
+        }
+        meridian_.clear();
+        entries_.clear();
+        return;
+    }
     const PassFlags f = pass_flags();
     const int32_t n = f.n, held = count_;
     if (held > 0) {
@@ -318,7 +394,7 @@ void ElementBatch::run() {
     // order and an element's grid serves the block's rows while it is in cache.
     int64_t points = 0;
     for (int32_t s = 0; s < held; ++s)
-        points += int64_t{held_[std::size_t(s)].grid.points} << (f.load_planes ? f.planes : 0);
+        points += int64_t{held_[std::size_t(s)].points} << (f.load_planes ? f.planes : 0);
     const int32_t threads = held > 0 ? pass_threads(int64_t{n} * points) : 1;
     const int32_t per_block =
         std::clamp<int32_t>((n + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kMostRowsPerBlock);
@@ -326,12 +402,14 @@ void ElementBatch::run() {
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
+        static thread_local ElementGrid grid;                // the grid of the element in hand
 #pragma omp for schedule(dynamic, 1)
         for (int32_t b = 0; b < blocks; ++b) {
             const int32_t first = b * per_block + 1, last = std::min(n, first + per_block - 1);
             for (int32_t s = 0; s < held; ++s) {
                 const Held& e = held_[std::size_t(s)];
-                for (int32_t i = first; i <= last; ++i) integrate_row(f, e, s, i, dist);
+                unpack_grid(e, grid);
+                for (int32_t i = first; i <= last; ++i) integrate_row(f, e, grid, s, i, dist);
             }
         }
     }
@@ -350,8 +428,8 @@ bool batched_element_pass() {
     // With an exchange file and planes without load symmetry, eicnel writes the images' groups (and lists
     // them) after each element's own: element by element.
     const bool image_groups = (zebct3.generation == 1 || zebct3.interpolation == 1) && sympb2.nf != 0;
-    return zebct3.geometry == kGeometry3D && zebtrn1.analysis != 2 && !image_groups &&
-           (zebct3.formulation == kHelmholtz || zebct3.formulation == kRigidBaffle);
+    return (zebct3.geometry == kGeometry3D || zebct3.geometry == kGeometryAxi) && zebtrn1.analysis != 2 &&
+           !image_groups && (zebct3.formulation == kHelmholtz || zebct3.formulation == kRigidBaffle);
 }
 
 }  // namespace zeb

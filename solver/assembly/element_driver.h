@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "solver/assembly/axisymmetric_integration.h"
 #include "solver/kernels/element_data.h"
 #include "solver/kernels/regular_integrals.h"
 
@@ -67,6 +68,9 @@ public:
     void add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
              const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel,
              Hook opening = {});
+    // The meridian element IEL (the arguments of eiwaxi), held in the same way (MeridianBatch).
+    void add_meridian(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t iel,
+                      Hook opening = {});
     // Element IEL, listed but not integrated: only OPENING and DONE, in its place.
     void skip(int32_t iel, Hook opening = {});
     // Integrates the rows against the held elements, then each element's own work in order.
@@ -83,16 +87,17 @@ private:
     std::vector<Entry> entries_;
     std::vector<Held> held_;
     int32_t count_ = 0;  // held elements in use
+    MeridianBatch meridian_;
 };
 
 // The most elements a batch holds, at most ElementBatch::kBatchElements (a test lowers it to run a mesh in
 // several batches).
 extern int32_t element_batch_limit;
 
-// The three-dimensional element pass of asszeb runs its elements through one ElementBatch: a harmonic
-// Helmholtz or rigid-baffle problem (the null-field formulations integrate their origins element by
-// element), unless an exchange file takes the groups of the images through planes without load symmetry
-// after each element's own.
+// The element pass of asszeb runs its elements through one ElementBatch: a harmonic Helmholtz or
+// rigid-baffle problem, three-dimensional or axisymmetric (the null-field formulations integrate their
+// origins element by element), unless an exchange file takes the groups of the images through planes
+// without load symmetry after each element's own.
 bool batched_element_pass();
 
 }  // namespace zeb

@@ -232,7 +232,10 @@ void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
     }
 
     if (batch != nullptr) {
-        batch->add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel, std::move(header));
+        if (zebct3.geometry == kGeometryAxi)
+            batch->add_meridian(s.nodes, s.x, s.z, s.disp, iel, std::move(header));
+        else
+            batch->add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel, std::move(header));
         return;  // batched only without null-field origins
     }
     if (zebct3.formulation != kNullField) eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);

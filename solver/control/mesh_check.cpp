@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -143,12 +144,40 @@ void trace_decision(int32_t e, int32_t f, bool coherent, int32_t corner, int32_t
                                                   coherent ? " coh\xe9rents :" : " incoh\xe9rents :", corner, next));
 }
 
-// Settles open element e against the settled ones: true when it was settled, with CONTACTS counting
-// the shared nodes that gave no decision.
-bool settle(const MeshView& m, int32_t e, int32_t& contacts, bool& changed) {
+// The elements at each node (node I at [I - 1], each element once, in increasing order), empty when a
+// node number lies outside the mesh; only they can share a corner with an element.
+std::vector<std::vector<int32_t>> elements_at_nodes(const MeshView& m) {
+    std::vector<std::vector<int32_t>> at(static_cast<std::size_t>(std::max(m.nn, 0)));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (int32_t k = 1; k <= m.nodes(e); ++k) {
+            const int32_t i = m.node(e, k);
+            if (i < 1 || i > m.nn) return {};
+            std::vector<int32_t>& list = at[static_cast<std::size_t>(i - 1)];
+            if (list.empty() || list.back() != e) list.push_back(e);
+        }
+    return at;
+}
+
+// Settles open element e against the settled ones, in increasing order: true when it was settled, with
+// CONTACTS counting the shared nodes that gave no decision. AROUND (elements_at_nodes) limits the search
+// to the elements that share a node with e; empty, every element is searched.
+bool settle(const MeshView& m, int32_t e, int32_t& contacts, bool& changed,
+            const std::vector<std::vector<int32_t>>& around) {
     refresh_corners(m, e);
     const int32_t ne_c = m.corners(e);
-    for (int32_t f = 1; f <= m.ne; ++f) {
+    static std::vector<int32_t> near;
+    near.clear();
+    if (around.empty()) {
+        for (int32_t f = 1; f <= m.ne; ++f) near.push_back(f);
+    } else {
+        for (int32_t j = 0; j < ne_c; ++j) {
+            const std::vector<int32_t>& list = around[static_cast<std::size_t>(iwrk[e - 1][j] - 1)];
+            near.insert(near.end(), list.begin(), list.end());
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+    }
+    for (const int32_t f : near) {
         if (f == e || istok[f - 1] != 0) continue;
         const int32_t nf_c = m.corners(f);
         for (int32_t k = 0; k < nf_c; ++k) {
@@ -192,10 +221,11 @@ bool propagate_orientation(const MeshView& m, bool& changed) {
         istok[e - 1] = 1;
         std::fill_n(iwrk[e - 1], 4, 0);
     }
+    const std::vector<std::vector<int32_t>> around = elements_at_nodes(m);
     for (int32_t passes = 1;; ++passes) {
         int32_t contacts = 0;
         for (int32_t e = 2; e <= m.ne; ++e)
-            if (istok[e - 1] == 1) settle(m, e, contacts, changed);
+            if (istok[e - 1] == 1) settle(m, e, contacts, changed, around);
         if (passes == m.ne) {
             nwpage(1);
             lvlctr.set_int(4, passes);

@@ -16,8 +16,21 @@ AxiTables AxiTables::current() {
                      gauss6.ptr,
                      gauss7.ptr,
                      {gauss8.a(1).ptr, gauss8.a(2).ptr, gauss8.a(3).ptr},
-                     {gauss9.a(1).ptr, gauss9.a(2).ptr, gauss9.a(3).ptr}};
+                     {gauss9.a(1).ptr, gauss9.a(2).ptr, gauss9.a(3).ptr},
+                     gauss1.nmax};
 }
+
+namespace {
+thread_local const RingRule* rule_in_force = nullptr;
+}
+
+RingRule ring_rule() {
+    if (rule_in_force != nullptr) return *rule_in_force;
+    return RingRule{AxiTables::current(), gauss1.ng1, gauss1.ng2};
+}
+
+RingRuleScope::RingRuleScope(const RingRule& rule) : before_(rule_in_force) { rule_in_force = &rule; }
+RingRuleScope::~RingRuleScope() { rule_in_force = before_; }
 
 namespace {
 

@@ -39,18 +39,39 @@ struct AxiTables {
     double* pg;
     double* cpi[3];
     double* cno[3];
+    int32_t ldr = 0;  // leading dimension of the ring tables: NMAX for the anchors', the line count in a copy
 
     // The tables of the anchors for NMAX = gauss1 word 5.
     static AxiTables current();
 
     double x(int32_t i, int32_t n) const { return xg[(n - 1) * ld + (i - 1)]; }
     double w(int32_t i, int32_t n) const { return pg[(n - 1) * ld + (i - 1)]; }
-    double& px(int32_t i, int32_t j) const { return cpi[0][(j - 1) * ld + (i - 1)]; }
-    double& py(int32_t i, int32_t j) const { return cpi[1][(j - 1) * ld + (i - 1)]; }
+    double& px(int32_t i, int32_t j) const { return cpi[0][(j - 1) * ldr + (i - 1)]; }
+    double& py(int32_t i, int32_t j) const { return cpi[1][(j - 1) * ldr + (i - 1)]; }
     double& pz(int32_t i) const { return cpi[2][i - 1]; }
-    double& nx(int32_t i, int32_t j) const { return cno[0][(j - 1) * ld + (i - 1)]; }
-    double& ny(int32_t i, int32_t j) const { return cno[1][(j - 1) * ld + (i - 1)]; }
+    double& nx(int32_t i, int32_t j) const { return cno[0][(j - 1) * ldr + (i - 1)]; }
+    double& ny(int32_t i, int32_t j) const { return cno[1][(j - 1) * ldr + (i - 1)]; }
     double& nz(int32_t i) const { return cno[2][i - 1]; }
+};
+
+// The ring rule the ring kernels read: the tables and the line and ring counts. By default those of the
+// anchors and gauss1 words 1 and 2; a RingRuleScope puts the rule of one element (its tables copied) in
+// force on its own thread only, so that threads may integrate different elements at once.
+struct RingRule {
+    AxiTables t;
+    int32_t ng1, ng2;
+};
+RingRule ring_rule();
+
+class RingRuleScope {
+public:
+    explicit RingRuleScope(const RingRule& rule);
+    ~RingRuleScope();
+    RingRuleScope(const RingRuleScope&) = delete;
+    RingRuleScope& operator=(const RingRuleScope&) = delete;
+
+private:
+    const RingRule* before_;
 };
 
 // Releases the axisymmetric arrays at the end of a stage, with NMAX = gauss1 word 5 as at their

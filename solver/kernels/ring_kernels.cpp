@@ -44,8 +44,9 @@ struct StaticRing {
 // 1/2 on a half element (ds = de/2).
 void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha,
                           int32_t flag, double factor) {
-    const AxiTables t = AxiTables::current();
-    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2, harmonic = zebct3.harmonic;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1, ng2 = rule.ng2, harmonic = zebct3.harmonic;
     const double k = zebct2.k;
     const bool sl = single_layer_wanted();
     double cos_m[kAxiMaxPoints];  // cos(M phi_j) of the ring points
@@ -101,8 +102,9 @@ struct StaticLogCorrection {
 StaticLogCorrection static_log_correction(double rp, double zp, const MeridianWork& work, const OwnNode& own) {
     StaticLogCorrection out;
     if (!(rp > 0.0)) return out;
-    const AxiTables t = AxiTables::current();
-    const int32_t ng1 = gauss1.ng1;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1;
     const double pi = zebct1.pi, s0 = own.s0;
     // Adds at s the smooth part with the weight WS and the factor of ln|d| with the weight WL.
     auto add_at = [&](double s, double ws, double wl) {
@@ -173,8 +175,9 @@ bool single_layer_wanted() { return zebct3.load_kinds == 1 || zebct3.load_kinds 
 
 void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag,
            const OwnNode* own) {
-    const AxiTables t = AxiTables::current();
-    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1, ng2 = rule.ng2;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
     clear_terms(g, h, alpha);
@@ -247,8 +250,9 @@ void i3n2d2(double rp, double zp, const float* xe, const float* ze, dcomplex* g,
 
 void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a2, double* a3, double* a4,
            double& alpha, int32_t flag, const OwnNode* own) {
-    const AxiTables t = AxiTables::current();
-    const int32_t ng1 = gauss1.ng1;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1;
     const double pi = zebct1.pi;
     const bool pregen = zebct3.generation == 1;
     for (int a = 0; a < kLineNne; ++a) a1[a] = a2[a] = a3[a] = a4[a] = 0.0;
@@ -316,10 +320,10 @@ double retarded_weight(double tau, double dt, int32_t lag) {
 }
 
 int32_t ring_lag_bound(double rp, double zp, const MeridianWork& work, double cdt) {
-    const AxiTables t = AxiTables::current();
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
     double far = 0.0;
-    for (int32_t i = 1; i <= gauss1.ng1; ++i)
-        far = std::max(far, RingDistances(rp, t.pz(i) - zp, work(i, 6)).farthest());
+    for (int32_t i = 1; i <= rule.ng1; ++i) far = std::max(far, RingDistances(rp, t.pz(i) - zp, work(i, 6)).farthest());
     return retarded_step(far, cdt) + 1;
 }
 
@@ -327,8 +331,9 @@ void ikaxi_lags(double rp, double zp, const MeridianWork& work, double cdt, int3
                 const OwnNode* own) {
     std::fill_n(c, std::size_t(kLineNne) * std::size_t(ld), 0.0);
     if (flag != 0) return;
-    const AxiTables t = AxiTables::current();
-    const int32_t ng1 = gauss1.ng1;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1;
     const double pi = zebct1.pi, four_pi = 4.0 * pi;
     thread_local std::vector<double> ring;  // the ring integrals of one line point, per lag
     ring.assign(std::size_t(ld), 0.0);

@@ -9,6 +9,7 @@
 
 extern "C" int openblas_get_num_threads(void) __attribute__((weak));
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+extern "C" void blas_thread_shutdown_(void) __attribute__((weak));
 
 namespace zeb {
 
@@ -29,12 +30,18 @@ const StartCounts& start_counts() {
 
 int32_t most_threads() { return start_counts().omp; }
 
+void park_blas_threads() {
+    if (blas_thread_shutdown_ != nullptr) blas_thread_shutdown_();
+}
+
 void fit_threads() {
     const StartCounts& most = start_counts();
-    if (!threads_follow_load) return;
-    const int32_t free = free_cores();
-    omp_set_num_threads(std::min(most.omp, free));
-    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(std::min(most.blas, free));
+    if (threads_follow_load) {
+        const int32_t free = free_cores();
+        omp_set_num_threads(std::min(most.omp, free));
+        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(std::min(most.blas, free));
+    }
+    park_blas_threads();
 }
 
 }  // namespace zeb

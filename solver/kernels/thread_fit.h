@@ -13,7 +13,14 @@ int32_t most_threads();
 // free now (free_cores), at most the counts the run started with (OMP_NUM_THREADS, OPENBLAS_NUM_THREADS).
 // On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
 // synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
-// The results do not depend on the counts.
+// The results do not depend on the counts. Then parks OpenBLAS's threads (park_blas_threads).
 void fit_threads();
+
+// Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
+// Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take
+// processor time from the OpenMP threads of the element pass and the field loops, and on a virtual
+// machine every change of the address space then costs a TLB shootdown on their processors. Nothing with
+// another BLAS.
+void park_blas_threads();
 
 }  // namespace zeb

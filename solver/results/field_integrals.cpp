@@ -395,7 +395,14 @@ private:
 // one thread that takes the elements in their order, and empties the block.
 class ElementBlock {
 public:
-    ElementBlock(const FieldRun& run, int32_t capacity) : run_(run), capacity_(std::max(capacity, 1)) {}
+    ElementBlock(const FieldRun& run, int32_t capacity) : run_(run), capacity_(std::max(capacity, 1)) {
+        // Room for the whole block at once: grown element by element, the members and the grids would be
+        // moved again and again into fresh memory, on one thread, before the points are shared out.
+        const auto most = static_cast<std::size_t>(std::clamp(zebct3.ne, 1, capacity_));
+        members_.reserve(most);
+        grid_.reserve(most * static_cast<std::size_t>(std::max(gauss1.ng1 * gauss1.ng2, 1)));
+        pairing_.reserve(most * static_cast<std::size_t>(std::max(run_.nop, 0)));
+    }
     bool empty() const { return members_.empty(); }
     // Full at its capacity, or with a generating line, whose table and ring count are those of one element.
     bool full() const {

@@ -17,6 +17,7 @@
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
 #include "solver/control/value_checks.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/sequence/harmonic_driver.h"
 #include "solver/sequence/time_domain_driver.h"
 #include "solver/solution/solution.h"
@@ -25,7 +26,8 @@
 namespace zeb {
 
 void MAIN__() {
-    matr11.iptr = -1;  // PRSINC counts as never allocated, so that its release does nothing
+    park_blas_threads();  // started with the library; the first factorisation starts them again
+    matr11.iptr = -1;     // PRSINC counts as never allocated, so that its release does nothing
     inizeb();
     leczeb();
     veroc();

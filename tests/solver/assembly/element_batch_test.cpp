@@ -1,10 +1,12 @@
 // The batched element pass of the assembly against the elements taken one at a time: asszeb integrates
 // the rows against a whole batch of elements in one parallel region, and must leave the matrix, the free
 // terms, the right-hand sides, the impedance sums and the exchange file exactly as the element-by-element
-// pass does, whatever the thread count and however the mesh falls into batches.
+// pass does, whatever the thread count and however the mesh falls into batches; three-dimensional
+// elements and meridian elements (both ring kernels) alike.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <string>
@@ -45,14 +47,15 @@ std::string case_commands(const std::string& mesh) {
 }
 
 // The case through asszeb (BATCHED) or element after element through eicnel, as asszeb did before the
-// batches, on THREADS threads.
-Result assemble(const std::string& mesh, Flow flow, bool batched, int threads) {
+// batches, on THREADS threads; a meridian with the ring kernel SCHEME (1 elliptic, 2 Gauss-Legendre).
+Result assemble(const std::string& mesh, Flow flow, bool batched, int threads, int scheme = 1) {
     omp_set_num_threads(threads);
     zebtest::StageSession s(case_commands(mesh));
     s.read();
     veroc();
     precal();
     zebct3.impedance = 1;
+    zebct3.axi_integration = scheme;
     if (flow == Flow::pregeneration) {
         zebct3.generation = 1;
         opnfs("MATB", 0, 'U', luunit.matb);
@@ -94,27 +97,35 @@ bool same_bits(const Result& x, const Result& y) {
 TEST(ElementBatch, AssemblyGivesTheBitsOfTheElementByElementPass) {
     struct Case {
         const char* name;
-        zebtest::SphereMesh mesh;
+        std::string mesh;
         Flow flow;
+        int scheme;
     };
+    const std::string quadrilaterals = zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(2));
+    const std::string meridian = zebtest::meridian_mesh_commands(zebtest::sphere_meridian(7));
     const Case cases[] = {
-        {"radiation, quadrilaterals", zebtest::sphere_of_quadrilaterals(2), Flow::radiation},
-        {"radiation, triangles", zebtest::sphere_of_triangles(2), Flow::radiation},
-        {"pre-generation records", zebtest::sphere_of_quadrilaterals(2), Flow::pregeneration},
+        {"radiation, quadrilaterals", quadrilaterals, Flow::radiation, 1},
+        {"radiation, triangles", zebtest::mesh_commands(zebtest::sphere_of_triangles(2)), Flow::radiation, 1},
+        {"pre-generation records", quadrilaterals, Flow::pregeneration, 1},
+        {"radiation, meridian, elliptic kernel", meridian, Flow::radiation, 1},
+        {"radiation, meridian, Gauss-Legendre kernel", meridian, Flow::radiation, 2},
+        {"pre-generation records, meridian", meridian, Flow::pregeneration, 1},
     };
     element_pass_grain = 1;  // every thread at work, however small the mesh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string mesh = zebtest::mesh_commands(c.mesh);
-        const Result one_by_one = assemble(mesh, c.flow, false, 1);
+        const std::string& mesh = c.mesh;
+        const Result one_by_one = assemble(mesh, c.flow, false, 1, c.scheme);
         ASSERT_FALSE(one_by_one.a.empty());
-        EXPECT_NE(one_by_one.area, 0.0);
+        if (c.mesh != meridian) EXPECT_NE(one_by_one.area, 0.0);  // the meridian pass sums no area
+        EXPECT_NE(std::count(one_by_one.a.begin(), one_by_one.a.end(), dcomplex{}),
+                  std::ptrdiff_t(one_by_one.a.size()));
         EXPECT_EQ(one_by_one.matb.empty(), c.flow != Flow::pregeneration);
         for (int32_t limit : {ElementBatch::kBatchElements, 5}) {
             element_batch_limit = limit;
             for (int threads : {1, 3}) {
                 SCOPED_TRACE(testing::Message() << "batches of " << limit << ", " << threads << " threads");
-                EXPECT_TRUE(same_bits(assemble(mesh, c.flow, true, threads), one_by_one));
+                EXPECT_TRUE(same_bits(assemble(mesh, c.flow, true, threads, c.scheme), one_by_one));
             }
         }
     }
