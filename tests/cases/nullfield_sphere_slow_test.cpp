@@ -44,8 +44,8 @@ struct NullRun {
 };
 
 // Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
-// M unknowns of each load case (the nodal pressures, or the Fourier coefficients) padded with zeros to the
-// node count: "B" has only as many rows as the system, fewer than the nodes with a Fourier series.
+// M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes, which
+// the nodal pressures replace after the printing) padded with zeros to the node count.
 void keep_unknowns(std::string_view stage, int32_t) {
     if (stage != "edtprs") return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
