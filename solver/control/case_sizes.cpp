@@ -219,8 +219,12 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
         allocate("ACOL8", matri8, 8 * nf_block, 9, false);
     if (harmonic && c.generation != 1 && c.interpolation != 1 && first_case) {
-        allocate("B", matri9.b, l * rows, 10, false);
-        matri9.ld = c.rows;
+        // A null-field solution as a Fourier series gives way to the pressures at the n nodes once printed
+        // (cnnodp): its columns have room for them.
+        const bool series = c.formulation == kNullField && c.pressure_form == kFourier && c.generation == 0;
+        const int64_t ld = series ? std::max<int64_t>(rows, c.n) : rows;
+        allocate("B", matri9.b, l * ld, 10, false);
+        matri9.ld = static_cast<int32_t>(ld);
     }
     if (post && c.interpolation != 1 && first_case) allocate("BVOR", matr10, l * rows, 11, false);
     if (time_domain) allocate("R", zebtrn3, zebtrn1.td_rows, 12, true);

@@ -32,7 +32,7 @@ constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENO
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
-constexpr Word kImpedanc{"IMPEDANC", "IMPEDANC"}, kSelfDiff{"AUTODIFF", "SELFDIFF"};
+constexpr Word kSelfDiff{"AUTODIFF", "SELFDIFF"};
 constexpr Word kPostVor{"POST-VOR", "POST-VOR"};
 constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
 constexpr Word kRigidBaf{"RIGIDBAF", "RIGIDBAF"};
@@ -45,10 +45,6 @@ constexpr Word kNone{"", ""};
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
 constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
-
-bool fields() { return dirc7.nfar != 0 || dirc7.nnear != 0; }
-// The field command given: FARFIELD when there is a far-field request, else NEARFIEL.
-Word field_word() { return dirc7.nfar != 0 ? kFarField : kNearField; }
 
 constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
 constexpr int32_t kScatteringCase = 3;  // zebct3 words 54-63
@@ -100,14 +96,6 @@ constexpr Row kRows[] = {
     // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
     // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.
     {[] { return zebct3.formulation == kNullField && sympb2.ng != 0; }, [] { refuse(kSolving, kNullFiel, kSymmetry); }},
-    // SOLVING NULLFIEL with FARFIELD or NEARFIEL: the field integrals read nodal pressures, which a Fourier
-    // representation does not leave, and no field run of the null field is checked yet.
-    {[] { return zebct3.formulation == kNullField && fields(); }, [] { refuse(kSolving, kNullFiel, field_word()); }},
-    // SOLVING NULLFIEL with IMPEDANC or SELFDIFF: the impedance sums read nodal pressures as well.
-    {[] { return zebct3.formulation == kNullField && zebct3.impedance == 1; },
-     [] { refuse(kSolving, kNullFiel, kImpedanc); }},
-    {[] { return zebct3.formulation == kNullField && zebct3.self_pairs > 0; },
-     [] { refuse(kSolving, kNullFiel, kSelfDiff); }},
     // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin: its rows (at most
     // 81, degree 8) do not fix nodal pressures. A sphere of 74 nodes came out 5.0 and 5.4 times the pulsating
     // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and
@@ -159,6 +147,11 @@ constexpr Row kRows[] = {
     // (1.4 % with SOLVING HELMHOLT).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
      [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
+    // SOLVING NULLFIEL with FARFIELD MONOSTAT: the least-squares solution leaves the monostatic right-hand
+    // sides unsolved; the monostatic pattern of the rigid sphere came out 191 % off (the bistatic pattern of
+    // the same run 1.5 %).
+    {[] { return zebct3.formulation == kNullField && monostatic_pattern(); },
+     [] { refuse(kSolving, kNullFiel, kFarField, kMonostat); }},
     // FARFIELD MONOSTAT on PROBLEM OBLICAXI: the rigid sphere's monostatic pattern came out right on the axis
     // only, and 47, 89 and 606 % off at theta = 90 degrees under the harmonics 0, 1 and 2.
     {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },

@@ -12,6 +12,7 @@
 #include "runtime/block_files.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/assembly/incident_field.h"
 #include "solver/results/results.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
@@ -109,15 +110,17 @@ void stodsk() {
 
 void stoc1() {
     const int32_t n = zebct3.n, nl = zebct3.load_cases, h = zebct3.harmonic;
-    const int64_t ld = matri9.ld, rows = zebct3.rows, first = int64_t{h} * nl;
+    const int64_t ld = matri9.ld, first = int64_t{h} * nl;
     const int32_t bytes = 16 * n;
     {
-        // The incident pressures: the c-th case with an incident wave owns column c of "PRSINC".
+        // The incident pressures: the c-th case with an incident wave owns column c of "PRSINC" (whose
+        // columns hold the null-field rows below the node values with the null field).
         HarmonicFile champ0("CHAMP0  ", bytes);
+        const int64_t len = incident_column_length();
         int32_t c = 0;
         for (int32_t l = 1; l <= nl; ++l) {
             std::span<const dcomplex> column;
-            if (has_incident_wave(l)) column = values_of(matr11, int64_t{c++} * rows + 1, n);
+            if (has_incident_wave(l)) column = values_of(matr11, int64_t{c++} * len + 1, n);
             champ0.write(first + l, column);
         }
     }

@@ -1,13 +1,17 @@
 // Surface results of the null-field formulation: the node tables of every load case as for the other
-// formulations, with the pressure rebuilt from its Fourier coefficients when PRESSURE FOURIER was asked
-// for (and those coefficients listed at print level 3 and above). A point-source case is compared with
-// the field of its sources; a later node of equal magnitude takes every extreme of that comparison.
+// formulations. When PRESSURE FOURIER was asked for, the solution holds the coefficients of the series: the
+// pressures at the nodes are formed from them once, in place of the coefficients, for every stage that
+// reads the surface pressure (these tables, the result files, the impedance and the fields), and the
+// coefficients are listed at print level 3 and above. A point-source case is compared with the field of its
+// sources; a later node of equal magnitude takes every extreme of that comparison.
 #include "solver/results/nullfield_results.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
@@ -51,7 +55,7 @@ void table_heading(int32_t kind, bool cartesian) {
     zeb::table_heading(kKey, kind, cartesian, {3, 15, 5}, {2, 6, 7}, {4, 8, 9});
 }
 
-// The coefficient list of load case column B (a(p, q) at (2Q+1) p + q + Q + 1).
+// The coefficient list of one load case, B its coefficients (a(p, q) at (2Q+1) p + q + Q + 1).
 void coefficient_list(const dcomplex* b) {
     nwpage(2);
     vormsg(kKey, lunit.listing, 4);
@@ -83,10 +87,26 @@ dcomplex fourier_pressure(const dcomplex* a, int32_t pmax, int32_t qmax, double 
     return p;
 }
 
-void edtcn() {
+std::vector<dcomplex> cnnodp() {
+    const int64_t ld = matri9.ld, n = zebct3.n, nf = zebct3.fourier_terms;
+    const int32_t cases = zebct3.load_cases;
+    std::vector<dcomplex> series(static_cast<std::size_t>(cases * nf));
+    // The case preparation gives the columns room for the n nodes (matri9.ld >= n).
+    for (int32_t l = 1; l <= cases; ++l) {
+        dcomplex* b = &matri9.b((l - 1) * ld + 1);
+        dcomplex* a = &series[static_cast<std::size_t>((l - 1) * nf)];
+        std::copy_n(b, nf, a);
+        for (int32_t k = 1; k <= n; ++k)
+            b[k - 1] = fourier_pressure(a, zebct3.fourier_p, zebct3.fourier_q, xyzpt1.xyz(1, k), xyzpt1.xyz(2, k),
+                                        xyzpt1.xyz(3, k));
+    }
+    return series;
+}
+
+void edtcn(std::span<const dcomplex> series) {
     const bool cartesian = zebct3.result_form == kCartesian;
-    const bool fourier = zebct3.pressure_form == kFourier;
-    const int64_t ld = matri9.ld, len = incident_column_length();
+    const bool fourier = zebct3.pressure_form == kFourier && !series.empty();
+    const int64_t ld = matri9.ld, len = incident_column_length(), nf = zebct3.fourier_terms;
     int32_t c = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         const int32_t kind = zebct3.load_kind(l);
@@ -96,13 +116,11 @@ void edtcn() {
         vormsg(kKey, lunit.listing, 1);
         SourceTest test;
         if (kind == kPointSources) test = first_pass(kSourceTest, l);
-        const dcomplex* b = &matri9.b((l - 1) * ld + 1);
-        if (fourier && ctrimp.print_level > 2) coefficient_list(b);
+        if (fourier && ctrimp.print_level > 2) coefficient_list(&series[static_cast<std::size_t>((l - 1) * nf)]);
         table_heading(kind, cartesian);
+        const dcomplex* b = &matri9.b((l - 1) * ld + 1);
         for (int32_t k = 1; k <= zebct3.n; ++k) {
-            const dcomplex p = fourier ? fourier_pressure(b, zebct3.fourier_p, zebct3.fourier_q, xyzpt1.xyz(1, k),
-                                                          xyzpt1.xyz(2, k), xyzpt1.xyz(3, k))
-                                       : b[k - 1];
+            const dcomplex p = b[k - 1];
             if (kind != kPointSources || ctrimp.print_level > 1) node_line(k, p, cartesian);
             if (kind == kScattering) {
                 if (k == 1) ++c;

@@ -1,5 +1,5 @@
-// Surface results of the null-field formulation (edtcn, declared with the other result stages in
-// results.h) and the pressure of a Fourier representation at a point.
+// Surface results of the null-field formulation (edtcn and cnnodp, declared with the other result stages
+// in results.h) and the pressure of a Fourier representation at a point.
 #pragma once
 
 #include <complex>

@@ -1,7 +1,10 @@
 // The result printing, impedance and field computation as the other stages call them.
 #pragma once
 
+#include <complex>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace zeb {
 
@@ -13,7 +16,11 @@ void check_average_reference();  // refuses an average reference velocity of 0, 
 void dirprs(int32_t kind);       // field of the current case: 1 far field, 2 near field
 
 // Called by the printing of the surface results.
-void edtcn();   // node tables of the null-field formulation
+// Node tables of the null-field formulation; SERIES the Fourier coefficients that cnnodp took out of "B".
+void edtcn(std::span<const std::complex<double>> series = {});
+// A null-field solution as a Fourier series: every column of "B" replaced by the pressures at the n nodes,
+// which the result files, the impedance and the fields read; returns the coefficients, NF a load case.
+std::vector<std::complex<double>> cnnodp();
 void stodsk();  // result files of the harmonic 0 of an axisymmetric body under oblique load
 void stoc1();   // result file of the current harmonic of an axisymmetric body under oblique load
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
@@ -32,6 +33,7 @@ constexpr std::string_view kBannerKey = "EDTPRS  ";
 constexpr int32_t kPointSources = 1, kScattering = 3;  // load kinds
 constexpr int32_t kPostVor = 2, kTest = 3;             // generation modes
 constexpr int32_t kCartesian = 1;                      // result form
+constexpr int32_t kFourierSeries = 1;                  // pressure representation
 
 constexpr std::string_view kRule = "(/,' *',69('-'),'*')";
 constexpr std::string_view kDisplacementLines = "(6X,1P,3(1X,E10.3),/,6X,1P,3(1X,E10.3),3X,E9.3)";
@@ -125,6 +127,10 @@ void edtprs() {
     vormsg(kBannerKey, lunit.term_out, 1);
     vormsg(kBannerKey, lunit.listing, 1);
     if (zebct3.load_cases != 0) {
+        // A null-field solution as a Fourier series leaves its nodal pressures in "B" from here on.
+        std::vector<dcomplex> series;
+        if (zebct3.formulation == kNullField && zebct3.pressure_form == kFourierSeries && zebct3.generation == 0)
+            series = cnnodp();
         if (incident_pressures_needed()) {
             int32_t ncol = 0;
             if (zebct3.geometry == kGeometryOblique)
@@ -137,7 +143,7 @@ void edtprs() {
             stoc1();
         }
         if (zebct3.formulation == kNullField)
-            edtcn();
+            edtcn(series);
         else
             edtzeb();
     }

@@ -108,6 +108,19 @@ double max_difference(const std::vector<cd>& a, const std::vector<cd>& b) {
     return d;
 }
 
+// The harmonic H at the nodes of M of the unit wave exp(ik d.x) at INCIDENCE degrees from the axis,
+// eps_h i^h J_h(k r sin ti) exp(ik z cos ti).
+std::vector<cd> incident_harmonic(const zebtest::Meridian& m, const zebtest::SphereRun& run, int h, double incidence) {
+    std::vector<cd> incident;
+    const double k = run.k(), ti = incidence * kPi / 180.0;
+    for (std::size_t i = 0; i < m.r.size(); ++i) {
+        const double bj = std::cyl_bessel_j(double(h), k * m.r[i] * std::sin(ti));
+        incident.push_back((h == 0 ? 1.0 : 2.0) * std::pow(cd(0.0, 1.0), h) * bj *
+                           std::exp(cd(0.0, k * m.z[i] * std::cos(ti))));
+    }
+    return incident;
+}
+
 // One run of harmonic H in the current directory: the files it leaves and what it computed.
 struct HarmonicRun {
     zebtest::SolverRun run;
@@ -135,18 +148,12 @@ void expect_harmonic_records(const zebtest::Meridian& m, const zebtest::SphereRu
     SCOPED_TRACE(testing::Message() << "harmonic " << h);
     const int n = static_cast<int>(m.r.size());
     const int surface_bytes = 16 * n;
-    // CHAMP0: no incident wave in case 1; in case 2 the harmonic h of the wave exp(ik d.x),
-    // eps_h i^h J_h(k r sin ti) exp(ik z cos ti).
+    // CHAMP0: no incident wave in case 1; in case 2 the harmonic h of the wave.
     EXPECT_EQ(record(r.champ[0], h * kCases + 1, surface_bytes), std::vector<cd>(std::size_t(n), cd{}));
-    std::vector<cd> incident;
-    const double k = run.k(), ti = kIncidence * kPi / 180.0;
-    for (int i = 0; i < n; ++i) {
-        const double bj = std::cyl_bessel_j(double(h), k * m.r[i] * std::sin(ti));
-        incident.push_back((h == 0 ? 1.0 : 2.0) * std::pow(cd(0.0, 1.0), h) * bj *
-                           std::exp(cd(0.0, k * m.z[i] * std::cos(ti))));
-    }
     // The Bessel function of the run comes from a single-precision recurrence.
-    EXPECT_LT(max_difference(record(r.champ[0], h * kCases + 2, surface_bytes), incident), 1e-5);
+    EXPECT_LT(
+        max_difference(record(r.champ[0], h * kCases + 2, surface_bytes), incident_harmonic(m, run, h, kIncidence)),
+        1e-5);
     // CHAMP1 belongs to post-generation runs only.
     EXPECT_TRUE(r.champ[1].empty());
     // CHAMP2: the solved surface pressures, to the bit.
@@ -243,6 +250,32 @@ TEST(HarmonicFiles, TwoHarmonicsSideBySideAndHarmonicZeroStartsAfresh) {
     ASSERT_EQ(again.run.exit_code, 0) << again.run.terminal;
     EXPECT_EQ(again.defi, h0.defi);
     for (int f : {0, 2, 3, 4}) EXPECT_EQ(again.champ[f], h0.champ[f]) << "CHAMP" << f;
+}
+
+// With the null field each incident-pressure column holds the n node values and the null-field rows below
+// them: the CHAMP0 record of every wave is its own column's node values (the second wave's record was read
+// at the stride of the rows alone, from the first column's null-field rows).
+TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
+    zebtest::TempDir dir;
+    const zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    run.ng1 = run.ng2 = 16;
+    zebtest::SphereLoad first, second;
+    first.kind = second.kind = zebtest::SphereLoad::kPlaneWave;
+    first.theta_deg = kIncidence;
+    second.theta_deg = 0.0;
+    std::string text = zebtest::meridian_command_file("two waves", m, 1.0, {first, second}, run);
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 16\n";
+    text.replace(text.find(helmholtz), helmholtz.size(),
+                 "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n12\nPRESSURE\nQUADRATI\n");
+    text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI 0\n");
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(text, nullptr);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<char> champ0 = bytes_of("sphere.champ0");
+    const int bytes = 16 * static_cast<int>(m.r.size());
+    EXPECT_LT(max_difference(record(champ0, 1, bytes), incident_harmonic(m, run, 0, kIncidence)), 1e-5);
+    EXPECT_LT(max_difference(record(champ0, 2, bytes), incident_harmonic(m, run, 0, 0.0)), 1e-5);
 }
 
 }  // namespace

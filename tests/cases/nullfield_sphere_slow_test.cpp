@@ -1,7 +1,8 @@
 // Whole runs of the null-field formulation on spheres, compared with exact solutions: the rigid sphere in a
 // plane wave and the pulsating sphere, with the pressure as nodal values (QUADRATI) and as a Fourier series
-// (FOURIER), on a three-dimensional mesh and on a meridian; and the rigid sphere seen from an origin off the
-// centre in a wave off the axis, which must give the pressure of the centred case.
+// (FOURIER), on a three-dimensional mesh and on a meridian; the rigid sphere seen from an origin off the
+// centre in a wave off the axis, which must give the pressure of the centred case; and the far and near
+// fields, the radiation impedance and the self-scattering coefficient that the surface solution gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "solver/results/nullfield_results.h"
+#include "tests/cases/option_matrix_exact.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -37,13 +39,14 @@ struct NullRun {
     std::string origins;  // ORIGINS command, empty for the default origin
     int time_sign = 0;
     int fourier_p = 8, fourier_q = 0;
-    int cube_cuts = 3;   // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
-    int max_degree = 0;  // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
+    int cube_cuts = 3;     // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
+    int max_degree = 0;    // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
+    std::string requests;  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
 };
 
 // Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
-// M unknowns of each load case (the nodal pressures, or the Fourier coefficients) padded with zeros to the
-// node count: "B" has only as many rows as the system, fewer than the nodes with a Fourier series.
+// M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes, which
+// the nodal pressures replace after the printing) padded with zeros to the node count.
 void keep_unknowns(std::string_view stage, int32_t) {
     if (stage != "edtprs") return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
@@ -65,6 +68,8 @@ struct Result {
     int exit_code = -1;
     double pulsating = 1.0, wave = 1.0;
     std::vector<cplx> wave_pressure;
+    zebtest::FieldValues fields;  // the field diagrams of the requests
+    std::string listing;
 };
 
 Result run(const NullRun& c) {
@@ -96,10 +101,14 @@ Result run(const NullRun& c) {
                             : "PRESSURE\nQUADRATI\n";
     null_field += c.origins;
     commands.replace(commands.find(helmholtz), helmholtz.size(), null_field);
+    commands.insert(commands.rfind("END\n"), c.requests);
     zebtest::TempDir dir;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_unknowns);
+    zebtest::FieldKeeper keeper;
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, keep_unknowns, "sphere", &keeper);
     Result res;
     res.exit_code = r.exit_code;
+    res.fields = zebtest::read_fields();
+    res.listing = zebtest::read_file("sphere.lst");
     const zebtest::SurfacePressures s = zebtest::read_solution();
     if (r.exit_code != 0 || s.n != int(nodes.size())) {
         ADD_FAILURE() << c.name << "\n" << r.terminal;
@@ -159,6 +168,102 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
         EXPECT_EQ(r.exit_code, 0) << c.run.name;
         EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
         EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
+    }
+}
+
+// The far field (r p exp(-ikr), directions at 45 degree steps), the near field at two points, and on the
+// three-dimensional mesh the radiation impedance Z of the pulsating sphere and its self-scattering
+// coefficient D in the wave, each against the exact value: the largest error over the points and the two load
+// cases relative to the largest exact value of the kind. They read the pressure at the nodes, which a
+// Fourier series solution forms from its coefficients (read as nodal pressures, the coefficients gave
+// errors of 1e9 times the far field and Z, and 117 % for D).
+TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
+    const std::string far = "FARFIELD\nPATTERN BISTATIC\nPHI 30\nSPAN THETA 0 180\nSTEP 45\n\n";
+    const std::vector<std::array<double, 3>> points = {{1.2, -2.0, 1.7}, {2.0, 0.0, -1.0}};
+    const std::string impedance = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\nSELFDIFF\nPAIR\n1 2\n\n";
+    struct Tolerance {
+        double far, near, impedance, self;  // 0: not asked (IMPEDANC and SELFDIFF are refused on meridians)
+    };
+    // Within about twice the errors measured: 3-D FOURIER far 0.28 %, near 0.29 %, Z 0.29 %, D 0.20 % at ka = 1
+    // and 0.36, 0.35, 0.25 and 0.28 % at ka = 2; the meridian far field 4e-5 and 5e-5, its near field 2.4 % at
+    // ka = 1 (the point (2, -1) 0.74 from the surface: the Helmholtz run on this meridian gives the same value)
+    // and 0.22 % at ka = 2.
+    const struct {
+        NullRun run;
+        Tolerance tol;
+    } cases[] = {
+        {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3, 6e-3, 4e-3}},
+        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1}, {7e-3, 7e-3, 5e-3, 6e-3}},
+        {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {8e-5, 5e-2, 0.0, 0.0}},
+        {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {1e-4, 5e-3, 0.0, 0.0}},
+    };
+    for (const auto& c : cases) {
+        NullRun nr = c.run;
+        // The near-field points; a meridian reads a point as its radius and its axial coordinate.
+        std::ostringstream near;
+        near << "NEARFIEL\nNODES NUMBER " << points.size() << '\n';
+        for (const auto& x : points) {
+            if (nr.meridian)
+                near << std::hypot(x[0], x[1]) << ' ' << x[2] << " 0\n";
+            else
+                near << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
+        }
+        nr.requests = far + near.str() + "\n" + (nr.meridian ? "" : impedance);
+        const Result r = run(nr);
+        ASSERT_EQ(r.exit_code, 0) << nr.name;
+        SphereRun sr;
+        sr.set_ka(nr.ka, kRadius);
+        const int sign = nr.time_sign;
+        const double k = sr.k(), ka = k * kRadius, s = zebtest::outgoing_sign(sign);
+        const cplx surface =
+            zebtest::pulsating_sphere_pressure(sr.density, sr.omega(), k, kRadius, kDisplacement, kRadius, sign);
+        // The wave travels along z, so that the exact fields depend on the radius and the axial coordinate only.
+        auto cosine = [](const std::array<double, 3>& x) { return x[2] / length(x); };
+        // Far field: diagram 1, five directions at phi = 30 degrees; near field: diagram 81.
+        std::vector<cplx> far_got, far_want, near_got, near_want;
+        auto field = [&](int g, int point, int load) {
+            return r.fields.has(g) ? r.fields.at(g, point, load) : cplx(std::nan(""), 0.0);
+        };
+        for (int load = 1; load <= 2; ++load) {
+            for (int d = 1; d <= 5; ++d) {
+                const double theta = (d - 1) * 45.0 * kPi / 180.0, phi = 30.0 * kPi / 180.0;
+                const std::array<double, 3> u = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                                 std::cos(theta)};
+                far_got.push_back(field(1, d, load));
+                far_want.push_back(load == 1
+                                       ? surface * kRadius * std::exp(cplx(0.0, -s * ka))
+                                       : 0.5 * kRadius * zebtest::rigid_sphere_form_function(ka, cosine(u), sign));
+            }
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const std::array<double, 3>& x = points[i];
+                near_got.push_back(field(81, int(i) + 1, load));
+                near_want.push_back(load == 1
+                                        ? zebtest::pulsating_sphere_pressure(sr.density, sr.omega(), k, kRadius,
+                                                                             kDisplacement, length(x), sign)
+                                        : zebtest::rigid_sphere_scattered_pressure(ka, k * length(x), cosine(x), sign));
+            }
+        }
+        const double far_error = zebtest::worst_relative(far_got, far_want);
+        const double near_error = zebtest::worst_relative(near_got, near_want);
+        std::cout << nr.name << ": far field " << far_error << ", near field " << near_error;
+        EXPECT_LT(far_error, c.tol.far) << nr.name;
+        EXPECT_LT(near_error, c.tol.near) << nr.name;
+        if (c.tol.impedance > 0.0) {
+            // Z = force / velocity, the velocity -i s omega u; D of the wave of unit amplitude.
+            const cplx z_exact = 4.0 * kPi * kRadius * kRadius * surface / (cplx(0.0, -s * sr.omega()) * kDisplacement);
+            cplx d_exact =
+                4.0 * kPi * kRadius * kRadius * cplx(0.0, 1.0) / (ka * ka * zebtest::detail::hn_prime(0, ka));
+            if (sign == 1) d_exact = std::conj(d_exact);
+            cplx z(std::nan(""), 0.0), d(std::nan(""), 0.0);
+            matrix::labelled(r.listing, "Z =", z);
+            matrix::labelled(r.listing, "D =", d);
+            const double z_error = std::abs(z - z_exact) / std::abs(z_exact);
+            const double d_error = std::abs(d - d_exact) / std::abs(d_exact);
+            std::cout << ", Z " << z_error << ", D " << d_error;
+            EXPECT_LT(z_error, c.tol.impedance) << nr.name << ": Z = " << z << ", exact " << z_exact;
+            EXPECT_LT(d_error, c.tol.self) << nr.name << ": D = " << d << ", exact " << d_exact;
+        }
+        std::cout << '\n';
     }
 }
 

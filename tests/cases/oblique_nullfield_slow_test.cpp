@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -119,6 +120,14 @@ double surface_error(const Case& c, int ne) {
         got.push_back(fp < 0 ? p.at(i, 1) : zeb::fourier_pressure(&p.p[0], fp, 0, rr, 0.0, z));
         want.push_back(exact_harmonic(c.harmonic, c.ka, incidence, std::atan2(rr, z), c.time_sign));
     }
+    // The harmonic's record of CHAMP2 (record h + 1 of one load case) holds the pressures at the nodes, those
+    // of a Fourier series too (its coefficients were written there).
+    const std::string champ2 = zebtest::read_file("sphere.champ2");
+    const std::size_t bytes = sizeof(cplx) * got.size();
+    std::vector<cplx> stored(got.size());
+    if (champ2.size() >= (c.harmonic + 1) * bytes)
+        std::memcpy(stored.data(), champ2.data() + c.harmonic * bytes, bytes);
+    EXPECT_LT(zebtest::worst_relative(stored, got), 1e-12);
     return zebtest::worst_relative(got, want);
 }
 

@@ -166,18 +166,14 @@ std::vector<RefusedPath> refused_paths() {
          kNullFieldInMemory,
          [] { sympb2.ng = 1; },
          {"SOLVING NULLFIEL", "together with SYMMETRY"}},
-        {"SOLVING NULLFIEL with FARFIELD",
+        {"SOLVING NULLFIEL with FARFIELD MONOSTAT",
          kNullFieldInMemory,
-         one_far_field_diagram,
-         {"SOLVING NULLFIEL", "together with FARFIELD"}},
-        {"SOLVING NULLFIEL with IMPEDANC",
-         kNullFieldInMemory + kImpedance,
-         none,
-         {"SOLVING NULLFIEL", "together with IMPEDANC"}},
-        {"SOLVING NULLFIEL with SELFDIFF",
-         kNullFieldInMemory,
-         [] { zebct3.self_pairs = 1; },
-         {"SOLVING NULLFIEL", "together with SELFDIFF"}},
+         [] {
+             one_far_field_diagram();
+             dirc7.mode(1) = 1;
+             zebct3.pressure_form = 1;  // FOURIER, which the monostatic row alone refuses
+         },
+         {"SOLVING NULLFIEL", "together with FARFIELD MONOSTAT"}},
         {"SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin",
          kNullFieldInMemory,
          none,
