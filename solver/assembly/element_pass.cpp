@@ -94,10 +94,6 @@ void write_header_record(int32_t lu, int32_t nnod, const int32_t* nodes, const d
     exchange::write_element_record(lu, std::span<const int32_t>(nodes, static_cast<std::size_t>(nnod)), normals);
 }
 
-void write_header_record(int32_t lu, int32_t nnod, const ElementSet& s) {
-    write_header_record(lu, nnod, s.nodes, s.enrm);
-}
-
 // MATB holds a group for every element of the mesh (its header counts them all), while the assembly
 // integrates the generating elements only: after the group of generating element IEL, the group of each of
 // its images through the planes without load symmetry. An image element is the mirror image of its

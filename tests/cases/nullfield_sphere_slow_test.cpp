@@ -39,9 +39,9 @@ struct NullRun {
     std::string origins;  // ORIGINS command, empty for the default origin
     int time_sign = 0;
     int fourier_p = 8, fourier_q = 0;
-    int cube_cuts = 3;     // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
-    int max_degree = 0;    // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
-    std::string requests;  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
+    int cube_cuts = 3;       // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
+    int max_degree = 0;      // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
+    std::string requests{};  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
 };
 
 // Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
