@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
@@ -112,13 +113,18 @@ Placement place(int64_t distance, int64_t iptr, int64_t n, int32_t elsize) {
 class SecondAllocator final : public ArrayAllocator {
 public:
     void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        // The two French lines carry their accented letters as Latin-1 bytes.
+        // In the language of the run; the French lines carry their accented letters as Latin-1 bytes.
+        const bool english = lvlctr.language == 1;
         if (elsize <= 0)
-            refuse(
-                fmt::free_form(std::string(entry_name(entry)) + " : Taille d'un \xe9l\xe9ment non positive :", elsize));
+            refuse(fmt::free_form(
+                std::string(entry_name(entry)) +
+                    (english ? " : Size of an element not positive :" : " : Taille d'un \xe9l\xe9ment non positive :"),
+                elsize));
         if (n < 0)
             refuse(fmt::free_form(
-                std::string(entry_name(entry)) + " : Nombre d'\xe9l\xe9ments demand\xe9s non positif :", n));
+                std::string(entry_name(entry)) + (english ? " : Number of elements asked not positive :"
+                                                          : " : Nombre d'\xe9l\xe9ments demand\xe9s non positif :"),
+                n));
     }
 
     Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {

@@ -49,7 +49,7 @@ void close_if_open(int32_t& unit) {
 
 void zeblg_main() {
     inizeb();
-    leczeb();
+    leczeb(ListingHeader::program);  // the listing is headed by the checker's own banner
     chkele();
     prezeb();
     czeblg();

@@ -26,6 +26,10 @@ std::tm local_now() {
     return tm;
 }
 
+// The listing's output just after the last page header: while it has not moved, the page holds
+// nothing, and a new page would leave it empty.
+rio::OutputMark after_header;
+
 }  // namespace
 
 void nwpage(int32_t n) {
@@ -33,8 +37,11 @@ void nwpage(int32_t n) {
         ctrimp.line_count += n;
         if (ctrimp.line_count < ctrimp.lines_per_page) return;
     }
-    ctrimp.page += 1;
     ctrimp.line_count = 1;
+    // Lines announced and then not printed (a message above the print level) fill no page: the page
+    // that is still empty goes on, instead of a header over nothing.
+    if (rio::output_mark(lunit.listing) == after_header && after_header.opening != 0) return;
+    ctrimp.page += 1;
 
     Name8 job;
     int32_t len = 0;
@@ -46,6 +53,7 @@ void nwpage(int32_t n) {
     rio::write_line(lu, fmt::format("(' Job:',A8,A4,A8,2X,A56,'  Page:'," + page_format + ")", job,
                                     lvlctr.language == 0 ? " Le:" : " On:", timer1.date, ctrhdr, ctrimp.page));
     rio::write_line(lu, "");
+    after_header = rio::output_mark(lu);
 }
 
 Name8 date_text(const std::tm& tm) {

@@ -556,6 +556,18 @@ void vormsg(std::string_view key, int32_t lu, int32_t num) {
 
 void vormsg_forget() { table = MsgTable{}; }
 
+int put_counted_text(int w, std::string_view text, int max_texts) {
+    constexpr std::size_t kTextChars = 8;
+    const std::size_t room = static_cast<std::size_t>(max_texts) * kTextChars;
+    std::string shown(text);
+    if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+    const int count = static_cast<int>((shown.size() + kTextChars - 1) / kTextChars);
+    lvlctr.set_int(w, count);
+    for (int k = 0; k < count; ++k)
+        lvlctr.set_text(w + 2 + 2 * k, std::string_view(shown).substr(k * kTextChars, kTextChars));
+    return w + 2 + 2 * count;
+}
+
 void require_messages(std::span<const MessageKeys> t) {
     for (const auto& have : required_tables())
         if (have.data() == t.data()) return;

@@ -23,6 +23,11 @@ void vormsg(std::string_view key, int32_t lu, int32_t num);
 // OUT(1:OLEN) is first written as one line on LU and the text continues a new line after 5 blanks.
 void addmsg(int32_t lu, MsgLine& out, int32_t& olen, std::string_view text, int32_t tlen);
 
+// TEXT as a message value longer than one 8-character text: its count of texts at word W and the
+// texts from word W + 2, at most MAX_TEXTS of them (a longer text keeps its end, where a path has its
+// file name), for a "V" line with sub-code C. Returns the word after the last text.
+int put_counted_text(int w, std::string_view text, int max_texts);
+
 // Forgets the loaded message file, so that the next vormsg loads it again (tests of the loader).
 void vormsg_forget();
 

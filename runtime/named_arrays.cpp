@@ -101,9 +101,16 @@ const char* entry_name(ArrayAllocator::Entry e) { return e == ArrayAllocator::En
 class RuntimeAllocator final : public ArrayAllocator {
 public:
     void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        // The two French lines carry their accented letters as Latin-1 bytes.
-        if (elsize < 0) refuse("GETSVM : Taille d''un \xe9l\xe9ment non positive : " + dec(elsize));
-        if (n < 0) refuse("GETSVM : Nombre d''\xe9l\xe9ments demand\xe9s non positif : " + dec(n));
+        // In the language of the run; the French lines carry their accented letters as Latin-1 bytes.
+        const bool english = lvlctr.language == 1;
+        if (elsize < 0)
+            refuse((english ? "GETSVM : Size of an element not positive : "
+                            : "GETSVM : Taille d''un \xe9l\xe9ment non positive : ") +
+                   dec(elsize));
+        if (n < 0)
+            refuse((english ? "GETSVM : Number of elements asked not positive : "
+                            : "GETSVM : Nombre d''\xe9l\xe9ments demand\xe9s non positif : ") +
+                   dec(n));
         if (entry == Entry::Get && (elsize < 4 || elsize % 4 != 0)) refuse("GETSVM : ilen !=4 : " + dec(elsize));
     }
 

@@ -9,6 +9,7 @@
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
+#include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 
 namespace zeb {
@@ -18,20 +19,6 @@ namespace {
 constexpr std::string_view kKey = "OUTERR";
 constexpr int kLastWord = 104;   // the last message word of lvlctr
 constexpr int kReasonTexts = 8;  // up to 64 characters of the system's reason
-constexpr std::size_t kTextChars = 8;
-
-// TEXT as a count at word W and 8-character texts from word W + 2, at most MAX_TEXTS of them (a longer
-// text keeps its end, where a path has its file name). Returns the word after the last text.
-int put_counted_text(int w, std::string_view text, int max_texts) {
-    const std::size_t room = static_cast<std::size_t>(max_texts) * kTextChars;
-    std::string shown(text);
-    if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-    const int count = static_cast<int>((shown.size() + kTextChars - 1) / kTextChars);
-    lvlctr.set_int(w, count);
-    for (int k = 0; k < count; ++k)
-        lvlctr.set_text(w + 2 + 2 * k, std::string_view(shown).substr(k * kTextChars, kTextChars));
-    return w + 2 + 2 * count;
-}
 
 // The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
 FatalUnits fault_units() {

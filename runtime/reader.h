@@ -147,6 +147,8 @@ std::string record_place();
 void note_lines(int32_t lu, int64_t lines);
 // One line of the reader's texts on the terminal unit, or through gmsg in dialogue mode.
 void say(std::string_view text);
+// The row of the reader's two-language texts: 1 English when lvlctr word 3 is 1, 0 French otherwise.
+int language_row();
 }  // namespace reader_detail
 
 }  // namespace zeb

@@ -20,8 +20,10 @@ namespace {
 
 constexpr std::size_t kLineChars = 80;  // an input line is read as 80 characters
 constexpr std::string_view kSpecials = " ,;:./*&?><+-=()0123456789";
-constexpr std::string_view kOverflow = " DEPASSEMENT DE CAPACITE DU BUFFER DE LECTURE...";
-constexpr std::string_view kTerminal = " >>>CONTROLE TERMINAL";
+// French and English, by reader_detail::language_row().
+constexpr std::string_view kOverflow[2] = {" DEPASSEMENT DE CAPACITE DU BUFFER DE LECTURE...",
+                                           " READ BUFFER CAPACITY EXCEEDED..."};
+constexpr std::string_view kTerminal[2] = {" >>>CONTROLE TERMINAL", " >>>TERMINAL CONTROL"};
 
 // End-of-input status of each source (0, or kEndOfInput once its unit reached its end).
 int32_t iend[2] = {0, 0};
@@ -149,7 +151,7 @@ void reader_load_words(int argc, char** argv) {
         for (char c : word.view()) {
             if (buff.nchar[0] == room) {
                 // More words than the buffer holds: keep what fits, as an over-long record is refused.
-                reader_detail::say(kOverflow);
+                reader_detail::say(kOverflow[reader_detail::language_row()]);
                 i = count;
                 break;
             }
@@ -205,7 +207,7 @@ void rdbuf(int32_t& istat) {
             if (lunit.read_unit == lunit.term_in) {
                 rio::rewind(lunit.term_in);
                 reader_detail::note_lines(lunit.term_in, 0);
-                reader_detail::say(kTerminal);
+                reader_detail::say(kTerminal[reader_detail::language_row()]);
             }
             buff.nchar[s - 1] = buff.kpos[s - 1];
             istat = kEndOfInput;
@@ -228,7 +230,7 @@ void rdbuf(int32_t& istat) {
             if (nc + count <= capacity - 1) {
                 for (std::size_t i = first; i <= last; ++i) buff1.at(++nc, s) = line[i - 1];
             } else {
-                reader_detail::say(kOverflow);
+                reader_detail::say(kOverflow[reader_detail::language_row()]);
                 nc = 1;
                 buff1.at(1, s) = '/';
             }
@@ -322,6 +324,8 @@ void reset_sources() {
     buff.source = 1;
     for (auto& b : buff1.buf) std::fill(b.begin(), b.end(), ' ');
 }
+
+int language_row() { return lvlctr.language == 1 ? 1 : 0; }
 
 void say(std::string_view text) {
     if (gksctr.dialog > 0)

@@ -54,7 +54,8 @@ void open_macro(const Cell& name) {
     const Name8 macro(name.view().substr(0, 8));
     invnam(1, macro.view());
     if (prsntr("MAC") == 0) {
-        reader_detail::say(" MACRO " + macro.str() + " MAC NON PRESENTE.");
+        static constexpr std::string_view kMissing[2] = {" MAC NON PRESENTE.", " MAC NOT PRESENT."};
+        reader_detail::say(" MACRO " + macro.str() + std::string(kMissing[reader_detail::language_row()]));
         buff.mstate = kMacroNone;
     } else {
         ms.lumac = 0;
@@ -78,7 +79,8 @@ void getcel(int32_t& itype, int32_t& len, Cell& cell) {
         reader_detail::next_cell(itype, len, cell);
 
         if (buff.mstate == kMacroNone && itype != kCellEof && len == 5 && cell.view().substr(0, 5) == "MACRO") {
-            reader_detail::say(" NOM DE LA MACRO ? ");
+            static constexpr std::string_view kPrompt[2] = {" NOM DE LA MACRO ? ", " MACRO NAME ? "};
+            reader_detail::say(kPrompt[reader_detail::language_row()]);
             buff.mstate = kMacroName;
             continue;
         }

@@ -11,9 +11,6 @@ namespace zeb {
 
 namespace {
 
-// 0 French and 1 English; any other language value gives French here.
-int language_row() { return lvlctr.language == 1 ? 1 : 0; }
-
 constexpr std::string_view kUnknown[2] = {"COMMANDE INCONNUE : ", "  UNKNOWN COMMAND : "};
 constexpr std::string_view kAmbiguous[2] = {" COMMANDE AMBIGUE : ", "AMBIGUOUS COMMAND : "};
 constexpr std::string_view kJobPrompt[2] = {"Nom du job ?", "  Job name ?"};
@@ -38,7 +35,7 @@ void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, i
         }
         index = index == 0 ? i : -i;
     }
-    const int k = language_row();
+    const int k = reader_detail::language_row();
     if (index == 0) {
         reader_detail::say(" " + std::string(kUnknown[k]) + w.str());
     } else if (index < 0) {
@@ -48,7 +45,7 @@ void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, i
 }
 
 void jobnam() {
-    const int k = language_row();
+    const int k = reader_detail::language_row();
     reader_detail::say(" " + std::string(kJobPrompt[k]) + " ");
     int32_t n = 0;
     reada(1, n, std::span<Name8>(&vaxvm1.job, 1));

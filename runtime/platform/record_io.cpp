@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -32,7 +33,16 @@ constexpr int kStdoutUnit = 6;
 
 enum class Mode { Idle, Reading, Writing };
 
+// Every opening of a unit gets its own number, so that a mark taken on one file is never taken for a
+// mark on the next file opened on the same unit.
+uint64_t next_opening() {
+    static std::atomic<uint64_t> count{0};
+    return ++count;
+}
+
 struct Unit {
+    uint64_t opening = next_opening();
+    int64_t lines = 0;  // formatted lines written since the opening
     int lu = 0;
     int fd = -1;
     std::string path;
@@ -694,7 +704,14 @@ void write_line(int lu, std::string_view line) {
     char newline = '\n';
     iovec iov[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
     put_bytes(u, iov, 2);
+    ++u.lines;
     after_output(u);
+}
+
+OutputMark output_mark(int lu) {
+    Guard g(io_lock());
+    const Unit* u = find(lu);
+    return u ? OutputMark{u->opening, u->lines} : OutputMark{};
 }
 
 int read_line(int lu, std::string& line) {

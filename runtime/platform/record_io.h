@@ -113,6 +113,14 @@ void rewind(int lu);
 
 // Formatted sequential: one line per record, without its line feed.
 void write_line(int lu, std::string_view line);
+// Where the output of unit LU stands: the opening of the unit and the lines written since. Two equal
+// marks taken on a unit mean that nothing was written on it in between; {0, 0} when it is not open.
+struct OutputMark {
+    uint64_t opening = 0;
+    int64_t lines = 0;
+    bool operator==(const OutputMark&) const = default;
+};
+OutputMark output_mark(int lu);
 // Returns 0 and the line, -1 at the end of the file (line left empty).
 int read_line(int lu, std::string& line);
 

@@ -140,18 +140,20 @@ void dispatch(int32_t index, const Name8 (&w)[3]) {
 
 }  // namespace
 
-void zebhdr() {
-    nwpage(13);
-    vormsg("ZEBHDR", lunit.listing, 1);
+void zebhdr(ListingHeader header) {
+    if (header == ListingHeader::solver) {
+        nwpage(13);
+        vormsg("ZEBHDR", lunit.listing, 1);
+    }
     gethdr();
 }
 
 int32_t ignored_commands() { return ignored; }
 
-void leczeb() {
+void leczeb(ListingHeader header) {
     ignored = 0;
     lunit.read_unit = lunit.command;
-    zebhdr();
+    zebhdr(header);
     nwpage(0);
     stage_banner("LECZEB");
     for (;;) {

@@ -15,8 +15,14 @@ constexpr int kCommands = 35;
 extern const std::array<Name8, kCommands> kCommandsFrench;
 extern const std::array<Name8, kCommands> kCommandsEnglish;
 
-void leczeb();  // the command loop, called once after the start-up
-void zebhdr();  // the program header on the listing and the title lines of the command file
+// Whose header heads the listing: the solver's, printed by the command loop, or the program's own,
+// printed by its start-up (the mesh checker), so that a listing carries one program header.
+enum class ListingHeader { solver, program };
+
+void leczeb(ListingHeader header = ListingHeader::solver);  // the command loop, once after the start-up
+// The program header on the listing (the solver's when HEADER says so) and the title lines of the
+// command file.
+void zebhdr(ListingHeader header = ListingHeader::solver);
 
 // Records of the last command loop whose first word named no command (unknown or ambiguous): each was
 // skipped, with its word on the terminal and the listing.

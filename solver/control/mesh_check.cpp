@@ -137,11 +137,19 @@ bool check_load_plane_sides(const MeshView& m) {
     return faulty;
 }
 
-// The decision of one examination, on the listing at print level 4 (French texts in ISO 8859-1).
+// The decision of one examination, on the listing at print level 4, in the language of the run (the
+// French texts in ISO 8859-1).
 void trace_decision(int32_t e, int32_t f, bool coherent, int32_t corner, int32_t next) {
     if (ctrimp.print_level <= 3) return;
-    rio::write_line(lunit.listing, fmt::free_form("El\xe9ments", e, " et", f,
-                                                  coherent ? " coh\xe9rents :" : " incoh\xe9rents :", corner, next));
+    nwpage(1);
+    if (lvlctr.language == 1) {
+        rio::write_line(lunit.listing, fmt::free_form("Elements", e, " and", f,
+                                                      coherent ? " consistent:" : " inconsistent:", corner, next));
+    } else {
+        rio::write_line(lunit.listing,
+                        fmt::free_form("El\xe9ments", e, " et", f,
+                                       coherent ? " coh\xe9rents :" : " incoh\xe9rents :", corner, next));
+    }
 }
 
 // The elements at each node (node I at [I - 1], each element once, in increasing order), empty when a
@@ -382,6 +390,12 @@ void chk3d(const MeshView& m) {
 
 void chkaxi(const MeshView& m) {
     constexpr int32_t kNotALine = 1, kBrokenChain = 2, kNodeInNoElement = 3, kNegativeRadius = 4;
+    constexpr int32_t kFlatMeridian = 5;
+    // A meridian is given as (radius x, axial coordinate y, 0). Nodes that all have y = 0 lie on one
+    // plane across the axis: the nodes were given as (r, 0, z), and every integral would vanish.
+    bool flat = m.nn > 0;
+    for (int32_t i = 1; i <= m.nn && flat; ++i) flat = m.x(2, i) == 0.0f;
+    if (flat) fatal_message("CHKAXI", kFlatMeridian, kRefusedExit, FatalUnits::terminal_listing, 3);
     // The first coordinate of a meridian node is its radius: below 0 the rings and their tables would
     // be built on a negative count of wavelengths.
     for (int32_t i = 1; i <= m.nn; ++i) {

@@ -10,6 +10,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
+#include "solver/control/command_loop.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
 #include "solver/kernels/axisymmetric_tables.h"
@@ -42,7 +43,15 @@ static_assert(kMaxListPositions >= kMaxElements * kMaxElementNodes);
 // Refusals of NODES and ELEMENTS.
 constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5;
 constexpr int32_t kMaxHarmonic = kAxiMaxPoints / 2;  // NHARMONI
-constexpr int32_t kTooManyElements = 4, kWrongNodeCount = 6, kNoTypeForGroup = 7;
+constexpr int32_t kTooManyElements = 4, kWrongNodeCount = 6, kNoTypeForGroup = 7, kCommandForType = 8;
+
+// True when W is a command keyword of either language, given whole.
+bool names_a_command(const Name8& w) {
+    for (const auto* row : {&kCommandsFrench, &kCommandsEnglish})
+        for (const Name8& c : *row)
+            if (w == c) return true;
+    return false;
+}
 
 // The displacement arrays of a load case hold one value per node read before its PROPAGAT command:
 // nodes added after it would have none, and the stages would read past the arrays.
@@ -132,6 +141,13 @@ void zebl2() {
         }
         if (got <= 0) break;
         const ElementKind* named = kind_named(w);
+        // A command word where a group type is awaited: the empty record that ends the groups is
+        // missing, and reading the commands that follow as elements would only confuse.
+        if (!named && names_a_command(w)) {
+            lvlctr.set_int(4, ne);
+            lvlctr.set_text(6, w.view());
+            fatal_message("ZEBL2", kCommandForType, kRefusedExit, FatalUnits::terminal_listing, 2);
+        }
         if (!named) {
             nwpage(1);
             vormsg("ZEBL2", lunit.listing, 3);

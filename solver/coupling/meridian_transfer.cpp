@@ -5,6 +5,7 @@
 // MATAF, MATBXF and MATBZF; the sums over M then give the coupling products and the system matrix.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,15 +37,15 @@ constexpr int32_t kMeqapMissing = 4, kMeqapLength = 5, kMeqapCount = 6;
 constexpr int32_t kRemoveBounds = 1;
 constexpr int32_t kSequentialRecl = 4088;
 
-// Two lines, an empty one on the listing, the time of day (after VALUE at word 4 when given) on the
-// terminal and then on the listing.
-void banner(std::string_view key, int32_t num, int32_t value = 0) {
+// Two lines, an empty one on the listing, the time of day on the terminal and then on the listing:
+// alone at words 4-5, or after the ring index VALUE at word 4 in the next word pair (words 6-7), where
+// a text value that follows one integer is read.
+void banner(std::string_view key, int32_t num, std::optional<int32_t> value = std::nullopt) {
     timep(timer1.time);
     nwpage(2);
     rio::write_line(lunit.listing, "");
-    int32_t word = 4;
-    if (value != 0) lvlctr.set_int(word++, value);
-    lvlctr.set_text(word, timer1.time.view());
+    if (value) lvlctr.set_int(4, *value);
+    lvlctr.set_text(value ? 6 : 4, timer1.time.view());
     vormsg(key, lunit.term_out, num);  // messages: PSTIFX 1 2 3; PECXES 1
     vormsg(key, lunit.listing, num);
 }

@@ -43,7 +43,7 @@ constexpr int64_t kParallelSourceTerms = 2048;
 
 constexpr std::string_view kHeaderLayout = "(6X,'1',2X,1P,E10.4,/,6X,I3,'  ''DECB''')";
 constexpr std::string_view kAngleRow = "(1X,F6.1,4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
-constexpr std::string_view kAxisRow = "(2X,I3,' 0',4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
+constexpr std::string_view kAxisRow = "(2X,I3,'.0',4X,1P,2(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
 constexpr std::string_view kPointRow = "(1P,5(1X,E10.3),2X,E9.3,1X,0P,F6.1,1X,F7.2)";
 constexpr std::string_view kAnglePattern = "(2X,F5.1,4X,F7.2)";
 constexpr std::string_view kPointPattern = "(1X,1P,3(1X,E10.3),4X,0P,F7.2)";
@@ -318,8 +318,8 @@ void angle_titles(int32_t j, int32_t g, int32_t load_kind, const Maximum& m, int
     struct Title {
         int listing, pattern, lines;
     };
-    static constexpr Title kFar[3] = {{5, 7, 4}, {6, 7, 2}, {11, 12, 1}};
-    static constexpr Title kNear[3] = {{8, 10, 4}, {9, 10, 2}, {13, 14, 1}};
+    static constexpr Title kFar[3] = {{5, 7, 4}, {6, 7, 2}, {11, 12, 2}};
+    static constexpr Title kNear[3] = {{8, 10, 4}, {9, 10, 2}, {13, 14, 2}};
     const int which = load_kind == 1 ? 0 : load_kind == 3 ? 2 : 1;
     const Title t = far_field() ? kFar[which] : kNear[which];
     const int shift = diagram_kind(g) == 2 ? 10 : 0;
@@ -388,6 +388,7 @@ void value_table(int32_t l, int32_t j, F f) {
             if (kind == 3) {
                 const float x = dirc6.px(d), y = dirc6.py(d), z = dirc6.pz(d);
                 const double mod = modulus(v);
+                nwpage(1);
                 fmt::write(lunit.listing, kPointRow, x, y, z, v.real(), v.imag(), mod, degrees(phase(v)), lev);
                 fmt::write(pattern_unit(), kPointPattern, x, y, z, lev);
             } else {
@@ -531,6 +532,7 @@ void monostatic_tables() {
             lvlctr.set_int(7, span);
             table_message(dirc7.pat_unit, 39);
         } else {
+            nwpage(2);
             table_message(lunit.listing, 40);
             lvlctr.set_int(7, span);
             table_message(dirc7.pat_unit, 41);

@@ -46,6 +46,7 @@ namespace {
 constexpr std::string_view kKey = "INIZEB";
 constexpr int32_t kTerminalInputEnded = 6;  // the terminal input ended before a data file was named
 constexpr int32_t kNoDataFileExit = 1;      // the exit code of that end, as the job-name prompt's
+constexpr int kPathTexts = 20;              // the path tried, up to 160 characters (its end kept)
 
 }  // namespace
 
@@ -64,7 +65,10 @@ Name8 ask_job_and_data_file(std::string_view banner_key, int32_t banner_num) {
             if (n < 0) fatal_message(kKey, kTerminalInputEnded, kNoDataFileExit, FatalUnits::terminal);
         }
         if (prsntr(data.view()) == 1) return data;
+        // The message names the path tried, which shows a job name cut to its first 8 characters.
+        const std::string tried(current_path());
         lvlctr.set_text(4, data.view());
+        put_counted_text(6, tried, kPathTexts);
         vormsg(kKey, lunit.term_out, 3);
     }
 }

@@ -29,6 +29,11 @@ namespace {
 
 constexpr std::string_view kFacth = "FACTH   ";
 constexpr std::string_view kM2tr1 = "M2TR1   ";
+constexpr std::string_view kEdttrr = "EDTTRR  ";
+constexpr int32_t kNodeHistoryHeading = 1, kFieldHistoryHeading = 2;  // EDTTRR: title and column heading
+// A history row: step, time, node or field point, then the pressures. INFO and the listing share it.
+constexpr std::string_view kNodeHistoryRow = "(2X,I5,2X,1P,E10.3,2X,I5,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3)";
+constexpr std::string_view kFieldHistoryRow = "(2X,I5,2X,1P,E10.3,2X,I5,2X,1P,E10.3)";
 constexpr int32_t kZeroPivot = 3;  // FACTH 3: the factorisation left a zero pivot
 constexpr float kHuge = 1.0e30f;
 constexpr int32_t kMaxElementRecordNodes = 4;  // NN of a MATG element record
@@ -147,6 +152,12 @@ void edttrr() {
     const int32_t nt = zebtrn1.steps, count = zebtrn1.history_count, nf = dirc7.npoints;
     const int32_t info = zebtrn9.info, lst = lunit.listing;
     fmt::write(info, "(3(2X,I5))", nt, count, nf);
+    // The listing gives each table its title and column heading and each row its node, as INFO does.
+    if (count > 0) {
+        nwpage(3);
+        rio::write_line(lst, "");
+        vormsg(kEdttrr, lst, kNodeHistoryHeading);
+    }
     for (int32_t m = 1; m <= nt; ++m) {
         zebtrn1.step = m;
         pitr();
@@ -154,20 +165,25 @@ void edttrr() {
         for (int32_t h = 1; h <= count; ++h) {
             const int32_t node = zebtrn1.history_node(h);
             const double inc = zebtrn4(node), total = history(node, m);
-            fmt::write(info, "(2X,I5,2X,1P,E10.3,2X,I5,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3)", m, time, node, inc,
-                       total - inc, total);
-            fmt::write(lst, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3,2X,1P,E10.3)", m, time, inc, total - inc,
-                       total);
+            fmt::write(info, kNodeHistoryRow, m, time, node, inc, total - inc, total);
+            nwpage(1);
+            fmt::write(lst, kNodeHistoryRow, m, time, node, inc, total - inc, total);
         }
     }
     zebtrn1.step = nt + 1;
     if (dirc7.nnear == 0) return;
+    if (nf > 0) {
+        nwpage(3);
+        rio::write_line(lst, "");
+        vormsg(kEdttrr, lst, kFieldHistoryHeading);
+    }
     for (int32_t m = 1; m <= nt; ++m) {
         const float time = static_cast<float>(m) * zebtrn8.dt;
         for (int32_t p = 1; p <= nf; ++p) {
             const double pf = zebtr10(int64_t{m - 1} * nf + p);
             fmt::write(info, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3)", m, time, pf);
-            fmt::write(lst, "(2X,I5,2X,1P,E10.3,2X,1P,E10.3)", m, time, pf);
+            nwpage(1);
+            fmt::write(lst, kFieldHistoryRow, m, time, p, pf);
         }
     }
 }

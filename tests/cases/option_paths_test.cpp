@@ -217,7 +217,8 @@ std::vector<cplx> field_rows(const std::string& lst, const std::string& heading)
         bool ok = t.size() >= 5;
         for (int k = 0; ok && k < 5; ++k) ok = number(t[t.size() - 5 + k], v[k]);
         if (!ok) {
-            in_table = false;
+            // The column heading under a table's title belongs to the table.
+            if (l.find("REAL PART") == std::string::npos) in_table = false;
             continue;
         }
         out.push_back({v[0], v[1]});
@@ -238,17 +239,19 @@ bool labelled(const std::string& lst, const std::string& label, cplx& value) {
     return false;
 }
 
-// The total pressures of the node-history lines of the listing (step, time, incident, scattered and total
-// pressure), in the order printed: step after step, the NODEINFO nodes of each.
+// The total pressures of the node-history lines of the listing (step, time, node, incident, scattered and
+// total pressure), in the order printed: step after step, the NODEINFO nodes of each.
 std::vector<double> history_totals(const std::string& lst) {
     std::vector<double> out;
     for (const std::string& l : lines(lst)) {
         const auto t = tokens(l);
-        double v[5];
-        if (t.size() != 5 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
+        double v[6];
+        if (t.size() != 6 || t[0].find_first_not_of("0123456789") != std::string::npos ||
+            t[2].find_first_not_of("0123456789") != std::string::npos)
+            continue;
         bool ok = true;
-        for (int k = 0; k < 5; ++k) ok = ok && number(t[k], v[k]);
-        if (ok && t[1].find('E') != std::string::npos) out.push_back(v[4]);
+        for (int k = 0; k < 6; ++k) ok = ok && number(t[k], v[k]);
+        if (ok && t[1].find('E') != std::string::npos) out.push_back(v[5]);
     }
     return out;
 }

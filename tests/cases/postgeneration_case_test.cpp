@@ -386,7 +386,7 @@ std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
     std::string line;
     bool inside = false;
     while (std::getline(in, line)) {
-        if (line.rfind("Pass ", 0) == 0) {
+        if (line.rfind(" Pass ", 0) == 0) {
             passes.emplace_back();
             inside = true;
             continue;
@@ -686,7 +686,7 @@ TEST_F(PostGenerationFields, NearFieldPassesOfTheScatteringCase) {
 
     // PATFL: after the radiation case's two blocks, four blocks a diagram, each led by its pass title and
     // holding the levels of its pass.
-    const auto blocks = pattern_blocks(zebtest::read_file("case/case.patfl"), "Pass ");
+    const auto blocks = pattern_blocks(zebtest::read_file("case/case.patfl"), " Pass ");
     ASSERT_EQ(blocks.size(), 8u);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         SCOPED_TRACE(testing::Message() << "block " << b + 1);

@@ -49,27 +49,58 @@ TEST_F(ListingTest, HeaderLines) {
     EXPECT_EQ(l[0], "1");
     EXPECT_EQ(l[1], " Job:PLATE    Le:02/03/27  Pulsating sphere                                          Page:  1");
     EXPECT_EQ(l[2], "");
+    rio::write_line(kListing, " a line");
     lvlctr.language = 1;
     nwpage(0);
-    EXPECT_EQ(lines()[4].substr(0, 22), " Job:PLATE    On:02/03");
+    EXPECT_EQ(lines()[5].substr(0, 22), " Job:PLATE    On:02/03");
 }
 
 TEST_F(ListingTest, NewPageWhenTheCountReaches55) {
+    rio::write_line(kListing, " a line");
     nwpage(0);  // page 2, count 1
     EXPECT_EQ(ctrimp.page, 2);
     EXPECT_EQ(ctrimp.line_count, 1);
-    for (int i = 0; i < 53; ++i) nwpage(1);
+    for (int i = 0; i < 53; ++i) {
+        nwpage(1);
+        rio::write_line(kListing, " a line");
+    }
     EXPECT_EQ(ctrimp.line_count, 54);
     EXPECT_EQ(ctrimp.page, 2);
     nwpage(1);  // the 54th call reaches 55: new page, count back to 1
     EXPECT_EQ(ctrimp.page, 3);
     EXPECT_EQ(ctrimp.line_count, 1);
+    rio::write_line(kListing, " a line");
     nwpage(60);  // however many lines were announced
     EXPECT_EQ(ctrimp.page, 4);
     EXPECT_EQ(ctrimp.line_count, 1);
-    nwpage(0);  // always a new page, even an empty one
-    EXPECT_EQ(ctrimp.page, 5);
-    EXPECT_EQ(lines().size(), 12u);
+    EXPECT_EQ(lines().size(), 1u + 3u + 53u + 3u + 1u + 3u);
+}
+
+// A page that holds nothing yet is never closed: lines announced and then not printed (a message above
+// the print level), or a forced new page right after a full one, go on on the same page.
+TEST_F(ListingTest, NoEmptyPage) {
+    ctrimp.page = 0;
+    nwpage(0);
+    EXPECT_EQ(ctrimp.page, 1);
+    nwpage(0);  // nothing on page 1 yet
+    EXPECT_EQ(ctrimp.page, 1);
+    for (int i = 0; i < 200; ++i) nwpage(1);  // announced, never printed
+    EXPECT_EQ(ctrimp.page, 1);
+    EXPECT_EQ(lines().size(), 3u);
+    rio::write_line(kListing, " printed");
+    nwpage(0);
+    EXPECT_EQ(ctrimp.page, 2);
+    EXPECT_EQ(ctrimp.line_count, 1);
+    const auto l = lines();
+    ASSERT_EQ(l.size(), 7u);
+    EXPECT_EQ(l[3], " printed");
+    EXPECT_EQ(l[4], "1");
+    // A listing opened anew on the same unit starts with its header, whatever the last one's mark.
+    rio::close_unit(kListing);
+    ASSERT_EQ(rio::open_unit(kListing, "other.lst", {}), 0);
+    nwpage(0);
+    rio::flush(kListing);
+    EXPECT_EQ(zebtest::read_file("other.lst").substr(0, 2), "1\n");
 }
 
 TEST_F(ListingTest, PagesPast999ArePrintedInFull) {

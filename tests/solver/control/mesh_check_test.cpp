@@ -130,18 +130,30 @@ TEST(MeshCheck, EleLinesOfSixNodeTriangles) {
               "INTEG6 / *    4*     2     3     4     8    10     9/\n");
 }
 
-TEST(MeshCheck, PrintLevelFourListsEachDecisionInFrench) {
-    zebtest::StageSession s;
-    QuadMesh sphere = cube_sphere(1);
-    sphere.elements[1] = turned(sphere.elements[1]);
-    load_mesh(sphere);
-    exterior(10.0f, 0.1f, 0.2f);
-    ctrimp.print_level = 4;
-    chkele();
-    const std::string lst = s.listing();
-    // Element 2, opposite element 1, is settled in the second pass by its neighbour 3.
-    EXPECT_THAT(lst, HasSubstr(" El\xe9ments 3 et 1 coh\xe9rents : 4 2\n"));
-    EXPECT_THAT(lst, HasSubstr(" El\xe9ments 2 et 3 incoh\xe9rents : 11 12\n"));
+TEST(MeshCheck, PrintLevelFourListsEachDecisionInTheLanguageOfTheRun) {
+    struct Case {
+        int32_t language;
+        const char* coherent;
+        const char* incoherent;
+    };
+    const Case cases[] = {
+        {0, " El\xe9ments 3 et 1 coh\xe9rents : 4 2\n", " El\xe9ments 2 et 3 incoh\xe9rents : 11 12\n"},
+        {1, " Elements 3 and 1 consistent: 4 2\n", " Elements 2 and 3 inconsistent: 11 12\n"},
+    };
+    for (const Case& c : cases) {
+        zebtest::StageSession s;
+        QuadMesh sphere = cube_sphere(1);
+        sphere.elements[1] = turned(sphere.elements[1]);
+        load_mesh(sphere);
+        exterior(10.0f, 0.1f, 0.2f);
+        ctrimp.print_level = 4;
+        lvlctr.language = c.language;
+        chkele();
+        const std::string lst = s.listing();
+        // Element 2, opposite element 1, is settled in the second pass by its neighbour 3.
+        EXPECT_THAT(lst, HasSubstr(c.coherent));
+        EXPECT_THAT(lst, HasSubstr(c.incoherent));
+    }
 }
 
 TEST(MeshCheck, FreeMidSideNodesOfAHemisphere) {

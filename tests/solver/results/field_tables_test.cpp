@@ -68,8 +68,8 @@ TEST_F(FieldTables, BistaticFarFieldRowsAndPatternLines) {
 
     EXPECT_THAT(listing_lines(message_text("EDTDIR", 6, 1), 7),
                 ElementsAre(StartsWith(message_text("EDTDIR", 6, 1)), StartsWith("    PHI"),
-                            "    0 0      1.000E+00  0.000E+00  1.000E+00    0.0  120.00",
-                            "   90 0      0.000E+00 -2.000E-03  2.000E-03  -90.0   66.02",
+                            "    0.0      1.000E+00  0.000E+00  1.000E+00    0.0  120.00",
+                            "   90.0      0.000E+00 -2.000E-03  2.000E-03  -90.0   66.02",
                             "   89.5      0.000E+00  0.000E+00  0.000E+00    0.0 -999.99",
                             " -100.0     -1.000E+00  0.000E+00  1.000E+00  180.0  120.00",
                             "  -99.9      0.000E+00  0.000E+00  0.000E+00    0.0 -999.99"));
@@ -135,9 +135,9 @@ TEST_F(FieldTables, MonostaticFarFieldTable) {
     EXPECT_THAT(lst, Not(HasSubstr(message_text("EDTDIR", 1, 1))));
     EXPECT_THAT(listing_lines(message_text("EDTDIR", 40, 1), 5),
                 ElementsAre(HasSubstr("      10.00 degrees; maximum level (dB):     113.98 at THETA =      45.00"),
-                            StartsWith("  THETA"), "    0 0      0.000E+00  1.000E-01  1.000E-01   90.0  100.00",
+                            StartsWith("  THETA"), "    0.0      0.000E+00  1.000E-01  1.000E-01   90.0  100.00",
                             "   45.0      3.000E-01 -4.000E-01  5.000E-01  -53.1  113.98",
-                            "   90 0      0.000E+00  0.000E+00  0.000E+00    0.0 -999.99"));
+                            "   90.0      0.000E+00  0.000E+00  0.000E+00    0.0 -999.99"));
     const std::vector<std::string> pat = lines_of(dirc7.pat_unit);
     ASSERT_EQ(pat.size(), 6u);
     EXPECT_THAT(pat[0], StartsWith(message_text("EDTDIR", 41, 1)));

@@ -245,8 +245,13 @@ TEST_F(TimeDomainTest, HistoryLinesOfOneStepOnTheListingAndOnInfo) {
               "      1      1      1\n"
               "      1   2.500E-01      2   0.000E+00  -1.500E+00  -1.500E+00\n"
               "      1   2.500E-01   1.250E-01\n");
-    EXPECT_THAT(listing(), HasSubstr("      1   2.500E-01   0.000E+00  -1.500E+00  -1.500E+00\n"
-                                     "      1   2.500E-01   1.250E-01\n"));
+    // The listing heads each table and gives each row its node or field point.
+    EXPECT_THAT(listing(), HasSubstr(zebtest::message_text("EDTTRR", 1, 1) +
+                                     "\n   Step        Time   Node    Incident   Scattered       Total\n"
+                                     "      1   2.500E-01      2   0.000E+00  -1.500E+00  -1.500E+00\n"));
+    EXPECT_THAT(listing(),
+                HasSubstr(zebtest::message_text("EDTTRR", 2, 1) + "\n   Step        Time  Point    Pressure\n"
+                                                                  "      1   2.500E-01      1   1.250E-01\n"));
 }
 
 }  // namespace
