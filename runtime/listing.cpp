@@ -39,8 +39,9 @@ void nwpage(int32_t n) {
     }
     ctrimp.line_count = 1;
     // Lines announced and then not printed (a message above the print level) fill no page: the page
-    // that is still empty goes on, instead of a header over nothing.
-    if (rio::output_mark(lunit.listing) == after_header && after_header.opening != 0) return;
+    // that is still empty goes on, instead of a header over nothing. A page asked for (N = 0) is always
+    // started, empty or not.
+    if (n != 0 && rio::output_mark(lunit.listing) == after_header && after_header.opening != 0) return;
     ctrimp.page += 1;
 
     Name8 job;

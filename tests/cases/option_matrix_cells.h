@@ -703,10 +703,10 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d helmholtz memory pulsating surface inside +iwt prepost", right(0.018)},
         {"axi helmholtz memory wave surface +iwt timedomain", right(0.0023)},
         {"axi helmholtz memory wave surface +iwt timedomain prepost", refused("NOTAVL", 2)},
-        {"3d nullquad memory pulsating bistatic origins", right(1.0)},
-        {"3d nullquad memory wave near origins", right(1.0)},
-        {"3d nullquad memory pulsating imp-average origins", right(1.0)},
-        {"3d nullquad memory several selfdiff origins", right(1.0)},
+        {"3d nullquad memory pulsating bistatic origins", right(0.025)},
+        {"3d nullquad memory wave near origins", right(0.032)},
+        {"3d nullquad memory pulsating imp-average origins", right(0.024)},
+        {"3d nullquad memory several selfdiff origins", right(0.016)},
     };
     return cells;
 }

@@ -74,27 +74,30 @@ TEST_F(ListingTest, NewPageWhenTheCountReaches55) {
     EXPECT_EQ(ctrimp.page, 4);
     EXPECT_EQ(ctrimp.line_count, 1);
     EXPECT_EQ(lines().size(), 1u + 3u + 53u + 3u + 1u + 3u);
+    nwpage(0);  // always a new page, even an empty one
+    EXPECT_EQ(ctrimp.page, 5);
+    EXPECT_EQ(lines().size(), 1u + 3u + 53u + 3u + 1u + 3u + 3u);
 }
 
-// A page that holds nothing yet is never closed: lines announced and then not printed (a message above
-// the print level), or a forced new page right after a full one, go on on the same page.
+// Lines announced and then not printed (a message above the print level) never close a page that holds
+// nothing yet; a page asked for with N = 0 is started all the same.
 TEST_F(ListingTest, NoEmptyPage) {
     ctrimp.page = 0;
     nwpage(0);
-    EXPECT_EQ(ctrimp.page, 1);
-    nwpage(0);  // nothing on page 1 yet
     EXPECT_EQ(ctrimp.page, 1);
     for (int i = 0; i < 200; ++i) nwpage(1);  // announced, never printed
     EXPECT_EQ(ctrimp.page, 1);
     EXPECT_EQ(lines().size(), 3u);
     rio::write_line(kListing, " printed");
-    nwpage(0);
+    for (int i = 0; i < 54; ++i) nwpage(1);  // the page is full: a new one
     EXPECT_EQ(ctrimp.page, 2);
     EXPECT_EQ(ctrimp.line_count, 1);
     const auto l = lines();
     ASSERT_EQ(l.size(), 7u);
     EXPECT_EQ(l[3], " printed");
     EXPECT_EQ(l[4], "1");
+    nwpage(0);  // a page asked for is started even on an empty page
+    EXPECT_EQ(ctrimp.page, 3);
     // A listing opened anew on the same unit starts with its header, whatever the last one's mark.
     rio::close_unit(kListing);
     ASSERT_EQ(rio::open_unit(kListing, "other.lst", {}), 0);
