@@ -259,14 +259,14 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
     const ExampleRun run("timedom");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const zebtest::SphereRun w = water(kKa1);
-    constexpr int kSteps = 384, kPeriod = 32;
+    constexpr int kSteps = 768, kPeriod = 64;
     const std::vector<int> nodes = {1, 9, 17};
     std::map<int, std::vector<double>> total;
     std::map<int, std::vector<double>> times;
     std::istringstream in(run.file("timedom.info"));
     std::string line;
     std::getline(in, line);  // the head: steps, nodes, field points
-    EXPECT_EQ(words(line), (std::vector<std::string>{"384", "3", "0"}));
+    EXPECT_EQ(words(line), (std::vector<std::string>{"768", "3", "0"}));
     while (std::getline(in, line)) {
         const std::vector<std::string> v = words(line);
         double x[6];
