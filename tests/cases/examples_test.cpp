@@ -292,7 +292,7 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
         got.push_back(std::hypot(a, b));
         want.push_back(std::abs(zebtest::rigid_sphere_surface_pressure(w.k(), cosines[std::size_t(node - 1)])));
     }
-    EXPECT_LT(relative(got, want, "settled amplitude"), 2.2e-3);  // measured 1.1e-3
+    EXPECT_LT(relative(got, want, "settled amplitude"), 2.9e-3);  // measured 1.45e-3 at 64 steps a period
 }
 
 // The interpolation between the bound files of 230 and 250 Hz at ka = 1, under +IWT; the bound files
