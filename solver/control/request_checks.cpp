@@ -2,12 +2,14 @@
 // the run at its first refusal, its message on the terminal and the listing, with exit code 3.
 #include "solver/control/request_checks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/control/mesh_check.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -47,6 +49,53 @@ float smallest_distance() {
         }
     }
     return smallest;
+}
+
+// The largest distance between consecutive nodes of a generating line of the meridian.
+double largest_node_spacing() {
+    const MeshView m = solver_mesh();
+    double largest = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (int32_t k = 1; k < m.nodes(e); ++k) {
+            const int32_t a = m.node(e, k), b = m.node(e, k + 1);
+            if (a < 1 || a > m.nn || b < 1 || b > m.nn) continue;
+            const double dx = double(m.x(1, a)) - m.x(1, b), dz = double(m.x(3, a)) - m.x(3, b);
+            largest = std::max(largest, std::sqrt(dx * dx + dz * dz));
+        }
+    return largest;
+}
+
+// The step against the signal and the mesh. Measured on a rigid sphere meridian (16 and 32 lines, ka 1
+// and 2) against the exact transient, the error of the surface and field-point histories is set by the
+// steps a period and, for the sine that starts at rest, by the distance the wave runs in a step against the
+// node spacing: the raised-cosine pulse stays within 2.7 % of the peak from 16 steps a period on and is 4.3
+// (surface) to 8 % (field points) off at 8; the sine's start and stop are 6 to 25 % off below 64 steps a
+// period and within 4.6 % from there, and its ringing after them grows as c dt / h falls, 9 to 12.6 % off
+// at c dt / h = 0.25 and 0.125. Such steps are refused with the limit.
+void check_step_of_signal() {
+    constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
+    constexpr int32_t kSine = 1, kPulse = 2, kStepsAPeriodTooFew = 15, kStepShortAgainstSpacing = 16;
+    constexpr double kSineStepsAPeriod = 64.0, kPulseStepsAPeriod = 16.0, kSineRunAgainstSpacing = 0.5;
+    constexpr double kSlack = 1.0 - 1.0e-4;  // a step given as 1 / (f x limit) in 32-bit reals
+    const int32_t kind = zebtrn1.signal_kind;
+    if (kind != kSine && kind != kPulse) return;
+    const double dt = zebtrn8.dt;
+    const double steps = 1.0 / (double(zebct2.f) * dt);
+    const double least = kind == kSine ? kSineStepsAPeriod : kPulseStepsAPeriod;
+    if (steps < least * kSlack) {
+        lvlctr.set_real(4, static_cast<float>(steps));
+        lvlctr.set_real(5, static_cast<float>(least));
+        fatal_message(kAnres, kStepsAPeriodTooFew, kRefusedExit, kBoth, 3);
+    }
+    if (kind != kSine) return;
+    const double h = largest_node_spacing();
+    if (!(h > 0.0)) return;
+    const double run = zebct2.c * dt / h;
+    if (run < kSineRunAgainstSpacing * kSlack) {
+        lvlctr.set_real(4, static_cast<float>(run));
+        lvlctr.set_real(5, static_cast<float>(kSineRunAgainstSpacing));
+        fatal_message(kAnres, kStepShortAgainstSpacing, kRefusedExit, kBoth, 3);
+    }
 }
 
 // The time steps and the histories of a time-domain run: TIME given, every NODEINFO node a node of the
@@ -160,6 +209,7 @@ void anres() {
     // out-of-core stores, which would be set up and filled for nothing.
     if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
     check_marching();
+    check_step_of_signal();
 }
 
 }  // namespace zeb

@@ -259,14 +259,14 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
     const ExampleRun run("timedom");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const zebtest::SphereRun w = water(kKa1);
-    constexpr int kSteps = 384, kPeriod = 32;
+    constexpr int kSteps = 768, kPeriod = 64;
     const std::vector<int> nodes = {1, 9, 17};
     std::map<int, std::vector<double>> total;
     std::map<int, std::vector<double>> times;
     std::istringstream in(run.file("timedom.info"));
     std::string line;
     std::getline(in, line);  // the head: steps, nodes, field points
-    EXPECT_EQ(words(line), (std::vector<std::string>{"384", "3", "0"}));
+    EXPECT_EQ(words(line), (std::vector<std::string>{"768", "3", "0"}));
     while (std::getline(in, line)) {
         const std::vector<std::string> v = words(line);
         double x[6];
@@ -292,7 +292,7 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
         got.push_back(std::hypot(a, b));
         want.push_back(std::abs(zebtest::rigid_sphere_surface_pressure(w.k(), cosines[std::size_t(node - 1)])));
     }
-    EXPECT_LT(relative(got, want, "settled amplitude"), 2.2e-3);  // measured 1.1e-3
+    EXPECT_LT(relative(got, want, "settled amplitude"), 2.9e-3);  // measured 1.45e-3 at 64 steps a period
 }
 
 // The interpolation between the bound files of 230 and 250 Hz at ka = 1, under +IWT; the bound files

@@ -32,11 +32,11 @@ std::string harmonic(const std::string& solving = kSolving) {
            "FREQUENC\n100\n" + solving + "END\n";
 }
 
-// The same sphere in 20 steps of a sine that leaves z = -1.5 (the wave reaches the body after 3 steps),
+// The same sphere in 20 steps of a raised-cosine pulse that leaves z = -1.5 (the wave reaches the body after 3 steps),
 // with the histories of nodes 1 and 3.
 std::string time_domain() {
     return harmonic().substr(0, harmonic().size() - 4) +
-           "ANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME 20\nLOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\n"
+           "ANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 20\nLOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\n"
            "NODEINFO\n2\n1\n3\nEND\n";
 }
 
@@ -112,7 +112,11 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
         {"signal of no step", edit(td, "TIME 20\n", "TIME 0\n"), "TIME: the duration of the signal in steps"},
         {"source far below", edit(td, "LOCATION -1.5", "LOCATION -1e30"), "reaches no node during the run"},
         {"source above the body", edit(td, "LOCATION -1.5", "LOCATION 1.5"), "reaches no node during the run"},
-        {"sine at 0 Hz", edit(td, "FREQUENC\n100\n", "FREQUENC\n0\n"), "the frequency is 0 Hz and the signal"},
+        {"pulse at 10 steps a period", edit(td, "STEPVALU 0.0001", "STEPVALU 0.001"),
+         "a period of the signal takes only"},
+        {"sine on lines 5 times c dt long", edit(td, "SIGNAL COSINUSO", "SIGNAL SINUSOID"),
+         "times the largest node spacing a step"},
+        {"pulse at 0 Hz", edit(td, "FREQUENC\n100\n", "FREQUENC\n0\n"), "the frequency is 0 Hz and the signal"},
         {"radius 2147483647", edit(td, "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
          "Meridian of largest radius"},
     });

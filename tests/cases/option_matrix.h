@@ -545,7 +545,7 @@ inline std::vector<Point> near_points(const Options& o) {
 
 // The time domain: a sine of unit amplitude travelling along z from z = -1.5, kTdSteps steps a period for
 // kTdPeriods periods; the histories of the shadow pole, the equator and the lit pole.
-constexpr int kTdSteps = 32, kTdPeriods = 12;
+constexpr int kTdSteps = 64, kTdPeriods = 12;
 const std::vector<int> kTdNodes = {1, 9, 17};
 
 inline std::string request_commands(const Options& o) {

@@ -136,8 +136,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi helmholtz memory pulsating surface loadsym", refused("CHKAXI", 2)},
         {"3d coupling memory pulsating surface loadsym", right(0.035)},
         {"3d nullfourier memory pulsating surface geomonly", refused("VEROC", 4)},
-        {"axi helmholtz memory wave surface timedomain", right(0.0023)},
-        {"axi helmholtz memory wave near timedomain", right(0.0035)},
+        {"axi helmholtz memory wave surface timedomain", right(0.0029)},  // 1.44e-3 at 64 steps a period
+        {"axi helmholtz memory wave near timedomain", right(0.0017)},     // 8.1e-4 at 64 steps a period
         {"axi helmholtz swapping wave surface timedomain", refused("ANRES", 10)},
         {"3d helmholtz memory wave surface timedomain", refused("ANRES", 9)},
         {"3d helmholtz memory several surface +iwt prepost", right(0.024)},

@@ -368,7 +368,7 @@ const std::string kGaussAxi = "INTEGRAT\n16 4\n";
 // The time domain: a signal of unit amplitude (SIGNAL SINUSOID, a sine) travelling along z from z = -1.5,
 // kTdStepsPerPeriod steps a period of the run's frequency for kTdPeriods periods, the histories of the shadow pole, the
 // equator and the lit pole of the meridian printed (NODEINFO).
-constexpr int kTdStepsPerPeriod = 32, kTdPeriods = 12;
+constexpr int kTdStepsPerPeriod = 64, kTdPeriods = 12;
 const std::vector<int> kTdNodes = {1, 9, 17};
 
 std::string time_domain_options(const std::string& signal) {

@@ -175,12 +175,12 @@ double period_change(const std::vector<double>& ptr, int n, int spp, int p) {
 }
 
 // The marching stays bounded and what is left of the start dies away: the change from one period to the
-// next falls between the 8th and the 16th period (measured 1.5e-3 to 3.3e-4 at 32 steps a period, 4.9e-3 to
-// 1.7e-3 at 64). With the history extrapolated to the current step rather than interpolated at the retarded
-// times the same runs grew 1.2 to 2 times a step.
+// next falls between the middle and the last period (measured on 16 lines 3.1e-3 to 1.2e-3 at 64 steps a
+// period, 2.7e-3 to 9.6e-4 at 128; on 8 lines 4.9e-3 to 1.7e-3 at 64). With the history extrapolated to the current
+// step rather than interpolated at the retarded times the same runs grew 1.2 to 2 times a step.
 TEST(TimeDomainSphere, MarchingStaysBoundedAndSettlesAtFineSteps) {
     zebtest::TempDir dir;
-    const TdRun cases[] = {{8, 1.0, 32, 16}, {16, 1.0, 32, 16}, {8, 1.0, 64, 16}};
+    const TdRun cases[] = {{16, 1.0, 64, 16}, {8, 1.0, 64, 16}, {16, 1.0, 128, 15}};
     for (const TdRun& r : cases) {
         SCOPED_TRACE(testing::Message() << r.ne << " elements, " << r.steps_per_period << " steps a period");
         ASSERT_EQ(run_time_domain(td_commands(r)), 0) << zebtest::read_file("terminal.txt");
@@ -197,10 +197,11 @@ TEST(TimeDomainSphere, MarchingStaysBoundedAndSettlesAtFineSteps) {
 }
 
 // Under a long sine every node settles to the amplitude of the exact partial-wave series, the error falling
-// with the step. Measured (% of the peak, 24 periods): ka = 0.3 on 8 elements 0.57, 0.26 and 0.054 at 16, 32
-// and 64 steps a period; ka = 1 on 16 elements 0.71, 0.11 and 0.035; ka = 1 on 8 elements stops at 0.14 from
-// 32 steps on (the mesh's own error); ka = 0.03 and 0.1 at 32 steps 0.03 and 0.30. Each ring point takes its
-// own retarded time, and the pressure's time derivative enters at every node.
+// with the step. Measured (% of the peak, 24 periods, 15 at 128 steps a period): ka = 0.3 on 8 elements 0.054
+// and 0.011 at 64 and 128 steps a period; ka = 1 on 16 elements 0.035 and 0.014; ka = 0.03 and 0.1 at 64 steps
+// 0.03 and 0.07. (Fewer steps a period are refused for the sine, whose start is off below 64; the settled
+// amplitude itself was 0.57 and 0.26 % off at 16 and 32 steps at ka = 0.3, 0.71 and 0.11 at ka = 1.) Each ring point
+// takes its own retarded time, and the pressure's time derivative enters at every node.
 TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
     zebtest::TempDir dir;
     struct Case {
@@ -208,9 +209,8 @@ TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
         double bound;  // about twice the measured error
     };
     const Case cases[] = {
-        {{8, 0.3, 16, 24}, 0.012},   {{8, 0.3, 32, 24}, 0.005},   {{8, 0.3, 64, 24}, 0.0012},
-        {{16, 1.0, 16, 24}, 0.014},  {{16, 1.0, 32, 24}, 0.0025}, {{16, 1.0, 64, 24}, 0.0008},
-        {{8, 0.03, 32, 24}, 0.0008}, {{8, 0.1, 32, 24}, 0.006},
+        {{8, 0.3, 64, 24}, 0.0012},   {{8, 0.3, 128, 15}, 0.00022}, {{16, 1.0, 64, 24}, 0.0008},
+        {{16, 1.0, 128, 15}, 0.0003}, {{8, 0.03, 64, 24}, 0.0006},  {{8, 0.1, 64, 24}, 0.0014},
     };
     for (const Case& c : cases) {
         const TdRun& r = c.run;
@@ -227,6 +227,8 @@ TEST(TimeDomainSphere, SettlesToTheExactAmplitudeFallingWithTheStep) {
             peak = std::max(peak, want);
             worst = std::max(worst, std::fabs(amplitude(ptr, n, i, r.steps(), r.steps_per_period) - want));
         }
+        std::cout << "settled: ka " << r.ka << ", " << r.ne << " lines, " << r.steps_per_period
+                  << " steps a period: " << 100.0 * worst / peak << " %\n";
         EXPECT_LT(worst / peak, c.bound);
     }
 }
@@ -303,12 +305,12 @@ struct ExactTransient {
 // A short signal of each smooth kind, from the start through its scattering: the history of every surface
 // node against the exact transient, the worst difference relative to the exact peak. The raised-cosine pulse
 // (two periods under its envelope) and a sine started at rest (four periods). Measured at ka = 1 on 16
-// elements (% of the peak): pulse 0.18 at 32 steps a period, 0.048 at 64; sine 2.8 and 2.5, the error of
+// elements (% of the peak): pulse 0.18 at 32 steps a period, 0.048 at 64; sine 2.5 at 64 and 1.9 at 128, the error of
 // the kinks where the sine starts and stops, which the mesh does not resolve (it stays with the synthesis
 // taken to 24 or 64 times the frequency). Values are not exactly 0 before the front: H couples the nodes
 // within c dt of each other, so the step at which the front touches the lit pole gives every node a value,
 // up to 9.7 steps early at the shadow pole at 32 steps a period (19.5 at 64); before the front they stay
-// below 2e-8 of the peak for the pulse and 4.6e-4 (6e-5 at 64 steps) for the sine's abrupt start.
+// below 2e-8 of the peak for the pulse and 6e-5 (2e-5 at 128 steps) for the sine's abrupt start.
 TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
     zebtest::TempDir dir;
     struct Case {
@@ -318,8 +320,8 @@ TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
     const Case cases[] = {
         {{16, 1.0, 32, 5, "COSINUSO", 2}, 0.05},
         {{16, 1.0, 64, 5, "COSINUSO", 2}, 0.05},
-        {{16, 1.0, 32, 6, "SINUSOID", 4}, 0.05},
         {{16, 1.0, 64, 6, "SINUSOID", 4}, 0.05},
+        {{16, 1.0, 128, 6, "SINUSOID", 4}, 0.05},
     };
     double previous = 1.0;
     for (const Case& c : cases) {
@@ -389,10 +391,9 @@ double scattered_arrival(double r, double z, double c) {
 // exact transient, for each smooth signal: on the lit and the shadow side of the axis, beside the equator
 // and off the axis, from 0.25 to 1 radius from the surface; errors relative to the largest exact value of
 // all the points. Measured (%): the pulse 0.49 at 32 steps a period, 0.15 at 64; the sine started at rest
-// 9.6, 2.8 and 1.9 at 32, 64 and 128. The sine's error is the step at which its start and stop kinks reach
-// the point: on the shadow axis the ring of the surface focuses the kink into a rise from 0 to the peak
-// within one step, which the step smears (16 % of that point's peak at 32 steps). Leaving out the two steps
-// after each kink reaches a point, the sine is within 2.6 % at 32 steps.
+// 2.8 and 1.9 at 64 and 128 (9.6 at 32, now refused). The sine's error is the step at which its start and
+// stop kinks reach the point: on the shadow axis the ring of the surface focuses the kink into a rise from 0
+// to the peak within one step, which the step smears (16 % of that point's peak at 32 steps).
 // Causality: nothing reaches a field point before the incident front touches the body (exactly 0); until
 // the front could have travelled on from the body to the point only rounding (below 1e-13 of the peak:
 // lag coefficients that cancel); until one step before the scattered wave's exact arrival the pulse below
@@ -406,8 +407,9 @@ TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
         double early;  // before one step ahead of the exact arrival, of the point's own peak
     };
     const Case cases[] = {
-        {{16, 1.0, 32, 5, "COSINUSO", 2, points}, 0.01, 1e-6},  {{16, 1.0, 64, 5, "COSINUSO", 2, points}, 0.004, 1e-6},
-        {{16, 1.0, 32, 6, "SINUSOID", 4, points}, 0.2, 1e-2},   {{16, 1.0, 64, 6, "SINUSOID", 4, points}, 0.06, 1e-2},
+        {{16, 1.0, 32, 5, "COSINUSO", 2, points}, 0.01, 1e-6},
+        {{16, 1.0, 64, 5, "COSINUSO", 2, points}, 0.004, 1e-6},
+        {{16, 1.0, 64, 6, "SINUSOID", 4, points}, 0.06, 1e-2},
         {{16, 1.0, 128, 6, "SINUSOID", 4, points}, 0.04, 1e-2},
     };
     double previous = 1.0;
@@ -465,10 +467,106 @@ TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
         EXPECT_LT(travel, 1e-12);
         EXPECT_LT(worst / peak, c.bound);
         EXPECT_LT(smooth / peak, 0.05);
-        if (r.steps_per_period > 32) {
+        if (r.steps_per_period > 64 || (pulse && r.steps_per_period > 32)) {
             EXPECT_LT(worst / peak, previous);
         }
         previous = worst / peak;
+    }
+}
+
+// The surface and field-point histories of a rigid sphere meridian against the exact transient, worst
+// difference at any node or point and any step, relative to the exact peak: ERROR measures a run.
+struct StepError {
+    double surface = 0.0, field = 0.0;
+};
+
+StepError step_error(const TdRun& r, const Histories& h) {
+    const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
+    const int n = int(m.r.size()), nf = int(r.points.size());
+    zebtest::SphereRun run;
+    run.set_ka(r.ka, 1.0);
+    const double c0 = run.c(), w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+    const bool pulse = std::string(r.signal) == "COSINUSO";
+    auto shape = [&](double tau) {
+        const double th = w0 * tau;
+        return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+    };
+    std::vector<double> times;
+    for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+    const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+    auto worst = [&](const std::vector<double>& got, int count, int i, const std::vector<double>& want, double& diff,
+                     double& peak) {
+        for (int s = 1; s <= r.steps(); ++s) {
+            peak = std::max(peak, std::fabs(want[std::size_t(s - 1)]));
+            diff = std::max(diff, std::fabs(got[std::size_t(s - 1) * count + i - 1] - want[std::size_t(s - 1)]));
+        }
+    };
+    double diff = 0.0, peak = 0.0, fdiff = 0.0, fpeak = 0.0;
+    for (int i = 1; i <= n; ++i) worst(h.ptr, n, i, exact.surface(m.z[std::size_t(i - 1)], times, c0), diff, peak);
+    for (int p = 1; p <= nf; ++p) {
+        const auto& [rp, zp] = r.points[std::size_t(p - 1)];
+        worst(h.pf, nf, p, exact.scattered(rp, zp, times, c0), fdiff, fpeak);
+    }
+    return {diff / peak, fdiff / fpeak};
+}
+
+// The step against the signal and the node spacing h of the meridian (pi / 2 NE on the unit sphere of NE
+// lines). Measured (% of the peak, surface / field points a radius off the body, worst of any step), with
+// c dt / h in brackets:
+//   COSINUSO  ka 1, 16 lines:   8 steps a period (8)  2.8 / 6.9    16 (4)  1.1 / 2.7    32 (2) 0.18 / 0.34
+//             ka 2, 16 lines:   8 steps (4)           4.3 / 8.0    16 (2) 0.74 / 1.6    128 (0.25) 0.13 / 0.12
+//             ka 2, 8 lines:    128 steps (0.125)    0.22 / 0.24   the pulse does not ring at small c dt / h
+//   SINUSOID  ka 1, 16 lines:   8 (8)  8.9 / 25    16 (4)  6.6 / 14    32 (2)  2.8 / 14    64 (1)  2.5 / 4.2
+//                               128 (0.5)  1.9 / 2.8
+//             ka 2, 32 lines:   8 (8) 14 / 20      16 (4)  6.8 / 18    32 (2)  3.5 / 6.8   64 (1)  2.5 / 2.7
+//             ka 2, 16 lines:   64 (0.5)  3.7 / 3.4   128 (0.25)  4.6 / 3.7
+//             ka 1, 8 lines:    128 (0.25)  3.4 / 9.0;   ka 2, 8 lines: 64 (0.25) 5.5 / 12   128 (0.125) 6.6 / 13
+// The pulse is right from 16 steps a period on, whatever c dt / h. The sine's start and stop (a kink) are
+// off below 64 steps a period, and the ringing they leave grows as c dt / h falls below 0.5 (after the
+// sine, 4.1 / 8.0 % at 0.125, 2.0 / 4.6 at 0.25, under 2 / 3.5 at 0.5 and above). The steps that were
+// off are refused before any work (ANRES 15: too few steps a period, ANRES 16: the sine with c dt / h below
+// 0.5); the others are right within about twice the error measured.
+TEST(TimeDomainSphere, StepRightOrRefusedBySignalAndNodeSpacing) {
+    zebtest::TempDir dir;
+    const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {2.0, 0.0}, {0.0, 2.0}, {1.5, -1.5}};
+    auto pulse = [&](int ne, double ka, int spp) { return TdRun{ne, ka, spp, 6, "COSINUSO", 2, points}; };
+    auto sine = [&](int ne, double ka, int spp) { return TdRun{ne, ka, spp, 8, "SINUSOID", 4, points}; };
+    struct Case {
+        TdRun run;
+        int refusal;            // ANRES number, 0 when the run is accepted
+        double surface, field;  // bounds, about twice the error measured
+    };
+    const Case cases[] = {
+        {pulse(16, 1.0, 8), 15, 0, 0},         {pulse(16, 2.0, 8), 15, 0, 0},
+        {sine(16, 1.0, 32), 15, 0, 0},         {sine(32, 2.0, 16), 15, 0, 0},
+        {sine(8, 1.0, 128), 16, 0, 0},         {sine(8, 2.0, 128), 16, 0, 0},
+        {pulse(16, 2.0, 16), 0, 0.015, 0.032}, {pulse(8, 2.0, 128), 0, 0.0045, 0.005},
+        {sine(16, 1.0, 64), 0, 0.05, 0.083},   {sine(32, 2.0, 64), 0, 0.05, 0.054},
+        {sine(16, 2.0, 64), 0, 0.074, 0.068},  {sine(32, 1.0, 128), 0, 0.034, 0.064},
+    };
+    const char* texts[] = {"", "a period of the signal takes only", "times the largest node spacing a step"};
+    for (const Case& c : cases) {
+        const TdRun& r = c.run;
+        SCOPED_TRACE(testing::Message() << r.signal << ", " << r.ne << " lines, ka " << r.ka << ", "
+                                        << r.steps_per_period << " steps a period");
+        const int code = run_time_domain(td_commands(r));
+        const std::string terminal = zebtest::read_file("terminal.txt");
+        if (c.refusal != 0) {
+            EXPECT_EQ(code, 3) << terminal;
+            EXPECT_NE(terminal.find(texts[c.refusal - 14]), std::string::npos) << terminal;
+            EXPECT_EQ(read_histories().ptr.size(), 0u);  // refused before the marching
+            continue;
+        }
+        ASSERT_EQ(code, 0) << terminal;
+        const Histories h = read_histories();
+        ASSERT_EQ(h.ptr.size(), std::size_t(2 * r.ne + 1) * r.steps());
+        ASSERT_EQ(h.pf.size(), points.size() * r.steps());
+        const StepError e = step_error(r, h);
+        std::cout << r.signal << ' ' << r.ne << " lines ka " << r.ka << ' ' << r.steps_per_period
+                  << " steps a period: surface " << 100.0 * e.surface << " %, field points " << 100.0 * e.field
+                  << " %\n";
+        EXPECT_LT(e.surface, c.surface);
+        EXPECT_LT(e.field, c.field);
     }
 }
 

@@ -53,7 +53,7 @@ void time_domain_run() {
     zebtrn8.dt = 0.001f;
     zebtrn1.steps = 10;
     zebtrn1.signal_kind = 1;  // a sine
-    zebct2.f = 100.0f;
+    zebct2.f = 0.01f;         // 1e5 steps a period
     dirc7.nnear = 1;
     dirc7.form(81) = 3;
     dirc7.npoints = 1;
@@ -214,6 +214,38 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              dirc6.px(1) = 1.0f;
          },
          anres, "ANRES", 8, true, "from the surface; nearest:   1.00000     ."},
+        {"time domain sine at 10 steps a period",
+         [] {
+             time_domain_run();
+             zebct2.f = 100.0f;
+         },
+         anres, "ANRES", 15},
+        {"time domain sine at 63 steps a period",
+         [] {
+             time_domain_run();
+             zebct2.f = 1000.0f / 63.0f;
+         },
+         anres, "ANRES", 15},
+        {"time domain sine at 64 steps a period",
+         [] {
+             time_domain_run();
+             zebct2.f = 1000.0f / 64.0f;
+         },
+         anres, nullptr},
+        {"time domain pulse at 15 steps a period",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebct2.f = 1000.0f / 15.0f;
+         },
+         anres, "ANRES", 15},
+        {"time domain pulse at 16 steps a period",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebct2.f = 1000.0f / 16.0f;
+         },
+         anres, nullptr},
         {"time domain with a point at exactly c dt",
          [] {
              time_domain_run();
