@@ -89,7 +89,7 @@ TEST_F(ListingTest, NoEmptyPage) {
     EXPECT_EQ(ctrimp.page, 1);
     EXPECT_EQ(lines().size(), 3u);
     rio::write_line(kListing, " printed");
-    for (int i = 0; i < 54; ++i) nwpage(1);  // the page is full: a new one
+    nwpage(60);  // more lines than the page holds: a new one
     EXPECT_EQ(ctrimp.page, 2);
     EXPECT_EQ(ctrimp.line_count, 1);
     const auto l = lines();
