@@ -210,7 +210,7 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
     {
         zebtest::TempDir dir;
         const std::string td =
-            "NEARFIEL\nNODES NUMBER 2\n2 0 0\n0 2 0\n\nANALYSIS TIMEDOMA\nSIGNAL SINUSOID\nTIME 20\n"
+            "NEARFIEL\nNODES NUMBER 2\n2 0 0\n0 2 0\n\nANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 20\n"
             "LOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\nNODEINFO\n2\n1\n5\n";
         zebtest::write_file("case.zeb", meridian_case(4, {plane_wave()}, 238.7, td));
         const Ran r = run("solver/zebsolve", {"case", "zeb"}, "case.lst");
