@@ -18,6 +18,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/element_driver.h"
 #include "solver/control/option_check.h"
+#include "solver/kernels/axisymmetric_tables.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
@@ -71,6 +72,7 @@ Result assemble(const std::string& mesh, Flow flow, bool batched, int threads, i
             nnod = element_node_count(elemen.ityp(iel), nnod);
             eicnel(iel, nnod);
         }
+        if (zebct3.geometry != kGeometry3D) libaxi();  // the ring tables, as the assembly releases them
     }
     Result r;
     r.a.assign(matri1.ptr, matri1.ptr + matri1.n);
