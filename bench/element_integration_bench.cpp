@@ -13,12 +13,28 @@
 #include "solver/assembly/axisymmetric_integration.h"
 #include "solver/assembly/element_driver.h"
 #include "solver/kernels/node_loads.h"
+#include "solver/state/array_triples.h"
 #include "tests/solver/kernels/axisymmetric_test_support.h"
 #include "tests/solver/kernels/element_test_support.h"
 
 namespace {
 
 using cplx = std::complex<double>;
+
+// The system matrix "A" of N terms as a run has it: from the run's allocator (huge pages advised for a large
+// block) and cleared by every thread, installed for the rows and released at the end of the benchmark.
+// A plain vector would give the rows' scattered column writes 4 KB pages, whose TLB misses the run does
+// not have.
+class SystemMatrix {
+public:
+    explicit SystemMatrix(int64_t n) {
+        zeb::getsvmc(zeb::matri1, n, int32_t(sizeof(cplx)));
+        zeb::clear_array(zeb::matri1);
+    }
+    ~SystemMatrix() { zeb::freevsc(zeb::matri1, zeb::matri1.n, int32_t(sizeof(cplx))); }
+    SystemMatrix(const SystemMatrix&) = delete;
+    SystemMatrix& operator=(const SystemMatrix&) = delete;
+};
 
 // Threads of a run: the argument, or every core for 0.
 int threads_of(int64_t arg) { return arg == 0 ? omp_get_num_procs() : int(arg); }
@@ -83,8 +99,7 @@ void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
         zeb::xyzpt1.xyz(2, i) = 0.0f;
         zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
     }
-    std::vector<cplx> a(size_t(n) * n);
-    zeb::matri1.ptr = a.data();
+    SystemMatrix a(int64_t(n) * int64_t(n));
     const zeb::ElementLoads dep{};
     int e = 0;
     for (auto _ : state) {
@@ -94,13 +109,12 @@ void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
         for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
         m.element(e, re, ze);
         zeb::eiwaxi(nodes, re, ze, dep, e);
-        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(zeb::matri1.ptr);
     }
     state.counters["nodes"] = double(n);
     state.counters["threads"] = threads;
     state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    zeb::matri1.ptr = nullptr;
     omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_EiwaxiElementAgainstAllNodes)
@@ -123,8 +137,7 @@ void BM_ElementBatchWholePass(benchmark::State& state) {
     zeb::zebct3.load_kinds = 2;
     mesh.install();
     const size_t n = mesh.nodes.size();
-    std::vector<cplx> a(n * n);
-    zeb::matri1.ptr = a.data();
+    SystemMatrix a(int64_t(n) * int64_t(n));
     const zeb::ElementLoads dep{};
     const int32_t imgnod[7][8] = {};
     for (auto _ : state) {
@@ -133,13 +146,12 @@ void BM_ElementBatchWholePass(benchmark::State& state) {
         for (const zebtest::Element& el : mesh.elements)
             batch.add(el.nne, el.nodes, imgnod, el.x, el.y, el.z, dep, nullptr, ++iel);
         batch.run();
-        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(zeb::matri1.ptr);
     }
     state.counters["nodes"] = double(n);
     state.counters["threads"] = threads;
     state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n) * double(mesh.elements.size()),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    zeb::matri1.ptr = nullptr;
     omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_ElementBatchWholePass)
@@ -167,8 +179,7 @@ void BM_MeridianBatchWholePass(benchmark::State& state) {
         zeb::xyzpt1.xyz(2, i) = 0.0f;
         zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
     }
-    std::vector<cplx> a(size_t(n) * n);
-    zeb::matri1.ptr = a.data();
+    SystemMatrix a(int64_t(n) * int64_t(n));
     const zeb::ElementLoads dep{};
     for (auto _ : state) {
         zeb::ElementBatch batch;
@@ -180,13 +191,12 @@ void BM_MeridianBatchWholePass(benchmark::State& state) {
             batch.add_meridian(nodes, re, ze, dep, e);
         }
         batch.run();
-        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(zeb::matri1.ptr);
     }
     state.counters["nodes"] = double(n);
     state.counters["threads"] = threads;
     state.counters["pair"] = benchmark::Counter(double(state.iterations()) * double(n) * double(m.ne),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    zeb::matri1.ptr = nullptr;
     omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_MeridianBatchWholePass)

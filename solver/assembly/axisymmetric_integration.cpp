@@ -268,9 +268,6 @@ std::size_t batch_at(int32_t slot, int32_t n, int32_t i) {
     return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
 }
 
-constexpr int32_t kMostRowsPerBlock = 32;  // rows of a thread's block, at most
-constexpr int32_t kBlocksPerThread = 8;    // blocks per thread, at least, where the rows allow
-
 // The ring tables of held element H in its copy (the anchors' rule tables, NG1 x NG2 ring tables), pointed
 // to again whenever the holder may have moved it.
 void point_rule(std::vector<double>& tables, RingRule& rule) {
@@ -366,14 +363,13 @@ void MeridianBatch::rows() {
         points += int64_t{h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
     }
     const int32_t threads = pass_threads(int64_t{n} * points);
-    const int32_t per_block =
-        std::clamp<int32_t>((n + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kMostRowsPerBlock);
-    const int32_t blocks = (n + per_block - 1) / per_block;
+    const std::vector<RowBlock> blocks = row_blocks(n, threads);
+    const int32_t block_count = static_cast<int32_t>(blocks.size());
     // Every row against every held element, the rows in blocks handed out one at a time; in a block,
     // element after element, so that a row takes its terms in element order, whatever the thread count.
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
-    for (int32_t b = 0; b < blocks; ++b) {
-        const int32_t first = b * per_block + 1, last = std::min(n, first + per_block - 1);
+    for (int32_t b = 0; b < block_count; ++b) {
+        const int32_t first = blocks[std::size_t(b)].first, last = blocks[std::size_t(b)].last;
         for (int32_t s = 0; s < held; ++s) {
             const Held& h = held_[std::size_t(s)];
             const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);

@@ -58,9 +58,6 @@ int32_t local_node(int32_t nne, const int32_t* nodes, int32_t low, int32_t high,
     return 0;
 }
 
-constexpr int32_t kMostRowsPerBlock = 32;  // rows of a thread's block, at most
-constexpr int32_t kBlocksPerThread = 8;    // blocks per thread, at least, where the rows allow
-
 // What the rows of a batch read of the run, fixed before they are integrated.
 struct PassFlags {
     TermChoice choice;
@@ -270,6 +267,22 @@ void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
 
 int64_t element_pass_grain = kElementPassGrain;
 
+std::vector<RowBlock> row_blocks(int32_t n, int32_t threads) {
+    // Each block takes the rows left over twice the threads (guided), within the bounds: the last blocks
+    // are small, and every thread has several blocks to take.
+    std::vector<RowBlock> blocks;
+    const int64_t share = 2 * int64_t{std::max(threads, 1)};
+    for (int32_t first = 1; first <= n;) {
+        const int64_t left = int64_t{n} - first + 1;
+        const int32_t rows = static_cast<int32_t>(
+            std::clamp<int64_t>((left + share - 1) / share, kLeastRowsPerBlock, kMostRowsPerBlock));
+        const int32_t last = static_cast<int32_t>(std::min<int64_t>(n, int64_t{first} + rows - 1));
+        blocks.push_back(RowBlock{first, last});
+        first = last + 1;
+    }
+    return blocks;
+}
+
 int32_t pass_threads(int64_t points) {
     const int64_t most = omp_get_max_threads();
     const int64_t grain = element_pass_grain > 0 ? element_pass_grain : 1;
@@ -396,20 +409,19 @@ void ElementBatch::run() {
     for (int32_t s = 0; s < held; ++s)
         points += int64_t{held_[std::size_t(s)].points} << (f.load_planes ? f.planes : 0);
     const int32_t threads = held > 0 ? pass_threads(int64_t{n} * points) : 1;
-    const int32_t per_block =
-        std::clamp<int32_t>((n + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kMostRowsPerBlock);
-    const int32_t blocks = held > 0 ? (n + per_block - 1) / per_block : 0;
+    const std::vector<RowBlock> blocks = held > 0 ? row_blocks(n, threads) : std::vector<RowBlock>{};
+    const int32_t block_count = static_cast<int32_t>(blocks.size());
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
         static thread_local ElementGrid grid;                // the grid of the element in hand
 #pragma omp for schedule(dynamic, 1)
-        for (int32_t b = 0; b < blocks; ++b) {
-            const int32_t first = b * per_block + 1, last = std::min(n, first + per_block - 1);
+        for (int32_t b = 0; b < block_count; ++b) {
+            const RowBlock rows = blocks[std::size_t(b)];
             for (int32_t s = 0; s < held; ++s) {
                 const Held& e = held_[std::size_t(s)];
                 unpack_grid(e, grid);
-                for (int32_t i = first; i <= last; ++i) integrate_row(f, e, grid, s, i, dist);
+                for (int32_t i = rows.first; i <= rows.last; ++i) integrate_row(f, e, grid, s, i, dist);
             }
         }
     }

@@ -34,12 +34,14 @@ void park_blas_threads() {
     if (blas_thread_shutdown_ != nullptr) blas_thread_shutdown_();
 }
 
-void fit_threads() {
+void fit_threads(int64_t dense_order) {
     const StartCounts& most = start_counts();
     if (threads_follow_load) {
         const int32_t free = free_cores();
         omp_set_num_threads(std::min(most.omp, free));
-        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(std::min(most.blas, free));
+        const bool shared = dense_order >= kSharedFactorisationOrder;
+        if (openblas_set_num_threads != nullptr)
+            openblas_set_num_threads(shared ? most.blas : std::min(most.blas, free));
     }
     park_blas_threads();
 }

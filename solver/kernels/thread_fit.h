@@ -14,7 +14,14 @@ int32_t most_threads();
 // On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
 // synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
 // The results do not depend on the counts. Then parks OpenBLAS's threads (park_blas_threads).
-void fit_threads();
+// DENSE_ORDER is the order of the dense factorisation that the stage runs (0: none). From order
+// kSharedFactorisationOrder on, the BLAS keeps the threads the run started with whatever the load: the
+// scheduler shares the cores between all running tasks, so that more threads take a larger share of a
+// busy machine, and a large factorisation has enough work between its synchronisations to use it. Beside
+// as many busy processes as cores (8), the bare factorisation took 0.99, 0.58 and 1.9 s on 1, 2 and 8
+// threads at order 2594, 4.0, 2.3 and 3.4 s at 4052, 10.8, 8.1 and 5.5 s at 5500, 34, 32 and 16 s at 7940.
+constexpr int64_t kSharedFactorisationOrder = 4000;
+void fit_threads(int64_t dense_order = 0);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
 // Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take

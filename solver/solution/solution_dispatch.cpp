@@ -49,7 +49,8 @@ void delete_store_file(std::string_view lname, int32_t num) {
 
 void resol() {
     trace_stage("resol");
-    fit_threads();
+    // The in-memory storage factors the whole matrix at once.
+    fit_threads(zebct3.storage == kMemory ? int64_t{zebct3.rows} : 0);
     timer.start = second();
     if (zebct3.formulation == kHelmholtz)
         solzeb();

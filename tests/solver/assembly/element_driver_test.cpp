@@ -526,4 +526,30 @@ TEST(Eiw3d, SameBitsWhateverTheThreadCount) {
     zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
+// The rows of a pass in blocks: each row in exactly one block, in order, no block above the most rows, and
+// the blocks shrinking to the least at the end, so that the threads finish together.
+TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
+    struct Case {
+        int32_t n, threads;
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 8}, Case{401, 8}, Case{2594, 1}, Case{2594, 8}, Case{7940, 3}}) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << ", threads " << c.threads);
+        const std::vector<zeb::RowBlock> blocks = zeb::row_blocks(c.n, c.threads);
+        ASSERT_FALSE(blocks.empty());
+        int32_t next = 1;
+        for (const zeb::RowBlock& b : blocks) {
+            EXPECT_EQ(b.first, next);
+            EXPECT_GE(b.last, b.first);
+            EXPECT_LE(b.last - b.first + 1, zeb::kMostRowsPerBlock);
+            next = b.last + 1;
+        }
+        EXPECT_EQ(next, c.n + 1);
+        // Rows enough for several blocks a thread: the last block is of the least size (or what is left).
+        if (c.n >= 4 * c.threads * zeb::kLeastRowsPerBlock)
+            EXPECT_LE(blocks.back().last - blocks.back().first + 1, zeb::kLeastRowsPerBlock);
+        if (c.n >= 2 * c.threads * zeb::kMostRowsPerBlock)
+            EXPECT_EQ(blocks.front().last - blocks.front().first + 1, zeb::kMostRowsPerBlock);
+    }
+}
+
 }  // namespace
