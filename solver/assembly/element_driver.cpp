@@ -270,16 +270,25 @@ int64_t element_pass_grain = kElementPassGrain;
 std::vector<RowBlock> row_blocks(int32_t n, int32_t threads) {
     // Each block takes the rows left over twice the threads (guided), within the bounds: the last blocks
     // are small, and every thread has several blocks to take.
-    std::vector<RowBlock> blocks;
-    const int64_t share = 2 * int64_t{std::max(threads, 1)};
+    const int32_t t = std::max(threads, 1);
+    std::vector<RowBlock> in_order;
+    const int64_t share = 2 * int64_t{t};
     for (int32_t first = 1; first <= n;) {
         const int64_t left = int64_t{n} - first + 1;
         const int32_t rows = static_cast<int32_t>(
             std::clamp<int64_t>((left + share - 1) / share, kLeastRowsPerBlock, kMostRowsPerBlock));
         const int32_t last = static_cast<int32_t>(std::min<int64_t>(n, int64_t{first} + rows - 1));
-        blocks.push_back(RowBlock{first, last});
+        in_order.push_back(RowBlock{first, last});
         first = last + 1;
     }
+    // Handed out every T-th block first, then the next ones: blocks taken at the same time lie T blocks
+    // apart. Two neighbouring blocks share a cache line of each matrix column at their boundary, which two
+    // threads writing them at once would take from each other at every element. Each residue ends on
+    // blocks of the shrunk tail, so the last blocks handed out are still small.
+    std::vector<RowBlock> blocks;
+    blocks.reserve(in_order.size());
+    for (std::size_t r = 0; r < std::size_t(t); ++r)
+        for (std::size_t b = r; b < in_order.size(); b += std::size_t(t)) blocks.push_back(in_order[b]);
     return blocks;
 }
 

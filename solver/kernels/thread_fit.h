@@ -13,7 +13,10 @@ int32_t most_threads();
 // free now (free_cores), at most the counts the run started with (OMP_NUM_THREADS, OPENBLAS_NUM_THREADS).
 // On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
 // synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
-// The results do not depend on the counts. Then parks OpenBLAS's threads (park_blas_threads).
+// The results do not depend on the counts. A stage keeps kLeastFittedThreads threads however busy the
+// machine (when the run started with as many): beside as many busy processes as cores, the bare
+// factorisation of order 2594 took 1.18 s on one thread and 0.63 s on two, beside twice as many 2.19 and
+// 1.84 s. Then parks OpenBLAS's threads (park_blas_threads).
 // DENSE_ORDER is the order of the dense factorisation that the stage runs (0: none). From order
 // kSharedFactorisationOrder on, the BLAS keeps the threads the run started with whatever the load: the
 // scheduler shares the cores between all running tasks, so that more threads take a larger share of a
@@ -21,6 +24,7 @@ int32_t most_threads();
 // as many busy processes as cores (8), the bare factorisation took 0.99, 0.58 and 1.9 s on 1, 2 and 8
 // threads at order 2594, 4.0, 2.3 and 3.4 s at 4052, 10.8, 8.1 and 5.5 s at 5500, 34, 32 and 16 s at 7940.
 constexpr int64_t kSharedFactorisationOrder = 4000;
+constexpr int32_t kLeastFittedThreads = 2;
 void fit_threads(int64_t dense_order = 0);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.

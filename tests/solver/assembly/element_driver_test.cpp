@@ -526,8 +526,9 @@ TEST(Eiw3d, SameBitsWhateverTheThreadCount) {
     zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
-// The rows of a pass in blocks: each row in exactly one block, in order, no block above the most rows, and
-// the blocks shrinking to the least at the end, so that the threads finish together.
+// The rows of a pass in blocks: each row in exactly one block, no block above the most rows, the blocks
+// handed out last of the least size, so that the threads finish together, and those handed out together
+// not neighbours.
 TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
     struct Case {
         int32_t n, threads;
@@ -536,8 +537,14 @@ TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << ", threads " << c.threads);
         const std::vector<zeb::RowBlock> blocks = zeb::row_blocks(c.n, c.threads);
         ASSERT_FALSE(blocks.empty());
+        if (c.threads > 1 && blocks.size() > std::size_t(c.threads))
+            for (std::size_t b = 0; b + 1 < std::size_t(c.threads); ++b)
+                EXPECT_NE(blocks[b].last + 1, blocks[b + 1].first);
+        std::vector<zeb::RowBlock> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const zeb::RowBlock& a, const zeb::RowBlock& b) { return a.first < b.first; });
         int32_t next = 1;
-        for (const zeb::RowBlock& b : blocks) {
+        for (const zeb::RowBlock& b : sorted) {
             EXPECT_EQ(b.first, next);
             EXPECT_GE(b.last, b.first);
             EXPECT_LE(b.last - b.first + 1, zeb::kMostRowsPerBlock);
@@ -548,7 +555,7 @@ TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
         if (c.n >= 4 * c.threads * zeb::kLeastRowsPerBlock)
             EXPECT_LE(blocks.back().last - blocks.back().first + 1, zeb::kLeastRowsPerBlock);
         if (c.n >= 2 * c.threads * zeb::kMostRowsPerBlock)
-            EXPECT_EQ(blocks.front().last - blocks.front().first + 1, zeb::kMostRowsPerBlock);
+            EXPECT_EQ(sorted.front().last - sorted.front().first + 1, zeb::kMostRowsPerBlock);
     }
 }
 
