@@ -271,15 +271,17 @@ void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
 int64_t element_pass_grain = kElementPassGrain;
 
 std::vector<RowBlock> row_blocks(int32_t n, int32_t threads) {
-    // Each block takes the rows left over twice the threads (guided), within the bounds: the last blocks
-    // are small, and every thread has several blocks to take.
+    // Each block takes the rows left over twice the threads (guided), so that the last blocks are small,
+    // and at most a share of the rows that gives every thread kBlocksPerThread blocks: a large block handed
+    // out late would leave the other threads waiting.
     const int32_t t = std::max(threads, 1);
     std::vector<RowBlock> in_order;
-    const int64_t share = 2 * int64_t{t};
+    const int64_t share = 2 * int64_t{t}, spread = int64_t{kBlocksPerThread} * t;
+    const int64_t most = std::clamp<int64_t>((int64_t{n} + spread - 1) / spread, kLeastRowsPerBlock, kMostRowsPerBlock);
     for (int32_t first = 1; first <= n;) {
         const int64_t left = int64_t{n} - first + 1;
-        const int32_t rows = static_cast<int32_t>(
-            std::clamp<int64_t>((left + share - 1) / share, kLeastRowsPerBlock, kMostRowsPerBlock));
+        const int32_t rows =
+            static_cast<int32_t>(std::clamp<int64_t>((left + share - 1) / share, kLeastRowsPerBlock, most));
         const int32_t last = static_cast<int32_t>(std::min<int64_t>(n, int64_t{first} + rows - 1));
         in_order.push_back(RowBlock{first, last});
         first = last + 1;

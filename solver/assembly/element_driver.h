@@ -32,16 +32,18 @@ extern int64_t element_pass_grain;
 int32_t pass_threads(int64_t points);
 
 // The collocation rows 1 .. N of a pass on THREADS threads in blocks [first, last], in the order they are
-// handed out, one at a time: blocks of at most kMostRowsPerBlock rows (an element's grid serves a block's
-// rows while it is in cache), shrinking towards the last rows to as few as kLeastRowsPerBlock, so that the
-// threads come to the end of the pass together instead of waiting for the one that took a large last
-// block; blocks handed out together lie far apart in the rows. Each row is in one block; the rows'
-// results do not depend on the blocks or their order.
+// handed out, one at a time. A block has at most kMostRowsPerBlock rows (an element's grid serves a block's
+// rows while it is in cache) and at most an eighth of a thread's share of the rows; the blocks shrink
+// towards the last rows to as few as kLeastRowsPerBlock, so that the threads come to the end of the pass
+// together instead of waiting for the one that took a large last block; blocks handed out together lie
+// far apart in the rows. Each row is in one block; the rows' results do not depend on the blocks or their
+// order.
 struct RowBlock {
     int32_t first, last;
 };
 constexpr int32_t kMostRowsPerBlock = 32;
 constexpr int32_t kLeastRowsPerBlock = 2;
+constexpr int32_t kBlocksPerThread = 8;  // at least, where the rows allow
 std::vector<RowBlock> row_blocks(int32_t n, int32_t threads);
 
 // Lists under the assembly's banner the most threads the element pass runs on (message ASSZEB 4).
