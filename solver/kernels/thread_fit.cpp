@@ -37,10 +37,10 @@ void park_blas_threads() {
 void fit_threads(int64_t dense_order) {
     const StartCounts& most = start_counts();
     if (threads_follow_load) {
-        // Two threads at least: the scheduler gives each running task its share of a busy machine, so
-        // that two take twice one's share, and the stages synchronise seldom enough to gain from it.
-        const int32_t free = std::max(free_cores(), kLeastFittedThreads);
-        omp_set_num_threads(std::min(most.omp, free));
+        const int32_t free = free_cores();
+        // The OpenMP stages keep two threads at least: the scheduler gives each running task its share of
+        // a busy machine, so that two take twice one's share, and these stages join their threads once.
+        omp_set_num_threads(std::min(most.omp, std::max(free, kLeastFittedThreads)));
         const bool shared = dense_order >= kSharedFactorisationOrder;
         if (openblas_set_num_threads != nullptr)
             openblas_set_num_threads(shared ? most.blas : std::min(most.blas, free));

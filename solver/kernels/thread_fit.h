@@ -13,10 +13,11 @@ int32_t most_threads();
 // free now (free_cores), at most the counts the run started with (OMP_NUM_THREADS, OPENBLAS_NUM_THREADS).
 // On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
 // synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
-// The results do not depend on the counts. A stage keeps kLeastFittedThreads threads however busy the
-// machine (when the run started with as many): beside as many busy processes as cores, the bare
-// factorisation of order 2594 took 1.18 s on one thread and 0.63 s on two, beside twice as many 2.19 and
-// 1.84 s. Then parks OpenBLAS's threads (park_blas_threads).
+// The results do not depend on the counts. The OpenMP stages keep kLeastFittedThreads threads however
+// busy the machine (when the run started with as many): beside as many busy processes as cores, the
+// assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The factorisation does not
+// (there its 1.44 s on two threads against 1.21 s on one: it synchronises its threads at every panel).
+// Then parks OpenBLAS's threads (park_blas_threads).
 // DENSE_ORDER is the order of the dense factorisation that the stage runs (0: none). From order
 // kSharedFactorisationOrder on, the BLAS keeps the threads the run started with whatever the load: the
 // scheduler shares the cores between all running tasks, so that more threads take a larger share of a
