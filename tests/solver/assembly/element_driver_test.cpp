@@ -537,9 +537,11 @@ TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << ", threads " << c.threads);
         const std::vector<zeb::RowBlock> blocks = zeb::row_blocks(c.n, c.threads);
         ASSERT_FALSE(blocks.empty());
-        if (c.threads > 1 && blocks.size() > std::size_t(c.threads))
-            for (std::size_t b = 0; b + 1 < std::size_t(c.threads); ++b)
+        if (c.threads > 1 && blocks.size() > std::size_t(c.threads)) {
+            for (std::size_t b = 0; b + 1 < std::size_t(c.threads); ++b) {
                 EXPECT_NE(blocks[b].last + 1, blocks[b + 1].first);
+            }
+        }
         std::vector<zeb::RowBlock> sorted = blocks;
         std::sort(sorted.begin(), sorted.end(),
                   [](const zeb::RowBlock& a, const zeb::RowBlock& b) { return a.first < b.first; });
@@ -552,10 +554,12 @@ TEST(RowBlocks, EveryRowOnceAndSmallBlocksLast) {
         }
         EXPECT_EQ(next, c.n + 1);
         // Rows enough for several blocks a thread: the last block is of the least size (or what is left).
-        if (c.n >= 4 * c.threads * zeb::kLeastRowsPerBlock)
+        if (c.n >= 4 * c.threads * zeb::kLeastRowsPerBlock) {
             EXPECT_LE(blocks.back().last - blocks.back().first + 1, zeb::kLeastRowsPerBlock);
-        if (c.n >= 2 * c.threads * zeb::kMostRowsPerBlock)
+        }
+        if (c.n >= 2 * c.threads * zeb::kMostRowsPerBlock) {
             EXPECT_EQ(sorted.front().last - sorted.front().first + 1, zeb::kMostRowsPerBlock);
+        }
     }
 }
 
