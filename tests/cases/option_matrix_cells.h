@@ -707,6 +707,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory wave near origins", right(0.032)},
         {"3d nullquad memory pulsating imp-average origins", right(0.024)},
         {"3d nullquad memory several selfdiff origins", right(0.016)},
+        // The Fourier null field from seven origins: as right as from one origin (1.39 %, 2.0 % and 3.0 %
+        // in the same cells without them).
+        {"3d nullfourier memory pulsating surface origins", right(0.026)},
+        {"3d nullfourier memory wave bistatic origins", right(0.041)},
+        {"3d nullfourier memory wave surface fine origins", right(0.063)},
     };
     return cells;
 }
