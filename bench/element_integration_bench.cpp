@@ -81,6 +81,22 @@ BENCHMARK(BM_Eiw3dElementAgainstAllNodes)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The run of the meridian benchmarks: meridian M's nodes as the collocation nodes, NG1 line and NG2 ring
+// points a wavelength at k = 2, no right-hand sides (the matrix rows only). Returns the node count.
+int install_meridian(const zebtest::Meridian& m, int ng1, int ng2) {
+    zebtest::axi_run(2.0, ng1, ng2);
+    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
+    zeb::zebct3.load_kinds = 2;
+    const int n = int(m.r.size());
+    zeb::zebct3.n = zeb::zebct3.rows = n;
+    for (int i = 1; i <= n; ++i) {
+        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
+        zeb::xyzpt1.xyz(2, i) = 0.0f;
+        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
+    }
+    return n;
+}
+
 // Args: meridian elements, line points, ring points per wavelength, threads (0: every core). The rows go
 // to A (MEMORY storage, n x n).
 void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
@@ -89,16 +105,7 @@ void BM_EiwaxiElementAgainstAllNodes(benchmark::State& state) {
     omp_set_num_threads(threads);
     zebtest::AxiTablesScope tables(300);
     const zebtest::Meridian m = zebtest::sphere_meridian(ne);
-    zebtest::axi_run(2.0, ng1, ng2);
-    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
-    zeb::zebct3.load_kinds = 2;  // no right-hand sides: the matrix rows only
-    const int n = int(m.r.size());
-    zeb::zebct3.n = zeb::zebct3.rows = n;
-    for (int i = 1; i <= n; ++i) {
-        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
-        zeb::xyzpt1.xyz(2, i) = 0.0f;
-        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
-    }
+    const int n = install_meridian(m, ng1, ng2);
     SystemMatrix a(int64_t(n) * int64_t(n));
     const zeb::ElementLoads dep{};
     int e = 0;
@@ -169,16 +176,7 @@ void BM_MeridianBatchWholePass(benchmark::State& state) {
     omp_set_num_threads(threads);
     zebtest::AxiTablesScope tables(300);
     const zebtest::Meridian m = zebtest::sphere_meridian(ne);
-    zebtest::axi_run(2.0, ng1, ng2);
-    zeb::zebct2.wavelength = 2.0 * zebtest::kPi / 2.0;
-    zeb::zebct3.load_kinds = 2;
-    const int n = int(m.r.size());
-    zeb::zebct3.n = zeb::zebct3.rows = n;
-    for (int i = 1; i <= n; ++i) {
-        zeb::xyzpt1.xyz(1, i) = m.r[i - 1];
-        zeb::xyzpt1.xyz(2, i) = 0.0f;
-        zeb::xyzpt1.xyz(3, i) = m.z[i - 1];
-    }
+    const int n = install_meridian(m, ng1, ng2);
     SystemMatrix a(int64_t(n) * int64_t(n));
     const zeb::ElementLoads dep{};
     for (auto _ : state) {

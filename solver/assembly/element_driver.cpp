@@ -217,9 +217,9 @@ void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const Elemen
 // the BLOCKS or SKYLINE store.
 void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
     const int32_t nne = e.nne;
-    // In memory, without records or free-plane images, nothing lands outside the rows: no pass over the
-    // nodes (it would be n empty steps per element, on one thread).
-    const bool outside_rows = f.keep_h || (f.baffle && f.exported && !f.memory) || f.records || f.free_images > 0;
+    // Nothing kept (in memory, without records or free-plane images): nothing lands outside the rows, and
+    // no pass over the nodes (n empty steps per element, on one thread).
+    const bool outside_rows = f.keep_g || f.keep_h;
     for (int32_t i = 1; outside_rows && i <= f.n; ++i) {
         const std::size_t at = kept_at(slot, f.n, i) * kMaxElementNodes;
         dcomplex* g = kept_g.data() + at;

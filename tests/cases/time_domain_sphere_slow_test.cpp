@@ -302,6 +302,31 @@ struct ExactTransient {
     }
 };
 
+// A run of a smooth signal (COSINUSO, the raised-cosine pulse, or SINUSOID) on the sphere meridian: the
+// sound speed, the step, the times of the steps and the exact transient of the signal.
+struct SmoothRun {
+    double c0 = 0.0, dt = 0.0;
+    bool pulse = false;
+    std::vector<double> times;
+    ExactTransient exact;
+
+    explicit SmoothRun(const TdRun& r) {
+        zebtest::SphereRun run;
+        run.set_ka(r.ka, 1.0);
+        c0 = run.c();
+        const double w0 = run.omega();
+        dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
+        pulse = std::string(r.signal) == "COSINUSO";
+        const bool raised_cosine = pulse;
+        auto shape = [w0, raised_cosine](double tau) {
+            const double th = w0 * tau;
+            return raised_cosine ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
+        };
+        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
+        exact = ExactTransient(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+    }
+};
+
 // A short signal of each smooth kind, from the start through its scattering: the history of every surface
 // node against the exact transient, the worst difference relative to the exact peak. The raised-cosine pulse
 // (two periods under its envelope) and a sine started at rest (four periods). Measured at ka = 1 on 16
@@ -332,18 +357,11 @@ TEST(TimeDomainSphere, TransientOfEachSignalMatchesTheFourierSynthesis) {
         const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
         const int n = int(m.r.size());
         ASSERT_EQ(ptr.size(), std::size_t(n) * r.steps());
-        zebtest::SphereRun run;
-        run.set_ka(r.ka, 1.0);
-        const double c0 = run.c();
-        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
-        const bool pulse = std::string(r.signal) == "COSINUSO";
-        auto shape = [&](double tau) {
-            const double th = w0 * tau;
-            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
-        };
-        std::vector<double> times;
-        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
-        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        const SmoothRun signal_run(r);
+        const double c0 = signal_run.c0, dt = signal_run.dt;
+        const bool pulse = signal_run.pulse;
+        const std::vector<double>& times = signal_run.times;
+        const ExactTransient& exact = signal_run.exact;
         double worst = 0.0, peak = 0.0;
         for (int i = 1; i <= n; ++i) {
             const std::vector<double> want = exact.surface(m.z[std::size_t(i - 1)], times, c0);
@@ -421,18 +439,11 @@ TEST(TimeDomainSphere, FieldPointsMatchTheFourierSynthesis) {
         const int nf = int(points.size()), n = 2 * r.ne + 1;
         ASSERT_EQ(h.pf.size(), std::size_t(nf) * r.steps());
         ASSERT_EQ(h.ptr.size(), std::size_t(n) * r.steps());
-        zebtest::SphereRun run;
-        run.set_ka(r.ka, 1.0);
-        const double c0 = run.c();
-        const double w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
-        const bool pulse = std::string(r.signal) == "COSINUSO";
-        auto shape = [&](double tau) {
-            const double th = w0 * tau;
-            return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
-        };
-        std::vector<double> times;
-        for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
-        const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+        const SmoothRun signal_run(r);
+        const double c0 = signal_run.c0, dt = signal_run.dt;
+        const bool pulse = signal_run.pulse;
+        const std::vector<double>& times = signal_run.times;
+        const ExactTransient& exact = signal_run.exact;
         const double touch = 0.5 / c0;  // the front reaches the lit pole
         // Every surface value is exactly 0 until then.
         for (int s = 1; s * dt < touch; ++s)
@@ -483,17 +494,10 @@ struct StepError {
 StepError step_error(const TdRun& r, const Histories& h) {
     const zebtest::Meridian m = zebtest::sphere_meridian(r.ne);
     const int n = int(m.r.size()), nf = int(r.points.size());
-    zebtest::SphereRun run;
-    run.set_ka(r.ka, 1.0);
-    const double c0 = run.c(), w0 = run.omega(), dt = static_cast<float>(2.0 * kPi / w0 / r.steps_per_period);
-    const bool pulse = std::string(r.signal) == "COSINUSO";
-    auto shape = [&](double tau) {
-        const double th = w0 * tau;
-        return pulse ? std::sin(th) * (1.0 - std::cos(th / 2.0)) * 0.5 : std::sin(th);
-    };
-    std::vector<double> times;
-    for (int s = 1; s <= r.steps(); ++s) times.push_back(s * dt);
-    const ExactTransient exact(shape, r.duration() * dt, 1.5 / c0, r.steps() * dt, 24.0 * w0);
+    const SmoothRun signal_run(r);
+    const double c0 = signal_run.c0;
+    const std::vector<double>& times = signal_run.times;
+    const ExactTransient& exact = signal_run.exact;
     auto worst = [&](const std::vector<double>& got, int count, int i, const std::vector<double>& want, double& diff,
                      double& peak) {
         for (int s = 1; s <= r.steps(); ++s) {
