@@ -3,7 +3,8 @@
 // mend is on its way, the fault it waits for. The quick cells run in the plain test run, the others under
 // the slow label. Tolerances and refusals are those measured on the 74-node sphere, the 8-line meridian and
 // the 65-node piston at ka = 1; a new cell is added as a row, its outcome first surveyed with
-// MATRIX_SURVEY=1 (every cell run and reported) and MATRIX_VERBOSE=1 (every value against the exact one).
+// MATRIX_SURVEY=1 (every cell run and reported, the run failing since nothing is checked) and
+// MATRIX_VERBOSE=1 (every value against the exact one).
 #pragma once
 
 #include <string>

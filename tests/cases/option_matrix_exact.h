@@ -560,8 +560,13 @@ inline void check_cell(const Cell& cell) {
         std::cout << " | tolerance " << cell.expect.tolerance << (cell.expect.either ? " or refused" : "");
     if (cell.pending) std::cout << " | PENDING: " << cell.pending;
     std::cout << " | " << seconds << " s\n";
-    // MATRIX_SURVEY set: every cell run and reported only, for the developer who adds cells.
-    if (cell.pending || std::getenv("MATRIX_SURVEY") != nullptr) return;
+    // MATRIX_SURVEY set: every cell run and reported, for the developer who adds cells. Nothing is checked,
+    // so the run fails: a survey is never taken for a pass.
+    if (std::getenv("MATRIX_SURVEY") != nullptr) {
+        ADD_FAILURE() << "MATRIX_SURVEY is set: the cell was reported, not checked";
+        return;
+    }
+    if (cell.pending) return;
     const Expect& e = cell.expect;
     if (e.either && out.exit_code == 0) {
         EXPECT_LT(err, e.tolerance) << what;

@@ -1,5 +1,8 @@
 // The quick cells of the option matrix (option_matrix_cells.h), and the check that the cells together cover
 // every pair of option values and the triples of options known to act on each other.
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +16,13 @@ class QuickCells : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(QuickCells, RightOrRefused) { matrix::check_cell(matrix::quick_cells()[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(OptionMatrix, QuickCells, ::testing::Range<std::size_t>(0, matrix::quick_cells().size()));
+
+// A survey run (MATRIX_SURVEY set) reports the cells without checking them, and must not pass.
+TEST(OptionMatrixSurvey, ASurveyRunFails) {
+    ::setenv("MATRIX_SURVEY", "1", 1);
+    EXPECT_NONFATAL_FAILURE(matrix::check_cell(matrix::quick_cells().front()), "MATRIX_SURVEY is set");
+    ::unsetenv("MATRIX_SURVEY");
+}
 
 // The option values of every cell, quick and slow.
 const std::vector<matrix::Options>& all_options() {
