@@ -26,8 +26,7 @@ constexpr int32_t kCheckerRefusedExit = 3;
 // Start-up: library, dialogue (banner ZEBLG 1, job name, logical name of the command file), command
 // file, listing, clocks, header lines and the checker's start values.
 void inizeb();
-// The start values of the control blocks; every other word stays 0 (no default fluid side, analysis
-// kind, time steps, null-field normalisation or axisymmetric integration).
+// The start values of the control blocks, the solver's own, with the checker's smaller mesh limits.
 void store_checker_defaults();
 // The case set-up: the request checks, the sizes and tables of the case without its arrays, the
 // column-file layout of BLOCKS SWAPPING; for GENERATI PRE-VOR the time-convention check alone; for

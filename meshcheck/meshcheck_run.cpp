@@ -87,24 +87,10 @@ void inizeb() {
 }
 
 void store_checker_defaults() {
+    // The solver's own start values, so that a command file reads alike in both programs; only the mesh
+    // limits are the checker's.
+    store_start_values();
     mesh_limits = {.nodes = kCheckerNodes, .elements = kCheckerElements};
-    ctrimp.print_level = 0;
-    Zebct3& c = zebct3;
-    c.ne = c.n = 0;
-    c.load_cases = c.fourier_terms = c.load_kinds = 0;
-    c.generation = 0;
-    c.impedance = c.interpolation = c.bound_files = c.pressure_form = c.self_pairs = c.baffle_plane = 0;
-    c.memory_in_use = 0;
-    dynamic_total_word = &c.memory_in_use;
-    c.result_form = 2;
-    c.geometry = kGeometry3D;
-    cnuct3.nterms = 0;
-    cnuct3.norigins = 1;
-    sympb2.free_images = 0;
-    sympb2.cases = 1;
-    sympb2.decomposed = 0;
-    sympb2.current_case = 1;
-    zebct1.pi = 3.141592653589793;
 }
 
 void prezeb() {
