@@ -1,6 +1,7 @@
 # make example: build from scratch and run the example case end to end.
 # make test:    build from scratch (plain and sanitized) and run every test with CTest, then build the
-#               fuzz targets of the readers with clang and run each for a bounded time.
+#               fuzz targets of the readers with clang and run each for a bounded time. The plain build
+#               builds the benchmarks too (they are run by hand, never as tests).
 JOBS ?= $(shell nproc)
 BUILD := build
 
@@ -19,7 +20,7 @@ example: build
 
 test: deps
 	rm -rf $(BUILD)/release $(BUILD)/asan $(BUILD)/fuzz
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DZEB_BENCH=ON
 	cmake --build $(BUILD)/release -j $(JOBS)
 	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON

@@ -17,6 +17,9 @@
 #include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
 
+// OpenBLAS's thread count, set for each measured order (weak: absent from another BLAS).
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
 namespace {
 
 using cplx = std::complex<double>;
@@ -65,7 +68,7 @@ void BM_dense_solve(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
     const auto threads =
         state.range(1) > 0 ? static_cast<int>(state.range(1)) : static_cast<int>(std::thread::hardware_concurrency());
-    openblas_set_num_threads(threads);
+    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
     const Problem p = make_problem(n);
     std::vector<cplx> a, x, z(n);
     std::vector<int32_t> ipvt(n);

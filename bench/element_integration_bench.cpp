@@ -14,8 +14,8 @@
 #include "solver/assembly/element_driver.h"
 #include "solver/kernels/node_loads.h"
 #include "solver/state/array_triples.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
-#include "tests/solver/control/sphere_mesh.h"
+#include "tests/support/sphere_mesh.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// The messages that the routines of coupling/ print, routine by routine: zebvorlink, zebap and the
-// allocator they share with the mesh checker. The test of the message file keeps this table equal to
+// The messages that the routines of coupling/ print, routine by routine: zebvorlink and zebap. The test of the message file keeps this table equal to
 // the sources.
 #include "coupling/message_keys.h"
 

@@ -2,7 +2,7 @@
 #include "coupling/zebap.h"
 
 #include "coupling/message_keys.h"
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
 

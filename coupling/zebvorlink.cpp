@@ -1,6 +1,6 @@
 // Process entry of the coupling program zebvorlink.
 #include "coupling/message_keys.h"
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 #include "coupling/vorlink.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"

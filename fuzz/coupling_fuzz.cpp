@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 #include "coupling/vorlink.h"
 #include "coupling/zebap.h"
 #include "exchange/blocks.h"

@@ -1,6 +1,5 @@
 // Process entry of the mesh checker zeblg.
-#include "coupling/message_keys.h"
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 #include "meshcheck/meshcheck.h"
 #include "meshcheck/message_keys.h"
 #include "runtime/blocks.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
     zeb::program_entry(argc, argv);
     // The checker runs the solver's readers and checks beside its own routines.
     zeb::require_messages(zeb::solver_messages());
-    zeb::require_messages(zeb::vor::coupling_messages());
     zeb::require_messages(zeb::meshcheck::meshcheck_messages());
     zeb::vor::install_second_allocator();
     zeb::meshcheck::zeblg_main();

@@ -1,9 +1,10 @@
 // The folders of the suite form one order, bottom up: the runtime, the plug-in's interface, the
 // exchange-file layer, then the solver's state, kernels, stores, control, assembly, solution, results,
 // coupling and sequence, and last the programs. A source includes headers of its own folder and of
-// the folders before it, never of one after it; a piece that an earlier folder needs from a later one
-// belongs in the lowest folder that all its users reach. This test reads every #include "..." line of
-// the tree and fails on any that names a later folder.
+// the folders before it, never of one after it, nor of another program's folder; a piece that an
+// earlier folder needs from a later one, or that two programs share, belongs in the lowest folder that
+// all its users reach. This test reads every #include "..." line of the tree and fails on any that
+// names a later folder or another program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,13 @@ int rank_of(const std::string& path) {
     return rank;
 }
 
-// Every include of FILE (its path relative to the tree) that names a later folder, as "file:line -> header".
+// The program folder of a path of the programs' rank (coupling, driver, meshcheck, or solver for its
+// entry), so that one program does not reach into another.
+constexpr int kPrograms = 12;
+std::string top_folder(const std::string& path) { return path.substr(0, path.find('/')); }
+
+// Every include of FILE (its path relative to the tree) that names a later folder or another program's
+// folder, as "file:line -> header".
 std::vector<std::string> backward_includes(const std::string& file, const std::string& text) {
     std::vector<std::string> bad;
     const int own = rank_of(file);
@@ -48,7 +55,10 @@ std::vector<std::string> backward_includes(const std::string& file, const std::s
         if (end == std::string::npos) end = text.size();
         const std::string row = text.substr(start, end - start);
         std::smatch m;
-        if (std::regex_search(row, m, include) && rank_of(m[1]) > own)
+        const auto later = [&](const std::string& h) {
+            return rank_of(h) > own || (own == kPrograms && rank_of(h) == kPrograms && top_folder(h) != top_folder(file));
+        };
+        if (std::regex_search(row, m, include) && later(m[1]))
             bad.push_back(file + ":" + std::to_string(line) + " -> " + m[1].str());
         start = end + 1;
     }
@@ -73,6 +83,11 @@ TEST(IncludeOrder, FindsAnIncludeOfALaterFolder) {
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_EQ(bad[0], "solver/kernels/x.cpp:4 -> solver/assembly/assembly.h");
     EXPECT_TRUE(backward_includes("solver/sequence/y.cpp", text).empty());
+    // A program includes the layers below it and its own folder, not another program.
+    const std::string program = "#include \"meshcheck/meshcheck.h\"\n#include \"coupling/vorlink.h\"\n"
+                                "#include \"solver/sequence/main_sequence.h\"\n";
+    EXPECT_EQ(backward_includes("meshcheck/zeblg.cpp", program),
+              std::vector<std::string>{"meshcheck/zeblg.cpp:2 -> coupling/vorlink.h"});
 }
 
 TEST(IncludeOrder, NoSourceIncludesALaterFolder) {

@@ -21,7 +21,7 @@
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/singular_integrals.h"
 #include "tests/solver/control/stage_session.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "tests/solver/control/stage_session.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

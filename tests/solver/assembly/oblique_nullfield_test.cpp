@@ -13,7 +13,7 @@
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/state/run_blocks.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "runtime/blocks.h"
 #include "solver/state/run_blocks.h"
-#include "tests/solver/control/sphere_mesh.h"
+#include "tests/support/sphere_mesh.h"
 #include "tests/solver/control/stage_session.h"
 
 using namespace zeb;

@@ -11,8 +11,8 @@
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
 #include "solver/state/gauss_blocks.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

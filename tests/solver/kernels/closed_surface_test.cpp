@@ -6,7 +6,7 @@
 #include <cmath>
 #include <complex>
 
-#include "element_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/singular_integrals.h"
 

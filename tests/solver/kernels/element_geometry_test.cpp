@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "element_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"

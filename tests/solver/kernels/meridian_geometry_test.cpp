@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
 
 namespace {
 

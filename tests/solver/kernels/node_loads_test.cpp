@@ -9,7 +9,7 @@
 #include <complex>
 #include <vector>
 
-#include "element_test_support.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

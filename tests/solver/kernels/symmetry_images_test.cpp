@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "element_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "solver/kernels/regular_integrals.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "solver/kernels/meridian_geometry.h"
-#include "tests/solver/kernels/axisymmetric_test_support.h"
+#include "tests/support/axisymmetric_test_support.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "solver/results/results.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
-#include "tests/solver/control/sphere_mesh.h"
+#include "tests/support/sphere_mesh.h"
 
 using namespace zeb;
 using ::testing::HasSubstr;

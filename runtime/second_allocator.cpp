@@ -2,7 +2,7 @@
 // and guard words and their checks at release, the GETSVM trace and the reports, on heap buffers of
 // 64-bit sizes. Addresses are compared and printed as integers; every pointer formed points into the
 // buffer it belongs to.
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 
 #include <cstddef>
 #include <cstdio>

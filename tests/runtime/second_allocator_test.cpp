@@ -1,7 +1,7 @@
 // The coupling programs' allocator of named arrays: where element 1 lies, the exhausted-memory index,
 // the GETSVM trace, the reports of damage found at release, the argument errors, and arrays whose byte
 // count passes the 32-bit range.
-#include "coupling/second_allocator.h"
+#include "runtime/second_allocator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/state/run_blocks.h"
-#include "tests/solver/kernels/element_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "tests/support/sphere_cases.h"
 
 namespace zebtest {
