@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: deps example test build clean
+.PHONY: deps example test quick build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,6 +30,13 @@ test: deps
 		-DCMAKE_CXX_COMPILER=clang++ -DZEB_FUZZ=ON -DZEB_TESTS=OFF
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure -j $(JOBS)
+
+# The quick set (no slow tests, no sanitizers, no fuzzing) in build/release, with the tests switched on
+# whatever configured it before (make example builds without them).
+quick: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DZEB_TESTS=ON
+	cmake --build $(BUILD)/release -j $(JOBS)
+	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS) -LE slow
 
 clean:
 	rm -rf $(BUILD)
