@@ -130,6 +130,10 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d helmholtz memory pulsating bistatic geomonly", right(0.023)},
         {"3d helmholtz memory wave bistatic decompos", right(0.034)},
         {"3d helmholtz memory wave monostatic loadsym", refused("DIRPRO", 3)},
+        // DECOMPOS splits the geometry-only plane, not the load plane: the monostatic waves stay refused.
+        {"3d helmholtz memory wave monostatic loadsym withdecompos", refused("DIRPRO", 3)},
+        {"3d helmholtz memory oscillating monostatic loadanti withdecompos", refused("DIRPRO", 3)},
+        {"3d helmholtz memory wave bistatic loadsym withdecompos", right(0.034)},
         {"3d helmholtz memory wave monostatic decompos", right(0.029)},
         {"3d helmholtz memory pulsating surface loadsym uncut", refused("CHK3D", 12)},
         {"3d helmholtz memory plugin surface decompos", refused("VEROC", 12)},
