@@ -701,7 +701,7 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d helmholtz memory pulsating imp-average +iwt prepost", right(0.027)},
         {"3d helmholtz memory pulsating imp-maximum +iwt prepost", right(0.045)},
         {"3d helmholtz memory pulsating imp-node +iwt prepost", right(0.045)},
-        {"3d helmholtz memory several selfdiff +iwt prepost", refused("NOTAVL", 2)},
+        {"3d helmholtz memory several selfdiff +iwt prepost", right(0.016)},
         {"3d helmholtz memory pulsating surface inside +iwt", right(0.018)},
         {"axi helmholtz memory wave surface inside timedomain", refused("NOTAVL", 2)},
         {"3d helmholtz memory pulsating surface inside +iwt prepost", right(0.018)},
