@@ -7,16 +7,19 @@
 #  2. zebvorlink turns them into the coupling matrices chain/chain.matbx, chain.matby and chain.matbz,
 #     which the structural package reads (listing chain.lstef);
 #  3. the structural package computes the displacements and writes chain.vecux, chain.vecuy and
-#     chain.vecuz in this folder: structure.pl plays it for a rigid-body motion along z;
+#     chain.vecuz in this folder, and for the monostatic diagram chain.uxmono, chain.uymono and
+#     chain.uzmono: structure.pl plays it for a rigid-body motion along z of the radiation case, the
+#     structure held still under the waves (its arguments: the job, the nodes, the motion of the radiation
+#     case, the motion under a wave of 1 Pa, the THETA of each monostatic direction);
 #  4. zebsolve with GENERATI POST-VOR sums the surface pressure from the coupling matrices and the
-#     displacements (listing chain.lst).
+#     displacements, and the monostatic pressures (listing chain.lst).
 set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
 zebsolve chain zeb </dev/null
 mv chain.lst chain_pre.lst
 zebvorlink chain zeb </dev/null
-perl structure.pl chain 74 1.0e-6
+perl structure.pl chain 74 1.0e-6 0 0 45 90 135 180
 sed -i 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb
 zebsolve chain zeb </dev/null
 # The command file as it was, so that the folder runs again.

@@ -136,9 +136,12 @@ void dirpro() {
     constexpr int32_t kMonostaticOnLoadPlanes = 3;
     // The waves of a monostatic diagram come from every direction of the diagram, symmetric about no load
     // plane: on the part of the mesh that load planes leave, only their symmetric (or antisymmetric) part
-    // would be solved. The planes given as geometry planes on the whole mesh, with or without DECOMPOS,
-    // solve every wave whole.
-    if (sympb2.decomposed == 0 && sympb2.nload != 0) {
+    // would be solved. DECOMPOS splits the geometry-only planes and leaves the load planes as they are: a
+    // half sphere cut at XOZ with DECOMPOS about XOY printed the monostatic diagram at phi 60 degrees 86 %
+    // off at theta 90. The planes given as geometry planes on the whole mesh, with or without DECOMPOS,
+    // solve every wave whole. From the second decomposition case on, the case's own planes have joined the
+    // load planes; the first case, before any work, sees the declared ones.
+    if (sympb2.nload != 0 && (sympb2.decomposed == 0 || sympb2.current_case <= 1)) {
         for (int32_t k = 1; k <= dirc7.nfar; ++k) {
             if (dirc7.mode(k) != kMonostatic) continue;
             lvlctr.set_int(4, k);

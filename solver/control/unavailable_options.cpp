@@ -32,8 +32,6 @@ constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENO
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
 constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
-constexpr Word kSelfDiff{"AUTODIFF", "SELFDIFF"};
-constexpr Word kPostVor{"POST-VOR", "POST-VOR"};
 constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
 constexpr Word kRigidBaf{"RIGIDBAF", "RIGIDBAF"};
 constexpr Word kPropagat{"PROPAGAT", "PROPAGAT"}, kScatteri{"DIFFRACT", "SCATTERI"};
@@ -43,7 +41,7 @@ constexpr Word kPressureProgramm{"PRESSION", "PRESSURE"}, kProgramm{"PROGRAMM", 
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
-constexpr int32_t kPreVorMode = 1, kPostVorMode = 2;
+constexpr int32_t kPreVorMode = 1;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
 constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
@@ -168,10 +166,6 @@ constexpr Row kRows[] = {
      [] { refuse(kPressureProgramm, kProgramm, kSolving, kNullFiel); }},
     {[] { return plugin_wave() && zebct3.formulation == kCoupling; },
      [] { refuse(kPressureProgramm, kProgramm, kSolving, kCouplingWord); }},
-    // SELFDIFF with GENERATI POST-VOR: the post-generation run printed D = 0 for a pulsating sphere and a
-    // plane wave (the direct run: 0.8 %).
-    {[] { return zebct3.self_pairs > 0 && zebct3.generation == kPostVorMode; },
-     [] { refuse(kGenerati, kPostVor, kSelfDiff); }},
 };
 
 }  // namespace

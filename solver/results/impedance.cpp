@@ -34,6 +34,7 @@ constexpr int32_t kNotAMeshNode = 2;   // message: the reference node is no node
 constexpr int32_t kStopExit = 3;
 
 constexpr int32_t kScattering = 3;              // load kind without a velocity of its own
+constexpr int32_t kPostVorMode = 2, kTestMode = 3;  // zebct3 word 18: the post-generation runs
 constexpr double kNoIncidentPressure = 1.0e30;  // reference pressure when node 1's is this large or more
 
 // One element and its images under the geometry-only planes, as impel gathers them.
@@ -54,7 +55,15 @@ double tau() { return time_convention_sign(); }
 
 bool radiation_case(int32_t l) { return zebct3.load_kind(l) != kScattering; }
 
-dcomplex pressure(int32_t node, int32_t l) { return matri9.b(int64_t{l - 1} * matri9.ld + node); }
+// The surface pressure of case L at NODE, as the surface table prints it. A post-generation run keeps the
+// pressure radiated by the structure in "B" and the rigid body's pressure inv(A) Pi of a scattering case in
+// "BVOR" (zero for the other cases): the self-scattering of a wave case needs their sum (with "B" alone it
+// printed D = 0 for a structure held still).
+dcomplex pressure(int32_t node, int32_t l) {
+    const int64_t at = int64_t{l - 1} * matri9.ld + node;
+    const bool post = zebct3.generation == kPostVorMode || zebct3.generation == kTestMode;
+    return post && matr10.allocated() ? matri9.b(at) + matr10(at) : matri9.b(at);
+}
 
 ElementSet gather(int32_t iel, int32_t nne) {
     ElementSet e;

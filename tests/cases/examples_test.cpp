@@ -114,6 +114,23 @@ std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows)
     return f;
 }
 
+// The monostatic far-field diagram 1: ROWS rows whose last five values are real part, imaginary part,
+// modulus, phase and level.
+std::vector<cplx> monostatic_field(const std::string& listing, std::size_t rows) {
+    std::istringstream in(after(after(listing, "Monostatic diagram 1"), "Monostatic far field,"));
+    std::string line;
+    std::getline(in, line);  // the rest of the diagram's title
+    std::vector<cplx> f;
+    while (f.size() < rows && std::getline(in, line)) {
+        const std::vector<std::string> w = words(line);
+        double v[5];
+        bool ok = w.size() >= 6;
+        for (std::size_t k = 0; ok && k < 5; ++k) ok = number(w[w.size() - 5 + k], v[k]);
+        if (ok) f.push_back({v[0], v[1]});
+    }
+    return f;
+}
+
 // The first two values of the line that starts with LABEL ("Z =").
 std::optional<cplx> labelled(const std::string& listing, const std::string& label) {
     std::istringstream in(listing);
@@ -307,11 +324,12 @@ TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
     EXPECT_FALSE(fs::exists(run.folder / "interpol" / "interpol.mataf1"));
 }
 
-// The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR: the oscillating sphere under +IWT.
+// The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR: the oscillating sphere under +IWT,
+// and the monostatic diagram of the structure held still under the waves, the rigid sphere's.
 TEST(Examples, StructuralChainOfARigidBodyMotion) {
     const ExampleRun run("chain");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
-    for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz"})
+    for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz", "chain.uzmono"})
         EXPECT_TRUE(fs::exists(run.folder / f)) << f;
     const zebtest::SphereRun w = water(kKa1);
     const double x = w.k();
@@ -322,6 +340,10 @@ TEST(Examples, StructuralChainOfARigidBodyMotion) {
     for (const auto& p : sphere_nodes())
         want.push_back(std::conj(a * h1 * p[2] / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
     EXPECT_LT(relative(surface(run.file("chain.lst"), 1, 74), want, "surface"), 0.058);  // measured 0.029
+    // The back-scattering of the waves of 1e-6 Pa, the same in the five directions of the diagram.
+    const cplx back = 1.0e-6 * 0.5 * zebtest::rigid_sphere_form_function(x, -1.0, 1);
+    EXPECT_LT(relative(monostatic_field(run.file("chain.lst"), 5), std::vector<cplx>(5, back), "monostatic"),
+              0.03);  // measured 0.0145
 }
 
 }  // namespace

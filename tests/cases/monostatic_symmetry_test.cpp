@@ -1,8 +1,9 @@
 // Monostatic far fields of a rigid sphere and symmetry planes. A monostatic diagram sends an incident wave
 // from each of its directions, symmetric about no plane: the part of the mesh that load planes leave would
 // solve only the symmetric (or antisymmetric) part of each wave, so load planes with a monostatic diagram
-// are refused, pointing to the geometry planes and DECOMPOS; the whole sphere with geometry planes, solved as
-// one system or by decomposition, gives the whole sphere's monostatic field, which is the exact one.
+// are refused, with or without DECOMPOS (which splits the geometry-only planes, not the load planes),
+// pointing to the geometry planes and DECOMPOS; the whole sphere with geometry planes, solved as one system
+// or by decomposition, gives the whole sphere's monostatic field, which is the exact one.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,10 @@ TEST(MonostaticSymmetry, LoadPlanesAreRefusedAndPointToTheDecomposition) {
     const std::string loads[] = {
         "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\nLOAD SYMMETRI\nPLANE XOZ\nPLANE YOZ\n\n",
         "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\nLOAD SYMMETRI\nPLANE XOZ\nLOAD ANTISYMM\nPLANE YOZ\n\n",
+        // The quarter decomposed about its geometry-only plane XOY: the load planes stay whole (this ran to
+        // exit 0, the diagram at theta 90 far off where its waves are not symmetric about XOZ and YOZ).
+        "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nPLANE YOZ\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOZ\nPLANE YOZ\n"
+        "DECOMPOS\n\n",
     };
     for (const std::string& symmetry : loads) {
         SCOPED_TRACE(symmetry);

@@ -133,8 +133,10 @@ inline const std::vector<Word>& words() {
 //   axialwave    the plane wave along the axis z
 //   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
 //   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",   "refmax",
-                                          "nodisp",   "fine",       "axialwave", "origins", "irregular"};
+//   withdecompos beside the load plane a second plane, XOZ, of the geometry only, and DECOMPOS
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",     "refmax",
+                                          "nodisp",   "fine",       "axialwave", "origins",   "irregular",
+                                          "withdecompos"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -505,13 +507,16 @@ inline std::string formulation_commands(const Options& o) {
 inline std::string symmetry_command(const Options& o, const Model& m) {
     const std::string plane = std::string("PLANE ") + m.plane + "\n";
     const std::string geometry = "SYMMETRY\nGEOMETRY SYMMETRI\n" + plane;
+    // The model cut at its load plane is still symmetric about XOZ: a geometry-only plane to decompose.
+    const std::string free = o.has("withdecompos") ? "GEOMETRY SYMMETRI\nPLANE XOZ\n" : "";
+    const std::string decompos = o.has("withdecompos") ? "DECOMPOS\n" : "";
     switch (o.symmetry()) {
         case Symmetry::kNone:
             return "";
         case Symmetry::kLoadSymmetric:
-            return geometry + "LOAD SYMMETRI\n" + plane + "\n";
+            return geometry + free + "LOAD SYMMETRI\n" + plane + decompos + "\n";
         case Symmetry::kLoadAntisymmetric:
-            return geometry + "LOAD ANTISYMM\n" + plane + "\n";
+            return geometry + free + "LOAD ANTISYMM\n" + plane + decompos + "\n";
         case Symmetry::kGeometryOnly:
             return geometry + "\n";
         case Symmetry::kDecompos:

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -73,6 +74,8 @@ struct Case {
     double scale = 1.0e-6;
     // Without it, the scattering case alone (load case 1).
     bool radiation = true;
+    // The structure held still under the wave: a record of zeros for the scattering case.
+    bool still_under_wave = false;
     int n() const { return static_cast<int>(mesh.nodes.size()); }
     int cases() const { return radiation ? 2 : 1; }
     // Displacement of node i (from 0), component c, as single precision values that the command file gives
@@ -108,8 +111,9 @@ struct Case {
             for (int l = 0; l < cases(); ++l) {
                 const int32_t len = 8 * n();
                 f.write(reinterpret_cast<const char*>(&len), 4);
+                const bool still = still_under_wave && l == cases() - 1;
                 for (int i = 0; i < n(); ++i) {
-                    const std::complex<float> v = u(i, c);
+                    const std::complex<float> v = still ? std::complex<float>{} : u(i, c);
                     f.write(reinterpret_cast<const char*>(&v), 8);
                 }
                 f.write(reinterpret_cast<const char*>(&len), 4);
@@ -176,6 +180,48 @@ TEST_F(PostGeneration, SumsGiveTheDirectRunsPressure) {
     ASSERT_EQ(test.size(), direct.size());
     EXPECT_LT(worst_relative(case_pressure(test, 1), case_pressure(direct, 1)), 1e-8);
     EXPECT_LT(worst_relative(case_pressure(test, 2), case_pressure(direct, 2)), 1e-8);
+}
+
+// The numbers of the first listing line that starts with LABEL ("  D = "), D exponents read as E.
+std::vector<double> listed_numbers(const std::string& lst, const std::string& label) {
+    const std::size_t at = lst.find(label);
+    if (at == std::string::npos) return {};
+    std::string rest = lst.substr(at + label.size(), lst.find('\n', at) - at - label.size());
+    std::replace(rest.begin(), rest.end(), 'D', 'E');
+    std::istringstream in(rest);
+    std::vector<double> v;
+    for (std::string w; in >> w;)
+        if (w != "-->") v.push_back(std::stod(w));
+    return v;
+}
+
+// The self-scattering coefficient of the displacement case and the wave: the post-generation summation keeps
+// the radiated pressure in B and the rigid body's in BVOR, and D integrates their sum, as the surface table
+// prints it. For a structure held still under the wave (its record of zeros, or TEST without the files) D is
+// the direct run's (before: refused, and with B alone D = 0).
+TEST_F(PostGeneration, SelfScatteringOfAStructureHeldStillIsTheDirectRuns) {
+    const std::string pair = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\nSELFDIFF\nPAIR\n1 2\n\n";
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", pair), nullptr, "direct");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<double> want = listed_numbers(zebtest::read_file("direct.lst"), "  D = ");
+    ASSERT_EQ(want.size(), 3u);
+    ASSERT_GT(want[2], 0.0);
+    c.still_under_wave = true;
+    for (const char* generation : {"POST-VOR", "POST-VOR TEST"}) {
+        SCOPED_TRACE(generation);
+        c.write_displacements();
+        if (std::string(generation) == "POST-VOR TEST")
+            for (const char* f : {"case.vecux", "case.vecuy", "case.vecuz"}) fs::remove(f);
+        r = zebtest::run_solver_in_child(c.commands(generation, pair), nullptr, "case");
+        ASSERT_EQ(r.exit_code, 0) << r.terminal;
+        const std::vector<double> got = listed_numbers(zebtest::read_file("case.lst"), "  D = ");
+        ASSERT_EQ(got.size(), 3u);
+        const double error = std::abs(cplx(got[0], got[1]) - cplx(want[0], want[1])) / want[2];
+        std::cout << generation << ": D = " << got[0] << ' ' << got[1] << ", direct " << want[0] << ' ' << want[1]
+                  << ", relative difference " << error << '\n';
+        // The same pressures to rounding, printed to five digits.
+        EXPECT_LT(error, 1e-4);
+    }
 }
 
 // The same two load cases on the meridian of a sphere (PROBLEM AXI, 9 nodes): the displacements have a

@@ -232,3 +232,69 @@ TEST(PostGenerationMonostatic, GenerationBeforeOrAfterTheLoadsGivesTheSameRun) {
 }
 
 }  // namespace
+
+// What UXMONO, UYMONO and UZMONO must hold. The bistatic pass adds the radiation of VECUX, VECUY, VECUZ to
+// the rigid body's pressure, the monostatic pass takes that of the monostatic columns off it: the same motion
+// written to both gives rigid + radiated at THETA 180 (the back-scattering of the wave along +z) and rigid -
+// radiated in the monostatic direction THETA 180 (the same wave, of 1e-6 Pa). So a structure that moves by V
+// under the wave of 1 Pa (VECUZ) must write -1e-6 V to the monostatic column: the monostatic field is then
+// 1e-6 times the bistatic back-scattering, as the physics has it.
+TEST(PostGenerationMonostatic, MonostaticColumnsHoldMinusTheMotionUnderTheirWave) {
+    zebtest::TempDir dir;
+    Case c;
+    std::vector<cplx> rigid, radiated;
+    ASSERT_NO_FATAL_FAILURE(prepare(c, rigid, radiated));
+    zebtest::DiagramKeeper keeper;
+    zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", false, kBistatic), nullptr, "direct", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::vector<cplx> rigid_bistatic = zebtest::read_diagrams()[1];
+    ASSERT_EQ(rigid_bistatic.size(), std::size_t(kDirections));
+    // V = s U, s a power of 2 (exact in single precision) that brings the radiation of V near the rigid
+    // body's back-scattering, so that neither term hides the other's sign.
+    const int back = kDirections - 1;  // THETA 180
+    const double s = std::exp2(std::round(std::log2(std::abs(rigid_bistatic[back]) / std::abs(radiated[back]))));
+    const char* vecu[3] = {"case.vecux", "case.vecuy", "case.vecuz"};
+    const char* mono[3] = {"case.uxmono", "case.uymono", "case.uzmono"};
+    for (int k : c.components()) {
+        std::vector<std::complex<float>> v(std::size_t(c.n()));
+        for (int i = 0; i < c.n(); ++i) v[std::size_t(i)] = static_cast<float>(s) * c.u(i, k);
+        std::ofstream f(vecu[k], std::ios::binary);
+        const int32_t len = 8 * c.n();
+        f.write(reinterpret_cast<const char*>(&len), 4);
+        f.write(reinterpret_cast<const char*>(v.data()), std::streamsize(8 * c.n()));
+        f.write(reinterpret_cast<const char*>(&len), 4);
+        std::ofstream m(mono[k], std::ios::binary);
+        const std::vector<cplx> header(std::size_t(c.n()));
+        m.write(reinterpret_cast<const char*>(header.data()), std::streamsize(16 * c.n()));
+        for (int p = 0; p < kDirections; ++p)
+            for (int i = 0; i < c.n(); ++i) {
+                const cplx w = -1.0e-6 * cplx(v[std::size_t(i)]);
+                m.write(reinterpret_cast<const char*>(&w), 16);
+            }
+    }
+    // One FARFIELD command, the monostatic diagram 1 and the bistatic diagram 2.
+    const std::string both = kMonostatic.substr(0, kMonostatic.size() - 1) + kBistatic.substr(9);
+    r = zebtest::run_solver_in_child(c.commands("POST-VOR", false, both), nullptr, "case", &keeper);
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const auto d = zebtest::read_diagrams();
+    const std::vector<cplx> monostatic = d.at(1), bistatic = d.at(2);
+    ASSERT_EQ(monostatic.size(), std::size_t(kDirections));
+    ASSERT_EQ(bistatic.size(), std::size_t(kDirections));
+    const cplx rad = s * radiated[back];
+    std::cout << "THETA 180: rigid " << rigid_bistatic[back] << ", radiated by V " << rad << "; bistatic pass "
+              << bistatic[back] << ", monostatic pass x 1e6 " << 1.0e6 * monostatic[back] << '\n';
+    EXPECT_GT(std::abs(rad), 0.4 * std::abs(rigid_bistatic[back]));
+    EXPECT_LT(std::abs(rad), 2.5 * std::abs(rigid_bistatic[back]));
+    // The bistatic pass: rigid + radiated; the monostatic pass with -1e-6 V: 1e-6 (rigid + radiated), the
+    // bistatic back-scattering of a wave of 1e-6 Pa; and the rigid parts of the two passes (the direct runs).
+    const double plus = worst_relative({bistatic[back]}, {rigid_bistatic[back] + rad});
+    const double same = worst_relative({1.0e6 * monostatic[back]}, {bistatic[back]});
+    const double rigid_parts = worst_relative({1.0e6 * rigid[back]}, {rigid_bistatic[back]});
+    std::cout << "bistatic against rigid + radiated: " << plus << ", monostatic x 1e6 against bistatic: " << same
+              << ", rigid parts: " << rigid_parts << '\n';
+    // Measured 0 to 1e-15, the same integrals summed in another order; with +1e-6 V in the monostatic
+    // columns the monostatic pass is 1e-6 (rigid - radiated), 98 % off the bistatic one here.
+    EXPECT_LT(plus, 1e-12);
+    EXPECT_LT(same, 1e-12);
+    EXPECT_LT(rigid_parts, 1e-12);
+}

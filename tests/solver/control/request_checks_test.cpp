@@ -70,8 +70,8 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              far_diagrams({2, 1, 2});
          },
          dirpro, "DIRPRO", 2, true, " Far-field diagram 2 is MONOSTAT"},
-        // Load planes leave the incident waves of a monostatic diagram half solved; the decomposition solves
-        // them whole.
+        // Load planes leave the incident waves of a monostatic diagram half solved, DECOMPOS or not (it
+        // splits the geometry-only planes only).
         {"monostatic diagram on the part of the mesh that load planes leave",
          [] {
              zebct3.load_kinds = 2;
@@ -79,11 +79,22 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              far_diagrams({2, 1});
          },
          dirpro, "DIRPRO", 3, true, " Far-field diagram 2 is MONOSTAT: its incident waves"},
-        {"monostatic diagram of a decomposed problem",
+        {"monostatic diagram of a decomposed problem with a load plane",
          [] {
              zebct3.load_kinds = 2;
              sympb2.nload = 1;
              sympb2.decomposed = 1;
+             sympb2.current_case = 1;
+             far_diagrams({1});
+         },
+         dirpro, "DIRPRO", 3, true, " Far-field diagram 1 is MONOSTAT: its incident waves"},
+        // From the second case on, the case's own planes count among the load planes.
+        {"monostatic diagram at a later case of a decomposed problem",
+         [] {
+             zebct3.load_kinds = 2;
+             sympb2.nload = 1;
+             sympb2.decomposed = 1;
+             sympb2.current_case = 2;
              far_diagrams({1});
          },
          dirpro, nullptr},
