@@ -68,9 +68,10 @@ double largest_node_spacing() {
 // The end of the raised-cosine pulse. Its envelope (1 - cos(theta / 2)) / 2 lasts two periods: after an even
 // number of periods the signal ends with its value and slope 0, after any other duration it stops at a kink
 // (at full amplitude after 3 periods, like the sine's stop) or a jump, which the marching does not follow:
-// on the 16-line sphere at ka 1, three periods were 6.0 % of the peak off at 32 steps a period and 4.6 % at
-// 64. Such a duration is refused; one within half a step of an even number of periods leaves an envelope
-// below 0.3 % of its peak at the end, which is smooth.
+// three periods on the sphere meridian were 3.5 % of the peak off at the surface and 17 % at field points at
+// 32 steps a period (16 lines, ka 1), 2.5 / 4.9 % at 64, 3.1 / 3.4 % at 64 at ka 2 and 2.5 / 3.8 % at 128 on
+// 32 lines: at the 5 % limit whatever the step. Such a duration is refused; one within half a step of an even
+// number of periods leaves an envelope below 0.3 % of its peak at the end, which is smooth.
 void check_pulse_end(double steps_a_period) {
     constexpr int32_t kPulseEndsAtKink = 18;
     constexpr double kHalfStep = 0.5;
