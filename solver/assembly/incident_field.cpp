@@ -12,6 +12,7 @@
 #include "exchange/exchange_files.h"
 #include "plugin/incident_value.h"
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
@@ -50,7 +51,50 @@ std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
     return p;
 }
 
+// The ring of a node is sampled at the node's own azimuth and at kRingSamples others, multiples of the
+// golden angle: no azimuthal order m >= 1 takes one value at all of them, as it can at equally spaced ones.
+constexpr int32_t kRingSamples = 7;
+constexpr double kGoldenAngle = 2.39996322972865332;
+// The largest spread round a ring, relative to the wave's largest value on the mesh, taken as symmetric: far
+// above rounding (an axial point source computed from x and y in single precision stays near 1e-7), far below
+// the error of the meridian's discretisation (7.6e-5 at best).
+constexpr double kRingSpread = 1.0e-5;
+constexpr int32_t kWaveNotAxisymmetric = 2;
+
 }  // namespace
+
+void check_axisymmetric_user_waves() {
+    const double k = zebct2.k;
+    for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
+        if (zebct3.load_kind(l) != 3 || ondpl2(l) >= 0) continue;
+        const int32_t user = -ondpl2(l);
+        // The plug-in writes on standard output itself: what the terminal unit holds goes first.
+        rio::flush(lunit.term_out);
+        double largest = 0.0, worst = 0.0;
+        int32_t worst_node = 0;
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            const double r = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i);
+            const std::complex<double> at_node = plugin_pressure(l, user, i, r, 0.0, z, k);
+            largest = std::max(largest, std::abs(at_node));
+            for (int32_t j = 1; j <= kRingSamples; ++j) {
+                const double phi = j * kGoldenAngle;
+                const std::complex<double> p = plugin_pressure(l, user, i, r * std::cos(phi), r * std::sin(phi), z, k);
+                largest = std::max(largest, std::abs(p));
+                const double spread = std::abs(p - at_node);
+                if (spread > worst) {
+                    worst = spread;
+                    worst_node = i;
+                }
+            }
+        }
+        if (!(worst > kRingSpread * largest)) continue;
+        lvlctr.set_int(4, l);
+        lvlctr.set_int(5, user);
+        lvlctr.set_int(6, worst_node);
+        lvlctr.set_real(7, static_cast<float>(worst / largest));
+        fatal_message("PIBST1", kWaveNotAxisymmetric, kRefusedExit, FatalUnits::terminal_listing, 4);
+    }
+}
 
 int64_t incident_column_length() {
     return zebct3.formulation == kNullField ? int64_t{zebct3.n} + zebct3.rows : int64_t{zebct3.rows};

@@ -15,4 +15,9 @@ void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional an
 void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body
 void stokpi(int32_t ncol);   // negated node rows written on PRESB, then "PRSINC" released
 
+// On a meridian (PROBLEM AXI) the plug-in's wave is taken at the node, as the same on the whole ring: it is
+// sampled round the ring of every node, and a wave that is not symmetric about the axis ends the run
+// (PIBST1 message 2, exit code 3) before the assembly.
+void check_axisymmetric_user_waves();
+
 }  // namespace zeb

@@ -65,6 +65,24 @@ double largest_node_spacing() {
     return largest;
 }
 
+// The end of the raised-cosine pulse. Its envelope (1 - cos(theta / 2)) / 2 lasts two periods: after an even
+// number of periods the signal ends with its value and slope 0, after any other duration it stops at a kink
+// (at full amplitude after 3 periods, like the sine's stop) or a jump, which the marching does not follow:
+// three periods on the sphere meridian were 3.5 % of the peak off at the surface and 17 % at field points at
+// 32 steps a period (16 lines, ka 1), 2.5 / 4.9 % at 64, 3.1 / 3.4 % at 64 at ka 2 and 2.5 / 3.8 % at 128 on
+// 32 lines: at the 5 % limit whatever the step. Such a duration is refused; one within half a step of an even
+// number of periods leaves an envelope below 0.3 % of its peak at the end, which is smooth.
+void check_pulse_end(double steps_a_period) {
+    constexpr int32_t kPulseEndsAtKink = 18;
+    constexpr double kHalfStep = 0.5;
+    const double periods = zebtrn1.signal_duration / steps_a_period;
+    const double pulses = std::max(std::round(periods / 2.0), 1.0);
+    if (std::fabs(periods - 2.0 * pulses) * steps_a_period <= kHalfStep) return;
+    lvlctr.set_real(4, static_cast<float>(periods));
+    lvlctr.set_real(5, static_cast<float>(2.0 * steps_a_period));
+    fatal_message(kAnres, kPulseEndsAtKink, kRefusedExit, FatalUnits::terminal_listing, 4);
+}
+
 // The step against the signal and the mesh. Measured on a rigid sphere meridian (16 and 32 lines, ka 1
 // and 2) against the exact transient, the error of the surface and field-point histories is set by the
 // steps a period and, for the sine that starts at rest, by the distance the wave runs in a step against the
@@ -87,7 +105,10 @@ void check_step_of_signal() {
         lvlctr.set_real(5, static_cast<float>(least));
         fatal_message(kAnres, kStepsAPeriodTooFew, kRefusedExit, kBoth, 3);
     }
-    if (kind != kSine) return;
+    if (kind == kPulse) {
+        check_pulse_end(steps);
+        return;
+    }
     const double h = largest_node_spacing();
     if (!(h > 0.0)) return;
     const double run = zebct2.c * dt / h;
@@ -127,6 +148,30 @@ void check_marching() {
     lvlctr.set_real(4, zebtrn8.source_z);
     lvlctr.set_real(5, lowest);
     fatal_message(kAnres, kWaveMissesBody, kRefusedExit, kBoth, 3);
+}
+
+// The lags of the marching: every pair of a collocation point (a node or a field point) and a ring of the
+// body takes one lag coefficient for each step the wave needs across their farthest distance, each lag
+// integrated on panels of its own. No run marches more than kMaxTimeSteps steps, so lags beyond that are
+// never used; a body or field points that the wave needs more steps than that to cross are a coordinate far
+// off (a lost decimal point), whose lag tables would take billions of entries and hours of assembly. Bound:
+// the box of the nodes and field points, its diameter in the meridian plane with the rings' full width.
+void check_lag_count() {
+    constexpr int32_t kTooManyLags = 17;
+    double rmax = 0.0, zlo = HUGE_VAL, zhi = -HUGE_VAL;
+    auto take = [&](double r, double z) {
+        rmax = std::max(rmax, std::fabs(r));
+        zlo = std::min(zlo, z);
+        zhi = std::max(zhi, z);
+    };
+    for (int32_t i = 1; i <= zebct3.n; ++i) take(xyzpt1.xyz(1, i), xyzpt1.xyz(3, i));
+    if (dirc7.nnear > 0)
+        for (int32_t p = 1; p <= dirc7.npoints && p <= kMaxFieldPoints; ++p) take(dirc6.px(p), dirc6.pz(p));
+    const double across = std::hypot(2.0 * rmax, zhi - zlo) / (zebct2.c * static_cast<double>(zebtrn8.dt));
+    if (across <= kMaxTimeSteps) return;
+    lvlctr.set_real(4, static_cast<float>(std::min(across, 1.0e30)));
+    lvlctr.set_int(5, kMaxTimeSteps);
+    fatal_message(kAnres, kTooManyLags, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
 
 }  // namespace
@@ -212,6 +257,7 @@ void anres() {
     // out-of-core stores, which would be set up and filled for nothing.
     if (c.storage == kBlocks || c.storage == kSkyline) fatal_message(kAnres, 10, kRefusedExit, kBoth, 2);
     check_marching();
+    check_lag_count();
     check_step_of_signal();
 }
 

@@ -36,7 +36,7 @@ constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
 constexpr Word kRigidBaf{"RIGIDBAF", "RIGIDBAF"};
 constexpr Word kPropagat{"PROPAGAT", "PROPAGAT"}, kScatteri{"DIFFRACT", "SCATTERI"};
 constexpr Word kMonostat{"MONOSTAT", "MONOSTAT"};
-constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kAxi{"AXI", "AXI"}, kOblicaxi{"OBLIQUEA", "OBLICAXI"};
+constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kOblicaxi{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kPressureProgramm{"PRESSION", "PRESSURE"}, kProgramm{"PROGRAMM", "PROGRAMM"};
 constexpr Word kNone{"", ""};
 
@@ -154,12 +154,11 @@ constexpr Row kRows[] = {
     // only, and 47, 89 and 606 % off at theta = 90 degrees under the harmonics 0, 1 and 2.
     {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },
      [] { refuse(kProblem, kOblicaxi, kFarField, kMonostat); }},
-    // PRESSURE PROGRAMM on PROBLEM AXI or OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave
-    // is right in three-dimensional Helmholtz runs only (1.4 %). On the sphere at ka = 1 the
-    // surface pressures were 49 % off on the meridian (AXI), 97, 100 and 39 % under the harmonics 0, 1 and 2
+    // PRESSURE PROGRAMM on PROBLEM OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave is
+    // right in Helmholtz runs on three-dimensional bodies (1.4 %) and on meridians when it is symmetric about
+    // the axis (a wave that is not is refused when the plug-in is sampled round the rings, PIBST1 2). On the
+    // sphere at ka = 1 the surface pressures were 97, 100 and 39 % off under the harmonics 0, 1 and 2
     // (OBLICAXI), 100 % with the null-field rows (the incident field missing) and 124 % with COUPLING.
-    {[] { return plugin_wave() && zebct3.geometry == kGeometryAxi; },
-     [] { refuse(kPressureProgramm, kProgramm, kProblem, kAxi); }},
     {[] { return plugin_wave() && zebct3.geometry == kGeometryOblique; },
      [] { refuse(kPressureProgramm, kProgramm, kProblem, kOblicaxi); }},
     {[] { return plugin_wave() && zebct3.formulation == kNullField; },

@@ -2,6 +2,7 @@
 // the run inside its check.
 #include "solver/sequence/case_setup.h"
 
+#include "solver/assembly/incident_field.h"
 #include "solver/control/case_sizes.h"
 #include "solver/control/request_checks.h"
 #include "solver/coupling/coupling.h"
@@ -17,6 +18,7 @@ void prezeb() {
     if (zebct3.impedance == 1) imppro();
     if (zebct3.self_pairs > 0) atdfvt();
     if (zebtrn1.analysis == 2) anres();
+    if (zebct3.geometry == kGeometryAxi) check_axisymmetric_user_waves();
     inidat();
     prepfc();
     if (zebct3.generation == 1)

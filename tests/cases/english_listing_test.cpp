@@ -206,11 +206,11 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         EXPECT_THAT(r.child.out, ::testing::HasSubstr("MACRO NAME ?"));
     }
 
-    // The time domain: the histories at two NODEINFO nodes and at two field points.
+    // The time domain: the histories at two NODEINFO nodes and at two field points (a pulse of two periods).
     {
         zebtest::TempDir dir;
         const std::string td =
-            "NEARFIEL\nNODES NUMBER 2\n2 0 0\n0 2 0\n\nANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 20\n"
+            "NEARFIEL\nNODES NUMBER 2\n2 0 0\n0 2 0\n\nANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 84\n"
             "LOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\nNODEINFO\n2\n1\n5\n";
         zebtest::write_file("case.zeb", meridian_case(4, {plane_wave()}, 238.7, td));
         const Ran r = run("solver/zebsolve", {"case", "zeb"}, "case.lst");

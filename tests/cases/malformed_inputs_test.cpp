@@ -32,11 +32,11 @@ std::string harmonic(const std::string& solving = kSolving) {
            "FREQUENC\n100\n" + solving + "END\n";
 }
 
-// The same sphere in 20 steps of a raised-cosine pulse that leaves z = -1.5 (the wave reaches the body after 3 steps),
-// with the histories of nodes 1 and 3.
+// The same sphere in the first 20 steps of a raised-cosine pulse of two periods (200 steps) that leaves z = -1.5
+// (the wave reaches the body after 3 steps), with the histories of nodes 1 and 3.
 std::string time_domain() {
     return harmonic().substr(0, harmonic().size() - 4) +
-           "ANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 20\nLOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\n"
+           "ANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 200\nLOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\n"
            "NODEINFO\n2\n1\n3\nEND\n";
 }
 
@@ -109,7 +109,7 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
         {"negative step", edit(td, "STEPVALU 0.0001", "STEPVALU -0.0001"),
          "STEPVALU: the time step must be a positive number of seconds"},
         {"zero step", edit(td, "STEPVALU 0.0001", "STEPVALU 0"), "STEPVALU: the time step must be a positive"},
-        {"signal of no step", edit(td, "TIME 20\n", "TIME 0\n"), "TIME: the duration of the signal in steps"},
+        {"signal of no step", edit(td, "TIME 200\n", "TIME 0\n"), "TIME: the duration of the signal in steps"},
         {"source far below", edit(td, "LOCATION -1.5", "LOCATION -1e30"), "reaches no node during the run"},
         {"source above the body", edit(td, "LOCATION -1.5", "LOCATION 1.5"), "reaches no node during the run"},
         {"pulse at 10 steps a period", edit(td, "STEPVALU 0.0001", "STEPVALU 0.001"),
@@ -119,6 +119,17 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
         {"pulse at 0 Hz", edit(td, "FREQUENC\n100\n", "FREQUENC\n0\n"), "the frequency is 0 Hz and the signal"},
         {"radius 2147483647", edit(td, "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
          "Meridian of largest radius"},
+        {"pulse of three periods", edit(td, "TIME 200\n", "TIME 300\n"),
+         "periods, not an even number: the envelope lasts two periods"},
+        {"pulse of a fifth of a period", edit(td, "TIME 200\n", "TIME 20\n"),
+         "periods, not an even number: the envelope lasts two periods"},
+        // A lost decimal point in an axial coordinate: the lag tables overflowed (an abort) or took minutes.
+        {"axial coordinate -562500000", edit(td, "0.7071 -0.7071 0", "0.7071 -562500000 0"),
+         "steps to cross the body and its field points"},
+        {"axial coordinate -5625000", edit(td, "0.7071 -0.7071 0", "0.7071 -5625000 0"),
+         "steps to cross the body and its field points"},
+        {"field point far off", edit(td, "ALGORITH MEMORY", "NEARFIEL\nNODES NUMBER 1\n0 -5625000 0\n\nALGORITH MEMORY"),
+         "steps to cross the body and its field points"},
     });
 }
 

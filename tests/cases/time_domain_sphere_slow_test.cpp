@@ -525,16 +525,21 @@ StepError step_error(const TdRun& r, const Histories& h) {
 //             ka 2, 32 lines:   8 (8) 14 / 20      16 (4)  6.8 / 18    32 (2)  3.5 / 6.8   64 (1)  2.5 / 2.7
 //             ka 2, 16 lines:   64 (0.5)  3.7 / 3.4   128 (0.25)  4.6 / 3.7
 //             ka 1, 8 lines:    128 (0.25)  3.4 / 9.0;   ka 2, 8 lines: 64 (0.25) 5.5 / 12   128 (0.125) 6.6 / 13
+//   COSINUSO of three periods (the envelope cut at its top, a kink like the sine's stop):
+//             ka 1, 16 lines:  32 (2)  3.5 / 17    64 (1)  2.5 / 4.9;   ka 2, 16 lines: 64 (0.5)  3.1 / 3.4
+//             ka 1, 32 lines:  128 (1)  2.5 / 3.8
 // The pulse is right from 16 steps a period on, whatever c dt / h. The sine's start and stop (a kink) are
 // off below 64 steps a period, and the ringing they leave grows as c dt / h falls below 0.5 (after the
-// sine, 4.1 / 8.0 % at 0.125, 2.0 / 4.6 at 0.25, under 2 / 3.5 at 0.5 and above). The steps that were
-// off are refused before any work (ANRES 15: too few steps a period, ANRES 16: the sine with c dt / h below
-// 0.5); the others are right within about twice the error measured.
+// sine, 4.1 / 8.0 % at 0.125, 2.0 / 4.6 at 0.25, under 2 / 3.5 at 0.5 and above); the pulse cut by a TIME
+// that is not an even number of periods stops at such a kink, at the 5 % limit at any step. The steps that
+// were off are refused before any work (ANRES 15: too few steps a period, ANRES 16: the sine with c dt / h
+// below 0.5, ANRES 18: the pulse cut); the others are right within about twice the error measured.
 TEST(TimeDomainSphere, StepRightOrRefusedBySignalAndNodeSpacing) {
     zebtest::TempDir dir;
     const std::vector<std::array<double, 2>> points = {{0.0, -2.0}, {2.0, 0.0}, {0.0, 2.0}, {1.5, -1.5}};
     auto pulse = [&](int ne, double ka, int spp) { return TdRun{ne, ka, spp, 6, "COSINUSO", 2, points}; };
     auto sine = [&](int ne, double ka, int spp) { return TdRun{ne, ka, spp, 8, "SINUSOID", 4, points}; };
+    auto cut_pulse = [&](int ne, double ka, int spp) { return TdRun{ne, ka, spp, 6, "COSINUSO", 3, points}; };
     struct Case {
         TdRun run;
         int refusal;            // ANRES number, 0 when the run is accepted
@@ -547,8 +552,11 @@ TEST(TimeDomainSphere, StepRightOrRefusedBySignalAndNodeSpacing) {
         {pulse(16, 2.0, 16), 0, 0.015, 0.032}, {pulse(8, 2.0, 128), 0, 0.0045, 0.005},
         {sine(16, 1.0, 64), 0, 0.05, 0.083},   {sine(32, 2.0, 64), 0, 0.05, 0.054},
         {sine(16, 2.0, 64), 0, 0.074, 0.068},  {sine(32, 1.0, 128), 0, 0.034, 0.064},
+        {cut_pulse(16, 1.0, 32), 18, 0, 0},    {cut_pulse(16, 1.0, 64), 18, 0, 0},
+        {cut_pulse(32, 1.0, 128), 18, 0, 0},
     };
-    const char* texts[] = {"", "a period of the signal takes only", "times the largest node spacing a step"};
+    const char* texts[] = {"", "a period of the signal takes only", "times the largest node spacing a step", "",
+                           "periods, not an even number"};
     for (const Case& c : cases) {
         const TdRun& r = c.run;
         SCOPED_TRACE(testing::Message() << r.signal << ", " << r.ne << " lines, ka " << r.ka << ", "

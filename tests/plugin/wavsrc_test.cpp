@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -100,6 +103,62 @@ TEST(Wavsrc, AValueThatIsNotFiniteStopsTheRunAtItsNode) {
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
     EXPECT_EQ(r.out.find("columns"), std::string::npos) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(cas de charge +3 , onde utilisateur +2 , noeud +2 )"))) << r.out;
+}
+
+// The results of a run's listing (English), surface, far field and near field, from their title to the
+// processor times, page heads (with the job's date) and stage start times left out.
+std::string results(const std::string& listing) {
+    const std::size_t from = listing.find("Results of load case"), to = listing.find("Processor times");
+    if (from == std::string::npos || to == std::string::npos || to < from) return {};
+    std::istringstream in(listing.substr(from, to - from));
+    std::string table;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Job:") == std::string::npos && line.find("started at") == std::string::npos) table += line + '\n';
+    return table;
+}
+
+// On a meridian (PROBLEM AXI) the plug-in's wave is taken at each node for its whole ring. A user's wave
+// symmetric about the axis, exp(i k z) from a library first on the search path, gives the pressures of the
+// plane wave along the axis to the last printed digit, on the surface and in the far and near field. The delivered wave along -x varies round every ring
+// off the axis and is refused before the assembly, naming the case, the wave, the node and the spread: the
+// largest, at the equator (r = 1, k = 1), where |exp(-i k r cos phi) - exp(-i k r)| reaches 2 sin(1) = 1.68
+// of the largest value round the ring.
+TEST(Wavsrc, AMeridianTakesAWaveSymmetricAboutTheAxisAndRefusesAnother) {
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    run.ng1 = 8;
+    std::string plane = zebtest::meridian_command_file("meridian", zebtest::sphere_meridian(8), 1.0,
+                                                       {{zebtest::SphereLoad::kPlaneWave}}, run);
+    plane.replace(plane.find("END\n"), 4,
+                  "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n"
+                  "NEARFIEL\nNODES NUMBER 2\n1.5 0 0\n0 2 0\n\nEND\n");
+    const std::string wave = "PLANEWAV\n1\n1 0 0\n";
+    std::string user = plane;
+    ASSERT_NE(user.find(wave), std::string::npos);
+    user.replace(user.find(wave), wave.size(), "PRESSURE PROGRAMM\n1\n");
+    auto listing = [](const std::string& commands, const std::string& library, int code) {
+        zebtest::write_file("axi.zeb", commands);
+        const auto r = run_child(built("solver/zebsolve"), {"axi", "zeb"}, "", {"VORNE_LANGUAGE", library});
+        EXPECT_EQ(r.exit_code, code) << r.out << r.err;
+        return std::pair(zebtest::read_file("axi.lst"), r.out);
+    };
+    const auto [planewave, planewave_out] = listing(plane, "LD_LIBRARY_PATH", 0);
+    const auto [axial, axial_out] = listing(user, "LD_LIBRARY_PATH=" + built("tests/axial_plugin"), 0);
+    const std::string table = results(planewave);
+    ASSERT_NE(table.find("Far field, PHI fixed"), std::string::npos) << planewave;
+    ASSERT_NE(table.find("List of 2 near-field points"), std::string::npos) << planewave;
+    ASSERT_GT(std::count(table.begin(), table.end(), '\n'), 50) << planewave;
+    EXPECT_EQ(results(axial), table) << axial;
+
+    const auto [refused, refused_out] = listing(user, "LD_LIBRARY_PATH", 3);
+    std::smatch node, spread;
+    ASSERT_TRUE(std::regex_search(refused_out, node, std::regex(R"(load case +1 , user wave +1 , at node +(\d+))")))
+        << refused_out;
+    EXPECT_EQ(node[1], "9");  // the equator
+    ASSERT_TRUE(std::regex_search(refused_out, spread, std::regex(R"(varies round the ring by +([0-9.]+))")));
+    EXPECT_NEAR(std::stod(spread[1]), 2.0 * std::sin(1.0), 0.02);
+    EXPECT_EQ(refused.find("Assembly"), std::string::npos) << refused;  // before the assembly
 }
 
 TEST(Wavsrc, TheCurrentDirectoryIsNeverSearched) {

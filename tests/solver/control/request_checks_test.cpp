@@ -254,9 +254,59 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
          [] {
              time_domain_run();
              zebtrn1.signal_kind = 2;
+             zebtrn1.signal_duration = 32;  // two periods
              zebct2.f = 1000.0f / 16.0f;
          },
          anres, nullptr},
+        // The pulse's envelope lasts two periods: any other duration stops it at a kink or a jump. Within half a
+        // step of an even number of periods it ends smoothly.
+        {"time domain pulse of three periods",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebtrn1.signal_duration = 48;
+             zebct2.f = 1000.0f / 16.0f;
+         },
+         anres, "ANRES", 18, true, "TIME lasts   3.00000"},
+        {"time domain pulse of four periods within 0.4 step",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebtrn1.signal_duration = 64;
+             zebct2.f = 1000.0f / 16.1f;
+         },
+         anres, nullptr},
+        {"time domain pulse of two periods and 0.6 step",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebtrn1.signal_duration = 33;
+             zebct2.f = 1000.0f / 16.2f;
+         },
+         anres, "ANRES", 18},
+        {"time domain pulse shorter than a period",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_kind = 2;
+             zebtrn1.signal_duration = 8;
+             zebct2.f = 1000.0f / 16.0f;
+         },
+         anres, "ANRES", 18},
+        // The wave runs c dt = 1.5 m a step: across the rings of the node at the origin and of a field point
+        // 3 m out and 2999 m down the axis, hypot(6, 2999) / 1.5 = 1999.3 steps; 2 m further down, beyond the
+        // 2000 steps that any run marches.
+        {"time domain with a field point 2999 m down the axis",
+         [] {
+             time_domain_run();
+             dirc6.pz(1) = -2999.0f;
+         },
+         anres, nullptr},
+        {"time domain with a field point 3001 m down the axis",
+         [] {
+             time_domain_run();
+             dirc6.pz(1) = -3001.0f;
+         },
+         anres, "ANRES", 17},
         {"time domain with a point at exactly c dt",
          [] {
              time_domain_run();
