@@ -137,8 +137,8 @@ inline const std::vector<Word>& words() {
 //   eighth       under a load plane, the eighth sphere x, y, z > 0 (load planes XOY, XOZ and YOZ)
 //   planeorigins ORIGINS on every plane of the model: the centre and +-0.5 on the axes x and y (the half),
 //                on the axis z (the quarter), the centre alone (the eighth)
-//   rounded      the piston's nodes meant to lie on its plane x = 0 given x = 3e-17 to 2.3e-16, the rounding
-//                that r cos(theta) leaves at theta = pi / 2
+//   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
+//                r cos(theta) leaves at theta = pi / 2
 const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",      "uncut",   "refmax",
                                           "nodisp",   "fine",       "axialwave",    "origins", "irregular",
                                           "quarter",  "eighth",     "planeorigins", "rounded"};
@@ -338,8 +338,12 @@ inline Model model_of(const Options& o) {
         keep = [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0 && c[2] > 0.0; };
         m.plane = "XOY XOZ YOZ";
     }
-    const zebtest::SphereMesh sphere = half ? zebtest::sphere_of_quadrilaterals(cuts, kRadius, keep)
-                                            : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
+    zebtest::SphereMesh sphere = half ? zebtest::sphere_of_quadrilaterals(cuts, kRadius, keep)
+                                      : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
+    if (o.has("rounded"))
+        for (Point& p : sphere.nodes)
+            for (double& c : p)
+                if (c == 0.0) c = 3.0e-17 + 1.0e-16 * (1.0 + p[0] * p[1] * p[2]);
     m.mesh = zebtest::mesh_commands(sphere);
     m.nodes = m.input = sphere.nodes;
     return m;

@@ -154,8 +154,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d coupling memory loadsym pulsating surface quarter", right(0.035)},
         {"3d coupling memory loadsym pulsating surface eighth", right(0.035)},
         {"3d coupling memory loadsym pulsating surface quarter planeorigins", right(0.066)},
-        // Nodes a rounding off the plane of a decomposed piston are on it (1.8 % off when they were not).
+        // Nodes a rounding off a plane are on it: the decomposed piston was 1.8 % off when they were not, and
+        // the half spheres were refused as free edges (CHK3D 2); now the figures of the plain models.
         {"3d baffle memory decompos oscillating surface rounded", right(0.0015)},
+        {"3d helmholtz memory loadsym pulsating surface rounded", right(0.024)},
+        {"3d coupling memory loadanti oscillating surface rounded", right(0.065)},
         {"axi helmholtz memory wave surface timedomain", right(0.0029)},  // 1.44e-3 at 64 steps a period
         {"axi helmholtz memory wave near timedomain", right(0.0017)},     // 8.1e-4 at 64 steps a period
         {"axi helmholtz swapping wave surface timedomain", refused("ANRES", 10)},
