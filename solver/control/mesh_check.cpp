@@ -20,6 +20,7 @@
 #include "runtime/units.h"
 #include "solver/control/command_support.h"
 #include "solver/kernels/vector_helpers.h"
+#include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -57,13 +58,22 @@ void turn_over(const MeshView& m, int32_t e) {
     }
 }
 
-// True when a free mid-side node may stay free: on the baffle, or on a plane of declared load symmetry.
-bool free_edge_allowed(const MeshView& m, int32_t i) {
+// The largest distance of a node from the origin of coordinates.
+float mesh_size(const MeshView& m) {
+    float size = 0.0f;
+    for (int32_t i = 1; i <= m.nn; ++i)
+        size = std::max(size, std::sqrt(m.x(1, i) * m.x(1, i) + m.x(2, i) * m.x(2, i) + m.x(3, i) * m.x(3, i)));
+    return size;
+}
+
+// True when a free mid-side node may stay free: on the baffle, or on a plane of declared load symmetry
+// (within kInPlane times the mesh size SIZE of it: a node a rounding off the plane is on it).
+bool free_edge_allowed(const MeshView& m, int32_t i, float size) {
     if (zebct3.formulation == kRigidBaffle) return true;
     for (int32_t p = 1; p <= sympb2.nload && p <= kMaxPlanes; ++p) {
         // The coordinate normal to the plane: z for XOY (code 1), y for XOZ, x for YOZ.
         const int32_t code = sympb2.load_planes(p);
-        if (code >= 1 && code <= 3 && m.x(4 - code, i) == 0.0f) return true;
+        if (code >= 1 && code <= 3 && !(std::fabs(m.x(4 - code, i)) > kInPlane * size)) return true;
     }
     return false;
 }
@@ -81,13 +91,14 @@ bool check_node_use(const MeshView& m) {
         }
     }
     bool faulty = false;
+    const float size = mesh_size(m);
     for (int32_t i = 1; i <= m.nn; ++i) {
         lvlctr.set_int(4, i);
         if (nnd[i - 1] == 0) {
             both("CHK3D", 1);
             faulty = true;
         } else if (ind[i - 1] == 1 && nnd[i - 1] == 1) {
-            if (free_edge_allowed(m, i)) continue;
+            if (free_edge_allowed(m, i, size)) continue;
             nwpage(1);
             both("CHK3D", 2);
             faulty = true;
@@ -101,18 +112,14 @@ bool check_node_use(const MeshView& m) {
 
 // A plane of symmetric or antisymmetric load stands for the part of the body beyond it, which the assembly
 // adds as the mirror image of the mesh: the mesh must lie on one side of the plane, or the part on both
-// sides would be counted twice. A node nearer the plane than kInPlane times the size of the mesh (the
-// largest distance of a node from the origin) lies in it: coordinates meant to be zero may carry the
-// rounding of the program that wrote them. A plane of geometry only takes the whole mesh.
-constexpr float kInPlane = 1.0e-4f;
-
+// sides would be counted twice. A node nearer the plane than kInPlane times the size of the mesh lies in
+// it (plane_tolerance.h). A plane of geometry only takes the whole mesh.
+//
 // Every load plane crossed by the mesh reported with a node on the side of fewer nodes (the negative side
 // when both hold as many). Returns true when one is.
 bool check_load_plane_sides(const MeshView& m) {
     static const char* const kPlaneNames[] = {"XOY", "XOZ", "YOZ"};
-    float size = 0.0f;
-    for (int32_t i = 1; i <= m.nn; ++i)
-        size = std::max(size, std::sqrt(m.x(1, i) * m.x(1, i) + m.x(2, i) * m.x(2, i) + m.x(3, i) * m.x(3, i)));
+    const float size = mesh_size(m);
     bool faulty = false;
     for (int32_t p = 1; p <= sympb2.nload && p <= kMaxPlanes; ++p) {
         const int32_t code = sympb2.load_planes(p);
@@ -369,7 +376,11 @@ void chkele() {
     timer.prep = second() - timer.start;
 }
 
-void chk3d() { chk3d(solver_mesh()); }
+void chk3d() {
+    const MeshView m = solver_mesh();
+    set_mesh_size(mesh_size(m));
+    chk3d(m);
+}
 void chkaxi() { chkaxi(solver_mesh()); }
 
 void chk3d(const MeshView& m) {

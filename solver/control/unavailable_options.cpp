@@ -90,10 +90,6 @@ constexpr Row kRows[] = {
     // does not help. The smooth signals match their exact transient (0.2 to 0.5 % for the raised cosine).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
      [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
-    // SOLVING NULLFIEL with SYMMETRY planes: the image terms of the null-field rows (scng1, scng2, scng3) are
-    // built for nodal pressures on three-dimensional bodies, a path that the null field alone does not take
-    // (the PRESSURE QUADRATI row below); no run of the null field alone with images is checked.
-    {[] { return zebct3.formulation == kNullField && sympb2.ng != 0; }, [] { refuse(kSolving, kNullFiel, kSymmetry); }},
     // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin: its rows (at most
     // 81, degree 8) do not fix nodal pressures. A sphere of 74 nodes came out 5.0 and 5.4 times the pulsating
     // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and

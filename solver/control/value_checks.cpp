@@ -11,6 +11,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::string_view kKey = "CHKVAL";
 constexpr int32_t kZeroFrequency = 1, kNoLoadCase = 2, kSourceOnNode = 3, kMeridianTooLarge = 4;
+constexpr int32_t kOriginOffPlane = 5;
 constexpr int32_t kPointSources = 1;  // load kind
 // A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
 // the displacement it gives there overflow.
@@ -95,6 +97,28 @@ void check_meridian_size() {
     fatal_message(kKey, kMeridianTooLarge, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
 
+// The null-field rows of a body with symmetry planes add, for each element, the terms of its mirror images,
+// reflected about planes through the current expansion origin: they are the terms of the images only when
+// the origin lies on every declared plane. Off one, the rows are those of another body: a half sphere
+// (XOY) with one origin at z = 0.4 came out 26.6 % off at ka = 1 and 31 to 57 % at ka = pi, where the
+// whole sphere is 1.1 %; with every origin on the planes the half, quarter and eighth models give the whole
+// sphere's numbers. The first origin off a plane is named, with the plane.
+void check_origins_on_planes() {
+    static const char* const kPlaneNames[] = {"XOY", "XOZ", "YOZ"};
+    if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
+    const int32_t planes = std::min(sympb2.ng, kMaxPlanes);
+    for (int32_t o = 1; o <= cnuct3.norigins && o <= kMaxOrigins; ++o) {
+        for (int32_t p = 1; p <= planes; ++p) {
+            const int32_t code = sympb2.geom_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            if (code < 1 || code > 3 || in_plane(cnuct2.orig(4 - code, o))) continue;
+            lvlctr.set_int(4, o);
+            for (int32_t c = 1; c <= 3; ++c) lvlctr.set_real(4 + c, cnuct2.orig(c, o));
+            lvlctr.set_text(8, kPlaneNames[code - 1]);
+            fatal_message(kKey, kOriginOffPlane, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
+    }
+}
+
 }  // namespace
 
 void chkval() {
@@ -102,6 +126,7 @@ void chkval() {
     check_load_cases();
     check_sources();
     check_meridian_size();
+    check_origins_on_planes();
 }
 
 }  // namespace zeb

@@ -1,6 +1,7 @@
 // Checks of values that no reader can judge alone, because they join two commands or a command and
 // the mesh: the frequency against the formulation, the presence of a load, the point sources against
-// the nodes, the size of a meridian against its ring tables.
+// the nodes, the size of a meridian against its ring tables, the expansion origins against the symmetry
+// planes.
 #pragma once
 
 namespace zeb {

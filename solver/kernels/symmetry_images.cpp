@@ -6,8 +6,11 @@
 // an antisymmetric plane the element adds nothing to the point's row but its solid angle.
 #include "solver/kernels/symmetry_images.h"
 
+#include <cmath>
+
 #include "solver/kernels/regular_integrals.h"
 #include "solver/state/gauss_blocks.h"
+#include "solver/state/plane_tolerance.h"
 
 namespace zeb {
 
@@ -33,18 +36,22 @@ Vec3 image_point(int32_t k, const Vec3& p) {
     return {p.x * sympb1.sgnb(k, 1), p.y * sympb1.sgnb(k, 2), p.z * sympb1.sgnb(k, 3)};
 }
 
-// Whether image k holds the point: every coordinate it negates is zero, compared exactly.
-bool image_holds(int32_t k, const Vec3& p) {
-    const Vec3 q = image_point(k, p);
-    return q.x == p.x && q.y == p.y && q.z == p.z;
+// Whether image k holds the point: every coordinate it negates lies in its plane (plane_tolerance.h). A
+// node a rounding away from a plane is on it: its image would otherwise be integrated on the regular grid
+// from a point a rounding away from the node itself.
+// A coordinate lies in its plane when it is at most DISTANCE from it.
+bool image_holds(int32_t k, const Vec3& p, double distance) {
+    const auto in = [distance](double c) { return !(std::fabs(c) > distance); };
+    return (sympb1.sgnb(k, 1) > 0.0f || in(p.x)) && (sympb1.sgnb(k, 2) > 0.0f || in(p.y)) &&
+           (sympb1.sgnb(k, 3) > 0.0f || in(p.z));
 }
 
 // The largest image of sympb2 word 7 that holds the point, 0 when none does.
-int32_t largest_holding_image(const Vec3& p) {
+int32_t largest_holding_image(const Vec3& p, double distance) {
     int32_t b = 0;
     const int32_t images = sympb2.load_images < kMaxImages ? sympb2.load_images : kMaxImages;
     for (int32_t k = 1; k <= images; ++k)
-        if (image_holds(k, p)) b = k;
+        if (image_holds(k, p, distance)) b = k;
     return b;
 }
 
@@ -97,18 +104,23 @@ void add_images(ImagePlanes planes, int32_t icase, const ElementGrid& grid, cons
     }
 }
 
-void ansas1(const Vec3& p, int32_t& icase) { icase = image_holds(1, p) ? 1 : 2; }
+int32_t load_plane_case(int32_t planes, const Vec3& p, double distance) {
+    constexpr int32_t kByImage2[4] = {4, 2, 3, 1};                            // by the largest holding image
+    constexpr int32_t kByImage3[8] = {7, 4, 5, 6, 1, 2, 3, kIcaseAllPlanes};  // 0 to 3, 0 to 7
+    if (planes == 1) return image_holds(1, p, distance) ? 1 : 2;
+    const int32_t b = largest_holding_image(p, distance);
+    if (planes == 2) return b <= 3 ? kByImage2[b] : 0;
+    return kByImage3[b];
+}
+
+void ansas1(const Vec3& p, int32_t& icase) { icase = load_plane_case(1, p, in_plane_distance()); }
 
 void ansas2(const Vec3& p, int32_t& icase) {
-    constexpr int32_t kByImage[4] = {4, 2, 3, 1};  // ICASE by the largest holding image 0 to 3
-    const int32_t b = largest_holding_image(p);
-    if (b <= 3) icase = kByImage[b];
+    const int32_t c = load_plane_case(2, p, in_plane_distance());
+    if (c != 0) icase = c;
 }
 
-void ansas3(const Vec3& p, int32_t& icase) {
-    constexpr int32_t kByImage[8] = {7, 4, 5, 6, 1, 2, 3, kIcaseAllPlanes};  // by the largest holding image 0 to 7
-    icase = kByImage[largest_holding_image(p)];
-}
+void ansas3(const Vec3& p, int32_t& icase) { icase = load_plane_case(3, p, in_plane_distance()); }
 
 namespace {
 

@@ -21,10 +21,15 @@ constexpr int32_t kIcaseAllPlanes = 8;
 // SGNB of sympb1, images 1 to sympb2 word 7), from the point on the most planes to the point on none:
 // one plane 1 (on it), 2; two planes 1 (both), 2 (plane 1), 3 (plane 2), 4; three planes 1 to 3 (planes
 // 1-2, 1-3, 2-3), 4 to 6 (plane 1, 2, 3), 7 (none), kIcaseAllPlanes (all three). A point lies on a plane
-// when its coordinate normal to it is exactly zero.
+// when its coordinate normal to it is within the in-plane distance of plane_tolerance.h.
 void ansas1(const Vec3& p, int32_t& icase);
 void ansas2(const Vec3& p, int32_t& icase);
 void ansas3(const Vec3& p, int32_t& icase);
+
+// The case number of P against PLANES (1 to 3) load planes when a coordinate at most DISTANCE from a plane
+// lies in it (0 with two planes when the sign table holds no such image). The field points, whose
+// components have been cleaned against their own length, are classified with DISTANCE 0.
+int32_t load_plane_case(int32_t planes, const Vec3& p, double distance);
 
 // The members "pcs" s "a" a, for s symmetric planes followed by a antisymmetric ones (1 <= s + a <= 3).
 // On entry G(1..NNE), H(1..NNE) and ALPHA hold the element's own terms from the point; the member adds the

@@ -78,17 +78,17 @@ const auto current_kernel = [](int32_t nnod, double d1, double d2, double d3, do
 // components are cleaned away.
 void bnsas1(double& x, double& y, double& z, int32_t& icas) {
     clean(x, y, z);
-    ansas1(Vec3{x, y, z}, icas);
+    icas = load_plane_case(1, Vec3{x, y, z}, 0.0);
 }
 
 void bnsas2(double& x, double& y, double& z, int32_t& icas) {
     clean(x, y, z);
-    ansas2(Vec3{x, y, z}, icas);
+    if (const int32_t c = load_plane_case(2, Vec3{x, y, z}, 0.0); c != 0) icas = c;
 }
 
 void bnsas3(double& x, double& y, double& z, int32_t& icas) {
     clean(x, y, z);
-    ansas3(Vec3{x, y, z}, icas);
+    icas = load_plane_case(3, Vec3{x, y, z}, 0.0);
 }
 
 void image_sum(int32_t s, int32_t a, int32_t icas, int32_t nnod, double d1, double d2, double d3, double rp,

@@ -25,6 +25,7 @@
 #include "solver/kernels/math_functions.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
+#include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -95,7 +96,7 @@ std::vector<double> row_weights(int32_t rows) {
         int32_t on = 0;
         for (int32_t p = 1; p <= load_planes; ++p) {
             const int32_t code = sympb2.load_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
-            if (code >= 1 && code <= 3 && xyzpt1.xyz(4 - code, i) == 0.0f) ++on;
+            if (code >= 1 && code <= 3 && in_plane(xyzpt1.xyz(4 - code, i))) ++on;
         }
         w[static_cast<std::size_t>(i - 1)] = std::sqrt(std::ldexp(1.0, load_planes - on));
     }
@@ -125,6 +126,16 @@ std::vector<double> row_weights(int32_t rows) {
     return w;
 }
 
+// Whether node J lies on an antisymmetric load plane.
+bool on_antisymmetric_plane(int32_t j) {
+    bool on = false;
+    for (int32_t p = 1; p <= std::min(sympb2.na, 3); ++p) {
+        const int32_t code = sympb2.anti_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+        on = on || (code >= 1 && code <= 3 && in_plane(xyzpt1.xyz(4 - code, j)));
+    }
+    return on;
+}
+
 // A node on an antisymmetric load plane of the coupled formulation: its pressure vanishes on the whole body,
 // and its Helmholtz row (only its free term: the element terms cancel with those of the images) says so.
 // Its column keeps that row alone, so that the least-squares fit cannot use the node's pressure to lower
@@ -132,12 +143,7 @@ std::vector<double> row_weights(int32_t rows) {
 void antisymmetric_plane_columns(int32_t rows) {
     if (zebct3.formulation != kCoupling || sympb2.na == 0) return;
     for (int32_t j = 1; j <= zebct3.coupled_rows; ++j) {
-        bool on = false;
-        for (int32_t p = 1; p <= std::min(sympb2.na, 3); ++p) {
-            const int32_t code = sympb2.anti_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
-            on = on || (code >= 1 && code <= 3 && xyzpt1.xyz(4 - code, j) == 0.0f);
-        }
-        if (!on) continue;
+        if (!on_antisymmetric_plane(j)) continue;
         dcomplex* column = matri1.ptr + int64_t{j - 1} * rows;
         for (int32_t i = 1; i <= rows; ++i)
             if (i != j) column[i - 1] = dcomplex{};
@@ -149,12 +155,20 @@ void antisymmetric_plane_columns(int32_t rows) {
 // null-field rows of nodal pressures, whose wave functions vanish on the axis like sin^m(theta), hardly see
 // it: left in the fit, such a node takes up the discretisation errors of the rows (4 % of the largest
 // pressure at harmonic 2, 39 % at harmonic 3). Those nodes leave the fit and keep a pressure of 0.
+// So do the nodes on an antisymmetric load plane under the null-field rows alone: the whole body's
+// antisymmetric solution holds 0 there, while the model's column of such a node (its elements' terms less
+// those of their images) would let the fit use it: the oscillating half sphere came out 3.7 % off where the
+// whole sphere from the same origins is 4.4 %, each node with its own error.
 std::vector<int32_t> fitted_columns(int32_t m) {
-    const bool axis_nodes_vanish = zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 &&
-                                   zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic;
+    const bool nodal_null_field = zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic;
+    const bool axis_nodes_vanish = zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 && nodal_null_field;
+    const bool plane_nodes_vanish = zebct3.geometry == kGeometry3D && sympb2.na != 0 && nodal_null_field;
     std::vector<int32_t> kept;
-    for (int32_t j = 1; j <= m; ++j)
-        if (!axis_nodes_vanish || xyzpt1.xyz(1, j) != 0.0f) kept.push_back(j);
+    for (int32_t j = 1; j <= m; ++j) {
+        if (axis_nodes_vanish && xyzpt1.xyz(1, j) == 0.0f) continue;
+        if (plane_nodes_vanish && on_antisymmetric_plane(j)) continue;
+        kept.push_back(j);
+    }
     return kept;
 }
 

@@ -134,9 +134,15 @@ inline const std::vector<Word>& words() {
 //   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
 //   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
 //   withdecompos beside the load plane a second plane, XOZ, of the geometry only, and DECOMPOS
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",     "refmax",
-                                          "nodisp",   "fine",       "axialwave", "origins",   "irregular",
-                                          "withdecompos"};
+//   quarter      under a load plane, the quarter sphere x, y > 0 (load planes XOZ and YOZ) in place of the half
+//   eighth       under a load plane, the eighth sphere x, y, z > 0 (load planes XOY, XOZ and YOZ)
+//   planeorigins ORIGINS on every plane of the model: the centre and +-0.5 on the axes x and y (the half),
+//                on the axis z (the quarter), the centre alone (the eighth)
+//   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
+//                r cos(theta) leaves at theta = pi / 2
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",      "uncut",   "refmax",
+                                          "nodisp",   "fine",       "axialwave",    "origins", "irregular",
+                                          "quarter",  "eighth",     "planeorigins", "rounded", "withdecompos"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -285,7 +291,21 @@ inline Model disc_meridian() {
 }
 
 inline Model model_of(const Options& o) {
-    if (o.piston()) return o.axisymmetric() ? disc_meridian() : square_piston(o.load_plane());
+    if (o.piston()) {
+        if (o.axisymmetric()) return disc_meridian();
+        Model m = square_piston(o.load_plane());
+        if (o.has("rounded")) {
+            for (Point& p : m.nodes)
+                if (p[0] == 0.0) p[0] = 3.0e-17 + 1.0e-16 * (1.0 + p[1]);
+            m.input = m.nodes;
+            std::ostringstream s;
+            s.precision(17);
+            s << "NODES\n";
+            for (const Point& p : m.nodes) s << p[0] << ' ' << p[1] << " 0\n";
+            m.mesh = s.str() + m.mesh.substr(m.mesh.find("\nELEMENTS"));
+        }
+        return m;
+    }
     Model m;
     if (o.axisymmetric()) {
         // The meridian of 8 generating lines; under a load plane (XOY, across the axis) its upper half.
@@ -310,9 +330,21 @@ inline Model model_of(const Options& o) {
     }
     const bool half = o.load_plane() && !o.has("uncut");
     const int cuts = o.has("fine") ? 3 : 2;
-    const zebtest::SphereMesh sphere =
-        half ? zebtest::sphere_of_quadrilaterals(cuts, kRadius, [](const Point& c) { return c[2] > 0.0; })
-             : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
+    // The part kept, by element centre, and its load planes.
+    std::function<bool(const Point&)> keep = [](const Point& c) { return c[2] > 0.0; };
+    if (o.has("quarter")) {
+        keep = [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0; };
+        m.plane = "XOZ YOZ";
+    } else if (o.has("eighth")) {
+        keep = [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0 && c[2] > 0.0; };
+        m.plane = "XOY XOZ YOZ";
+    }
+    zebtest::SphereMesh sphere = half ? zebtest::sphere_of_quadrilaterals(cuts, kRadius, keep)
+                                      : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
+    if (o.has("rounded"))
+        for (Point& p : sphere.nodes)
+            for (double& c : p)
+                if (c == 0.0) c = 3.0e-17 + 1.0e-16 * (1.0 + p[0] * p[1] * p[2]);
     m.mesh = zebtest::mesh_commands(sphere);
     m.nodes = m.input = sphere.nodes;
     return m;
@@ -501,11 +533,23 @@ inline std::string formulation_commands(const Options& o) {
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";
     if (o.has("origins"))
         s << "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n0 0 0.5\n0 0 -0.5\nCLOSENOD DESACTIV\n";
+    if (o.has("planeorigins")) {
+        s << "ORIGINS\n";
+        if (o.has("eighth"))
+            s << "NUMBER 1\n0 0 0\n";
+        else if (o.has("quarter"))
+            s << "NUMBER 3\n0 0 0\n0 0 0.5\n0 0 -0.5\n";
+        else
+            s << "NUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n";
+        s << "CLOSENOD DESACTIV\n";
+    }
     return s.str();
 }
 
 inline std::string symmetry_command(const Options& o, const Model& m) {
-    const std::string plane = std::string("PLANE ") + m.plane + "\n";
+    std::string plane;
+    std::istringstream names(m.plane);
+    for (std::string name; names >> name;) plane += "PLANE " + name + "\n";
     const std::string geometry = "SYMMETRY\nGEOMETRY SYMMETRI\n" + plane;
     // The model cut at its load plane is still symmetric about XOZ: a geometry-only plane to decompose.
     const std::string free = o.has("withdecompos") ? "GEOMETRY SYMMETRI\nPLANE XOZ\n" : "";

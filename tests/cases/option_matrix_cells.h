@@ -141,6 +141,29 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi helmholtz memory pulsating surface loadsym", refused("CHKAXI", 2)},
         {"3d coupling memory pulsating surface loadsym", right(0.035)},
         {"3d nullfourier memory pulsating surface geomonly", refused("VEROC", 4)},
+        // The null field with load planes, every origin on every plane: the half, quarter and eighth models
+        // give the whole sphere's numbers from the same origins (measured 2.68 % for the pulsating sphere,
+        // 4.38 % for the oscillating one from the five origins in XOY; 6.56 % in the wave along z from three
+        // origins on the z axis, as the whole sphere from those three). An origin off a plane is refused with
+        // or without load symmetry; the eighth's one origin falls under the single-origin rule.
+        {"3d nullquad memory loadsym pulsating surface planeorigins", right(0.054)},
+        {"3d nullquad memory loadanti oscillating surface planeorigins", right(0.088)},
+        {"3d nullquad memory loadsym wave near planeorigins", right(0.029)},
+        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", right(0.053)},
+        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", right(0.13)},
+        {"3d nullquad memory loadsym pulsating surface eighth planeorigins", refused("NOTAVL", 4)},
+        {"3d nullfourier memory loadsym pulsating surface eighth", refused("VEROC", 4)},
+        {"3d nullquad memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
+        {"3d coupling memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
+        {"3d coupling memory geomonly pulsating surface origins", refused("CHKVAL", 5)},
+        {"3d coupling memory loadsym pulsating surface quarter", right(0.035)},
+        {"3d coupling memory loadsym pulsating surface eighth", right(0.035)},
+        {"3d coupling memory loadsym pulsating surface quarter planeorigins", right(0.066)},
+        // Nodes a rounding off a plane are on it: the decomposed piston was 1.8 % off when they were not, and
+        // the half spheres were refused as free edges (CHK3D 2); now the figures of the plain models.
+        {"3d baffle memory decompos oscillating surface rounded", right(0.0015)},
+        {"3d helmholtz memory loadsym pulsating surface rounded", right(0.024)},
+        {"3d coupling memory loadanti oscillating surface rounded", right(0.065)},
         {"axi helmholtz memory wave surface timedomain", right(0.0029)},  // 1.44e-3 at 64 steps a period
         {"axi helmholtz memory wave near timedomain", right(0.0017)},     // 8.1e-4 at 64 steps a period
         {"axi helmholtz swapping wave surface timedomain", refused("ANRES", 10)},

@@ -69,14 +69,14 @@ std::array<int32_t, 8> mirrored(const std::array<int32_t, 8>& e, int nne, bool t
                     : std::array<int32_t, 8>{e[1], e[0], e[3], e[2], e[4], e[6], e[5], e[7]};
 }
 
-// The sphere of 4 elements per cube or octahedron edge (290 or 258 nodes), built from its part in the octant
-// x, y, z > 0 and the mirror images of that part, or its part on the positive side of every plane of CUT
-// (kept by element centre); the nodes numbered in order of first use.
-SphereMesh sphere(Elements elements, const Planes& cut) {
+// The sphere of DIVISIONS (4: 290 or 258 nodes; 2: 74 quadrilateral nodes) elements per cube or octahedron edge, built
+// from its part in the octant x, y, z > 0 and the mirror images of that part, or its part on the positive side of every
+// plane of CUT (kept by element centre); the nodes numbered in order of first use.
+SphereMesh sphere(Elements elements, const Planes& cut, int divisions = 4) {
     const auto positive = [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0 && c[2] > 0.0; };
     const SphereMesh octant = elements == Elements::kQuadrilaterals
-                                  ? zebtest::sphere_of_quadrilaterals(4, kRadius, positive)
-                                  : zebtest::sphere_of_triangles(4, kRadius, positive);
+                                  ? zebtest::sphere_of_quadrilaterals(divisions, kRadius, positive)
+                                  : zebtest::sphere_of_triangles(divisions, kRadius, positive);
     SphereMesh mesh;
     mesh.nne = octant.nne;
     std::map<Point, int32_t> numbers;
@@ -719,6 +719,60 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
         EXPECT_LT(x.surface, t.surface);
         EXPECT_LT(x.far, t.far);
         EXPECT_LT(x.near, t.near);
+    }
+}
+
+// The null-field formulation alone (nodal pressures from several origins, every origin on every plane of the
+// model), on the sphere of 74 nodes (the nodal rows of the larger spheres from origins in one plane or on one
+// line do not fix their pressures, whole or cut): the half with a symmetric or an antisymmetric load plane
+// and the quarter give the whole sphere's run from the same origins, and the exact solution of their load
+// within about twice the error measured on the whole sphere (measured, surface, far and near: the pulsating
+// sphere 2.7 %, 1.2 %, 1.2 % from five origins in XOY and 2.9 %, 1.2 %, 1.2 % from five on the z axis; the
+// hemispheres, against the series of the step displacement, 7.9 %, 4.6 %, 4.1 %; the models equal the whole
+// sphere to 1e-14). The null-field rows need their own Gauss points: at 6 x 6 the same runs were 26 % off.
+TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
+    using P = Plane;
+    // Five origins of 81 terms: 405 rows, 5.5 times the nodes.
+    const std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
+    const std::string in_xoy = "ORIGINS\nNUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\nCLOSENOD DESACTIV\n";
+    const std::string on_z = "ORIGINS\nNUMBER 5\n0 0 0\n0 0 0.3\n0 0 -0.3\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
+    struct Tolerance {
+        double surface, far, near;
+    };
+    const struct {
+        Model model;
+        Load load;
+        std::string origins;
+        Tolerance exact;
+    } rows[] = {
+        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, {0.054, 0.025, 0.025}},
+        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPulsating, on_z, {0.058, 0.025, 0.025}},
+        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres, in_xoy, {0.16, 0.092, 0.082}},
+    };
+    std::map<std::pair<Load, std::string>, Result> wholes;
+    for (const auto& row : rows) {
+        const std::pair key{row.load, row.origins};
+        if (wholes.count(key) != 0) continue;
+        wholes.emplace(key, run(sphere(Elements::kQuadrilaterals, {}, 2), {}, row.load, "", null_field + row.origins));
+        print("NULLFIEL whole vs exact", compare(wholes.at(key), exact(row.load), 1));
+    }
+    for (const auto& row : rows) {
+        const Model& m = row.model;
+        const std::string what = std::string("NULLFIEL ") + name(m.elements) + m.symmetry.describe();
+        SCOPED_TRACE(what);
+        const Result r =
+            run(sphere(m.elements, m.symmetry.load_planes(), 2), m.symmetry, row.load, "", null_field + row.origins);
+        if (!r.ran) continue;
+        const Errors w = compare(r, whole(wholes.at({row.load, row.origins})), 1);
+        const Errors x = compare(r, exact(row.load), 1);
+        print(what + " vs whole", w);
+        print(what + " vs exact", x);
+        EXPECT_LT(w.surface, kSame);
+        EXPECT_LT(w.far, kSame);
+        EXPECT_LT(w.near, kSame);
+        EXPECT_LT(x.surface, row.exact.surface);
+        EXPECT_LT(x.far, row.exact.far);
+        EXPECT_LT(x.near, row.exact.near);
     }
 }
 

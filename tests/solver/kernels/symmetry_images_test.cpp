@@ -13,6 +13,7 @@
 
 #include "tests/support/element_test_support.h"
 #include "solver/kernels/regular_integrals.h"
+#include "solver/state/plane_tolerance.h"
 
 namespace {
 
@@ -74,6 +75,37 @@ TEST(Ansas, CaseNumbersOfPointsOnAndOffThePlanes) {
         if (n == 3) zeb::ansas3(c.p, icase);
         EXPECT_EQ(icase, c.icase) << n << " planes, point " << c.p.x << " " << c.p.y << " " << c.p.z;
     }
+}
+
+// Once the mesh check has recorded the mesh size, a coordinate within 1e-4 of it from a plane lies in the
+// plane: a node a rounding away (r sin(pi)) is on it, a node a thousandth of the size away is not.
+TEST(Ansas, ARoundingFromAPlaneIsOnItOnceTheMeshSizeIsKnown) {
+    zeb::set_mesh_size(5.0);  // in-plane distance 5e-4
+    struct Case {
+        std::vector<int> codes;
+        zeb::Vec3 p;
+        int icase;
+    };
+    const Case cases[] = {
+        {{1}, {3, 4, 1.2e-16}, 1},
+        {{1}, {3, 4, -4.9e-4}, 1},
+        {{1}, {3, 4, 5.1e-4}, 2},
+        {{2}, {-5, 6.1e-16, 0}, 1},
+        {{1, 3}, {2e-16, 5, -3e-17}, 1},
+        {{1, 3}, {1e-3, 5, 1e-16}, 2},
+        {{1, 2, 3}, {1e-16, -1e-16, 0.3}, 3},
+        {{1, 2, 3}, {1e-16, -1e-16, 2e-16}, zeb::kIcaseAllPlanes},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.codes.size());
+        load_planes(c.codes, n);
+        int icase = -5;
+        if (n == 1) zeb::ansas1(c.p, icase);
+        if (n == 2) zeb::ansas2(c.p, icase);
+        if (n == 3) zeb::ansas3(c.p, icase);
+        EXPECT_EQ(icase, c.icase) << n << " planes, point " << c.p.x << " " << c.p.y << " " << c.p.z;
+    }
+    zeb::set_mesh_size(0.0);
 }
 
 // ansas1 tests image 1 alone, whatever the other rows of the table hold.

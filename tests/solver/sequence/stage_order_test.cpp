@@ -162,10 +162,6 @@ std::vector<RefusedPath> refused_paths() {
          kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL SQUARE\nTIME 1\nLOCATION 2.5\n",
          none,
          {"ANALYSIS TIMEDOMA", "together with SIGNAL SQUARE"}},
-        {"SOLVING NULLFIEL with a load-symmetry plane",
-         kNullFieldInMemory,
-         [] { sympb2.ng = 1; },
-         {"SOLVING NULLFIEL", "together with SYMMETRY"}},
         {"SOLVING NULLFIEL with FARFIELD MONOSTAT",
          kNullFieldInMemory,
          [] {
