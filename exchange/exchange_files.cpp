@@ -51,6 +51,12 @@ bool read_exact(int32_t lu, std::span<T> values) {
 
 }  // namespace
 
+bool data_after(int32_t lu) { return rio::bytes_after(lu) > 0; }
+
+void expect_end(int32_t lu) {
+    if (data_after(lu)) rio::read_failed(lu, rio::ReadFault::trailing_data);
+}
+
 ColumnLayout column_layout(int32_t l) {
     ColumnLayout c;
     if (l <= 0) return c;
@@ -245,6 +251,7 @@ bool read_vecalp(int32_t lu, std::vector<int32_t>& counts, std::vector<double>& 
     constexpr std::size_t kPair = 12;
     std::vector<std::byte> bytes;
     if (rio::read_record(lu, bytes) != 0 || bytes.size() % kPair != 0) return false;
+    expect_end(lu);
     rio::RecordIn in(lu, std::move(bytes));
     const std::size_t n = in.remaining() / kPair;
     counts.resize(n);
@@ -261,6 +268,7 @@ void write_meqap(int32_t lu, std::span<const int32_t> counts) { rio::write_recor
 bool read_meqap(int32_t lu, std::vector<int32_t>& counts) {
     std::vector<std::byte> bytes;
     if (rio::read_record(lu, bytes) != 0 || bytes.size() % 4 != 0) return false;
+    expect_end(lu);
     counts.resize(bytes.size() / 4);
     std::memcpy(counts.data(), bytes.data(), bytes.size());
     return true;

@@ -240,6 +240,8 @@ void read_displacement_records(int32_t lu, DisplacementAnchor& u) {
         Anchor<dcomplex>& col = u.data(l);
         for (int32_t j = 1; j <= zebct3.n; ++j) col(j) = dcomplex(record[static_cast<std::size_t>(j - 1)]);
     }
+    // One record a load case and no more: a file written twice would hold another run's cases.
+    exchange::expect_end(lu);
 }
 
 // The baffle-normal displacements from VECU, and the matrix file MATA that the summation multiplies them by.
