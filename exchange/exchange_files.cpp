@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -81,6 +82,15 @@ void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t
         rio::read_direct(lu, layout.record(header, j, r), std::as_writable_bytes(part));
         check_finite(lu, std::span<const dcomplex>(part));
     }
+}
+
+void expect_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(rio::unit_path(lu), ec);
+    if (ec) return;  // no size to judge by: the reads report what they meet
+    const int64_t want = layout.record(header, columns, layout.records) * layout.recl;
+    if (static_cast<int64_t>(size) < want) rio::read_failed(lu, rio::ReadFault::past_end);
+    if (static_cast<int64_t>(size) > want) rio::read_failed(lu, rio::ReadFault::trailing_data);
 }
 
 int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns) {

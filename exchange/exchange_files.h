@@ -63,6 +63,10 @@ constexpr int32_t kPresmHeader = 1, kMonoHeader = 1, kCouplingHeader = 0;
 // Column J of the file on unit LU: COLUMN holds layout.values() terms (the spare slots included).
 void write_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<const dcomplex> column);
 void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<dcomplex> column);
+// The file on LU holds HEADER records and COLUMNS columns and nothing after them: a shorter file ends the
+// run as one with fewer records than its header announces (INPERR 5), a longer one as data after its last
+// record (INPERR 9: the file written twice, say, or another case's).
+void expect_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns);
 // Pre-sizes a file of COLUMNS columns: one complex zero at the start of the last record. Returns the
 // write's status (0 when written), so that the caller can stop with its own message.
 int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns);

@@ -164,9 +164,13 @@ void direct_access_inputs() {
             if (three_d) open_direct({"UYMONO  ", 16, 33}, luea3.recl, luea3.uymono, true);
             open_direct({"UZMONO  ", 17, 34}, luea3.recl, luea3.uzmono, true);
             layout_note(luea3.terms, luea3.recl, luea3.records);
+            exchange::expect_columns(luunit.presm, layout, exchange::kPresmHeader, h.directions);
             check_rewritten_columns(luunit.presm, layout, exchange::kPresmHeader, h.directions);
             for (int32_t lu : {luea3.uxmono, three_d ? luea3.uymono : 0, luea3.uzmono})
-                if (lu != 0) check_rewritten_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                if (lu != 0) {
+                    exchange::expect_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                    check_rewritten_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                }
         }
     }
 
