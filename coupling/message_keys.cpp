@@ -10,7 +10,7 @@ constexpr MessageKeys kCouplingMessages[] = {
     {"FICAD", "1 2 3 4 5 6 7 8 9 10"},
     {"FICADD", "1 2 3 4 5"},
     {"INIAP", "1 2 3 4 5"},
-    {"INIEA", "1 2 3 4 5 6"},
+    {"INIEA", "1 2 3 4 5 6 7"},
     {"MEMOA", "1 2"},
     {"MULAB", "1"},
     {"MULAPB", "1 2 3 4 5 6"},

@@ -67,6 +67,11 @@ void zebvorlink_main();
 
 // Start-up: job name (until MATA and MATB exist), files, listing, banner.
 void iniea();
+// LNAME (MATA or MATB) can be read (prsnti) but not written: the programs delete it once used, and the
+// delete would fail after the coupling matrices are written. The run ends before any file is touched,
+// naming the file and the system's reason (INIEA 7, exit code 3); returns when the file is writable or
+// missing.
+void refuse_unwritable(std::string_view lname);
 // Checks the MATB header just read into vcase; stops with its message when it cannot be a
 // pre-generation case these buffers can take.
 void check_header();

@@ -209,8 +209,7 @@ void check_matb(int32_t sets) {
                                       std::span<dcomplex>(w.data(), static_cast<std::size_t>(vcase.terms * e.nn)));
         }
     // A header that announces fewer elements than the file holds would leave the rest unread.
-    std::vector<std::byte> more;
-    if (rio::read_record(luunit.matb, more) == 0) {
+    if (exchange::data_after(luunit.matb)) {
         lvlctr.set_int(4, vcase.nel);
         lvlctr.set_int(5, sets);
         fatal_message(kElement, 3, kRefusedFileExit, FatalUnits::terminal_listing, 2);

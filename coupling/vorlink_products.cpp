@@ -156,8 +156,7 @@ void check_products_inputs() {
         const int32_t nb = check_presb_header();
         for (int32_t j = 1; j <= nb; ++j)
             exchange::read_values(luunit.presb, std::span<dcomplex>(area_x(), static_cast<std::size_t>(n)));
-        std::vector<std::byte> more;
-        if (rio::read_record(luunit.presb, more) == 0) {
+        if (exchange::data_after(luunit.presb)) {
             lvlctr.set_int(4, nb);
             lvlctr.set_int(5, n);
             fatal_message(kBistatic, 6, kRefusedFileExit, FatalUnits::terminal_listing, 2);

@@ -1,5 +1,7 @@
 // The main sequence of zebvorlink: start-up and its dialogue, the check of MATB's header, the three
 // assembly passes, the products with the inverse and the end of the run with its times.
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "coupling/vorlink.h"
@@ -42,15 +44,18 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason.
-        if (prsnti("MATA    ") != 1 || presnt("MATA    ") != 1) {
+        // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason, and
+        // one that cannot be written too.
+        if (prsnti("MATA    ") != 1) {
             missing("MATA", 2);
             continue;
         }
-        if (prsnti("MATB    ") != 1 || presnt("MATB    ") != 1) {
+        refuse_unwritable("MATA    ");
+        if (prsnti("MATB    ") != 1) {
             missing("MATB", 3);
             continue;
         }
+        refuse_unwritable("MATB    ");
         return;
     }
 }
@@ -108,6 +113,16 @@ void read_header(bool first) {
 }
 
 }  // namespace
+
+void refuse_unwritable(std::string_view lname) {
+    constexpr int kReasonTexts = 6;
+    if (presnt(lname) == 1) return;
+    const int err = errno;  // of the access test of presnt
+    modnam(lname);
+    lvlctr.set_text(4, std::string_view(lname).substr(0, 4));
+    put_counted_text(6, std::strerror(err), kReasonTexts);
+    fatal_message(kStart, 7, kRefusedFileExit, FatalUnits::terminal);
+}
 
 void iniea() {
     iniuse();

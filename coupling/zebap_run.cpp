@@ -44,7 +44,10 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (prsnti(kMatb) == 1 && presnt(kMatb) == 1) return;  // an unreadable MATB refused with the reason
+        if (prsnti(kMatb) == 1) {  // an unreadable MATB refused with the reason
+            vorlink::refuse_unwritable(kMatb);
+            return;
+        }
         vormsg(kStart, lunit.term_out, 2);
         if (rio::arg_count() > 1) fatal_message(kStart, 5, kNoMoreAnswersExit, FatalUnits::terminal);
     }

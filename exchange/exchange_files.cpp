@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -51,6 +52,12 @@ bool read_exact(int32_t lu, std::span<T> values) {
 
 }  // namespace
 
+bool data_after(int32_t lu) { return rio::bytes_after(lu) > 0; }
+
+void expect_end(int32_t lu) {
+    if (data_after(lu)) rio::read_failed(lu, rio::ReadFault::trailing_data);
+}
+
 ColumnLayout column_layout(int32_t l) {
     ColumnLayout c;
     if (l <= 0) return c;
@@ -75,6 +82,15 @@ void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t
         rio::read_direct(lu, layout.record(header, j, r), std::as_writable_bytes(part));
         check_finite(lu, std::span<const dcomplex>(part));
     }
+}
+
+void expect_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(rio::unit_path(lu), ec);
+    if (ec) return;  // no size to judge by: the reads report what they meet
+    const int64_t want = layout.record(header, columns, layout.records) * layout.recl;
+    if (static_cast<int64_t>(size) < want) rio::read_failed(lu, rio::ReadFault::past_end);
+    if (static_cast<int64_t>(size) > want) rio::read_failed(lu, rio::ReadFault::trailing_data);
 }
 
 int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns) {
@@ -245,6 +261,7 @@ bool read_vecalp(int32_t lu, std::vector<int32_t>& counts, std::vector<double>& 
     constexpr std::size_t kPair = 12;
     std::vector<std::byte> bytes;
     if (rio::read_record(lu, bytes) != 0 || bytes.size() % kPair != 0) return false;
+    expect_end(lu);
     rio::RecordIn in(lu, std::move(bytes));
     const std::size_t n = in.remaining() / kPair;
     counts.resize(n);
@@ -261,6 +278,7 @@ void write_meqap(int32_t lu, std::span<const int32_t> counts) { rio::write_recor
 bool read_meqap(int32_t lu, std::vector<int32_t>& counts) {
     std::vector<std::byte> bytes;
     if (rio::read_record(lu, bytes) != 0 || bytes.size() % 4 != 0) return false;
+    expect_end(lu);
     counts.resize(bytes.size() / 4);
     std::memcpy(counts.data(), bytes.data(), bytes.size());
     return true;

@@ -32,6 +32,15 @@ namespace zeb::exchange {
 using dcomplex = std::complex<double>;
 using scomplex = std::complex<float>;
 
+// ---- The end of a sequential input ----
+
+// True when the sequential file on LU holds bytes after the position of the next read.
+bool data_after(int32_t lu);
+// The reader has taken the last record that the file's header (or the case) announces: bytes after it
+// (the file written twice, or padded with zeros) end the run through the read-failure report (INPERR 9),
+// since the file is not the one its writer left.
+void expect_end(int32_t lu);
+
 // ---- Column layout of the direct-access matrix files ----
 
 constexpr int32_t kMaxRecordTerms = 16777215;  // 2^24 - 1 double complex values, the most one record holds
@@ -54,6 +63,10 @@ constexpr int32_t kPresmHeader = 1, kMonoHeader = 1, kCouplingHeader = 0;
 // Column J of the file on unit LU: COLUMN holds layout.values() terms (the spare slots included).
 void write_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<const dcomplex> column);
 void read_column(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t j, std::span<dcomplex> column);
+// The file on LU holds HEADER records and COLUMNS columns and nothing after them: a shorter file ends the
+// run as one with fewer records than its header announces (INPERR 5), a longer one as data after its last
+// record (INPERR 9: the file written twice, say, or another case's).
+void expect_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns);
 // Pre-sizes a file of COLUMNS columns: one complex zero at the start of the last record. Returns the
 // write's status (0 when written), so that the caller can stop with its own message.
 int presize_columns(int32_t lu, const ColumnLayout& layout, int32_t header, int64_t columns);
@@ -150,12 +163,13 @@ void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values
 
 // VECALP: the free terms ALPHA(1..n), each after the node count n.
 void write_vecalp(int32_t lu, std::span<const double> alpha);
-// The pairs of VECALP's record: false when the file has no record or the record is not whole pairs.
+// The pairs of VECALP's record: false when the file has no record or the record is not whole pairs; data
+// after the record ends the run (expect_end).
 bool read_vecalp(int32_t lu, std::vector<int32_t>& counts, std::vector<double>& alpha);
 // MEQAP: COUNTS(0..n), the largest ring count first.
 void write_meqap(int32_t lu, std::span<const int32_t> counts);
 // The integers of MEQAP's record as it stands, its length left to the caller to check: false when the
-// file has no record or the record is not whole integers.
+// file has no record or the record is not whole integers; data after the record ends the run (expect_end).
 bool read_meqap(int32_t lu, std::vector<int32_t>& counts);
 
 }  // namespace zeb::exchange

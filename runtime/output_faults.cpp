@@ -55,6 +55,8 @@ int32_t input_message(rio::ReadFault fault) {
             return 7;
         case rio::ReadFault::not_regular:
             return 8;
+        case rio::ReadFault::trailing_data:
+            return 9;
     }
     return 6;
 }
@@ -74,7 +76,7 @@ void inperr(std::string_view path, rio::ReadFault fault, int err) {
     // A system error gives its reason first; every other fault is told by the message's own text.
     const int next = fault == rio::ReadFault::system ? put_counted_text(4, std::strerror(err), kReasonTexts) : 4;
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kInputKey, num, kInputFaultExit, fault_units());  // messages: INPERR 1 2 3 4 5 6 7 8
+    fatal_message(kInputKey, num, kInputFaultExit, fault_units());  // messages: INPERR 1 2 3 4 5 6 7 8 9
 }
 
 void watch_input_faults() { rio::on_read_failure(read_failure); }

@@ -111,6 +111,17 @@ void reada(int32_t nmax, int32_t& n, std::span<Name8> words);
 // True when the last readi or readr from a file stopped before a cell that is not a number (the data
 // list ended there), false after any other ending of the read.
 bool data_list_ended();
+// Where that list ended: the line of the record that begins with the cell, and the cell's first 8
+// characters (the word a command reader names when its values are missing).
+int32_t data_list_end_line();
+Name8 data_list_end_word();
+
+// True when the record being read has cells left: the last typed read stopped after its count of values
+// before the end of the record (FREQUENC reads one value of the record "1,5").
+bool record_unfinished();
+// Passes over the cells left in that record, returning them as they stand (separated by blanks); LINE is
+// the line where the record began.
+std::string skip_rest_of_record(int32_t& line);
 
 // INDEX = the position (1-based) of the one entry of TABLE(1..NTAB) that WORD abbreviates, else 0
 // after a message for an unknown or ambiguous word (none for a blank word). An entry equal to WORD
@@ -143,6 +154,11 @@ bool cell_was_put_back();
 bool cell_begins_record();
 // The line where the record of that cell began, with the file's path ("12 OF case.zeb").
 std::string record_place();
+// The same line as a number (0 for the command-line words).
+int64_t record_line();
+// A line read from a file that holds a NUL character ends the run (RDBUF 1) naming its line NUMBER: the
+// file is no text, or is damaged, and the character would reach the listing.
+void refuse_nul(std::string_view line, int64_t number);
 // Unit LU has read LINES lines of its file so far (after a rewind, or a file opened anew).
 void note_lines(int32_t lu, int64_t lines);
 // One line of the reader's texts on the terminal unit, or through gmsg in dialogue mode.

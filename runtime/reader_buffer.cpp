@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -75,6 +76,7 @@ bool next_line(std::string& line) {
         return false;
     } else {
         count_of(lunit.read_unit).lines += 1;
+        reader_detail::refuse_nul(line, count_of(lunit.read_unit).lines);
     }
     // A tab separates cells as a blank does.
     std::replace(line.begin(), line.end(), '\t', ' ');
@@ -303,6 +305,15 @@ bool cell_begins_record() {
     return before == '/' || before == '=';
 }
 
+void refuse_nul(std::string_view line, int64_t number) {
+    if (line.find('\0') == std::string_view::npos) return;
+    lvlctr.set_int(4, static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX)));
+    // messages: RDBUF 1
+    fatal_message("RDBUF", 1, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
+int64_t record_line() { return record_start[last_cell.source - 1].line; }
+
 std::string record_place() {
     const RecordStart& r = record_start[last_cell.source - 1];
     std::string place = std::to_string(r.line);
@@ -335,5 +346,27 @@ void say(std::string_view text) {
 }
 
 }  // namespace reader_detail
+
+bool record_unfinished() {
+    const int32_t s = buff.source;
+    const int32_t kpos = buff.kpos[s - 1];
+    if (kpos <= 0 || kpos >= buff.nchar[s - 1]) return false;
+    const char c = buff1.at(kpos, s);
+    return c != '/' && c != '=';
+}
+
+std::string skip_rest_of_record(int32_t& line) {
+    const int32_t s = buff.source;
+    line = static_cast<int32_t>(std::min<int64_t>(record_start[s - 1].line, INT32_MAX));
+    std::string rest;
+    int32_t& kpos = buff.kpos[s - 1];
+    for (int32_t p = kpos + 1; p <= buff.nchar[s - 1]; ++p) {
+        kpos = p;
+        const char c = buff1.at(p, s);
+        if (c == '/' || c == '=') break;
+        rest += c == ',' ? ' ' : c;
+    }
+    return rest;
+}
 
 }  // namespace zeb

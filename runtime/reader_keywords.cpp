@@ -65,6 +65,7 @@ void gethdr() {
     while (rio::read_line(lunit.read_unit, line) == 0) {
         line.resize(kTitleLine, ' ');
         if (line[0] != '*') break;
+        reader_detail::refuse_nul(line, count + 1);
         ++count;
         if (count == 1) ctrhdr.assign(std::string_view(line).substr(0, 56));
         rio::write_line(lunit.listing, " " + line);

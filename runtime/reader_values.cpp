@@ -115,8 +115,11 @@ bool parse_real(std::string_view t, float& out) {
     return true;
 }
 
-// Set by the typed reads of numbers: the last one ended before a cell that is not a number.
+// Set by the typed reads of numbers: the last one ended before a cell that is not a number, with the line
+// of that cell's record and its first 8 characters.
 bool list_ended = false;
+int32_t list_end_line = 0;
+Name8 list_end_word;
 
 // A cell that is not a number, read from a file: at the start of a record the data list ends there
 // and the cell is left for the next read; within a record the record is garbled and the run ends.
@@ -124,6 +127,8 @@ bool list_ended = false;
 bool end_of_data_list(std::string_view routine, std::string_view kept) {
     const std::string place = reader_detail::record_place();
     if (reader_detail::cell_begins_record() && reader_detail::unread_cell()) {
+        list_end_line = static_cast<int32_t>(std::min<int64_t>(reader_detail::record_line(), INT32_MAX));
+        list_end_word = Name8(kept.substr(0, 8));
         const std::string line = lvlctr.language == 0 ? " >>>LIGNE " + place + " : " + std::string(kept) +
                                                             " N'EST PAS UN NOMBRE ; LA LISTE DE DONNEES S'ARRETE AVANT."
                                                       : " >>>LINE " + place + ": " + std::string(kept) +
@@ -196,6 +201,8 @@ void readr(int32_t nmax, int32_t& n, std::span<float> rvals) {
 }
 
 bool data_list_ended() { return list_ended; }
+int32_t data_list_end_line() { return list_end_line; }
+Name8 data_list_end_word() { return list_end_word; }
 
 void reada(int32_t nmax, int32_t& n, std::span<Name8> words) {
     for (int32_t k = 0; k < nmax; ++k) words[static_cast<std::size_t>(k)] = Name8();

@@ -618,6 +618,8 @@ std::string_view read_fault_text(ReadFault fault) {
             return "value not finite";
         case ReadFault::not_regular:
             return "not a regular file";
+        case ReadFault::trailing_data:
+            return "data after the last record";
     }
     return "read error";
 }
@@ -802,6 +804,16 @@ int read_record(int lu, std::span<std::byte> data, bool exact) {
     if (filled < data.size()) read_failed(lu, ReadFault::short_record);
     if (exact && total > data.size()) read_failed(lu, ReadFault::long_record);
     return 0;
+}
+
+int64_t bytes_after(int lu) {
+    Guard g(io_lock());
+    Unit* u = find(lu);
+    if (!u || u->standard || !u->regular) return 0;
+    struct stat st;
+    const off_t at = logical_position(*u);
+    if (at < 0 || ::fstat(u->fd, &st) != 0) return 0;
+    return std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - static_cast<int64_t>(at));
 }
 
 int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {

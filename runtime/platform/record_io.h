@@ -85,7 +85,17 @@ void on_write_failure(WriteFailureHandler handler);
 // HANDLER(lu, path, fault, err) receives the unit, its file, the fault and, for a system error, its
 // number; it must not return. Without a handler, on the standard streams, and for a failure met while
 // the handler runs, the layer's fatal report ends the process.
-enum class ReadFault { incomplete, markers, short_record, long_record, past_end, system, not_finite, not_regular };
+enum class ReadFault {
+    incomplete,
+    markers,
+    short_record,
+    long_record,
+    past_end,
+    system,
+    not_finite,
+    not_regular,
+    trailing_data,  // bytes after the last record that the file's header announces
+};
 using ReadFailureHandler = void (*)(int lu, const std::string& path, ReadFault fault, int err);
 void on_read_failure(ReadFailureHandler handler);
 [[noreturn]] void read_failed(int lu, ReadFault fault, int err = 0);
@@ -144,6 +154,9 @@ int read_record(int lu, std::vector<std::byte>& data);
 // is a read fault (short_record).
 int read_record(int lu, std::span<std::byte> data);
 int read_record(int lu, std::span<std::byte> data, bool exact);
+// Bytes of the file on LU after the position of the next read (0 for a unit that is not a regular file
+// or is not open).
+int64_t bytes_after(int lu);
 
 // Direct access, records numbered from 1 at byte (rec - 1) * recl, 64-bit offsets. A write beyond
 // the last record makes the file grow to it; a write shorter than the record length leaves the rest

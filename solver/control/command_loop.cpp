@@ -2,6 +2,9 @@
 // the current language and its reader takes the data that follow.
 #include "solver/control/command_loop.h"
 
+#include <string>
+#include <string_view>
+
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
@@ -138,6 +141,18 @@ void dispatch(int32_t index, const Name8 (&w)[3]) {
     }
 }
 
+// LECZEB 6 on the terminal and the listing: the values of LINE that the current command left unread.
+void unread_values(int32_t line, std::string_view rest) {
+    constexpr std::size_t kShown = 64;  // the start of a long rest is enough to find the record
+    const std::string shown = rest.size() > kShown ? std::string(rest.substr(0, kShown)) + "..." : std::string(rest);
+    lvlctr.set_int(4, line);
+    lvlctr.set_text(6, current_command().view());
+    put_counted_text(8, shown, 9);
+    nwpage(3);
+    vormsg("LECZEB", lunit.term_out, 6);
+    vormsg("LECZEB", lunit.listing, 6);
+}
+
 }  // namespace
 
 void zebhdr(ListingHeader header) {
@@ -174,7 +189,15 @@ void leczeb(ListingHeader header) {
             lvlctr.set_text(4, w[0].view());
             vormsg("LECZEB", lunit.listing, kIgnoredCommand);
         }
+        if (index != 0) set_current_command(row[static_cast<std::size_t>(index - 1)]);
         dispatch(index, w);
+        // Values the command did not read stay in its record: they are passed over, and named when the
+        // command was one (a decimal comma makes two values of 1,5); an ignored record goes whole.
+        if (record_unfinished()) {
+            int32_t line = 0;
+            const std::string rest = skip_rest_of_record(line);
+            if (index != 0) unread_values(line, rest);
+        }
     }
     lunit.read_unit = lunit.term_in;
 }

@@ -2,6 +2,7 @@
 #include "solver/control/command_support.h"
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
@@ -23,15 +24,42 @@ int32_t read_word(Name8& word) {
     return n;
 }
 
-int32_t read_int(int32_t& value) {
+namespace {
+
+Name8 command_running;
+
+// A read of values that took none and stopped before a word at the start of a record.
+void check_values_read(int32_t n) {
+    if (n == 0 && data_list_ended()) values_missing();
+}
+
+}  // namespace
+
+void set_current_command(const Name8& command) { command_running = command; }
+const Name8& current_command() { return command_running; }
+
+void values_missing() {
+    lvlctr.set_text(4, command_running.view());
+    lvlctr.set_int(6, data_list_end_line());
+    lvlctr.set_text(8, data_list_end_word().view());
+    fatal_message("LECZEB", 5, kRefusedExit, FatalUnits::terminal_listing, 3);
+}
+
+int32_t read_int(int32_t& value) { return read_ints(1, std::span<int32_t>(&value, 1)); }
+
+int32_t read_real(float& value) { return read_reals(1, std::span<float>(&value, 1)); }
+
+int32_t read_ints(int32_t nmax, std::span<int32_t> values) {
     int32_t n = 0;
-    readi(1, n, std::span<int32_t>(&value, 1));
+    readi(nmax, n, values);
+    check_values_read(n);
     return n;
 }
 
-int32_t read_real(float& value) {
+int32_t read_reals(int32_t nmax, std::span<float> values) {
     int32_t n = 0;
-    readr(1, n, std::span<float>(&value, 1));
+    readr(nmax, n, values);
+    check_values_read(n);
     return n;
 }
 

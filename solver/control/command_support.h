@@ -37,10 +37,23 @@ int32_t match(const Keywords<N>& k, const Name8& word) {
 }
 
 // Single reads of the current record; each returns the count of the typed read (1, 0, or -1 at the
-// end of the input) and leaves the value 0 (blank) when none was read.
+// end of the input) and leaves the value 0 (blank) when none was read. A number read that finds a word
+// at the start of the record (a command where the values should stand) ends the run naming the command
+// whose values are missing (values_missing).
 int32_t read_word(Name8& word);
 int32_t read_int(int32_t& value);
 int32_t read_real(float& value);
+// The same for up to NMAX values of one record, for the commands that read one record of values (not a
+// list that ends at the next command).
+int32_t read_ints(int32_t nmax, std::span<int32_t> values);
+int32_t read_reals(int32_t nmax, std::span<float> values);
+
+// The command whose reader runs (set by the command loop), named by values_missing.
+void set_current_command(const Name8& command);
+const Name8& current_command();
+// The values of the current command are missing: the record where they should stand begins with a word
+// (LECZEB 5 with the command, the line and the word; exit code 3).
+[[noreturn]] void values_missing();
 
 // One empty line on the listing.
 void listing_blank_line();

@@ -173,6 +173,10 @@ std::vector<std::vector<int32_t>> elements_at_nodes(const MeshView& m) {
     return at;
 }
 
+// The notes of elements turned over go to the terminal too while the mesh has no fault; once a fault has
+// been reported there, they go to the listing alone, so that the terminal ends with the reasons.
+bool notes_on_terminal = true;
+
 // Settles open element e against the settled ones, in increasing order: true when it was settled, with
 // CONTACTS counting the shared nodes that gave no decision. AROUND (elements_at_nodes) limits the search
 // to the elements that share a node with e; empty, every element is searched.
@@ -215,7 +219,7 @@ bool settle(const MeshView& m, int32_t e, int32_t& contacts, bool& changed,
                     nwpage(1);
                     lvlctr.set_int(4, e);
                     vormsg("CHK3D", lunit.listing, 5);
-                    vormsg("CHK3D", lunit.term_out, 5);
+                    if (notes_on_terminal) vormsg("CHK3D", lunit.term_out, 5);
                     return true;
                 }
                 ++contacts;
@@ -388,15 +392,19 @@ void chk3d(const MeshView& m) {
     bool faulty = check_node_use(m);
     if (check_load_plane_sides(m)) faulty = true;
     bool changed = false;
+    notes_on_terminal = !faulty;
     if (propagate_orientation(m, changed)) faulty = true;
+    notes_on_terminal = true;
+    // Every fault of node use and orientation has been reported: the run ends after the last one, which
+    // stays the terminal's last line (a refused mesh is not turned toward the exterior point, and its
+    // corrected elements are neither announced nor written).
+    if (faulty) G77_exit_0(kRefusedExit);
     orient_toward_exterior(m, changed);
     // The mesh checker writes no file: it says that the solver will write the corrected elements.
     if (changed) {
         vormsg("CHK3D", lunit.term_out, program_profile.writes_files ? 10 : 13);  // messages: CHK3D 10 13
         if (program_profile.writes_files) write_ele(m);
     }
-    // Every fault of node use and orientation has been reported: the run ends after the last one.
-    if (faulty) G77_exit_0(kRefusedExit);
 }
 
 void chkaxi(const MeshView& m) {

@@ -201,8 +201,7 @@ void zebl3() {
     lvlctr.set_text(4, name.view());
     vormsg("ZEBL3", lunit.listing, 2);
     float v[2];
-    int32_t count = 0;
-    readr(2, count, v);
+    const int32_t count = read_reals(2, v);
     mater.bulk = v[0];
     mater.density = v[1];
     if (count != 2) fatal_message("ZEBL3", 3, kRefusedExit, FatalUnits::terminal_listing, 1);
@@ -227,8 +226,7 @@ void zebl34() {
 // EXTERNAL: the exterior point that orients the normals; missing coordinates are 0.0.
 void zebl15() {
     float v[3];
-    int32_t count = 0;
-    readr(3, count, v);
+    read_reals(3, v);
     for (int c = 0; c < 3; ++c) zebct2.exterior[c] = v[c];
     nwpage(3);
     for (int c = 0; c < 3; ++c) lvlctr.set_real(4 + c, v[c]);

@@ -9,6 +9,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/control/unavailable_options.h"
+#include "solver/kernels/axisymmetric_tables.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -106,6 +107,9 @@ void check_required() {
         }
     } else {
         check_count(1, gauss1.ng1, kMaxMeridian);
+        // The ring points a wavelength of circumference: below 1 the element's count is no count at all
+        // (the listing printed asterisks for it), above the ring tables' points it is cut to them anyway.
+        check_count(2, gauss1.ng2, kAxiMaxPoints);
         if (nf) check_count(3, gauss1.ng3, kMaxMeridianNullField);
     }
 }

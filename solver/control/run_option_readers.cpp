@@ -15,6 +15,10 @@
 
 namespace zeb {
 
+namespace {
+constexpr int32_t kMaxPrintLevel = 4;
+}  // namespace
+
 // PRINTING: the print level 0 to 4, read from the first record that holds an integer.
 void zebl0() {
     int32_t level = 0;
@@ -24,7 +28,13 @@ void zebl0() {
         // The input ended before any level was given.
         if (count < 0) fatal_message("ZEBL0", 2, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
-    ctrimp.print_level = std::clamp(level, 0, 4);
+    // A level outside 0 to 4 is a mistyped value (65 for 5, say): taken as 0 or 4 it would print a
+    // listing the user did not ask for.
+    if (level < 0 || level > kMaxPrintLevel) {
+        lvlctr.set_int(4, level);
+        fatal_message("ZEBL0", 3, kRefusedExit, FatalUnits::terminal_listing, 2);
+    }
+    ctrimp.print_level = level;
     nwpage(1);
     lvlctr.set_int(4, ctrimp.print_level);
     vormsg("ZEBL0", lunit.listing, 1);
@@ -142,6 +152,11 @@ void zebl32() {
 void zebl33() {
     if (read_int(zebtrn1.history_count) != 1) fatal_message("ZEBL33", 1, kRefusedExit, FatalUnits::terminal_listing, 2);
     const int32_t count = zebtrn1.history_count;
+    // A count below 1 gives no history at all: the command would be taken without its effect.
+    if (count < 1) {
+        lvlctr.set_int(4, count);
+        fatal_message("ZEBL33", 6, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
     if (count > kMaxHistoryNodes) {
         lvlctr.set_int(4, count);
         lvlctr.set_int(5, kMaxHistoryNodes);

@@ -75,8 +75,7 @@ void zebl14(const Name8& w2) {
 // INTEGRAT: the Gauss point counts of the integral equations and of the null-field equations.
 void zebl6() {
     int32_t v[4];
-    int32_t count = 0;
-    readi(4, count, v);
+    read_ints(4, v);
     gauss1.ng1 = v[0];
     gauss1.ng2 = v[1];
     gauss1.ng3 = v[2];
@@ -126,8 +125,7 @@ void zebl17() {
 constexpr int32_t kFourierTermsOutOfRange = 2;  // P or Q negative, or (P+1)(2Q+1) past 32 bits
 void zebl16() {
     int32_t v[2];
-    int32_t count = 0;
-    readi(2, count, v);
+    read_ints(2, v);
     // The term count sizes the null-field arrays: it must be a count that a 32-bit integer holds.
     const int64_t terms = (int64_t{v[0]} + 1) * (2 * int64_t{v[1]} + 1);
     if (v[0] < 0 || v[1] < 0 || terms > INT32_MAX) {
@@ -168,8 +166,7 @@ void zebl25() {
     vormsg("ZEBL25", lunit.listing, 4);
     for (int32_t j = 1; j <= count; ++j) {
         float v[3];
-        int32_t got = 0;
-        readr(3, got, v);
+        read_reals(3, v);
         for (int c = 0; c < 3; ++c) cnuct2.orig(c + 1, j) = v[c];
         nwpage(3);
         lvlctr.set_int(4, j);

@@ -36,11 +36,11 @@ void load_frame(int32_t i, double p[3]) {
     p[2] = axisymmetric() ? xyzpt1.xyz(2, i) : xyzpt1.xyz(3, i);
 }
 
-// The null-field expansions divide by the wave number: at 0 Hz (no FREQUENC, or a value read as 0)
-// every term is infinite.
+// A harmonic run computes the response at its frequency: at 0 Hz (no FREQUENC, or a value read as 0)
+// the null-field expansions divide by the wave number, and the other formulations give no pressure at
+// all (every level -999.99 dB). The time domain has its own check of the signal's frequency.
 void check_frequency() {
-    const int32_t f = zebct3.formulation;
-    if (zebtrn1.analysis == 2 || zebct2.f != 0.0f || (f != kNullField && f != kCoupling)) return;
+    if (zebtrn1.analysis == 2 || zebct2.f != 0.0f) return;
     fatal_message(kKey, kZeroFrequency, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 

@@ -164,9 +164,13 @@ void direct_access_inputs() {
             if (three_d) open_direct({"UYMONO  ", 16, 33}, luea3.recl, luea3.uymono, true);
             open_direct({"UZMONO  ", 17, 34}, luea3.recl, luea3.uzmono, true);
             layout_note(luea3.terms, luea3.recl, luea3.records);
+            exchange::expect_columns(luunit.presm, layout, exchange::kPresmHeader, h.directions);
             check_rewritten_columns(luunit.presm, layout, exchange::kPresmHeader, h.directions);
             for (int32_t lu : {luea3.uxmono, three_d ? luea3.uymono : 0, luea3.uzmono})
-                if (lu != 0) check_rewritten_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                if (lu != 0) {
+                    exchange::expect_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                    check_rewritten_columns(lu, layout, exchange::kMonoHeader, h.directions);
+                }
         }
     }
 
@@ -240,6 +244,8 @@ void read_displacement_records(int32_t lu, DisplacementAnchor& u) {
         Anchor<dcomplex>& col = u.data(l);
         for (int32_t j = 1; j <= zebct3.n; ++j) col(j) = dcomplex(record[static_cast<std::size_t>(j - 1)]);
     }
+    // One record a load case and no more: a file written twice would hold another run's cases.
+    exchange::expect_end(lu);
 }
 
 // The baffle-normal displacements from VECU, and the matrix file MATA that the summation multiplies them by.

@@ -149,6 +149,7 @@ void piapib() {
     auto incident = [](int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; };
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
         if (incident(l)) exchange::read_values(lu, std::span<dcomplex>(&matr10(int64_t{l - 1} * ld + 1), n));
+    exchange::expect_end(lu);
     int32_t c = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!incident(l)) continue;

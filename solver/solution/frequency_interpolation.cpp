@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "exchange/blocks.h"
 #include "exchange/exchange_files.h"
@@ -127,7 +128,9 @@ void check_bound_sizes(int32_t matrices) {
     const int64_t system = matrices * (((n + c - 1) / c) * 8 + n * n * 16);
     check_size(luunit.mataf1, "MATAF1  ", system, matrices);
     check_size(luunit.mataf2, "MATAF2  ", system, matrices);
-    if (zebct3.load_kinds == 2 || zebct3.formulation == kRigidBaffle) return;
+    if (zebct3.formulation == kRigidBaffle) return;
+    // The B bound files are inputs of the phase whatever its loads (a scattering case alone reads none of
+    // them but opens them all): one of another size is another case's, or damaged.
     const int64_t coupling = matrices * n * int64_t{luif.records} * luif.recl;
     // An axisymmetric run leaves MATBYF1 and MATBYF2 unopened (unit 0), and so unchecked.
     check_size(luunit.matbxf1, "MATBXF1 ", coupling, matrices);
@@ -136,6 +139,14 @@ void check_bound_sizes(int32_t matrices) {
     check_size(luunit.matbyf2, "MATBYF2 ", coupling, matrices);
     check_size(luunit.matbzf1, "MATBZF1 ", coupling, matrices);
     check_size(luunit.matbzf2, "MATBZF2 ", coupling, matrices);
+    // VECALP, read after the bound matrices have been released (and removed), is read through here first:
+    // its one record and nothing after it.
+    if (luunit.vecalp != 0) {
+        std::vector<int32_t> counts;
+        std::vector<double> alpha;
+        exchange::read_vecalp(luunit.vecalp, counts, alpha);
+        rio::rewind(luunit.vecalp);
+    }
 }
 
 void intfrq() {

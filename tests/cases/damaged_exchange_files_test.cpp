@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/bound_files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
@@ -210,6 +211,12 @@ TEST(DamagedExchangeFiles, ZebvorlinkRefusesEachBeforeWritingOrDeletingAnything)
          "case.presb"},
         {"PRESB announcing no vector", {}, [] { put_int_at("case/case.presb", 4, 0); }, "MULAPB", 5, ""},
         {"PRESB holding more vectors than announced", {}, [] { put_int_at("case/case.presb", 4, 1); }, "MULAPB", 6, ""},
+        // Bytes after the last vector that make no record: "cut short" before, a file damaged at its end.
+        {"PRESB with bytes after its last vector", {}, [] { append("case/case.presb", Bytes(5, 0xff)); }, "MULAPB", 6,
+         ""},
+        {"PRESB with 4 KB of zeros after its last vector", {}, [] { append("case/case.presb", Bytes(4096, 0)); },
+         "MULAPB", 6, ""},
+        {"MATB with bytes after its last record", {}, [] { append("case/case.matb", Bytes(5, 0xff)); }, "RELTB", 3, ""},
         {"PRESB vector of five values",
          {},
          [] {
@@ -313,6 +320,9 @@ TEST(DamagedExchangeFiles, ZebapRefusesEachBeforeWritingOrDeletingAnything) {
         {"meridian MATB with a NaN coefficient",
          [] { put_double_at("case/case.matb", kFirstSet + kSet + 52 + 4, kNaN); }, "INPERR", 7},
         {"MEQAP a FIFO", [] { make_fifo("case/case.meqap"); }, "INPERR", 8},
+        // Taken before: only the first record was read.
+        {"MEQAP written twice", [] { append("case/case.meqap", zebtest::read_bytes("case/case.meqap")); }, "INPERR", 9},
+        {"MEQAP with 4 KB of zeros after its record", [] { append("case/case.meqap", Bytes(4096, 0)); }, "INPERR", 9},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -406,6 +416,11 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
          },
          "INPERR", 4, "case.vecuz"},
         {"VECUZ a FIFO", [] { make_fifo("case.vecuz"); }, "INPERR", 8, "case.vecuz"},
+        // Taken with exit 0 before: the displacements of the first record, whatever followed.
+        {"VECUX with 4 KB of zeros after its record", [] { append("case.vecux", Bytes(4096, 0)); }, "INPERR", 9,
+         "case.vecux"},
+        {"VECUZ written twice", [] { append("case.vecuz", zebtest::read_bytes("case.vecuz")); }, "INPERR", 9,
+         "case.vecuz"},
         // Exit 0 before, pressures of 1E45 in the tables: a finite value whose sums overflow the 32-bit reals.
         {"VECUX with a value of 3E38", [] { put_float_at("case.vecux", 4 + 8 * 10, 3.0e38f); }, "CHKSOL", 1, "SOMPRS"},
     };
@@ -467,13 +482,20 @@ TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
          "case.uzmono"},
         {"PRESM with a NaN in its last column",
          [] { put_double_at("case.presm", fs::file_size("case.presm") - 8, kNaN); }, 7, "case.presm"},
+        // Taken with exit 0 before.
+        {"UXMONO written twice", [] { append("case.uxmono", zebtest::read_bytes("case.uxmono")); }, 9, "case.uxmono"},
+        {"PRESM with a column more than announced", [n] { append("case.presm", Bytes(16 * n, 0)); }, 9, "case.presm"},
+        {"PRESB written twice", [] { append("case/case.presb", zebtest::read_bytes("case/case.presb")); }, 9,
+         "case.presb"},
+        {"PRESB with 4 KB of zeros after its last vector", [] { append("case/case.presb", Bytes(4096, 0)); }, 9,
+         "case.presb"},
     };
     const auto kept = snapshot();
     ASSERT_EQ(solve("POST-VOR").exit_code, 0) << "the undamaged files run";
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         for (const auto& [path, bytes] : kept)
-            if (path.find("mono") != std::string::npos || path.find("presm") != std::string::npos) {
+            if (path.find("mono") != std::string::npos || path.find("pres") != std::string::npos) {
                 fs::remove(path);
                 write_bytes(path, bytes);
             }
@@ -500,6 +522,74 @@ TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
         EXPECT_THAT(text, HasSubstr(said("CHKSOL", 1)));
         EXPECT_THAT(text, HasSubstr("SOMPRS"));
         EXPECT_THAT(text, Not(HasSubstr("Infinity")));
+    }
+}
+
+// ---- The frequency phase of the interpolation: the bound files of the storage runs ----
+
+// The sphere of 20 nodes in a plane wave (no radiation case: the B bound files are opened, not read),
+// interpolated at 100 Hz between 50 and 200 Hz, with bound files kept; A of each bound 0, so that the
+// matrix is -alpha I, B of each bound 0, the free terms 0.5.
+class FrequencyPhaseInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zebtest::SphereRun run;
+        run.time_sign = 1;
+        zebtest::SphereLoad wave;
+        wave.kind = zebtest::SphereLoad::kPlaneWave;
+        std::string commands = zebtest::sphere_command_file("frequency phase", mesh, 1.0, {wave}, run);
+        commands.insert(commands.rfind("END\n"), "INTERPOL FREQUENC\nBOUNDS 50 200\nMATRICES\nKEEPING\n");
+        zebtest::write_file("case.zeb", commands);
+        fs::create_directory("case");
+        const int n = static_cast<int>(mesh.nodes.size());
+        const std::vector<cplx> zeros(std::size_t(n) * std::size_t(n));
+        for (const char* f : {"case/case.mataf1", "case/case.mataf2"}) zebtest::write_mataf(f, n, zeros);
+        for (const char* f : {"case/case.matbxf1", "case/case.matbxf2", "case/case.matbyf1", "case/case.matbyf2",
+                              "case/case.matbzf1", "case/case.matbzf2"})
+            zebtest::write_direct(f, zeros);
+        zebtest::write_vecalp("case/case.vecalp", n, std::vector<double>(std::size_t(n), 0.5));
+    }
+
+    zebtest::ChildResult solve() {
+        return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
+    }
+
+    zebtest::TempDir dir;
+    zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(1, 1.0);
+};
+
+// Taken with exit 0 before: a B bound file written twice (a scattering case reads none of them), VECALP
+// with data after its record.
+TEST_F(FrequencyPhaseInputs, ABoundFileWithDataAfterItsEndIsRefused) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool twice;  // the file written twice, else 4 KB of zeros after it
+        std::string key;
+        int num;
+        const char* named;  // the file as the message names it
+    };
+    const std::vector<Case> cases = {
+        {"MATBXF1 written twice", "case/case.matbxf1", true, "INTFRQ", 5, "MATBXF1"},
+        {"MATBZF2 with 4 KB of zeros", "case/case.matbzf2", false, "INTFRQ", 5, "MATBZF2"},
+        {"VECALP written twice", "case/case.vecalp", true, "INPERR", 9, "case.vecalp"},
+        {"VECALP with 4 KB of zeros", "case/case.vecalp", false, "INPERR", 9, "case.vecalp"},
+    };
+    const auto kept = snapshot();
+    {
+        const zebtest::ChildResult r = solve();
+        ASSERT_EQ(r.exit_code, 0) << "the undamaged files run\n" << r.out << r.err;
+    }
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const auto& [path, bytes] : kept) write_bytes(path, bytes);
+        append(t.file, t.twice ? zebtest::read_bytes(t.file) : Bytes(4096, 0));
+        const zebtest::ChildResult r = solve();
+        EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+        for (const std::string& text : {r.out, zebtest::read_file("case.lst")}) {
+            EXPECT_THAT(text, HasSubstr(said(t.key, t.num)));
+            EXPECT_THAT(text, HasSubstr(t.named));
+        }
     }
 }
 
@@ -557,6 +647,37 @@ TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
         auto after = snapshot();
         after.erase(t.meridian ? "./case.lstap" : "./case.lstef");
         EXPECT_TRUE(after == before) << "a refused run leaves the files as they were";
+    }
+}
+
+// A MATA or MATB that can be read but not written was reported missing ("does not exist for this job"):
+// the programs delete them once read, so the run is refused naming the file and the system's reason.
+TEST(DamagedExchangeFiles, AnInputThatCannotBeWrittenIsRefusedWithTheReason) {
+    struct Case {
+        const char* program;
+        const char* file;
+        const char* named;
+        bool meridian;
+    };
+    const std::vector<Case> cases = {{"coupling/zebvorlink", "case/case.mata", "File MATA", false},
+                                     {"coupling/zebvorlink", "case/case.matb", "File MATB", false},
+                                     {"coupling/zebap", "case/case.matb", "File MATB", true}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::string(t.program) + " " + t.file);
+        zebtest::TempDir dir;
+        if (t.meridian)
+            write_meridian_storage(2);
+        else
+            LinkCase{}.write();
+        fs::permissions(t.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const auto before = snapshot();
+        std::string out;
+        const int code = run_bound_by_permissions(zebtest::built(t.program), out);
+        ASSERT_NE(code, 120) << "cannot drop the capabilities";
+        EXPECT_EQ(code, 3) << out;
+        EXPECT_THAT(out, HasSubstr(std::string(t.named) + "     can be read but not written: Permission denied")) << out;
+        EXPECT_TRUE(snapshot() == before) << "a refused run leaves the files as they were";
+        fs::permissions(t.file, fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 

@@ -85,15 +85,6 @@ TEST(MalformedInputs, TheBaseCasesRun) {
     }
 }
 
-// Without FREQUENC a Helmholtz meridian runs at 0 Hz: its ring rules take one wavelength a circumference,
-// as the tables they fill were sized.
-TEST(MalformedInputs, AMeridianAtZeroHertzRuns) {
-    for (const char* problem : {"PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n"}) {
-        SCOPED_TRACE(problem);
-        const Outcome r = run(edit(edit(harmonic(), "PROBLEM\nAXI\n", problem), "FREQUENC\n100\n", ""));
-        EXPECT_EQ(r.code, 0) << r.terminal;
-    }
-}
 
 // Time-domain command files that crashed the run (a use after free, a heap overflow, an abort), stopped
 // in the allocator, or printed histories of zeros.
@@ -166,16 +157,92 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
 
 // Files that ran to exit 0 and lost their request: a frequency read as 0 under a formulation that divides
 // by it, no load case at all.
+// A harmonic run at 0 Hz ended with 0 and every level at -999.99 dB (HELMHOLT), or divided by the wave
+// number (NULLFIEL, COUPLING).
 TEST(MalformedInputs, LostRequestsAreRefused) {
     const std::string c = harmonic(kCoupling);
+    const std::string oblique = edit(harmonic(), "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
     const char* zero = "The frequency is 0 Hz (no FREQUENC, or a value read as 0: E5, .)";
     expect_refused({
         {"COUPLING without FREQUENC", edit(c, "FREQUENC\n100\n", ""), zero},
         {"COUPLING at E5", edit(c, "FREQUENC\n100\n", "FREQUENC\nE5\n"), zero},
         {"COUPLING at .", edit(c, "FREQUENC\n100\n", "FREQUENC\n.\n"), zero},
+        {"HELMHOLT without FREQUENC", edit(harmonic(), "FREQUENC\n100\n", ""), zero},
+        {"HELMHOLT at E5", edit(harmonic(), "FREQUENC\n100\n", "FREQUENC\nE5\n"), zero},
+        {"HELMHOLT on OBLICAXI without FREQUENC", edit(oblique, "FREQUENC\n100\n", ""), zero},
+        {"HELMHOLT on a surface without FREQUENC",
+         edit(zebtest::sphere_run("Pulsating sphere"), "FREQUENC\n100\n", ""), zero},
         {"no PROPAGAT", edit(harmonic(), "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n", ""),
          "No load case: without a PROPAGAT command the run would produce no result"},
     });
+}
+
+// Counts outside what their command allows were taken without a word: asterisks on the listing for a ring
+// count below 1, a 4 MB listing at PRINTING 65, a time-domain run without histories at NODEINFO 0.
+TEST(MalformedInputs, CountsOutOfRangeAreRefused) {
+    const std::string h = harmonic(), td = time_domain();
+    const char* ring = "INTEGRAT: Gauss point count number 2 is";
+    const char* level = "PRINTING: the print level";
+    const char* histories = "NODEINFO: the count of nodes";
+    expect_refused({
+        {"INTEGRAT 16 -5 on AXI", edit(h, "INTEGRAT\n4 4\n", "INTEGRAT\n16 -5\n"), ring},
+        {"INTEGRAT 16 0 on AXI", edit(h, "INTEGRAT\n4 4\n", "INTEGRAT\n16 0\n"), ring},
+        {"INTEGRAT 16 -2147483648 on AXI", edit(h, "INTEGRAT\n4 4\n", "INTEGRAT\n16 -2147483648\n"), ring},
+        {"INTEGRAT 16 301 on AXI", edit(h, "INTEGRAT\n4 4\n", "INTEGRAT\n16 301\n"), ring},
+        {"PRINTING -1", edit(h, "PROBLEM\n", "PRINTING\n-1\nPROBLEM\n"), level},
+        {"PRINTING 65", edit(h, "PROBLEM\n", "PRINTING\n65\nPROBLEM\n"), level},
+        {"PRINTING 2147483647", edit(h, "PROBLEM\n", "PRINTING\n2147483647\nPROBLEM\n"), level},
+        {"NODEINFO 0", edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n0\n"), histories},
+        {"NODEINFO -1", edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n-1\n1\n"), histories},
+    });
+}
+
+// A command whose values were written on its own record took the next commands as its values and stopped
+// on a wrong cause ("The mesh has 6 elements and 0 nodes"); a NUL character reached the listing.
+TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
+    const std::string h = harmonic();
+    const std::string nul = std::string("0.7071 0.70") + '\0' + "71 0";
+    expect_refused({
+        {"PRINTING 4 on one record", edit(h, "PROBLEM\n", "PRINTING 4\nPROBLEM\n"),
+         "The values of the command PRINTING are missing: line 4 begins with the word PROBLEM"},
+        {"FREQUENC 100 on one record", edit(h, "FREQUENC\n100\n", "FREQUENC 100\n"),
+         "The values of the command FREQUENC are missing: line 26 begins with the word ALGORITH"},
+        {"INTEGRAT 4 4 on one record", edit(h, "INTEGRAT\n4 4\n", "INTEGRAT 4 4\n"),
+         "The values of the command INTEGRAT are missing: line 30 begins with the word END"},
+        {"MATERIAL values before a command", edit(h, "2.25e9 1000\n", ""),
+         "The values of the command MATERIAL are missing: line 24 begins with the word FREQUENC"},
+        {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
+        {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
+         "Line 1  of the command file holds a NUL character"},
+    });
+}
+
+// FREQUENC / 1,5 ran at 1 Hz without a word: the value the command left unread is named on the terminal
+// and the listing, and the record's rest is not taken for a command.
+TEST(MalformedInputs, ValuesThatACommandDoesNotReadAreNamed) {
+    const Outcome r = run(edit(harmonic(), "FREQUENC\n100\n", "FREQUENC / 100,5\n"));
+    EXPECT_EQ(r.code, 0) << r.terminal;
+    for (const std::string& text : {r.terminal, r.listing}) {
+        EXPECT_THAT(text, HasSubstr("Line 25 : the record holds more values than the command FREQUENC reads;"));
+        EXPECT_THAT(text, HasSubstr("left unread: 5 "));
+    }
+    EXPECT_THAT(r.listing, HasSubstr("Frequency (Hz):   100.000"));
+    EXPECT_THAT(r.listing, ::testing::Not(HasSubstr("Unknown or ambiguous command")));
+}
+
+// The notes of a mesh turned over came after the reason of its refusal: the terminal ends with the reason.
+TEST(MalformedInputs, TheTerminalEndsWithTheReasonOfARefusedMesh) {
+    const std::string piston = zebtest::piston_mesh() + "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 1 1\n\n" + kSolving;
+    // The normals away from the exterior point (the whole mesh turned over), and a node in no element.
+    const std::string commands =
+        edit(edit(piston + "END\n", "EXTERNAL\n0 0 10", "EXTERNAL\n0 0 -10"), "\nELEMENTS\n", "5 5 5\n\nELEMENTS\n");
+    const Outcome r = run(commands);
+    EXPECT_EQ(r.code, 3) << r.terminal;
+    std::string last = r.terminal.substr(0, r.terminal.find_last_not_of(" \n") + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_THAT(last, HasSubstr("Node 22 belongs to no element")) << r.terminal;
+    EXPECT_THAT(r.terminal, ::testing::Not(HasSubstr("turned over")));
+    EXPECT_THAT(r.listing, HasSubstr("Node 22 belongs to no element"));
 }
 
 TEST(MalformedInputs, AnUnknownCommandIsOnTheListingAndCountedAtTheEnd) {

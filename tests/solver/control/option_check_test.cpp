@@ -277,12 +277,31 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
              gauss1 = {10, 10, 0, 0, 0};
          },
          0},
-        {"meridian with 150 line points and no ring count",
+        {"meridian with 150 line points and 300 ring points a wavelength",
          [] {
              zebct3.geometry = kGeometryAxi;
-             gauss1 = {150, 0, 0, 0, 0};
+             gauss1 = {150, 300, 0, 0, 0};
          },
          0},
+        // A ring count below 1 was taken (the listing printed asterisks for the element counts).
+        {"meridian without its ring count",
+         [] {
+             zebct3.geometry = kGeometryAxi;
+             gauss1 = {16, 0, 0, 0, 0};
+         },
+         16},
+        {"meridian with a negative ring count",
+         [] {
+             zebct3.geometry = kGeometryOblique;
+             gauss1 = {16, -5, 0, 0, 0};
+         },
+         16},
+        {"meridian with 301 ring points a wavelength",
+         [] {
+             zebct3.geometry = kGeometryAxi;
+             gauss1 = {16, 301, 0, 0, 0};
+         },
+         16},
         {"meridian with 151 line points",
          [] {
              zebct3.geometry = kGeometryAxi;

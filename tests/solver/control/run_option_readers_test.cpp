@@ -14,16 +14,24 @@ using namespace zeb;
 using zebtest::ReaderCase;
 using zebtest::run_case;
 
-TEST(PrintingReader, ClampsTheLevelAndReadsOnToTheFirstInteger) {
+// A level outside 0 to 4 is refused (it was taken as 0 or 4 without a word), and so is a word where the
+// level should stand: it is the next command, which the reader swallowed.
+TEST(PrintingReader, TakesALevelFrom0To4AndReadsOnOverEmptyRecords) {
     const ReaderCase cases[] = {
-        ReaderCase("PRINTING 9 gives 4", "PRINTING\n9\n")
+        ReaderCase("PRINTING 4", "PRINTING\n4\n")
             .prints("ZEBL0", 1)
             .leaves([] { EXPECT_EQ(ctrimp.print_level, 4); })
             .lists({"Print level: 4"}),
-        ReaderCase("PRINTING -1 gives 0", "PRINTING\n-1\n").leaves([] { EXPECT_EQ(ctrimp.print_level, 0); }),
-        ReaderCase("empty and non-numeric records are passed over", "PRINTING\n\nX\n2\n").leaves([] {
+        ReaderCase("PRINTING 9", "PRINTING\n9\n").stops().prints("ZEBL0", 3).on_terminal_too().lists({" 9 "}),
+        ReaderCase("PRINTING -1", "PRINTING\n-1\n").stops().prints("ZEBL0", 3).on_terminal_too(),
+        ReaderCase("empty records are passed over", "PRINTING\n\n\n2\n").leaves([] {
             EXPECT_EQ(ctrimp.print_level, 2);
         }),
+        ReaderCase("a word where the level should stand", "PRINTING\nX\n2\n")
+            .stops()
+            .prints("LECZEB", 5)
+            .on_terminal_too()
+            .lists({"PRINTING", "begins with the word X "}),
         ReaderCase("the input ends before a level", "PRINTING\n\n")
             .stops()
             .prints("ZEBL0", 2)
@@ -129,6 +137,8 @@ TEST(NodeInfoReader, HistoryNodes) {
             })
             .lists({"History 2 : node 7"}),
         ReaderCase("101 nodes", "NODEINFO\n101\n").stops().prints("ZEBL33", 2).on_terminal_too(),
+        ReaderCase("no node", "NODEINFO\n0\n").stops().prints("ZEBL33", 6).on_terminal_too(),
+        ReaderCase("-1 nodes", "NODEINFO\n-1\n").stops().prints("ZEBL33", 6).on_terminal_too(),
         ReaderCase("no count", "NODEINFO\n\n").stops().prints("ZEBL33", 1).on_terminal_too(),
         ReaderCase("a node missing", "NODEINFO\n2\n5\n\n").stops().prints("ZEBL33", 4).on_terminal_too(),
     };
