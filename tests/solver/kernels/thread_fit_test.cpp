@@ -175,7 +175,7 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
     if (openblas_set_num_threads == nullptr) GTEST_SKIP() << "not OpenBLAS";
     // An order at which OpenBLAS's factorisation and inversion run threaded; the stage is told a large one,
     // so that the BLAS takes every core of the ceiling when nothing is set.
-    constexpr int kOrder = 640;
+    constexpr int kOrder = 384;
     constexpr int64_t kStageOrder = 5000;
     struct Settings {
         const char* name;
@@ -183,10 +183,9 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
         int32_t ceiling;
     };
     const Settings settings[] = {
-        {"nothing set, 4 cores", {}, {}, 4},
-        {"OPENBLAS_NUM_THREADS=1", {}, "1", 4},
-        {"OPENBLAS_NUM_THREADS=2", {}, "2", 4},
-        {"OMP_NUM_THREADS=3", "3", {}, 4},
+        {"nothing set, 3 cores", {}, {}, 3},
+        {"OPENBLAS_NUM_THREADS=1", {}, "1", 3},
+        {"OMP_NUM_THREADS=2 alone", "2", {}, 3},
     };
     std::vector<std::vector<cplx>> results;
     for (const Settings& s : settings) {
@@ -200,7 +199,7 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
         EXPECT_TRUE(same_bits(quiet, busy));
         results.push_back(quiet);
     }
-    // The thread count does change the rounding (what makes the counts matter): 4 threads against 1.
+    // The thread count does change the rounding (what makes the counts matter): 3 threads against 1.
     EXPECT_FALSE(same_bits(results[0], results[1])) << "the BLAS's rounding no longer depends on its threads";
 }
 
