@@ -9,7 +9,8 @@
 //   bench_sphere_run [--repeat=R[,R...]] [--threads=T[,T...]] [--loads=L[,L]] [--directions=D]
 //                    [--base=ZEBSOLVE --base-messages=DIR] [M ...]
 // M the elements per cube edge (default 12 21: 2594 and 7940 nodes); R the repetitions of each M in turn (the
-// last one for the rest; default 1); T the thread counts (default 1 and every core); L 0 for the machine as
+// last one for the rest; default 1); T the thread counts (default 1 and 0: 0 sets nothing, so that the run
+// chooses its counts as a user's run does, and its bare LU runs on every core); L 0 for the machine as
 // it is, 1 with the competing load (default 0,1); D the directions of the diagram (default 37: theta 0 to
 // 180 degrees by 5); DIR the message folder of the base.
 #include <fcntl.h>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/platform/cpu_load.h"
 #include "runtime/startup.h"
 #include "solver/kernels/blas.h"
 #include "solver/sequence/main_sequence.h"
@@ -106,9 +108,10 @@ struct Figures {
     std::array<double, kStages.size()> stage{};  // seconds; negative when not known
 };
 
-// Runs the job kJob in the current directory in a child on THREADS threads (OpenMP and OpenBLAS): the
-// solver's main sequence of this build with the stage trace, or the program BINARY with messages from
-// MESSAGES. Wall time from the fork to the end of the wait, peak resident memory from wait4.
+// Runs the job kJob in the current directory in a child on THREADS threads (OpenMP and OpenBLAS; 0: nothing
+// set, the run's own choice): the solver's main sequence of this build with the stage trace, or the program
+// BINARY with messages from MESSAGES. Wall time from the fork to the end of the wait, peak resident memory
+// from wait4.
 int run_child(int threads, const std::string& binary, const std::string& messages, Figures& f) {
     std::remove(kStageFile);
     std::fflush(nullptr);
@@ -119,8 +122,13 @@ int run_child(int threads, const std::string& binary, const std::string& message
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
         const std::string t = std::to_string(threads);
-        setenv("OMP_NUM_THREADS", t.c_str(), 1);
-        setenv("OPENBLAS_NUM_THREADS", t.c_str(), 1);
+        if (threads > 0) {
+            setenv("OMP_NUM_THREADS", t.c_str(), 1);
+            setenv("OPENBLAS_NUM_THREADS", t.c_str(), 1);
+        } else {
+            unsetenv("OMP_NUM_THREADS");
+            unsetenv("OPENBLAS_NUM_THREADS");
+        }
         std::string name = "zebsolve", word = kJob, kind = "zeb";
         char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
         if (!binary.empty()) {
@@ -128,9 +136,12 @@ int run_child(int threads, const std::string& binary, const std::string& message
             execv(binary.c_str(), argv);
             _exit(126);
         }
-        // This process read the variables when it started: the thread counts are set again here.
-        omp_set_num_threads(threads);
-        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
+        // This process read the variables when it started: the thread counts are set again here (the run
+        // sets them at each stage when nothing is set).
+        if (threads > 0) {
+            omp_set_num_threads(threads);
+            if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
+        }
         zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
         zeb::stage_observer = note_stage;
         zeb::program_entry(3, argv);
@@ -302,10 +313,10 @@ int main(int argc, char** argv) {
         else
             sizes.push_back(std::atoi(arg.c_str()));
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = zeb::cpu_ceiling();  // the processors this process is given (mask and quota)
     if (sizes.empty()) sizes = {12, 21};
     if (repeats.empty()) repeats = {1};
-    if (thread_counts.empty()) thread_counts = {1, cores};
+    if (thread_counts.empty()) thread_counts = {1, 0};
     if (!base.empty() && base_messages.empty()) {
         std::fprintf(stderr, "--base needs --base-messages (the message folder of that build)\n");
         return 2;
@@ -366,7 +377,7 @@ int main(int argc, char** argv) {
                         std::fprintf(stderr, "run of %zu nodes: %zu directions in the diagram\n", n, levels.size());
                         return 1;
                     }
-                    const double t = run_bare_lu(threads, n);
+                    const double t = run_bare_lu(threads > 0 ? threads : cores, n);
                     if (t < 0.0) {
                         std::fprintf(stderr, "bare LU of order %zu failed\n", n);
                         return 1;
@@ -407,8 +418,9 @@ int main(int argc, char** argv) {
                     base_times.push_back(std::to_string(n) + " nodes, " + std::to_string(threads) +
                                          " threads, base: " + times + levels);
                 }
-                std::printf("| %zu | %s | %d | %s | %s | %.2f |%s %s | %s | %.1f-%.1f |", n, loaded ? "yes" : "no",
-                            threads, seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
+                const std::string shown = threads > 0 ? std::to_string(threads) : "not set";
+                std::printf("| %zu | %s | %s | %s | %s | %.2f |%s %s | %s | %.1f-%.1f |", n, loaded ? "yes" : "no",
+                            shown.c_str(), seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
                             peak.c_str(), seconds(ours.cpu).c_str(), load_low, load_high);
                 double rest = ours.whole;
                 for (double s : ours.stage) {
@@ -429,10 +441,11 @@ int main(int argc, char** argv) {
                     if (threads == 1) continue;
                     char line[256];
                     std::snprintf(line, sizeof line,
-                                  "%zu nodes, %s competing load, %d threads: whole run %.2f of one thread's, "
-                                  "assembly efficiency %.0f %%",
-                                  n, loaded ? "with" : "no", threads, f.whole / one.whole,
-                                  100.0 * one.stage[1] / (threads * f.stage[1]));
+                                  "%zu nodes, %s competing load, %s threads: whole run %.2f of one thread's, "
+                                  "assembly efficiency %.0f %% of %d",
+                                  n, loaded ? "with" : "no", threads > 0 ? std::to_string(threads).c_str() : "unset",
+                                  f.whole / one.whole, 100.0 * one.stage[1] / ((threads > 0 ? threads : cores) * f.stage[1]),
+                                  threads > 0 ? threads : cores);
                     summary.push_back(line);
                 }
             }

@@ -1,165 +1,237 @@
-// The cores that other work leaves free, from the kernel's count of running tasks. On a machine shared with
-// other programs a run that starts more threads than there are free cores waits, at every synchronisation,
-// for threads that the system has given away; the parallel stages take no more threads than this count.
+// The cores a run may use and the cores that other work leaves free on them. On a machine shared with other
+// programs a stage that starts more threads than there are free cores waits, at every synchronisation, for
+// threads that the system has given away. The look is one read of /proc/stat: the processor time that the
+// kernel counted on the process's own processors since the last look, less the process's own.
 #include "runtime/platform/cpu_load.h"
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace zeb {
 
+SystemFiles system_files;
+bool threads_follow_load = true;
+
 namespace {
 
-constexpr int kLooks = 3;
+int32_t online_cpus() { return static_cast<int32_t>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1)); }
 
-// Tasks running or ready to run on the whole machine, -1 when /proc/stat does not say.
-int32_t running_tasks() {
-    std::ifstream in("/proc/stat");
-    std::string word;
-    while (in >> word) {
-        if (word == "procs_running") {
-            int32_t n = -1;
-            in >> n;
-            return n;
-        }
-        in.ignore(1 << 20, '\n');
+// The whole file PATH (the proc files are generated at once, so one read sees one state); empty when it
+// cannot be read.
+std::string read_all(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    return -1;
+    close(fd);
+    return text;
 }
 
-// This process's tasks that are running or ready to run.
-int32_t own_running_tasks() {
-    int32_t n = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) return 1;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        // The state follows the command name, which is in parentheses and may hold blanks.
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') ++n;
-    }
-    closedir(dir);
-    return std::max(n, 1);
+double seconds_of(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// How the scheduler weighs a process: its autogroup (the kernel shares the processors between groups,
-// one per session, then between the tasks of a group by their nice values), that group's nice value, and
-// the process's own nice value.
-struct Standing {
-    long group = -1;
+// The whole cores of a quota of QUOTA microseconds every PERIOD, 0 for none.
+int32_t quota_cores(long long quota, long long period) {
+    if (quota <= 0 || period <= 0) return 0;
+    return static_cast<int32_t>(std::min<long long>((quota + period - 1) / period, 1 << 20));
+}
+
+// The smallest quota over the group PATH and the groups above it, in the hierarchy mounted at ROOT; READ
+// gives the cores of one group's folder (0: none).
+template <class Read>
+int32_t smallest_quota(const std::string& root, std::string path, Read read) {
+    int32_t least = 0;
+    for (;;) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        const int32_t cores = read(path == "/" || path.empty() ? root : root + path);
+        if (cores > 0) least = least == 0 ? cores : std::min(least, cores);
+        if (path.empty() || path == "/") break;
+        const std::size_t slash = path.rfind('/');
+        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+    return least;
+}
+
+// Version 2: "max 100000" or "QUOTA PERIOD".
+int32_t cpu_max_cores(const std::string& folder) {
+    std::istringstream in(read_all(folder + "/cpu.max"));
+    std::string quota;
+    long long period = 0;
+    if (!(in >> quota >> period) || quota == "max") return 0;
+    return quota_cores(std::atoll(quota.c_str()), period);
+}
+
+// Version 1: cpu.cfs_quota_us (-1: none) over cpu.cfs_period_us.
+int32_t cfs_cores(const std::string& folder) {
+    long long quota = -1, period = 0;
+    std::istringstream(read_all(folder + "/cpu.cfs_quota_us")) >> quota;
+    std::istringstream(read_all(folder + "/cpu.cfs_period_us")) >> period;
+    return quota_cores(quota, period);
+}
+
+// Whether the process's priority was raised: a negative nice value, of the process or of its autogroup
+// (the kernel's group of a session, whose nice value weighs the session against the others).
+bool priority_raised() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && nice < 0) return true;
+    std::istringstream in(read_all(system_files.proc + "/self/autogroup"));
+    std::string name, word;
     long group_nice = 0;
-    long nice = 0;
+    return in >> name >> word >> group_nice && word == "nice" && group_nice < 0;
+}
+
+// What the looks keep: the mask, whether niced work counts, the last look of a long enough window and the
+// estimate it gave.
+struct LoadState {
+    std::vector<int32_t> cpus = affinity_cpus();
+    bool count_niced = !priority_raised();
+    CpuSample base = cpu_sample(cpus, count_niced);
+    int32_t last = 0;
 };
 
-// The autogroup line of process PID ("/autogroup-N nice X"), into S; false when the system does not say.
-bool read_group(const std::string& pid, Standing& s) {
-    std::ifstream in("/proc/" + pid + "/autogroup");
-    std::string name, word;
-    if (!(in >> name >> word >> s.group_nice) || word != "nice") return false;
-    const std::size_t dash = name.rfind('-');
-    if (dash == std::string::npos) return false;
-    s.group = std::strtol(name.c_str() + dash + 1, nullptr, 10);
-    return true;
+LoadState& load_state() {
+    static LoadState state;
+    return state;
 }
 
-// The fields of a stat line after the command name (in parentheses, which may hold blanks): field 3, the
-// state, first.
-std::string after_name(const std::string& line) {
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 > line.size() ? std::string() : line.substr(close + 2);
-}
-
-// Tasks of process PID that run or wait for a core, from STAT_FIELDS (its stat line after the name) and,
-// for a process of several threads, its tasks' stat lines.
-int32_t process_running_tasks(const std::string& pid, const std::string& stat_fields, long threads) {
-    if (threads <= 1) return !stat_fields.empty() && stat_fields[0] == 'R' ? 1 : 0;
-    int32_t n = 0;
-    const std::string tasks = "/proc/" + pid + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (dir == nullptr) return 0;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream in(tasks + "/" + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const std::string fields = after_name(line);
-        if (!fields.empty() && fields[0] == 'R') ++n;
-    }
-    closedir(dir);
-    return n;
-}
-
-// The running tasks of other processes that take processor time from a process of standing OWN whose
-// priority was raised: those of its own autogroup with a nice value not above its own, and those of the
-// groups whose nice value is not above its group's. The others yield the processors to it (a nice
-// difference of 10 is a tenth of the share, of 20 about a hundredth).
-int32_t competing_tasks(const Standing& own) {
-    int32_t n = 0;
-    const std::string self = std::to_string(getpid());
-    DIR* dir = opendir("/proc");
-    if (dir == nullptr) return 0;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9' || self == e->d_name) continue;
-        const std::string pid = e->d_name;
-        std::ifstream in("/proc/" + pid + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const std::string fields = after_name(line);
-        // Fields 3 (state) to 20 (threads): nice is field 19, the 17th of these.
-        std::istringstream words(fields);
-        std::string word;
-        long values[18] = {};
-        for (int k = 0; k < 18 && words >> word; ++k) values[k] = k == 0 ? 0 : std::strtol(word.c_str(), nullptr, 10);
-        const int32_t running = process_running_tasks(pid, fields, values[17]);
-        if (running == 0) continue;
-        Standing s;
-        s.nice = values[16];
-        const bool grouped = read_group(pid, s);
-        const bool competes = !grouped || s.group == own.group ? s.nice <= own.nice : s.group_nice <= own.group_nice;
-        if (competes) n += running;
-    }
-    closedir(dir);
-    return n;
-}
+// The first look, at the process's start, so that the first stage compares with the time before it.
+[[maybe_unused]] const bool start_look = (load_state(), true);
 
 }  // namespace
 
-bool threads_follow_load = true;
+std::vector<int32_t> affinity_cpus() {
+    std::vector<int32_t> cpus;
+    for (int size = 1024; size <= (1 << 20) && cpus.empty(); size *= 4) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (set == nullptr) break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        const bool got = sched_getaffinity(0, bytes, set) == 0;
+        if (got)
+            for (int c = 0; c < size; ++c)
+                if (CPU_ISSET_S(c, bytes, set)) cpus.push_back(c);
+        CPU_FREE(set);
+        if (!got && errno != EINVAL) break;
+    }
+    if (cpus.empty())
+        for (int32_t c = 0; c < online_cpus(); ++c) cpus.push_back(c);
+    return cpus;
+}
+
+int32_t cgroup_cpu_limit() {
+    std::istringstream lines(read_all(system_files.proc + "/self/cgroup"));
+    std::string line;
+    int32_t least = 0;
+    auto keep = [&least](int32_t cores) {
+        if (cores > 0) least = least == 0 ? cores : std::min(least, cores);
+    };
+    while (std::getline(lines, line)) {
+        // "ID:CONTROLLERS:PATH"; version 2 has ID 0 and no controllers.
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1), path = line.substr(second + 1);
+        if (controllers.empty()) {
+            keep(smallest_quota(system_files.cgroup, path, cpu_max_cores));
+            continue;
+        }
+        std::istringstream names(controllers);
+        std::string name;
+        bool cpu = false;
+        while (std::getline(names, name, ',')) cpu = cpu || name == "cpu";
+        if (!cpu) continue;
+        // Mounted as the joined controllers' name (cpu,cpuacct) or as cpu alone.
+        keep(smallest_quota(system_files.cgroup + "/" + controllers, path, cfs_cores));
+        if (controllers != "cpu") keep(smallest_quota(system_files.cgroup + "/cpu", path, cfs_cores));
+    }
+    return least;
+}
+
+int32_t cpu_ceiling() {
+    static const int32_t ceiling = [] {
+        const auto cpus = static_cast<int32_t>(affinity_cpus().size());
+        const int32_t quota = cgroup_cpu_limit();
+        return std::max(quota > 0 ? std::min(cpus, quota) : cpus, 1);
+    }();
+    return ceiling;
+}
+
+CpuSample cpu_sample(const std::vector<int32_t>& cpus, bool count_niced) {
+    CpuSample s;
+    s.wall = seconds_of(CLOCK_MONOTONIC);
+    s.own = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+    const std::string text = read_all(system_files.proc + "/stat");
+    if (text.empty()) return s;
+    const int32_t highest = cpus.empty() ? -1 : cpus.back();
+    std::vector<bool> in_mask(static_cast<std::size_t>(highest + 1), false);
+    for (int32_t c : cpus) in_mask[static_cast<std::size_t>(c)] = true;
+    const double tick = 1.0 / static_cast<double>(std::max<long>(sysconf(_SC_CLK_TCK), 1));
+    long long busy = 0;
+    const char* p = text.c_str();
+    while (*p != '\0') {
+        const char* end = std::strchr(p, '\n');
+        if (end == nullptr) end = p + std::strlen(p);
+        if (std::strncmp(p, "cpu", 3) == 0 && p[3] >= '0' && p[3] <= '9') {
+            char* after = nullptr;
+            const long cpu = std::strtol(p + 3, &after, 10);
+            if (cpu <= highest && in_mask[static_cast<std::size_t>(cpu)]) {
+                // user nice system idle iowait irq softirq steal (guest time is inside user).
+                long long v[8] = {};
+                for (long long& x : v) x = std::strtoll(after, &after, 10);
+                busy += v[0] + v[2] + v[5] + v[6] + v[7] + (count_niced ? v[1] : 0);
+            }
+        } else if (std::strncmp(p, "procs_running ", 14) == 0) {
+            s.running = static_cast<int32_t>(std::strtol(p + 14, nullptr, 10));
+        }
+        p = *end == '\0' ? end : end + 1;
+    }
+    s.busy = static_cast<double>(busy) * tick;
+    s.known = true;
+    return s;
+}
+
+int32_t free_between(const CpuSample& before, const CpuSample& after, int32_t cpus) {
+    const double window = after.wall - before.wall;
+    if (window <= 0.0) return std::max(cpus, 1);
+    const double others = ((after.busy - before.busy) - (after.own - before.own)) / window;
+    return std::clamp(cpus - static_cast<int32_t>(std::lround(std::max(others, 0.0))), 1, std::max(cpus, 1));
+}
 
 int32_t free_cores() {
-    const auto cores = static_cast<int32_t>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1));
-    // A run given a raised priority (a negative nice value, of the process or of its autogroup) has the
-    // processors that lower-priority work would otherwise share with it: only the tasks that do not yield
-    // to it count.
-    Standing own;
-    errno = 0;
-    own.nice = getpriority(PRIO_PROCESS, 0);
-    if (errno != 0) own.nice = 0;
-    if (!read_group(std::to_string(getpid()), own)) own.group_nice = 0;
-    if (own.nice < 0 || own.group_nice < 0) return std::clamp(cores - competing_tasks(own), 1, cores);
-    int32_t others[kLooks];
-    for (int k = 0; k < kLooks; ++k) {
-        if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const int32_t all = running_tasks();
-        if (all < 0) return cores;
-        others[k] = std::max(all - own_running_tasks(), 0);
+    LoadState& state = load_state();
+    const auto cpus = static_cast<int32_t>(state.cpus.size());
+    const CpuSample now = cpu_sample(state.cpus, state.count_niced);
+    if (!now.known) return cpus;
+    if (!state.base.known) state.base = now;
+    if (now.wall - state.base.wall >= kShortestLoadWindow) {
+        state.last = free_between(state.base, now, cpus);
+        state.base = now;
     }
-    std::sort(others, others + kLooks);
-    return std::clamp(cores - others[kLooks / 2], 1, cores);
+    if (state.last > 0) return state.last;
+    // No window yet: the machine's running tasks but this one's thread, their share on the mask.
+    const double others = std::max(now.running - 1, 0) * static_cast<double>(cpus) / online_cpus();
+    return std::clamp(cpus - static_cast<int32_t>(std::lround(others)), 1, cpus);
 }
 
 }  // namespace zeb

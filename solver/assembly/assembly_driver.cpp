@@ -72,7 +72,7 @@ void asszeb() {
     lvlctr.set_text(4, timer1.time.view());
     if (harmonic) vormsg(kAsszeb, lunit.term_out, 1);
     vormsg(kAsszeb, lunit.listing, 1);
-    list_element_threads();
+    list_stage_threads();
 
     refuse_four_node_elements(kAsszeb, kFourNodeElement, 2);
     cgauss(1);

@@ -303,12 +303,6 @@ int32_t pass_threads(int64_t points) {
     return static_cast<int32_t>(std::clamp<int64_t>(points / grain, 1, most));
 }
 
-void list_element_threads() {
-    nwpage(1);
-    lvlctr.set_int(4, most_threads());
-    vormsg("ASSZEB  ", lunit.listing, 4);
-}
-
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
     ElementBatch one;

@@ -46,9 +46,6 @@ constexpr int32_t kLeastRowsPerBlock = 2;
 constexpr int32_t kBlocksPerThread = 8;  // at least, where the rows allow
 std::vector<RowBlock> row_blocks(int32_t n, int32_t threads);
 
-// Lists under the assembly's banner the most threads the element pass runs on (message ASSZEB 4).
-void list_element_threads();
-
 // The single-layer terms G of the last element that eiw3d integrated for MATB or the right-hand sides, of
 // every collocation node I = 1 .. N at [(I - 1) NNE], as its records took them.
 std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne);

@@ -1,32 +1,62 @@
-// The thread counts of the parallel stages (element pass, field loops, clearing of the large arrays, dense
-// factorisations) on a machine that other work may share.
+// The thread counts of the parallel stages (case preparation, element pass, solution, field loops) on a
+// machine that other work may share.
 #pragma once
 
 #include <cstdint>
 
 namespace zeb {
 
-// The OpenMP threads the run started with (OMP_NUM_THREADS, or every core): the most a stage takes.
-int32_t most_threads();
+// The counts the user set: OMP_NUM_THREADS for the OpenMP loops (its first number), OPENBLAS_NUM_THREADS
+// for the BLAS, or OMP_NUM_THREADS when that is not set (as OpenBLAS reads them); 0 when not set or not a
+// positive number. Read at every call.
+struct ThreadSettings {
+    int32_t omp = 0;
+    int32_t blas = 0;
+};
+ThreadSettings thread_settings();
 
-// Before a parallel stage: OpenMP's and OpenBLAS's thread counts set to the cores that other work leaves
-// free now (free_cores), at most the counts the run started with (OMP_NUM_THREADS, OPENBLAS_NUM_THREADS).
-// On a loaded machine a stage then runs on the cores it can have instead of waiting, at every
-// synchronisation, for threads that the system has given away. Nothing when threads_follow_load is off.
-// The results do not depend on the counts. The OpenMP stages keep kLeastFittedThreads threads however
-// busy the machine (when the run started with as many): beside as many busy processes as cores, the
-// assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The factorisation does not
-// (there its 1.44 s on two threads against 1.21 s on one: it synchronises its threads at every panel).
-// Then parks OpenBLAS's threads (park_blas_threads).
-// DENSE_ORDER is the order of the dense factorisation that the stage runs (0: none). From order
-// kSharedFactorisationOrder on, the BLAS keeps the threads the run started with whatever the load: the
-// scheduler shares the cores between all running tasks, so that more threads take a larger share of a
-// busy machine, and a large factorisation has enough work between its synchronisations to use it. Beside
-// as many busy processes as cores (8), the bare factorisation took 0.99, 0.58 and 1.9 s on 1, 2 and 8
-// threads at order 2594, 4.0, 2.3 and 3.4 s at 4052, 10.8, 8.1 and 5.5 s at 5500, 34, 32 and 16 s at 7940.
+// The counts of one stage and where they come from.
+struct StageThreads {
+    int32_t omp = 1;   // the OpenMP loops (element pass, field loops, clearing)
+    int32_t blas = 1;  // the BLAS (factorisations, products)
+    bool omp_set = false;
+    bool blas_set = false;
+    int32_t ceiling = 1;  // the process's cores (cpu_ceiling)
+};
+
+// Where the fitting looks: the process's cores (cpu_ceiling) and the cores that other work leaves free on
+// them (free_cores). The tests put a fake machine in their place.
+extern int32_t (*ceiling_probe)();
+extern int32_t (*load_probe)();
+
+// The BLAS threads of a factorisation of order ORDER when the user set none: every core of the ceiling
+// from order kSharedFactorisationOrder (and for a stage without one, ORDER 0), one per
+// kOrderPerBlasThread below. The rounding of OpenBLAS's factorisation and inversion changes with its
+// thread count, so this count follows from the order and the ceiling alone, never from the load: the same
+// input and settings give the same bits on a quiet and on a busy machine. The figures behind the rule,
+// bare zgetrf beside as many busy processes as cores (8), on 1, 2, 4 and 8 threads: order 2594 0.99,
+// 0.58, 1.07, 1.90 s; 4052 3.98, 2.33, 2.93, 3.42 s; 7940 33.8, 31.7, 22.8, 16.2 s. A large
+// factorisation has the work between its synchronisations to use every thread, busy or not; a small one
+// on every thread waits, on a busy machine, for the threads the system gave away.
 constexpr int64_t kSharedFactorisationOrder = 4000;
+constexpr int64_t kOrderPerBlasThread = 1000;
+int32_t blas_threads_for(int64_t order, int32_t ceiling);
+
+// The counts of a stage that runs a dense factorisation of order DENSE_ORDER (0: none): what the user set,
+// exactly; otherwise the BLAS by blas_threads_for and the OpenMP loops fitted to the load, the cores that
+// other work leaves free (load_probe) but at least kLeastFittedThreads, at most the ceiling. The OpenMP
+// loops own their rows and points, so their count changes no result: beside as many busy processes as
+// cores, the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one.
 constexpr int32_t kLeastFittedThreads = 2;
-void fit_threads(int64_t dense_order = 0);
+StageThreads stage_threads(int64_t dense_order);
+
+// Before a parallel stage: sets OpenMP's and OpenBLAS's counts to stage_threads(DENSE_ORDER), keeps them
+// for list_stage_threads, then parks OpenBLAS's threads (park_blas_threads). When threads_follow_load is
+// off (the tests) the counts stay as they are and are only kept.
+StageThreads fit_threads(int64_t dense_order = 0);
+
+// The counts of the last fit_threads on the listing (message THREAD).
+void list_stage_threads();
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
 // Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take

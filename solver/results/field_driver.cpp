@@ -116,6 +116,7 @@ void dirprs(int32_t kind) {
     const int32_t banner = kind == kFarField ? 1 : 2;
     vormsg("DIRPRS  ", lunit.term_out, banner);  // messages: DIRPRS 1 2
     vormsg("DIRPRS  ", lunit.listing, banner);   // messages: DIRPRS 1 2
+    list_stage_threads();
 
     const Zebct3& c = zebct3;
     const bool axisymmetric = c.geometry == kGeometryAxi || c.geometry == kGeometryOblique;

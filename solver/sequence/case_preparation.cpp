@@ -24,6 +24,7 @@ void precal() {
     fit_threads();  // the large arrays are cleared by the threads
     timer.start = second();
     stage_banner("PRECAL");
+    list_stage_threads();
     if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) preaxi();
     prezeb();
     if (zebct3.formulation == kRigidBaffle) prebfd();

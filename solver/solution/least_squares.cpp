@@ -23,6 +23,7 @@
 #include "solver/assembly/incident_field.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/plane_tolerance.h"
@@ -225,6 +226,7 @@ void solcn() {
     rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
     rio::write_line(lunit.listing, "");
     timed_message(1);
+    list_stage_threads();
     incident_right_hand_sides();
     nwpage(1);
     lvlctr.set_int(4, n);

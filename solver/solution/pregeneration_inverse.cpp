@@ -26,6 +26,7 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
 #include "solver/kernels/blas.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/kernels/linpack.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
@@ -94,10 +95,13 @@ void with_workspace(Call call) {
 
 void prefei() {
     trace_stage("prefei");
+    // The inversion factors the whole matrix at once.
+    fit_threads(zebct3.rows);
     timer.start = second();
     timep(timer1.time);
     nwpage(2);
     blank_line();
+    list_stage_threads();
     const int32_t kind = zebct3.formulation;
     if (kind == kHelmholtz) {
         prefei_timed(1);

@@ -71,6 +71,7 @@ void solzeb() {
     lvlctr.set_text(4, timer1.time.view());
     vormsg("SOLZEB  ", lunit.listing, storage);   // messages: SOLZEB 1 2 3
     vormsg("SOLZEB  ", lunit.term_out, storage);  // messages: SOLZEB 1 2 3
+    list_stage_threads();
     if (storage == kMemory)
         solmem();
     else if (storage == kBlocks && zebct3.priority == kSwapping)

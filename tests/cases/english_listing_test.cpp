@@ -108,6 +108,10 @@ int angle_tables(const std::string& listing) {
         EXPECT_FALSE(std::regex_search(lines[i], kBrokenAxisRow)) << lines[i];
         if (!std::regex_search(lines[i], kAngleRow)) continue;
         if (i > 0 && std::regex_search(lines[i - 1], kAngleRow)) continue;
+        // A table that goes on after a new page's header ("1", " Job: ...", a blank line) is the same table.
+        if (i > 3 && lines[i - 1].empty() && lines[i - 2].rfind(" Job:", 0) == 0 && lines[i - 3] == "1" &&
+            std::regex_search(lines[i - 4], kAngleRow))
+            continue;
         ++tables;
         EXPECT_TRUE(i > 0 && lines[i - 1].find("REAL PART") != std::string::npos)
             << "no column heading over: " << lines[i] << "\nafter: " << (i > 0 ? lines[i - 1] : "");

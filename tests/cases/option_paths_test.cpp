@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
@@ -205,13 +206,19 @@ std::vector<NodeValue> surface_pressures(const std::string& lst) {
 // fifth and fourth numbers from the end.
 std::vector<cplx> field_rows(const std::string& lst, const std::string& heading) {
     std::vector<cplx> out;
-    bool in_table = false;
+    bool in_table = false, page_header = false;
     for (const std::string& l : lines(lst)) {
         if (l.find(heading) != std::string::npos) {
             in_table = true;
             continue;
         }
         if (!in_table) continue;
+        // A new page's header ("1", " Job: ...", a blank line) inside a table: the table goes on after it.
+        if (l == "1" || l.rfind(" Job:", 0) == 0) {
+            page_header = true;
+            continue;
+        }
+        if (std::exchange(page_header, false) && l.empty()) continue;
         const auto t = tokens(l);
         double v[5];
         bool ok = t.size() >= 5;
