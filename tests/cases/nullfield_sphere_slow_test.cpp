@@ -44,11 +44,11 @@ struct NullRun {
     std::string requests{};  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
 };
 
-// Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
-// M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes, which
-// the nodal pressures replace after the printing) padded with zeros to the node count.
+// Stage observer: when the solved unknowns stand in "B", keeps the solutions in the layout of keep_solution,
+// the M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes,
+// which the nodal pressures replace before the printing) padded with zeros to the node count.
 void keep_unknowns(std::string_view stage, int32_t) {
-    if (stage != "edtprs") return;
+    if (!zebtest::unknowns_stage(stage)) return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
     std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), sizeof n);
