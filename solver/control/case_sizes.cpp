@@ -23,7 +23,7 @@ constexpr int32_t kFourier = 1, kQuadratic = 2;
 
 // Refusals of the null-field terms.
 constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewRowsForNodes = 5, kTooManyTerms = 21,
-                  kTermOutOfRange = 23, kTooFewRowsOfAnOrder = 24, kFirstHarmonicInFourier = 25, kFewRowsForNodes = 26;
+                  kTermOutOfRange = 23, kTooFewRowsOfAnOrder = 24, kFirstHarmonicInFourier = 25;
 // The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
 constexpr int32_t kMaxTermDegree = 80;
 
@@ -57,28 +57,27 @@ void check_rows_of_each_order(int32_t k) {
 // is judged on all its rows, NORIG x K. Fewer rows than nodes leave nodal patterns that no row sees, whose
 // least squares would return pressures of any size. On a three-dimensional body the rows of degree NMAX and
 // below about a few points see the fine nodal patterns of the surface so faintly that the smallest singular
-// values of the system take up the discretisation errors of its rows: on a sphere of 164 nodes, rows of 1.5
-// and 2 times the nodes gave pressures from 30 % to 350 times off, 2.5 to 3.5 times the nodes 5 to 44 %,
-// 7 times the nodes 1.2 to 5 % (the mesh's own error 0.2 to 1 %). A three-dimensional body is therefore refused
-// below twice as many rows as nodes, and warned on the listing below four times. A meridian's rows are
-// right from one row per node on (17 nodes, 21 rows: 0.15 %). Refused here, before any work.
-constexpr int64_t kRowsPerNode3D = 2, kWarnedRowsPerNode3D = 4;
+// values of the system take up the discretisation errors of its rows. Measured on the spheres of 74 and 164
+// nodes (pulsating, and rigid in a wave at (60, 30) degrees, ka 1 and 2, MAXDEGRE 8, origins at half the
+// radius): rows of 1.5 and 2 times the nodes gave pressures from 30 % to 350 times off, 2.2 times 20 to 55 %,
+// 4.4 times 8 to 13 %, 5.4 times 6 to 9.5 %, 6.3 times 4 to 7 %, from 7.4 times on 1 to 2.4 % (the mesh's own
+// error 0.2 to 1 %; 74 nodes at 7.7 times 2.7 to 3.6 % at ka 1). A three-dimensional body is therefore
+// refused below seven times as many rows as nodes. A meridian's rows are right from one row per node on (17
+// nodes, 21 rows: 0.15 %). Refused here, before any work; the solution judges its rows again (solcn).
+constexpr int64_t kRowsPerNode3D = 7;
 
 void check_rows_for_nodes(int32_t k) {
     if (zebct3.formulation != kNullField || zebct3.pressure_form != kQuadratic) return;
     const bool body = zebct3.geometry == kGeometry3D;
     const int64_t rows = int64_t{cnuct3.norigins} * k, nodes = zebct3.n;
     const int64_t needed = body ? kRowsPerNode3D * nodes : nodes;
-    const int64_t warned = body ? kWarnedRowsPerNode3D * nodes : nodes;
-    if (rows >= warned) return;
+    if (rows >= needed) return;
     lvlctr.set_int(4, static_cast<int32_t>(rows));
     lvlctr.set_int(5, cnuct3.norigins);
     lvlctr.set_int(6, k);
     lvlctr.set_int(7, zebct3.n);
     lvlctr.set_int(8, static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX)));
-    if (rows < needed) fatal_message(kKey, kTooFewRowsForNodes, kRefusedExit, FatalUnits::listing_terminal, 4);
-    nwpage(4);
-    vormsg(kKey, lunit.listing, kFewRowsForNodes);
+    fatal_message(kKey, kTooFewRowsForNodes, kRefusedExit, FatalUnits::listing_terminal, 4);
 }
 
 // The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
@@ -219,10 +218,7 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
         allocate("ACOL8", matri8, 8 * nf_block, 9, false);
     if (harmonic && c.generation != 1 && c.interpolation != 1 && first_case) {
-        // A null-field solution as a Fourier series gives way to the pressures at the n nodes once printed
-        // (cnnodp): its columns have room for them.
-        const bool series = c.formulation == kNullField && c.pressure_form == kFourier && c.generation == 0;
-        const int64_t ld = series ? std::max<int64_t>(rows, c.n) : rows;
+        const int64_t ld = solution_column_length();
         allocate("B", matri9.b, l * ld, 10, false);
         matri9.ld = static_cast<int32_t>(ld);
     }
@@ -250,6 +246,15 @@ int32_t generating_nodes() {
 }
 
 }  // namespace
+
+bool series_gives_nodal_pressures() {
+    return zebct3.formulation == kNullField && zebct3.pressure_form == kFourier && zebct3.generation == 0;
+}
+
+int64_t solution_column_length() {
+    const int64_t rows = zebct3.rows;
+    return series_gives_nodal_pressures() ? std::max<int64_t>(rows, zebct3.n) : rows;
+}
 
 void inidat(CaseArrays arrays) {
     trace_stage("inidat");

@@ -1,8 +1,9 @@
 // Surface results of the null-field formulation: the node tables of every load case as for the other
-// formulations. When PRESSURE FOURIER was asked for, the solution holds the coefficients of the series: the
-// pressures at the nodes are formed from them once, in place of the coefficients, for every stage that
-// reads the surface pressure (these tables, the result files, the impedance and the fields), and the
-// coefficients are listed at print level 3 and above. A point-source case is compared with the field of its
+// formulations. When PRESSURE FOURIER was asked for, the solution holds the coefficients of the series: a
+// stage of its own (cnnodp, after the solution and before these tables) forms the pressures at the nodes
+// from them once, in place of the coefficients, for every stage that reads the surface pressure (these
+// tables, the result files, the impedance and the fields), and the coefficients are listed at print level
+// 3 and above. A point-source case is compared with the field of its
 // sources; a later node of equal magnitude takes every extreme of that comparison.
 #include "solver/results/nullfield_results.h"
 
@@ -14,21 +15,26 @@
 #include <vector>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/assembly/incident_field.h"
+#include "solver/control/case_sizes.h"
 #include "solver/results/complex_forms.h"
 #include "solver/results/results.h"
 #include "solver/results/surface_tables.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/stage_trace.h"
 
 namespace zeb {
 
 namespace {
 
 constexpr std::string_view kKey = "EDTCN   ";
+constexpr std::string_view kReconstructionKey = "CNNODP";
+constexpr int32_t kColumnsTooShort = 1;  // the columns of "B" have no room for the nodal pressures
 constexpr int32_t kPointSources = 1, kScattering = 3;  // load kinds
 constexpr int32_t kCartesian = 1;                      // result form
 constexpr int32_t kFourier = 1;                        // pressure representation
@@ -88,10 +94,17 @@ dcomplex fourier_pressure(const dcomplex* a, int32_t pmax, int32_t qmax, double 
 }
 
 std::vector<dcomplex> cnnodp() {
+    trace_stage("cnnodp");
     const int64_t ld = matri9.ld, n = zebct3.n, nf = zebct3.fourier_terms;
     const int32_t cases = zebct3.load_cases;
+    // The columns were sized by the case preparation's one rule; a column shorter than the nodes (or than the
+    // coefficients it holds) would let the nodal pressures run into the next load case or past the array.
+    if (ld < n || ld < nf || ld < solution_column_length() || matri9.b.n < cases * ld) {
+        lvlctr.set_int(4, static_cast<int32_t>(ld));
+        lvlctr.set_int(5, static_cast<int32_t>(n));
+        fatal_message(kReconstructionKey, kColumnsTooShort, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
     std::vector<dcomplex> series(static_cast<std::size_t>(cases * nf));
-    // The case preparation gives the columns room for the n nodes (matri9.ld >= n).
     for (int32_t l = 1; l <= cases; ++l) {
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         dcomplex* a = &series[static_cast<std::size_t>((l - 1) * nf)];

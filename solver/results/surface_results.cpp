@@ -33,7 +33,6 @@ constexpr std::string_view kBannerKey = "EDTPRS  ";
 constexpr int32_t kPointSources = 1, kScattering = 3;  // load kinds
 constexpr int32_t kPostVor = 2, kTest = 3;             // generation modes
 constexpr int32_t kCartesian = 1;                      // result form
-constexpr int32_t kFourierSeries = 1;                  // pressure representation
 
 constexpr std::string_view kRule = "(/,' *',69('-'),'*')";
 constexpr std::string_view kDisplacementLines = "(6X,1P,3(1X,E10.3),/,6X,1P,3(1X,E10.3),3X,E9.3)";
@@ -115,7 +114,7 @@ void edtzeb() {
     if (c > 0 && zebct3.self_pairs == 0 && dirc7.nfar == 0 && dirc7.nnear == 0) release_array("PRSINC", matr11);
 }
 
-void edtprs() {
+void edtprs(std::span<const dcomplex> series) {
     trace_stage("edtprs");
     const float start = second();
     timer.start = start;
@@ -127,10 +126,6 @@ void edtprs() {
     vormsg(kBannerKey, lunit.term_out, 1);
     vormsg(kBannerKey, lunit.listing, 1);
     if (zebct3.load_cases != 0) {
-        // A null-field solution as a Fourier series leaves its nodal pressures in "B" from here on.
-        std::vector<dcomplex> series;
-        if (zebct3.formulation == kNullField && zebct3.pressure_form == kFourierSeries && zebct3.generation == 0)
-            series = cnnodp();
         if (incident_pressures_needed()) {
             int32_t ncol = 0;
             if (zebct3.geometry == kGeometryOblique)

@@ -4,8 +4,12 @@
 // refuses them with decomposition or symmetry planes), so the early returns skip no case.
 #include "solver/sequence/harmonic_driver.h"
 
+#include <complex>
+#include <vector>
+
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/decomposition_results.h"
+#include "solver/control/case_sizes.h"
 #include "solver/coupling/coupling.h"
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"
@@ -67,11 +71,14 @@ void zebhr() {
             // finite values may still overflow the 32-bit reals of the tables.
             chksol("SOMPRS");
         }
+        // A solution as a Fourier series gives way to the pressures at the nodes, which every later stage reads.
+        std::vector<std::complex<double>> series;
+        if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();
         else
-            edtprs();
+            edtprs(series);
         const bool last = sympb2.current_case == sympb2.cases;
         if (last && (zebct3.impedance == 1 || zebct3.self_pairs > 0)) imped();
         if (last && decomposed && (dirc7.nfar != 0 || dirc7.nnear != 0)) prpost();

@@ -1,6 +1,8 @@
 // Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
 // the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
-// pivoting, then each load case solved in place in "B" with its residual figure. A triangular factor with
+// pivoting, then each load case solved in place in "B" with its residual figures; on a three-dimensional
+// body a Fourier series that cannot follow the pressure is warned, and nodal pressures that the rows do
+// not hold are refused. A triangular factor with
 // an exact zero on its diagonal has no least-squares solution: the run stops before any is printed; one
 // whose diagonal falls to rounding beside its largest term is warned on the listing. Nodes on the axis of
 // a body solved for a harmonic m >= 1 keep a pressure of 0 outside the fit. The work vectors are sized to
@@ -37,6 +39,9 @@ constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kZeroDiagonal = 6;  // R(j, j) = 0: the columns of "A" are dependent
 constexpr int32_t kRankLoss = 7;      // warning: a diagonal term of R negligible beside the largest
 constexpr int32_t kQuadratic = 2;     // zebct3 word 37: nodal pressures
+constexpr int32_t kFitResidual = 8;   // the relative residual of a load case's fit
+constexpr int32_t kSeriesCannotFollow = 9;  // warning: the Fourier series cannot follow the surface pressure
+constexpr int32_t kRowsDoNotHold = 10;      // the null-field rows do not hold the solved nodal pressures
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
 // combination of the columns before it: the rows do not determine the unknowns. The sphere runs of the null
 // field and of the coupled formulation keep their diagonal above 5e-4 of the largest; the rows of two
@@ -217,6 +222,44 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
     return {};
 }
 
+// The relative residual of the weighted least-squares fit of load case L, |W (A x - b)| / |W b|, on the
+// terminal and the listing, and what it says of the solution of a three-dimensional body.
+//
+// A Fourier series cos(p theta) exp(-i q phi) about the origin: the surface pressure of a wave along the
+// axis of the series, or of a pulsation, lies in it, but the pressure of a wave off that axis needs orders q
+// up to about ka + 2 at every p, which a small Q or P cannot give, and the null-field rows then cannot be
+// met. Measured on the 164-node sphere (radius 1 and 1.5, ka 0.7, 1 and 2, waves at 0, (50, 20) and (90, 0)
+// degrees, FOURIER 8 0, 5 3, 6 2 and 4 4): every run whose pressures were within 0.5 % of the exact ones had
+// a residual of at most 0.0067; above, the surface error followed the residual at 0.5 to 0.9 times it (0.018:
+// 1.0 %, 0.036: 1.6 to 2 %, 0.056: 3.3 %, 0.11: 9.8 %, 0.29: 27 %, 0.57 to 0.87: 66 to 91 %). Warned above
+// 0.02, three times the largest residual of a right run.
+//
+// Nodal pressures: a residual that is not small says that the rows cannot hold the solved pressures, which
+// the rows of an origin near the surface, integrated too coarsely, do: origins at 0.75 of the sphere's
+// radius left residuals of 0.40 to 0.45 and pressures 52 % to 55 times off, where every run with origins
+// within 0.6 of the radius had at most 0.027. Refused above 0.1. A small residual does not prove the
+// pressures right: too few rows leave it small (the row rule of the case preparation refuses those).
+constexpr double kSeriesWarned = 0.02, kNodalRefused = 0.1;
+
+void fit_residual(int32_t l, double relative) {
+    nwpage(1);
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(relative));
+    vormsg(kKey, lunit.term_out, kFitResidual);
+    vormsg(kKey, lunit.listing, kFitResidual);
+    if (zebct3.formulation != kNullField || zebct3.geometry != kGeometry3D) return;
+    const bool series = zebct3.pressure_form != kQuadratic;
+    const double limit = series ? kSeriesWarned : kNodalRefused;
+    if (!(relative > limit)) return;
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(relative));
+    lvlctr.set_real(6, static_cast<float>(limit));
+    if (!series) fatal_message(kKey, kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
+    nwpage(5);
+    vormsg(kKey, lunit.term_out, kSeriesCannotFollow);
+    vormsg(kKey, lunit.listing, kSeriesCannotFollow);
+}
+
 }  // namespace
 
 void solcn() {
@@ -274,7 +317,12 @@ void solcn() {
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
         for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];
+        double weighted_rhs = 0.0;
+        for (int32_t i = 0; i < n; ++i) weighted_rhs += std::norm(b[i]);
         zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+        double weighted_residual = 0.0;
+        for (int32_t i = 0; i < n; ++i) weighted_residual += std::norm(rsd[static_cast<std::size_t>(i)]);
+        fit_residual(l, weighted_rhs > 0.0 ? std::sqrt(weighted_residual / weighted_rhs) : 0.0);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         double sum = 0.0;
         for (int32_t i = 0; i < m; ++i)

@@ -1,10 +1,12 @@
 // The rows of a null-field system with nodal pressures, judged before any work by the built zebsolve: the
 // rows of all the origins together (origins x terms) against the nodes. A three-dimensional body with a
-// single origin is refused by the option check; one with fewer rows than twice its nodes, and a meridian
-// with fewer rows than nodes, by the preparation (exit 3, the message on the terminal and the listing);
-// a three-dimensional body with fewer rows than four times its nodes runs with a warning on the listing.
+// single origin is refused by the option check; one with fewer rows than seven times its nodes, and a
+// meridian with fewer rows than nodes, by the preparation (exit 3, the message on the terminal and the
+// listing). After the solution, rows that do not hold the solved pressures (origins near the surface) are
+// refused by their residual.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/solver/control/message_text.h"
@@ -32,16 +34,16 @@ std::string origins(int count, double d) {
 }
 
 // A pulsating sphere of radius 1 m at ka = 1 solved by SOLVING NULLFIEL with nodal pressures and the terms
-// of MAXDEGRE about the given origins: the sphere of 74 nodes, or the meridian of 8 generating lines (17
+// of MAXDEGRE about the given origins: the sphere of 74 nodes (164 with 3 cube cuts), or the meridian of 8 generating lines (17
 // nodes, origins on its axis).
-RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_commands) {
+RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_commands, int cube_cuts = 2) {
     zebtest::SphereRun run;
     run.set_ka(1.0, 1.0);
     zebtest::SphereLoad load;
     load.u = 1e-6;
     std::string s =
         meridian ? zebtest::meridian_command_file("sphere", zebtest::sphere_meridian(8), 1.0, {load}, run)
-                 : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(2), 1.0, {load}, run);
+                 : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(cube_cuts), 1.0, {load}, run);
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     s.replace(s.find(helmholtz), helmholtz.size(),
               std::string("SOLVING NULLFIEL\nINTEGRAT\n4 4 ") + (meridian ? "16 16" : "8 8") + "\nMAXDEGRE\n" +
@@ -54,27 +56,25 @@ RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_co
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The rows are those of every origin: 7 origins of 25 terms (MAXDEGRE 4) are 175 rows for 74 nodes, where
-// one origin's 25 would be refused. Below twice the nodes a three-dimensional body is refused (the pressures
-// came out from 30 % to 350 times off), below four times it is warned (5 to 44 % off); a meridian needs as many
-// rows as nodes only.
+// The rows are those of every origin: 7 origins of 81 terms (MAXDEGRE 8) are 567 rows for 74 nodes, where one
+// origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused (the
+// pressures came out 4 % to 350 times off, 2.7 to 3.6 % at 7.7 times on this mesh); a meridian needs as many
+// rows as nodes only. The warning that stood between twice and four times the nodes is gone.
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
-    enum Outcome { kRefused, kWarned, kRuns };
     const struct {
         const char* name;
         bool meridian;
         int max_degree;
         int origins;
-        Outcome outcome;
+        bool refused;
     } rows[] = {
-        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, kRefused},
-        {"74 nodes, 5 origins of 25 terms: 125 rows, below twice the nodes", false, 4, 5, kRefused},
-        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, kWarned},
-        {"74 nodes, 7 origins of 64 terms: 448 rows, above four times the nodes", false, 7, 7, kRuns},
-        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, kRefused},
-        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, kRuns},
+        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true},
+        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true},
+        {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true},
+        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false},
+        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true},
+        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false},
     };
-    const std::string warning = zebtest::message_text("INIDAT", 26, kEnglish);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         // Origins on the axis of a meridian.
@@ -82,16 +82,11 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
             nodal_run(r.meridian, r.max_degree,
                       r.meridian ? (r.origins == 1 ? "" : "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n")
                                  : origins(r.origins, 0.3));
-        EXPECT_EQ(run.exit_code, r.outcome == kRefused ? 3 : 0) << run.terminal;
-        EXPECT_EQ(has(run.listing, warning), r.outcome == kWarned) << run.listing;
-        if (r.outcome == kRefused) {
-            EXPECT_TRUE(has(run.listing, "are needed")) << run.listing;
-            EXPECT_TRUE(has(run.terminal, "are needed")) << run.terminal;
-            // Before the assembly: no solution begins.
-            EXPECT_FALSE(has(run.listing, zebtest::message_text("SOLCN", 1, kEnglish)));
-        } else {
-            EXPECT_FALSE(has(run.listing, "are needed")) << run.listing;
-        }
+        EXPECT_EQ(run.exit_code, r.refused ? 3 : 0) << run.terminal;
+        EXPECT_EQ(has(run.listing, "are needed"), r.refused) << run.listing;
+        EXPECT_EQ(has(run.terminal, "are needed"), r.refused) << run.terminal;
+        // Refused before the assembly: no solution begins.
+        EXPECT_EQ(has(run.listing, zebtest::message_text("SOLCN", 1, kEnglish)), !r.refused);
     }
 }
 
@@ -103,7 +98,7 @@ TEST(NullFieldNodalRows, RefusalGivesTheCounts) {
                     "SOLVING NULLFIEL, PRESSURE QUADRATI: 125 null-field equations, 5 origins of 25 "
                     "terms, for 74 nodes;"))
         << run.listing;
-    EXPECT_TRUE(has(run.listing, "at least 148 are needed")) << run.listing;
+    EXPECT_TRUE(has(run.listing, "at least 518 are needed")) << run.listing;
 }
 
 // A three-dimensional body with one origin, the default, is refused by the option check whatever its rows:
@@ -116,6 +111,39 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
         EXPECT_TRUE(has(run.terminal, "with a single origin")) << run.terminal;
         EXPECT_TRUE(has(run.listing, "with a single origin")) << run.listing;
         EXPECT_FALSE(has(run.listing, zebtest::message_text("INIDAT", 1, kEnglish))) << "prepared";
+    }
+}
+
+// Rows that do not hold the solved pressures are refused after the solution, by the relative residual of the
+// fit: 15 origins (the centre, the axes and the cube's diagonals) at 0.75 of the radius of the 164-node sphere
+// give 1215 rows, enough by the row rule, but the rows of origins so near the surface are integrated too
+// coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
+// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing.
+TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
+    auto spread = [](double d) {
+        std::string s = "ORIGINS\nNUMBER 15\n0 0 0\n";
+        const double a[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& p : a)
+            s += std::to_string(p[0] * d) + ' ' + std::to_string(p[1] * d) + ' ' + std::to_string(p[2] * d) + '\n';
+        const double c = d / std::sqrt(3.0);
+        for (double x : {-c, c})
+            for (double y : {-c, c})
+                for (double z : {-c, c}) s += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(z) + '\n';
+        return s + "CLOSENOD DESACTIV\n";
+    };
+    const std::string refusal = "the null-field equations do not hold the solved nodal";
+    const std::string residual = "relative least-squares residual";
+    for (const double d : {0.5, 0.75}) {
+        SCOPED_TRACE(d);
+        const RunResult run = nodal_run(false, 8, spread(d), 3);
+        const bool refused = d > 0.6;
+        EXPECT_EQ(run.exit_code, refused ? 3 : 0) << run.terminal;
+        EXPECT_EQ(has(run.terminal, refusal), refused) << run.terminal;
+        EXPECT_EQ(has(run.listing, refusal), refused) << run.listing;
+        EXPECT_TRUE(has(run.terminal, residual)) << run.terminal;
+        EXPECT_TRUE(has(run.listing, residual)) << run.listing;
+        // Refused before any surface result is printed.
+        EXPECT_EQ(has(run.listing, "Results of load case"), !refused);
     }
 }
 

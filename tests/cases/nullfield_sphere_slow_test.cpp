@@ -44,11 +44,11 @@ struct NullRun {
     std::string requests{};  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
 };
 
-// Stage observer: when the surface printing begins, keeps the solutions in the layout of keep_solution, the
-// M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes, which
-// the nodal pressures replace after the printing) padded with zeros to the node count.
+// Stage observer: when the solved unknowns stand in "B", keeps the solutions in the layout of keep_solution,
+// the M unknowns of each load case (the nodal pressures, or the Fourier coefficients, fewer than the nodes,
+// which the nodal pressures replace before the printing) padded with zeros to the node count.
 void keep_unknowns(std::string_view stage, int32_t) {
-    if (stage != "edtprs") return;
+    if (!zebtest::unknowns_stage(stage)) return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
     std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), sizeof n);
@@ -69,7 +69,7 @@ struct Result {
     double pulsating = 1.0, wave = 1.0;
     std::vector<cplx> wave_pressure;
     zebtest::FieldValues fields;  // the field diagrams of the requests
-    std::string listing;
+    std::string listing, terminal;
 };
 
 Result run(const NullRun& c) {
@@ -109,6 +109,7 @@ Result run(const NullRun& c) {
     res.exit_code = r.exit_code;
     res.fields = zebtest::read_fields();
     res.listing = zebtest::read_file("sphere.lst");
+    res.terminal = r.terminal;
     const zebtest::SurfacePressures s = zebtest::read_solution();
     if (r.exit_code != 0 || s.n != int(nodes.size())) {
         ADD_FAILURE() << c.name << "\n" << r.terminal;
@@ -168,6 +169,45 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
         EXPECT_EQ(r.exit_code, 0) << c.run.name;
         EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
         EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
+    }
+}
+
+// The times TEXT occurs in S.
+int occurrences(const std::string& s, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+    return n;
+}
+
+// A Fourier series about the centre holds the pressure of a wave along its axis, but one off the axis only as
+// far as its orders q reach: the relative residual of each load case's fit is printed on the terminal and the
+// listing, and a wave whose residual shows that the series cannot follow it is warned on the terminal (the
+// pulsating case 1 never). Measured on these 164 nodes: along the axis residual 0.0027 and 0.19 % off;
+// FOURIER 6 2 at (50, 20) degrees, ka 0.7, 0.018 and 1.0 % (not warned, below 0.02); FOURIER 5 3, 0.025 and
+// 1.5 %; FOURIER 8 0, 0.66 and 76 %.
+TEST(NullFieldSphere, FourierSeriesThatCannotFollowTheWaveIsWarned) {
+    const struct {
+        NullRun run;
+        bool warned;
+        double tolerance;  // of the wave's pressure, about twice the error measured
+    } cases[] = {
+        {{"FOURIER 8 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, ""}, false, 6e-3},
+        {{"FOURIER 6 2, wave at (50, 20), ka 0.7", false, true, 0.7, 50.0, 20.0, "", 0, 6, 2}, false, 2.5e-2},
+        {{"FOURIER 5 3, wave at (50, 20), ka 0.7", false, true, 0.7, 50.0, 20.0, "", 0, 5, 3}, true, 4e-2},
+        {{"FOURIER 8 0, wave at (50, 20), ka 1", false, true, 1.0, 50.0, 20.0, ""}, true, 0.0},
+    };
+    const std::string residual = "relative least-squares residual";
+    const std::string warning = "the FOURIER series of the surface does not follow the pressure";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run.name);
+        const Result r = run(c.run);
+        ASSERT_EQ(r.exit_code, 0);
+        EXPECT_EQ(occurrences(r.terminal, residual), c.warned ? 3 : 2) << r.terminal;
+        EXPECT_EQ(occurrences(r.listing, residual), c.warned ? 3 : 2);
+        EXPECT_EQ(occurrences(r.terminal, warning), c.warned ? 1 : 0) << r.terminal;
+        EXPECT_EQ(occurrences(r.listing, warning), c.warned ? 1 : 0);
+        if (c.tolerance > 0.0) EXPECT_LT(r.wave, c.tolerance);
+        EXPECT_LT(r.pulsating, 6e-3);
     }
 }
 

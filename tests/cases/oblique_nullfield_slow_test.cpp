@@ -74,10 +74,10 @@ struct Case {
     int time_sign = 0;
 };
 
-// Stage observer: when the surface printing begins, keeps the M unknowns of each load case (nodal pressures
+// Stage observer: when the solved unknowns stand in "B", keeps the M unknowns of each load case (nodal pressures
 // or Fourier coefficients) padded with zeros to the node count, in the layout of keep_solution.
 void keep_unknowns(std::string_view stage, int32_t) {
-    if (stage != "edtprs") return;
+    if (!zebtest::unknowns_stage(stage)) return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases, m = zeb::zebct3.unknowns;
     std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), sizeof n);

@@ -125,7 +125,7 @@ inline const std::vector<Word>& words() {
 //   genfirst     GENERATI written before the PROPAGAT commands
 //   closenodes   ORIGINS with two origins and CLOSENOD ACTIVATI
 //   fewrows      FOURIER 6 3 with MAXDEGRE 6: fewer null-field rows than unknowns in the orders 1 to 3;
-//                with nodal pressures (and origins), MAXDEGRE 3: fewer rows than twice the nodes
+//                with nodal pressures (and origins), MAXDEGRE 3: fewer rows than seven times the nodes
 //   uncut        the load plane declared on the whole sphere (elements on both sides of it)
 //   refmax       SELFDIFF with the reference velocity MAXIMUM
 //   nodisp       post-generation displacement files of zeros (the structure held still)
@@ -676,11 +676,11 @@ inline std::string command_file(const Options& o, const std::string& title, cons
 constexpr char kSurfaceFile[] = "matrix_surface.bin";
 constexpr char kFieldFile[] = "matrix_fields.bin";
 
-// Stage observer: at the surface printing, the node count, the load-case count, the unknown count and the
+// Stage observer: when the solved unknowns stand in "B", the node count, the load-case count, the unknown count and the
 // unknowns of each case (the nodal pressures, or the Fourier coefficients), with the pressure of the
 // structural displacements added in the post-generation modes.
 inline void keep_surface(std::string_view stage, int32_t) {
-    if (stage != "edtprs") return;
+    if (!zebtest::unknowns_stage(stage)) return;
     const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases;
     const int32_t m = std::min(zeb::zebct3.unknowns > 0 ? zeb::zebct3.unknowns : n, zeb::matri9.ld);
     std::ofstream out(kSurfaceFile, std::ios::binary);

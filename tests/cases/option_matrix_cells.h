@@ -606,7 +606,8 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory several surface origins +iwt", right(0.054)},
         {"3d nullquad memory source surface origins", right(0.058)},
         {"3d nullquad memory oscillating surface origins", right(0.085)},
-        {"3d nullquad memory wave surface fine origins", right(0.053)},
+        // 567 rows of seven origins for 164 nodes, 3.5 times the nodes: below the seven times the row rule asks.
+        {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
         {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},

@@ -180,6 +180,7 @@ TEST(Zeblg, RefusalsEndWithCodeThreeBeforeAnyElementIsMeasured) {
         return s + "\n";
     };
     const std::string nullfield = "SOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n";
+    const std::string origins = "ORIGINS\nNUMBER 4\n0 0 0\n0 0 0.1\n0 0 -0.1\n0 0.1 0\nCLOSENOD DESACTIV\n";
     struct Case {
         std::string name;
         std::string extra;  // commands before END
@@ -191,7 +192,8 @@ TEST(Zeblg, RefusalsEndWithCodeThreeBeforeAnyElementIsMeasured) {
         {"721 directions", diagrams(1, 0.5), "", 3},
         {"80 diagrams", diagrams(80, 90.0), "", 0},
         {"81 diagrams", diagrams(81, 90.0), "", 3},
-        {"degree 8 by default", nullfield + "8\n", "SOLVING HELMHOLT\n", 0},
+        // Nodal null-field pressures on a body need rows from several origins (seven times the nodes).
+        {"degree 8 by default", nullfield + "8\n" + origins, "SOLVING HELMHOLT\n", 0},
         {"degree 9 by default", nullfield + "9\n", "SOLVING HELMHOLT\n", 3},
         {"pre-generation, +IWT", "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n", "", 0},
         {"pre-generation, no time convention", "GENERATI PRE-VOR\n", "", 3},

@@ -25,6 +25,7 @@
 #include "runtime/blocks.h"
 #include "runtime/named_arrays.h"
 #include "runtime/startup.h"
+#include "solver/control/case_sizes.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
@@ -77,10 +78,18 @@ inline SolverRun run_solver_in_child(const std::string& commands, zeb::StageObse
 
 constexpr char kSolutionFile[] = "solution.bin";
 
-// Stage observer: when the surface printing begins, keeps the node count, the load-case count and the
+// Whether STAGE is the one before which "B" holds the solved unknowns: the reconstruction of the nodal
+// pressures when the solution is a Fourier series (it replaces the coefficients), the surface printing
+// otherwise.
+inline bool unknowns_stage(std::string_view stage) {
+    const bool series = zeb::series_gives_nodal_pressures() && zeb::zebct3.load_cases != 0;
+    return stage == (series ? "cnnodp" : "edtprs");
+}
+
+// Stage observer: when the solved unknowns stand in "B", keeps the node count, the load-case count and the
 // solved right-hand sides B (n values per load case) in kSolutionFile.
 inline void keep_solution(std::string_view stage, int32_t) {
-    if (stage != "edtprs") return;
+    if (!unknowns_stage(stage)) return;
     // A solution in Fourier terms has fewer rows than nodes: only the rows "B" holds are kept.
     const int32_t n = std::min(zeb::zebct3.n, zeb::matri9.ld), cases = zeb::zebct3.load_cases;
     std::ofstream out(kSolutionFile, std::ios::binary);

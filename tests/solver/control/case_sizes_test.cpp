@@ -92,7 +92,7 @@ TEST(CaseSizes, HelmholtzInMemoryWithFiveHundredNodes) {
 
 TEST(CaseSizes, NullFieldTermsInThreeDimensions) {
     zebtest::StageSession s;
-    null_field(kNullField, 16, 3, 2);
+    null_field(kNullField, 4, 3, 2);
     inidat();
     EXPECT_EQ(cnuct3.nterms, 16);
     std::vector<std::pair<int, int>> terms;
@@ -123,8 +123,8 @@ TEST(CaseSizes, SystemSizesOfEachFormulation) {
     };
     const Case cases[] = {
         {"HELMHOLT, 500 nodes", [] { helmholtz(500, 2); }, 500, 500, 250000, 0, 0, 0},
-        {"NULLFIEL QUADRATI, 16 nodes, degree 3, two origins", [] { null_field(kNullField, 16, 3, 2); }, 32, 16, 512,
-         16, 0, 0},
+        {"NULLFIEL QUADRATI, 4 nodes, degree 3, two origins", [] { null_field(kNullField, 4, 3, 2); }, 32, 4, 128, 16,
+         0, 0},
         {"COUPLING, 100 nodes, degree 2, one origin", [] { null_field(kCoupling, 100, 2, 1); }, 109, 100, 10900, 9,
          10000, 100},
     };
@@ -193,7 +193,7 @@ TEST(CaseSizes, RefusedTermListsEndTheRun) {
         std::string text;
     };
     const Case cases[] = {
-        {"QUADRATI, 3-D: 32 rows of two origins, fewer than twice the 17 nodes",
+        {"QUADRATI, 3-D: 32 rows of two origins, fewer than seven times the 17 nodes",
          [] { null_field(kNullField, 17, 3, 2); }, 5, ""},
         {"FOURIER with fewer terms than Fourier terms",
          [] {
@@ -290,12 +290,12 @@ TEST(CaseSizes, ArraysOfEachRoute) {
          {}},
         {"NULLFIEL scattering: incident pressures on nodes and rows",
          [] {
-             null_field(kNullField, 16, 3, 2);
+             null_field(kNullField, 4, 3, 2);
              zebct3.load_kinds = 2;
              zebct3.load_kind(1) = 3;
              ondpl2(1) = 1;
          },
-         {{&matri1, 512}, {&matri9.b, 32}, {&matr11, 48}},
+         {{&matri1, 128}, {&matri9.b, 32}, {&matr11, 36}},
          {}},
         {"time domain with PRE-VOR",
          [] {

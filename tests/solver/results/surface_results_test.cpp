@@ -21,6 +21,8 @@
 #include "runtime/named_arrays.h"
 #include "runtime/units.h"
 #include "solver/assembly/symmetry_decomposition.h"
+#include "solver/control/case_sizes.h"
+#include "solver/results/nullfield_results.h"
 #include "solver/results/results.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
@@ -498,6 +500,50 @@ TEST(SurfaceResults, IncidentPressureRecomputedBeforePrinting) {
                 HasSubstr(lines({"     1  0.000E+00  0.000E+00  2.500E-01   0.000E+00  0.000E+00 0.000E+00",
                                  blanks(8) + "8.776E-01  4.794E-01  1.000E+00  -8.776E-01 -4.794E-01 1.000E+00"})));
     EXPECT_FALSE(matr11.allocated());
+}
+
+// A null-field solution as a Fourier series (P = 1, Q = 1: 6 coefficients) on 8 nodes: the reconstruction
+// replaces each load case's coefficients by the series at the nodes, in columns of the length the case
+// preparation's rule gives (the nodes, more than the 6 rows), and returns the coefficients. Columns as long
+// as the rows alone, the size that rule once granted under a condition of its own, would take the nodal
+// pressures of load case 1 into those of load case 2 and past the end of "B": the run stops first.
+TEST(NullFieldSeries, NodalPressuresReplaceTheCoefficientsInColumnsOfTheRuleLength) {
+    const std::vector<std::array<float, 3>> xyz = {{1, 0, 0},  {0, 1, 0},   {0, 0, 1},   {-1, 0, 0},
+                                                   {0, -1, 0}, {0, 0, -1},  {0.6f, 0.8f, 0}, {0, 0.6f, -0.8f}};
+    for (const bool short_columns : {false, true}) {
+        SCOPED_TRACE(short_columns ? "columns of the rows alone" : "columns of the rule");
+        Surface s;
+        s.nodes(xyz);
+        zebct3.formulation = kNullField;
+        zebct3.pressure_form = 1;
+        zebct3.fourier_p = zebct3.fourier_q = 1;
+        zebct3.fourier_terms = zebct3.unknowns = zebct3.rows = 6;
+        zebct3.load_cases = 2;
+        ASSERT_TRUE(series_gives_nodal_pressures());
+        const int64_t ld = short_columns ? 6 : solution_column_length();
+        EXPECT_EQ(solution_column_length(), 8);
+        getsvm(matri9.b, 2 * ld, 16);
+        matri9.ld = static_cast<int32_t>(ld);
+        std::vector<cd> a(12);
+        for (int i = 0; i < 12; ++i) a[static_cast<std::size_t>(i)] = cd(0.5 + i, 1.0 - 0.25 * i);
+        for (int32_t l = 1; l <= 2; ++l)
+            for (int32_t i = 1; i <= 6; ++i) s.b(i, l) = a[static_cast<std::size_t>(6 * (l - 1) + i - 1)];
+        if (short_columns) {
+            EXPECT_EXIT(cnnodp(), ::testing::ExitedWithCode(3), "");
+            const std::string text = zebtest::message_text("CNNODP", 1, 1);
+            EXPECT_THAT(s.terminal(), HasSubstr(text));
+            EXPECT_THAT(s.listing(), HasSubstr(text));
+            continue;
+        }
+        const std::vector<cd> series = cnnodp();
+        EXPECT_EQ(series, a);
+        for (int32_t l = 1; l <= 2; ++l)
+            for (int32_t k = 1; k <= 8; ++k) {
+                const auto& x = xyz[static_cast<std::size_t>(k - 1)];
+                EXPECT_EQ(s.b(k, l), fourier_pressure(&a[static_cast<std::size_t>(6 * (l - 1))], 1, 1, x[0], x[1], x[2]))
+                    << "node " << k << ", load case " << l;
+            }
+    }
 }
 
 TEST(SurfaceResults, DecomposedProblemPrintsTheRecombinedSolutionAtTheLastCase) {
