@@ -134,9 +134,8 @@ inline const std::vector<Word>& words() {
 //   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
 //   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
 //   withdecompos beside the load plane a second plane, XOZ, of the geometry only, and DECOMPOS
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",   "uncut",     "refmax",
-                                          "nodisp",   "fine",       "axialwave", "origins",   "irregular",
-                                          "withdecompos"};
+const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows", "uncut",     "refmax",      "nodisp",
+                                          "fine",     "axialwave",  "origins", "irregular", "withdecompos"};
 
 inline int dimension_size(int d) {
     int n = 0;
