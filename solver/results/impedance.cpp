@@ -33,9 +33,9 @@ constexpr int32_t kZeroReference = 1;  // message: the reference velocity of a c
 constexpr int32_t kNotAMeshNode = 2;   // message: the reference node is no node of the mesh
 constexpr int32_t kStopExit = 3;
 
-constexpr int32_t kScattering = 3;              // load kind without a velocity of its own
+constexpr int32_t kScattering = 3;                  // load kind without a velocity of its own
 constexpr int32_t kPostVorMode = 2, kTestMode = 3;  // zebct3 word 18: the post-generation runs
-constexpr double kNoIncidentPressure = 1.0e30;  // reference pressure when node 1's is this large or more
+constexpr double kNoIncidentPressure = 1.0e30;      // reference pressure when node 1's is this large or more
 
 // One element and its images under the geometry-only planes, as impel gathers them.
 struct ElementSet {
