@@ -783,8 +783,9 @@ inline void put_record(std::ofstream& f, const std::vector<std::complex<float>>&
     f.write(reinterpret_cast<const char*>(&len), 4);
 }
 
-// VECUX, VECUY, VECUZ (an axisymmetric body: VECUX radial, VECUZ axial): one record a load case, the
-// displacements of a radiation case, zeros for a scattering case (the rigid body) or under "nodisp"; and,
+// VECUX, VECUY, VECUZ (an axisymmetric body: VECUX radial, VECUZ axial): one record a load case that is
+// not of point sources (the solver computes their displacements itself), the displacements of a radiation
+// case, zeros for a scattering case (the rigid body) or under "nodisp"; and,
 // with a monostatic diagram, UXMONO, UYMONO, UZMONO: a header column, then one column of double complex
 // values a direction, the sphere pulsating with kMonoU (zeros under "nodisp").
 inline void write_displacements(const Options& o, const std::string& job) {
@@ -795,8 +796,9 @@ inline void write_displacements(const Options& o, const std::string& job) {
         if (o.axisymmetric() && c == 1) continue;
         std::ofstream f(job + suffix[c], std::ios::binary);
         for (const LoadCase& l : cases) {
+            if (l.kind == Kind::kSource) continue;
             std::vector<std::complex<float>> v(m.nodes.size());
-            if (l.kind != Kind::kWave && l.kind != Kind::kSource && !o.has("nodisp"))
+            if (l.kind != Kind::kWave && !o.has("nodisp"))
                 for (std::size_t i = 0; i < m.nodes.size(); ++i)
                     v[i] = static_cast<float>(displacement(o, m, i, l.kind)[std::size_t(c)]);
             put_record(f, v);
