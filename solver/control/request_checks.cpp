@@ -65,22 +65,25 @@ double largest_node_spacing() {
     return largest;
 }
 
-// The end of the raised-cosine pulse. Its envelope (1 - cos(theta / 2)) / 2 lasts two periods: after an even
-// number of periods the signal ends with its value and slope 0, after any other duration it stops at a kink
-// (at full amplitude after 3 periods, like the sine's stop) or a jump, which the marching does not follow:
-// three periods on the sphere meridian were 3.5 % of the peak off at the surface and 17 % at field points at
-// 32 steps a period (16 lines, ka 1), 2.5 / 4.9 % at 64, 3.1 / 3.4 % at 64 at ka 2 and 2.5 / 3.8 % at 128 on
-// 32 lines: at the 5 % limit whatever the step. Such a duration is refused; one within half a step of an even
-// number of periods leaves an envelope below 0.3 % of its peak at the end, which is smooth.
-void check_pulse_end(double steps_a_period) {
-    constexpr int32_t kPulseEndsAtKink = 18;
-    constexpr double kHalfStep = 0.5;
+// The end of the signal. The raised-cosine pulse's envelope (1 - cos(theta / 2)) / 2 lasts two periods:
+// after an even number of periods the signal ends with its value and slope 0, after any other duration it
+// stops at a kink (at full amplitude after 3 periods, like the sine's stop) or a jump, which the marching does
+// not follow: three periods on the sphere meridian were 3.5 % of the peak off at the surface and 17 % at
+// field points at 32 steps a period (16 lines, ka 1), 2.5 / 4.9 % at 64, 3.1 / 3.4 % at 64 at ka 2 and
+// 2.5 / 3.8 % at 128 on 32 lines: at the 5 % limit whatever the step. The sine stops at a kink (the one its
+// step rule is measured on) after a whole number of half periods, and at a jump otherwise: stopped at its
+// crest after 4.25 periods it was 66 / 47 % off at 64 steps a period and 77 / 62 % at 128 (16 lines, ka 1),
+// a jump ringing as the square pulse's does. Such durations are refused. Within SLACK steps of a whole number
+// of the signal's UNIT (periods) the end is the smooth one or the kink measured: half a step leaves the
+// pulse's envelope below 0.3 % of its peak; a tenth of a step leaves the sine a jump below 0.2 pi / (steps a
+// period) of its amplitude (1 % at 64).
+void check_signal_end(double steps_a_period, double unit, double slack, int32_t refusal) {
     const double periods = zebtrn1.signal_duration / steps_a_period;
-    const double pulses = std::max(std::round(periods / 2.0), 1.0);
-    if (std::fabs(periods - 2.0 * pulses) * steps_a_period <= kHalfStep) return;
+    const double units = std::max(std::round(periods / unit), 1.0);
+    if (std::fabs(periods - unit * units) * steps_a_period <= slack) return;
     lvlctr.set_real(4, static_cast<float>(periods));
-    lvlctr.set_real(5, static_cast<float>(2.0 * steps_a_period));
-    fatal_message(kAnres, kPulseEndsAtKink, kRefusedExit, FatalUnits::terminal_listing, 4);
+    lvlctr.set_real(5, static_cast<float>(unit * steps_a_period));
+    fatal_message(kAnres, refusal, kRefusedExit, FatalUnits::terminal_listing, 4);  // messages: ANRES 18 19
 }
 
 // The step against the signal and the mesh. Measured on a rigid sphere meridian (16 and 32 lines, ka 1
@@ -105,10 +108,13 @@ void check_step_of_signal() {
         lvlctr.set_real(5, static_cast<float>(least));
         fatal_message(kAnres, kStepsAPeriodTooFew, kRefusedExit, kBoth, 3);
     }
+    constexpr int32_t kPulseEndsAtKink = 18, kSineEndsAtJump = 19;
+    constexpr double kPulseLength = 2.0, kHalfPeriod = 0.5, kPulseSlack = 0.5, kSineSlack = 0.1;
     if (kind == kPulse) {
-        check_pulse_end(steps);
+        check_signal_end(steps, kPulseLength, kPulseSlack, kPulseEndsAtKink);
         return;
     }
+    check_signal_end(steps, kHalfPeriod, kSineSlack, kSineEndsAtJump);
     const double h = largest_node_spacing();
     if (!(h > 0.0)) return;
     const double run = zebct2.c * dt / h;

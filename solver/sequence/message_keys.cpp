@@ -11,7 +11,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"ANGBC2", "1"},
     {"ANGCA", "1"},
     {"ANGMEM", "1"},
-    {"ANRES", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18"},
+    {"ANRES", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19"},
     {"ASINTX", "2 3 4 5 6"},
     {"ASSDIR", "1 2"},
     {"ASSZEB", "1 2 3"},

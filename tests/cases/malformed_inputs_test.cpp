@@ -110,6 +110,8 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
         {"pulse at 0 Hz", edit(td, "FREQUENC\n100\n", "FREQUENC\n0\n"), "the frequency is 0 Hz and the signal"},
         {"radius 2147483647", edit(td, "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
          "Meridian of largest radius"},
+        {"sine stopped at its crest", edit(edit(td, "SIGNAL COSINUSO", "SIGNAL SINUSOID"), "TIME 200\n", "TIME 225\n"),
+         "periods, not a whole number of half periods"},
         {"pulse of three periods", edit(td, "TIME 200\n", "TIME 300\n"),
          "periods, not an even number: the envelope lasts two periods"},
         {"pulse of a fifth of a period", edit(td, "TIME 200\n", "TIME 20\n"),

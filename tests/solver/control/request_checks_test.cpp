@@ -52,8 +52,9 @@ void time_domain_run() {
     zebct2.c = 1500.0;
     zebtrn8.dt = 0.001f;
     zebtrn1.steps = 10;
-    zebtrn1.signal_kind = 1;  // a sine
-    zebct2.f = 0.01f;         // 1e5 steps a period
+    zebtrn1.signal_kind = 1;          // a sine
+    zebct2.f = 0.01f;                 // 1e5 steps a period
+    zebtrn1.signal_duration = 50000;  // half a period
     dirc7.nnear = 1;
     dirc7.form(81) = 3;
     dirc7.npoints = 1;
@@ -240,6 +241,7 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
         {"time domain sine at 64 steps a period",
          [] {
              time_domain_run();
+             zebtrn1.signal_duration = 64;
              zebct2.f = 1000.0f / 64.0f;
          },
          anres, nullptr},
@@ -292,6 +294,29 @@ TEST(RequestChecks, RefuseRequestsTheLoadsCannotServe) {
              zebct2.f = 1000.0f / 16.0f;
          },
          anres, "ANRES", 18},
+        // The sine stops at its zero after a whole number of half periods (within a tenth of a step), at a jump
+        // otherwise.
+        {"time domain sine of 4.25 periods",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_duration = 272;
+             zebct2.f = 1000.0f / 64.0f;
+         },
+         anres, "ANRES", 19, true, "TIME lasts   4.25000"},
+        {"time domain sine of 4.5 periods",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_duration = 288;
+             zebct2.f = 1000.0f / 64.0f;
+         },
+         anres, nullptr},
+        {"time domain sine of half a period and 0.2 step",
+         [] {
+             time_domain_run();
+             zebtrn1.signal_duration = 32;
+             zebct2.f = 1000.0f / 64.4f;
+         },
+         anres, "ANRES", 19},
         // The wave runs c dt = 1.5 m a step: across the rings of the node at the origin and of a field point
         // 3 m out and 2999 m down the axis, hypot(6, 2999) / 1.5 = 1999.3 steps; 2 m further down, beyond the
         // 2000 steps that any run marches.
