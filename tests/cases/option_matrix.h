@@ -132,6 +132,7 @@ inline const std::vector<Word>& words() {
 //   fine         the sphere of 3 x 3 elements a cube face (164 nodes)
 //   axialwave    the plane wave along the axis z
 //   origins      ORIGINS with seven origins: the centre and +-0.5 on each axis
+//   nearorigins  ORIGINS with fifteen origins at 0.75 of the radius: the centre, the axes and the cube's diagonals
 //   irregular    ka = pi, the first irregular frequency of SOLVING HELMHOLT on the sphere
 //   withdecompos beside the load plane a second plane, XOZ, of the geometry only, and DECOMPOS
 //   quarter      under a load plane, the quarter sphere x, y > 0 (load planes XOZ and YOZ) in place of the half
@@ -142,7 +143,8 @@ inline const std::vector<Word>& words() {
 //                r cos(theta) leaves at theta = pi / 2
 const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",      "uncut",   "refmax",
                                           "nodisp",   "fine",       "axialwave",    "origins", "irregular",
-                                          "quarter",  "eighth",     "planeorigins", "rounded", "withdecompos"};
+                                          "quarter",  "eighth",     "planeorigins", "rounded", "withdecompos",
+                                          "nearorigins"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -541,6 +543,15 @@ inline std::string formulation_commands(const Options& o) {
             s << "NUMBER 3\n0 0 0\n0 0 0.5\n0 0 -0.5\n";
         else
             s << "NUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n";
+        s << "CLOSENOD DESACTIV\n";
+    }
+    if (o.has("nearorigins")) {
+        const double d = 0.75 * kRadius, c = d / std::sqrt(3.0);
+        s << "ORIGINS\nNUMBER 15\n0 0 0\n" << d << " 0 0\n" << -d << " 0 0\n0 " << d << " 0\n0 " << -d << " 0\n0 0 " << d
+          << "\n0 0 " << -d << '\n';
+        for (double x : {-c, c})
+            for (double y : {-c, c})
+                for (double z : {-c, c}) s << x << ' ' << y << ' ' << z << '\n';
         s << "CLOSENOD DESACTIV\n";
     }
     return s.str();

@@ -608,6 +608,10 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory oscillating surface origins", right(0.085)},
         // 567 rows of seven origins for 164 nodes, 3.5 times the nodes: below the seven times the row rule asks.
         {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
+        // 1215 rows of fifteen origins near the surface: enough by the row rule, but the rows cannot hold the
+        // solved pressures (residual 0.4; 50 % to 55 times off), refused after the solution.
+        {"3d nullquad memory pulsating surface fine nearorigins", refused("SOLCN", 10)},
+        {"3d nullquad memory wave surface fine nearorigins", refused("SOLCN", 10)},
         {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},
