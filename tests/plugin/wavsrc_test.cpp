@@ -106,14 +106,17 @@ TEST(Wavsrc, AValueThatIsNotFiniteStopsTheRunAtItsNode) {
 }
 
 // The results of a run's listing (English), surface, far field and near field, from their title to the
-// processor times, page heads (with the job's date) and stage start times left out.
+// processor times; page breaks and heads (with the job's date), empty lines, stage start times and the
+// threads each stage took (fitted to the machine's load) left out.
 std::string results(const std::string& listing) {
     const std::size_t from = listing.find("Results of load case"), to = listing.find("Processor times");
     if (from == std::string::npos || to == std::string::npos || to < from) return {};
     std::istringstream in(listing.substr(from, to - from));
     std::string table;
     for (std::string line; std::getline(in, line);)
-        if (line.find("Job:") == std::string::npos && line.find("started at") == std::string::npos) table += line + '\n';
+        if (line.find("Job:") == std::string::npos && line.find("started at") == std::string::npos &&
+            line.find("Threads:") == std::string::npos && line != "1" && !line.empty())
+            table += line + '\n';
     return table;
 }
 
