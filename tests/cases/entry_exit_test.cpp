@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
 
 }  // namespace
 

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using zebtest::SphereLoad;
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
 const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 
 // Every regular file under the current folder with its content.
@@ -99,10 +99,10 @@ TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
         const char* message;  // on the terminal or standard error
     };
     const Row rows[] = {
-        {"solver/zebsolve", {"sphere", "zeb"}, "is missing or unreadable"},
-        {"coupling/zebvorlink", {"sphere", "zeb"}, "The file MATA"},
-        {"coupling/zebap", {"sphere", "zeb"}, "The file MATB"},
-        {"driver/zebvorrun", {"sphere", "100"}, "sphere.zeb: No such file or directory"},
+        {"bin/zebsolve", {"sphere", "zeb"}, "is missing or unreadable"},
+        {"bin/zebvorlink", {"sphere", "zeb"}, "The file MATA"},
+        {"bin/zebap", {"sphere", "zeb"}, "The file MATB"},
+        {"bin/zebvorrun", {"sphere", "100"}, "sphere.zeb: No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.program);
@@ -112,12 +112,12 @@ TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
         fs::create_directory("sphere");
         zebtest::write_file("sphere/sphere.matbx", "coupling terms of an earlier run\n");
         std::string program = zebtest::built(row.program);
-        if (std::string(row.program) == "driver/zebvorrun") {
+        if (std::string(row.program) == "bin/zebvorrun") {
             // The driver starts the programs beside itself.
             fs::create_directory("bin");
             fs::copy_file(program, "bin/zebvorrun");
             fs::create_symlink(zebtest::built(kSolver), "bin/zebsolve");
-            fs::create_symlink(zebtest::built("coupling/zebvorlink"), "bin/zebvorlink");
+            fs::create_symlink(zebtest::built("bin/zebvorlink"), "bin/zebvorlink");
             program = fs::absolute("bin/zebvorrun").string();
         }
         const auto before = snapshot();

@@ -139,7 +139,7 @@ protected:
         r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     }
     std::vector<cplx> case_pressure(const std::vector<cplx>& p, int l) const {
@@ -243,7 +243,7 @@ TEST(PostGenerationAxi, SumsGiveTheDirectRunsPressure) {
     r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     ASSERT_FALSE(fs::exists("case/case.matby"));
 
@@ -422,7 +422,7 @@ protected:
         r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
         c.write_displacements();
     }
@@ -721,7 +721,7 @@ TEST(PostGenerationAxi, FieldPassesGiveTheDirectRunsFields) {
     zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     c.write_displacements();
     zebtest::FieldKeeper keeper;
@@ -1014,7 +1014,7 @@ void pregenerate(const std::string& commands) {
     const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
 }
 

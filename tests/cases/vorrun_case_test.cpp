@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // beside it under their names.
 std::string install_driver(const std::string& zebsolve, const std::string& zebvorlink) {
     fs::create_directory("bin");
-    fs::copy_file(zebtest::built("driver/zebvorrun"), "bin/zebvorrun");
+    fs::copy_file(zebtest::built("bin/zebvorrun"), "bin/zebvorrun");
     fs::permissions("bin/zebvorrun", fs::perms::owner_all);
     fs::create_symlink(zebsolve, "bin/zebsolve");
     fs::create_symlink(zebvorlink, "bin/zebvorlink");
@@ -315,7 +315,7 @@ TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
 // frequency is run in pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices.
 TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
     zebtest::TempDir dir;
-    const std::string driver = install_driver(zebtest::built("solver/zebsolve"), zebtest::built("coupling/zebvorlink"));
+    const std::string driver = install_driver(zebtest::built("bin/zebsolve"), zebtest::built("bin/zebvorlink"));
     const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
     zebtest::SphereRun run;
     run.frequency = 500.0;

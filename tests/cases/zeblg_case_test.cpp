@@ -25,7 +25,7 @@ constexpr double kRadius = 1.0;
 
 zebtest::ChildResult run_checker(const std::vector<std::string>& args = {"case", "zeb"},
                                  const std::string& input = "") {
-    return zebtest::run_child(zebtest::built("meshcheck/zeblg"), args, input, {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zeblg"), args, input, {"VORNE_LANGUAGE"});
 }
 
 // The value that follows the first occurrence of TEXT in the listing; NaN when the text is absent.
@@ -84,6 +84,30 @@ TEST(Zeblg, ExampleCaseRunsToItsEnd) {
     EXPECT_EQ(count_of(listing, zebtest::message_text("E8LG", 1, 1)), 24);
     // The run ends silently: no exit report on the terminal.
     EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("Press any key")));
+}
+
+// Every command file of examples/ as it ships, checked as the solver reads it: the checker keeps the
+// solver's start values, so a file that the solver runs is not refused here. The frequency phase of the
+// interpolation reads the bound files of the two storage runs, which a fresh copy does not have.
+TEST(Zeblg, EveryExampleFileIsChecked) {
+    const std::map<std::string, int> refused = {{"interpol/frequency.zeb", 1}};  // file -> PREPIF message
+    int seen = 0;
+    for (const auto& e : fs::recursive_directory_iterator(zebtest::source("examples"))) {
+        if (e.path().extension() != ".zeb") continue;
+        const std::string name = fs::relative(e.path(), zebtest::source("examples")).string();
+        ++seen;
+        zebtest::TempDir dir;
+        fs::copy_file(e.path(), "example.zeb");
+        const auto r = run_checker({"example", "zeb"});
+        const auto f = refused.find(name);
+        if (f == refused.end()) {
+            EXPECT_EQ(r.exit_code, 0) << name << "\n" << r.out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 3) << name;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("PREPIF", f->second, 1))) << name;
+    }
+    EXPECT_GE(seen, 7);
 }
 
 // A sphere of radius a with m elements per cube edge: at the reported frequency the longest element
@@ -239,7 +263,7 @@ TEST(Zeblg, ExchangeFilesOfAnEarlierPreGenerationRunAreUntouched) {
                                                         kRadius, {zebtest::SphereLoad{}, wave}, run);
     commands.insert(commands.rfind("END\n"), "GENERATI PRE-VOR\n" + monostatic);
     zebtest::write_file("case.zeb", commands);
-    const auto solver = zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    const auto solver = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(solver.exit_code, 0) << solver.out << solver.err;
 
     // Every file of the run but the listing, which the checker replaces with its own.

@@ -71,12 +71,12 @@ TEST(Wavsrc, AUserLibraryFirstOnTheSearchPathReplacesIt) {
 TEST(Wavsrc, ZebsolveBindsTheLibraryWhenLoaded) {
     zebtest::TempDir dir;
     // An empty job name ends the run at once with code 0: enough to see which library was bound.
-    const auto plain = run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
+    const auto plain = run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
     EXPECT_EQ(plain.exit_code, 0) << plain.err;
     EXPECT_EQ(plain.err.find(kReplaced), std::string::npos);
 
     const auto replaced =
-        run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH=" + built("tests/replacement_plugin")});
+        run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH=" + built("tests/replacement_plugin")});
     EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
     EXPECT_NE(replaced.err.find(kReplaced), std::string::npos);
 }
@@ -105,7 +105,7 @@ TEST(Wavsrc, AValueThatIsNotFiniteStopsTheRunAtItsNode) {
 TEST(Wavsrc, TheCurrentDirectoryIsNeverSearched) {
     zebtest::TempDir dir;
     fs::copy_file(built("tests/replacement_plugin/libwavsrc.so"), dir.path() / "libwavsrc.so");
-    const auto r = run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
+    const auto r = run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find(kReplaced), std::string::npos);
 }
