@@ -1,6 +1,6 @@
 // The traps of a first case, each refused with a numbered message on the terminal (and the listing when it
 // is open) that says what to change: a meridian typed as (r, 0, z), ELEMENTS without its second empty
-// record, and a job name longer than the 8 characters that name the files.
+// record, and a data file that is not there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -72,12 +72,13 @@ TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
     EXPECT_THAT(r.out, ::testing::ContainsRegex("after element 6 comes the command EXTERNAL"));
 }
 
-// A job name of more than 8 characters names the files by its first 8: the refusal shows the path tried.
+// A data file that is not there: the refusal shows the path tried. (A job name of more than 8 characters,
+// which named the files by its first 8, is refused as a job name: tests/cases/entry_exit_test.cpp.)
 TEST(FirstCaseTraps, MissingDataFileNamesThePathTried) {
     zebtest::TempDir dir;
     zebtest::write_file("sphere_long.zeb", zebtest::sphere_run("long name"));
     const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere_long", "zeb"}, "", kEnglish);
+        zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere_l", "zeb"}, "", kEnglish);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // asked again, and the input has ended
     EXPECT_THAT(r.out, HasSubstr(zebtest::message_text("INIZEB", 3, 1)));
     EXPECT_THAT(r.out, HasSubstr("File tried: sphere_l.zeb"));
