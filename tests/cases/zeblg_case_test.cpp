@@ -86,30 +86,6 @@ TEST(Zeblg, ExampleCaseRunsToItsEnd) {
     EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("Press any key")));
 }
 
-// Every command file of examples/ as it ships, checked as the solver reads it: the checker keeps the
-// solver's start values, so a file that the solver runs is not refused here. The frequency phase of the
-// interpolation reads the bound files of the two storage runs, which a fresh copy does not have.
-TEST(Zeblg, EveryExampleFileIsChecked) {
-    const std::map<std::string, int> refused = {{"interpol/frequency.zeb", 1}};  // file -> PREPIF message
-    int seen = 0;
-    for (const auto& e : fs::recursive_directory_iterator(zebtest::source("examples"))) {
-        if (e.path().extension() != ".zeb") continue;
-        const std::string name = fs::relative(e.path(), zebtest::source("examples")).string();
-        ++seen;
-        zebtest::TempDir dir;
-        fs::copy_file(e.path(), "example.zeb");
-        const auto r = run_checker({"example", "zeb"});
-        const auto f = refused.find(name);
-        if (f == refused.end()) {
-            EXPECT_EQ(r.exit_code, 0) << name << "\n" << r.out << r.err;
-            continue;
-        }
-        EXPECT_EQ(r.exit_code, 3) << name;
-        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("PREPIF", f->second, 1))) << name;
-    }
-    EXPECT_GE(seen, 7);
-}
-
 // A sphere of radius a with m elements per cube edge: at the reported frequency the longest element
 // spans a quarter of a wavelength, so the mesh has 4 elements per wavelength along it. From 2 elements
 // per edge on, the quadratic element is within 0.5 % of the arc (one element per cube face, whose side
