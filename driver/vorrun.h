@@ -39,6 +39,12 @@ bool solver_can_hold(std::string_view frequency);
 bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
                           std::string& message);
 
+// The frequency edit: when the first FREQUENC line (found as by replace_keyword_line) holds nothing after
+// the keyword but blanks or a comment and the next record the solver reads begins with a number, that
+// record is replaced by FREQUENCY (the value stands on its own record); otherwise the keyword's line
+// becomes "FREQUENC = " followed by FREQUENCY. On failure TEXT is unchanged and MESSAGE is set.
+bool replace_frequency(std::string& text, std::string_view frequency, std::string& message);
+
 // ---- Files ----
 
 // The whole of PATH into TEXT; on failure ERROR holds the platform's report for the name.
@@ -67,6 +73,14 @@ int run_program(const std::string& program, const std::vector<std::string>& args
 
 // The folder holding the running program (from /proc/self/exe); empty on failure, ERROR then set.
 std::string program_folder(std::string& error);
+
+// ---- Interruptions ----
+
+// SIGTERM, SIGINT and SIGHUP, except those ignored when the driver started (nohup), are caught from now
+// on and passed on to the child that is running; called once at the driver's entry.
+void catch_interruptions();
+// The first interruption received since, or 0.
+int interruption_received();
 
 // ---- The run ----
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -32,7 +33,43 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The interruptions the driver passes on to its running child. The first one received is kept; the run
+// then stops after the child has ended, with the listings put back.
+constexpr int kInterruptSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile std::sig_atomic_t interruption = 0;
+volatile std::sig_atomic_t running_child = 0;  // the child's process id while it runs, else 0
+
+void pass_on(int sig) {
+    const int saved = errno;
+    if (interruption == 0) interruption = sig;
+    const pid_t child = static_cast<pid_t>(running_child);
+    if (child > 0) ::kill(child, sig);
+    errno = saved;
+}
+
+sigset_t interrupt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kInterruptSignals) sigaddset(&set, sig);
+    return set;
+}
+
 }  // namespace
+
+void catch_interruptions() {
+    struct sigaction sa {};
+    sa.sa_handler = pass_on;
+    sa.sa_mask = interrupt_set();
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kInterruptSignals) {
+        struct sigaction old {};
+        // A signal ignored when the driver started (nohup) stays ignored, here and in the children.
+        if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+int interruption_received() { return static_cast<int>(interruption); }
 
 std::vector<std::string> child_environment(char* const* parent) {
     static constexpr std::string_view kDropped[] = {"VORNE_UPCASE", "NO_EXIT_WAIT", "NO_CONSOLE"};
@@ -58,12 +95,32 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The interruptions are held while the child starts, so that one arriving meanwhile reaches it once
+    // its id is known; the child starts with the mask the driver had.
+    const sigset_t interrupts = interrupt_set();
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) running_child = pid;
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     if (rc != 0) {
         error = program + ": " + std::strerror(rc) + "\n";
         return -1;
     }
+    // The child's end is seen before it is collected, so that no signal is passed on to a process id
+    // the system may have handed to another process meanwhile.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    running_child = 0;
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -159,6 +216,15 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         ~LockRelease() { joblock::release(); }
     } lock_release;
 
+    // An interruption (SIGTERM, SIGINT, SIGHUP) is passed on to the running child; the driver waits for
+    // the child's end, puts the listings back as after any other end of that child, starts nothing more
+    // and ends with 128 + the signal.
+    const auto interrupted = [&]() {
+        const int sig = interruption_received();
+        std::cerr << "Signal " << sig << " (" << ::strsignal(sig) << ") received: run interrupted !\n";
+        return 128 + sig;
+    };
+
     // The command file, edited in memory; it is replaced only when both edits succeeded.
     const std::string command_file = name + ".zeb";
     std::string text;
@@ -167,10 +233,11 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return kExitDriverError;
     }
     if (!replace_keyword_line(text, "GENERATI", "GENERATION", "GENERATION PRE-VOR", error) ||
-        !replace_keyword_line(text, "FREQUENC", "FREQUENCY", "FREQUENC = " + frequency, error)) {
+        !replace_frequency(text, frequency, error)) {
         std::cerr << error;
         return kExitDriverError;
     }
+    if (interruption_received() != 0) return interrupted();
     if (!rewrite_file(command_file, text, error)) {
         std::cerr << error;
         return kExitDriverError;
@@ -186,6 +253,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     // The user's listing goes back under its name however the run ends, so that the next run, which
     // saves CASE.lst again, never replaces it by nothing.
     const auto put_back = [&](int code) { return move(saved, listing) ? code : kExitDriverError; };
+    if (interruption_received() != 0) return put_back(interrupted());
 
     // Both children take the case name as their job name and "zeb" as the data file's logical name.
     const std::vector<std::string> child_args{name, "zeb"};
@@ -194,6 +262,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     const int solver = run_program(solver_program, child_args, child_env, error);
     if (solver < 0 || !error.empty()) std::cerr << error;
     if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
+    if (interruption_received() != 0) return put_back(interrupted());
     if (solver != 0) return put_back(solver);
     if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
 
@@ -201,6 +270,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
     const int link = run_program(link_program, child_args, child_env, error);
     if (link < 0 || !error.empty()) std::cerr << error;
     if (!move(saved, listing) || link < 0) return kExitDriverError;
+    if (interruption_received() != 0) return interrupted();
     if (link != 0) return link;
     return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;
 }

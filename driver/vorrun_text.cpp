@@ -13,12 +13,11 @@
 #include <limits>
 
 #include "driver/vorrun.h"
+#include "runtime/platform/job_name.h"
 
 namespace zeb::vorrun {
 
 namespace {
-
-constexpr std::size_t kMaxCaseName = 8;  // the solver's job names have 8 characters at most
 
 std::string platform_report(std::string_view name, int err) {
     return std::string(name) + ": " + std::strerror(err) + "\n";
@@ -31,10 +30,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool lower_case_name(std::string& name) {
     for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (name.empty() || name.size() > kMaxCaseName) return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || is_digit(c) || c == '_' || c == '-')) return false;
-    return true;
+    return jobname::allowed(name);  // the solver's rule, so that the children take the same name
 }
 
 std::string normalised_frequency(std::string_view word) {
@@ -87,10 +83,39 @@ bool solver_can_hold(std::string_view frequency) {
            value <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
-bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
-                          std::string& message) {
-    // The first occurrence of KEY that only blanks separate from the start of its line.
-    std::size_t at = text.find(key);
+namespace {
+
+// A line of TEXT: from START to END (its line end excluded: the line feed, and a carriage return
+// before it).
+struct Line {
+    std::size_t start = 0, end = 0;
+};
+
+// The line that begins at START (at most the text's end).
+Line line_at(const std::string& text, std::size_t start) {
+    const std::size_t feed = text.find('\n', start);
+    std::size_t end = feed == std::string::npos ? text.size() : feed;
+    if (end > start && text[end - 1] == '\r') --end;
+    return {start, end};
+}
+
+// Replaces the characters of LINE by NEW_LINE from its first column: a longer old line keeps its
+// length, its rest blanked; a shorter one makes the text grow.
+void replace_line(std::string& text, Line line, std::string_view new_line) {
+    const std::size_t old_length = line.end - line.start;
+    if (old_length >= new_line.size()) {
+        text.replace(line.start, new_line.size(), new_line);
+        text.replace(line.start + new_line.size(), old_length - new_line.size(), old_length - new_line.size(), ' ');
+    } else {
+        text.replace(line.start, old_length, new_line);
+    }
+}
+
+// The first line of TEXT that begins, after blanks only (a tab is not a blank), with the eight capitals
+// KEY, and the position of KEY in it; false with MESSAGE set when there is none or it has no line end.
+bool find_keyword_line(const std::string& text, std::string_view key, std::string_view word, Line& line,
+                       std::size_t& at, std::string& message) {
+    at = text.find(key);
     std::size_t line_start = 0;
     for (; at != std::string::npos; at = text.find(key, at + 1)) {
         std::size_t b = at;
@@ -104,20 +129,70 @@ bool replace_keyword_line(std::string& text, std::string_view key, std::string_v
         message = "Can't find " + std::string(word) + " command in ZEB file !";
         return false;
     }
-    const std::size_t feed = text.find('\n', at);
-    if (feed == std::string::npos) {
+    if (text.find('\n', at) == std::string::npos) {
         message = "Can't find " + std::string(word) + " command end in ZEB file !";
         return false;
     }
-    // The line end is the line feed, with the carriage return before it when there is one.
-    const std::size_t line_end = feed > at && text[feed - 1] == '\r' ? feed - 1 : feed;
-    const std::size_t old_length = line_end - line_start;
-    if (old_length >= new_line.size()) {
-        text.replace(line_start, new_line.size(), new_line);
-        text.replace(line_start + new_line.size(), old_length - new_line.size(), old_length - new_line.size(), ' ');
-    } else {
-        text.replace(line_start, old_length, new_line);
+    line = line_at(text, line_start);
+    return true;
+}
+
+// Whether TEXT holds nothing the solver's reader would take: blanks,
+// tabs and commas, and comments (a closed "*...*", or an open "*" that ends the line).
+bool nothing_read(std::string_view text) {
+    bool comment = false;
+    for (char c : text) {
+        if (c == '*') {
+            comment = !comment;
+        } else if (!comment && c != ' ' && c != '\t' && c != ',') {
+            return false;
+        }
     }
+    return true;
+}
+
+// A line the reader skips as if it were not there: a "*" in its first column and no second "*".
+bool skipped_line(std::string_view line) {
+    return !line.empty() && line[0] == '*' && line.find('*', 1) == std::string_view::npos;
+}
+
+}  // namespace
+
+bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
+                          std::string& message) {
+    Line line;
+    std::size_t at = 0;
+    if (!find_keyword_line(text, key, word, line, at, message)) return false;
+    replace_line(text, line, new_line);
+    return true;
+}
+
+bool replace_frequency(std::string& text, std::string_view frequency, std::string& message) {
+    Line line;
+    std::size_t at = 0;
+    if (!find_keyword_line(text, "FREQUENC", "FREQUENCY", line, at, message)) return false;
+    // The keyword's word (FREQUENC, FREQUENCY ...) ends at a separator of the reader.
+    std::size_t word_end = at;
+    while (word_end < line.end && std::string_view(" \t,/=*").find(text[word_end]) == std::string_view::npos)
+        ++word_end;
+    if (nothing_read(std::string_view(text).substr(word_end, line.end - word_end))) {
+        // The value stands on its own record, the next line the reader does not skip: that record is
+        // replaced, so that the old value is not left behind to be read as a command.
+        for (std::size_t next = line.end; (next = text.find('\n', next)) != std::string::npos;) {
+            const Line value = line_at(text, next + 1);
+            const std::string_view content = std::string_view(text).substr(value.start, value.end - value.start);
+            next = value.end;
+            if (skipped_line(content)) continue;
+            const std::size_t first = content.find_first_not_of(" \t");
+            if (first != std::string_view::npos &&
+                std::string_view("0123456789+-.").find(content[first]) != std::string_view::npos) {
+                replace_line(text, value, frequency);
+                return true;
+            }
+            break;
+        }
+    }
+    replace_line(text, line, "FREQUENC = " + std::string(frequency));
     return true;
 }
 

@@ -8,5 +8,6 @@ extern char** environ;
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    zeb::vorrun::catch_interruptions();
     return zeb::vorrun::zebvorrun(args, environ);
 }

@@ -7,7 +7,7 @@
 #                                       sphere/sphere.pat in the job's folder, in BUILD/example
 #   bash examples/run.sh BUILD NAME     the example of the folder examples/NAME (meridian, symmetry,
 #                                       coupling, timedom, interpol, chain), copied to BUILD/examples/NAME
-#                                       and run there by its own run.sh with the build's programs on the PATH
+#                                       and run there by its own run.sh with the build's programs (BUILD/bin) on the PATH
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build/release}" && pwd)"
@@ -18,7 +18,7 @@ if [ $# -ge 2 ]; then
     work="$build/examples/$name"
     rm -rf "$work" && mkdir -p "$build/examples"
     cp -r "$here/$name" "$work"
-    export PATH="$build/solver:$build/coupling:$build/driver:$build/meshcheck:$PATH"
+    export PATH="$build/bin:$PATH"
     bash "$work/run.sh"
     echo "example $name ended with code 0; its files: $work"
     exit 0
@@ -27,7 +27,7 @@ work="$build/example"
 rm -rf "$work" && mkdir -p "$work"
 cp "$here"/sphere.zeb "$work"/
 cd "$work"
-"$build"/solver/zebsolve sphere zeb </dev/null
+"$build"/bin/zebsolve sphere zeb </dev/null
 echo "zebsolve ended with code 0"
 echo "listing:      $work/sphere.lst (surface pressures, radiation impedance, far-field table)"
 echo "pattern file: $work/sphere/sphere.pat (far-field level in dB around the equator)"

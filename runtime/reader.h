@@ -129,7 +129,9 @@ std::string skip_rest_of_record(int32_t& line);
 void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, int32_t& index);
 
 // Prompts for the job name and reads it into vaxvm1.job; an empty answer ends the run with EXIT(0),
-// the end of the input with a message and EXIT(1).
+// the end of the input with a message and EXIT(1). A name that is not 1 to 8 characters from A-Z, a-z,
+// 0-9, "_" and "-" (the first command-line word taken whole, before the reader could split it at a
+// separator) ends the run with message JOBNAM 1 and EXIT(1), before any file is touched.
 void jobnam();
 
 // Reads the title lines (lines beginning with "*") at the head of the input file on lunit word 11:
@@ -146,6 +148,9 @@ void reset_sources();
 // The last cell that next_cell handed out is put back, so that the next call hands it out again;
 // false when it cannot be (forget_last_cell was called since).
 bool unread_cell();
+// True, with the word as given on the command line, when the next cell is the first command-line word:
+// nothing consumed yet from the buffer that start-up filled with the words.
+bool first_word_pending(std::string& word);
 // The last cell has been taken where it cannot be put back (the value of a macro parameter).
 void forget_last_cell();
 // True when the last cell is the one put back last: a read meets it a second time.

@@ -54,6 +54,7 @@ struct LastCell {
 LastCell last_cell;
 LastCell put_back{1, -1, -1};  // the last cell put back
 int64_t refills[2] = {0, 0};   // refills of each source's buffer so far
+std::string first_word;        // the first command-line word as given (the job-name dialogue's answer)
 
 LineCount& count_of(int32_t lu) {
     LineCount& c = lines_read[lu];
@@ -146,6 +147,7 @@ void reader_load_words(int argc, char** argv) {
     buff.nchar[0] = 0;
     buff.kpos[0] = 0;
     const int count = argv ? argc : rio::arg_count();
+    first_word = count > 1 ? (argv ? std::string(argv[1]) : rio::arg(1)) : std::string();
     const auto room = static_cast<int32_t>(buff1.buf[0].size());
     for (int i = 1; i < count; ++i) {
         const std::string arg = argv ? std::string(argv[i]) : rio::arg(i);
@@ -324,7 +326,14 @@ std::string record_place() {
 
 void note_lines(int32_t lu, int64_t lines) { count_of(lu).lines = lines; }
 
+bool first_word_pending(std::string& word) {
+    if (buff.source != 1 || refills[0] != 0 || buff.kpos[0] != 0 || buff.nchar[0] == 0) return false;
+    word = first_word;
+    return true;
+}
+
 void reset_sources() {
+    first_word.clear();
     iend[0] = iend[1] = 0;
     lines_read.clear();
     record_start[0] = record_start[1] = RecordStart{};

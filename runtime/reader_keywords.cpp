@@ -1,8 +1,12 @@
 // Keyword matching by unique prefix, the job-name dialogue and the title lines at the head of a command
 // file: what the programs' start-up and command loops call around the typed reads.
+#include <algorithm>
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/messages.h"
+#include "runtime/platform/job_name.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -17,6 +21,18 @@ constexpr std::string_view kJobPrompt[2] = {"Nom du job ?", "  Job name ?"};
 constexpr std::string_view kNoJobName[2] = {" >>>FIN DES DONNEES SANS NOM DE JOB, JOB TERMINE.",
                                             " >>>END OF INPUT WITHOUT A JOB NAME, JOB ENDED."};
 constexpr std::size_t kTitleLine = 80;
+constexpr std::string_view kJobKey = "JOBNAM";
+constexpr int32_t kBadJobNameExit = 1;  // as for a dialogue that gets no answer
+constexpr int kShownNameTexts = 10;     // the name shown in the message, up to 80 characters
+
+// A name that is no job name: message JOBNAM 1 with the name as given (characters that a terminal would
+// not show as themselves written as "?"), EXIT(1).
+[[noreturn]] void refuse_job_name(std::string given) {
+    for (char& c : given)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    put_counted_text(4, given, kShownNameTexts);
+    fatal_message(kJobKey, 1, kBadJobNameExit, FatalUnits::terminal);  // messages: JOBNAM 1
+}
 
 }  // namespace
 
@@ -47,14 +63,25 @@ void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, i
 void jobnam() {
     const int k = reader_detail::language_row();
     reader_detail::say(" " + std::string(kJobPrompt[k]) + " ");
-    int32_t n = 0;
-    reada(1, n, std::span<Name8>(&vaxvm1.job, 1));
-    if (n == 0) G77_exit_0(0);
-    if (n == -1) {
+    // The answer on the command line is checked as given: the reader would take "sub/cube" for two
+    // answers and "/x" for an empty one, and cut a longer name to its first 8 characters.
+    std::string word;
+    const bool from_command_line = reader_detail::first_word_pending(word);
+    int32_t itype = 0, len = 0;
+    Cell cell;
+    getcel(itype, len, cell);
+    if (itype == kCellEof) {
         // Nothing more will come: asking again would never end.
         reader_detail::say(kNoJobName[k]);
         G77_exit_0(1);
     }
+    if (!from_command_line) {
+        if (itype == kCellEnd && len == 0) G77_exit_0(0);  // an empty answer
+        word = cell.view().substr(0, static_cast<std::size_t>(std::min(len, kCellChars)));
+        if (len > kCellChars) word += "...";
+    }
+    if (!jobname::allowed(word)) refuse_job_name(word);
+    vaxvm1.job = Name8(cell.view().substr(0, jobname::kMaxChars));
 }
 
 void gethdr() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
@@ -125,11 +126,32 @@ void interrupted(int sig, bool locked) {
     rio::write_line(lunit.term_out, line);
 }
 
+// Every orderly end of a run goes through the exit routine. A process that ends otherwise, by a call of
+// exit in a library the program calls (a user's incident-pressure plug-in), would end with that code,
+// 0 as likely as not, and a listing cut in the middle of a stage.
+constexpr std::string_view kForeignExitKey = "EXITER";
+bool exit_routine_entered = false;
+bool ending_foreign_exit = false;  // the exit routine then ends the process itself, at once
+
+void foreign_exit(int status, void*) {
+    if (exit_routine_entered) return;
+    ending_foreign_exit = true;
+    lvlctr.set_int(4, status);
+    const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
+    fatal_message(kForeignExitKey, 1, kRefusedExit,  // messages: EXITER 1
+                  listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+}
+
 }  // namespace
 
-void watch_interrupts() { interrupts::watch(interrupted); }
+void watch_interrupts() {
+    interrupts::watch(interrupted);
+    // Run before the file layer's own shutdown (registered earlier), while the units are open.
+    ::on_exit(foreign_exit, nullptr);
+}
 
 void G77_exit_0(int32_t code) {
+    exit_routine_entered = true;
     // Output that cannot be written is reported here, while every unit is still open for the message.
     rio::flush_all();
     if (program_profile.interactive_exit) {
@@ -143,6 +165,11 @@ void G77_exit_0(int32_t code) {
         }
         if (!std::getenv("NO_CONSOLE"))
             set_console_size(console_record.cols, console_record.rows, console_record.bufrows);
+    }
+    if (ending_foreign_exit) {
+        // Already within the end of the process: the units are closed here, and exit is not called again.
+        rio::close_all();
+        ::_exit(code);
     }
     rio::end_process(code);  // the file layer's shutdown flushes and closes every unit
 }

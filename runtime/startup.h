@@ -16,7 +16,11 @@ namespace zeb {
 void program_entry(int argc, char** argv);
 // The programs' watch of interruptions and crashes, called right after program_entry: SIGTERM, SIGINT
 // and SIGHUP end the run with the line "run interrupted" (in the run's language) at the end of the
-// listing and on the terminal, every file flushed and closed, and the exit code 128 + the signal.
+// listing and on the terminal, every file flushed and closed, and the exit code 128 + the signal (a signal
+// ignored when the program started stays ignored). A crash, abort() included, leaves the buffered output
+// in its files and removes the job's lock before the process dies of its signal. An end of the process by
+// a call of exit that bypasses the exit routine (from the incident-pressure plug-in) is turned into
+// message EXITER 1 and exit code 3.
 void watch_interrupts();
 
 void iniuse();                                           // one-time start-up; later calls do nothing

@@ -21,16 +21,17 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 bool watching = false;
 pthread_t watcher;  // the thread that waits for the interruptions
+sigset_t watched;   // the interruptions taken over: those not ignored when the program started
 
-sigset_t interrupt_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kInterruptSignals) sigaddset(&set, sig);
-    return set;
+// A signal ignored when the program started (SIGHUP under nohup, SIGINT for a job started in the
+// background by a shell) stays ignored: whoever started the run asked for it to go on through them.
+bool ignored_at_start(int sig) {
+    struct sigaction old {};
+    return sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
 }
 
 [[noreturn]] void wait_for_interrupt(Notice notice) {
-    const sigset_t set = interrupt_set();
+    const sigset_t set = watched;
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
@@ -49,8 +50,8 @@ void pass_on(int sig) {
     errno = saved;
 }
 
-// The output buffered so far reaches its files; the process then dies of the signal, its default
-// action restored by SA_RESETHAND.
+// The output buffered so far reaches its files and the end hooks run (the job's lock is removed); the
+// process then dies of the signal, its default action restored by SA_RESETHAND.
 void on_crash(int sig) {
     rio::crash_flush();
     std::raise(sig);
@@ -74,8 +75,10 @@ constexpr bool kCrashHandlers = true;
 void watch(Notice notice) {
     if (watching) return;
     watching = true;
-    const sigset_t set = interrupt_set();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigemptyset(&watched);
+    for (int sig : kInterruptSignals)
+        if (!ignored_at_start(sig)) sigaddset(&watched, sig);
+    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
     std::thread thread(wait_for_interrupt, notice);
     watcher = thread.native_handle();
     thread.detach();
@@ -83,12 +86,16 @@ void watch(Notice notice) {
     pass.sa_handler = pass_on;
     sigfillset(&pass.sa_mask);
     pass.sa_flags = SA_RESTART;
-    for (int sig : kInterruptSignals) sigaction(sig, &pass, nullptr);
-    if (!kCrashHandlers) return;
+    for (int sig : kInterruptSignals)
+        if (sigismember(&watched, sig)) sigaction(sig, &pass, nullptr);
     struct sigaction sa {};
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
+    // abort() (a library's, or an uncaught exception's) is no fault the sanitizers report: its handler
+    // stays under them too, so that the lock file goes with the process.
+    sigaction(SIGABRT, &sa, nullptr);
+    if (!kCrashHandlers) return;
     for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
 }
 

@@ -2,8 +2,9 @@
 // their own (blocked in every thread started after the watch; a thread started before it, such as a
 // BLAS library's workers, passes them on), which waits for the file layer to finish its current transfer,
 // lets the program write its last lines, closes every unit and ends the process with 128 + the signal.
-// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL) sends the output still buffered to its files before the
-// process dies of the signal, so that the listing keeps what the run had written.
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, and SIGABRT of abort()) sends the output still buffered to its
+// files and runs the end hooks (the job's lock goes) before the process dies of the signal, so that the
+// listing keeps what the run had written.
 #pragma once
 
 namespace zeb::interrupts {

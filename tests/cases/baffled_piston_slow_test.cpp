@@ -358,7 +358,7 @@ RunErrors run_piston(const PistonRun& run) {
     const Disc d = piston_mesh(run.a, run.core, run.band, run.triangles);
     zebtest::TempDir dir;
     zebtest::write_file("piston.zeb", command_file(d, run));
-    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"piston", "zeb"});
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"piston", "zeb"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::string text = zebtest::read_file("piston.lst");
     const Listing l = read_listing(text);

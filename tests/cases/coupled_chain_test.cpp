@@ -140,7 +140,7 @@ TEST_P(CoupledChain, GivesTheDirectRunAndTheExactPressures) {
         zebtest::run_solver_in_child(with_generation(s.commands, "PRE-VOR"), nullptr, "case");
     ASSERT_EQ(pre.exit_code, 0) << pre.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     write_displacements(s, c.meridian);
     const std::vector<cplx> chain = pressures(with_generation(s.commands, "POST-VOR"));

@@ -144,7 +144,7 @@ constexpr std::size_t kMatbElement = 36, kMatbCoefficients = kMatbElement + 96;
 constexpr std::size_t kPresbFirstVector = 12;
 
 zebtest::ChildResult run_vorlink() {
-    return zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE=1"});
+    return zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE=1"});
 }
 
 TEST(DamagedExchangeFiles, ZebvorlinkRefusesEachBeforeWritingOrDeletingAnything) {
@@ -331,7 +331,7 @@ TEST(DamagedExchangeFiles, ZebapRefusesEachBeforeWritingOrDeletingAnything) {
         t.spoil();
         const auto before = snapshot();
         const zebtest::ChildResult r =
-            zebtest::run_child(zebtest::built("coupling/zebap"), {"case"}, "", {"VORNE_LANGUAGE=1"});
+            zebtest::run_child(zebtest::built("bin/zebap"), {"case"}, "", {"VORNE_LANGUAGE=1"});
         EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
         EXPECT_THAT(r.out, HasSubstr(said(t.key, t.num))) << r.out;
         EXPECT_THAT(zebtest::read_file("case.lstap"), HasSubstr(said(t.key, t.num)));
@@ -341,8 +341,7 @@ TEST(DamagedExchangeFiles, ZebapRefusesEachBeforeWritingOrDeletingAnything) {
     }
     zebtest::TempDir dir;
     write_meridian_storage(2);
-    const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("coupling/zebap"), {"case"}, "", {"VORNE_LANGUAGE=1"});
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebap"), {"case"}, "", {"VORNE_LANGUAGE=1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(fs::file_size("case/case.matbx"), 2u * 2u * 2u * 16u);
 }
@@ -356,7 +355,7 @@ protected:
         run.time_sign = 1;
         ASSERT_EQ(solve("PRE-VOR").exit_code, 0);
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE=1"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE=1"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
         write_displacements();
     }
@@ -365,7 +364,7 @@ protected:
         std::string commands = zebtest::sphere_command_file("post", mesh, 1.0, {load}, run);
         commands.insert(commands.rfind("END\n"), requests + "GENERATI " + generation + "\n");
         zebtest::write_file("case.zeb", commands);
-        return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
+        return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
     }
 
     // VECUX, VECUY, VECUZ: one record of n single complex values (the one load case).
@@ -551,7 +550,7 @@ protected:
     }
 
     zebtest::ChildResult solve() {
-        return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
+        return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE=1"});
     }
 
     zebtest::TempDir dir;
@@ -624,10 +623,10 @@ TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
         const char* file;
         bool meridian;  // the storage MATB and MEQAP of zebap, else the pre-generation files of zebvorlink
     };
-    const std::vector<Case> cases = {{"coupling/zebvorlink", "case/case.presb", false},
-                                     {"coupling/zebvorlink", "case/case.mata", false},
-                                     {"coupling/zebvorlink", "case/case.matb", false},
-                                     {"coupling/zebap", "case/case.matb", true}};
+    const std::vector<Case> cases = {{"bin/zebvorlink", "case/case.presb", false},
+                                     {"bin/zebvorlink", "case/case.mata", false},
+                                     {"bin/zebvorlink", "case/case.matb", false},
+                                     {"bin/zebap", "case/case.matb", true}};
     for (const Case& t : cases) {
         SCOPED_TRACE(std::string(t.program) + " " + t.file);
         zebtest::TempDir dir;
@@ -659,9 +658,9 @@ TEST(DamagedExchangeFiles, AnInputThatCannotBeWrittenIsRefusedWithTheReason) {
         const char* named;
         bool meridian;
     };
-    const std::vector<Case> cases = {{"coupling/zebvorlink", "case/case.mata", "File MATA", false},
-                                     {"coupling/zebvorlink", "case/case.matb", "File MATB", false},
-                                     {"coupling/zebap", "case/case.matb", "File MATB", true}};
+    const std::vector<Case> cases = {{"bin/zebvorlink", "case/case.mata", "File MATA", false},
+                                     {"bin/zebvorlink", "case/case.matb", "File MATB", false},
+                                     {"bin/zebap", "case/case.matb", "File MATB", true}};
     for (const Case& t : cases) {
         SCOPED_TRACE(std::string(t.program) + " " + t.file);
         zebtest::TempDir dir;

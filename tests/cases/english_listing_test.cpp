@@ -187,11 +187,11 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
             std::string(kFarField) +
                 "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 -6\n\nIMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\n");
         zebtest::write_file("sphere.zeb", commands);
-        const Ran solver = run("solver/zebsolve", {"sphere", "zeb"}, "sphere.lst");
+        const Ran solver = run("bin/zebsolve", {"sphere", "zeb"}, "sphere.lst");
         keep("3-D zebsolve", solver, 0);
         EXPECT_EQ(angle_tables(solver.listing), 2);  // radiation and scattering (point sources: the summary)
         EXPECT_THAT(solver.listing, ::testing::HasSubstr("scattering; maximum level"));
-        const Ran checker = run("meshcheck/zeblg", {"sphere", "zeb"}, "sphere.lst");
+        const Ran checker = run("bin/zeblg", {"sphere", "zeb"}, "sphere.lst");
         keep("3-D zeblg", checker, 0);
         int banners = 0;
         for (const std::string& l : lines_of(checker.listing)) banners += l.find(" version ") != std::string::npos;
@@ -204,7 +204,7 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         zebtest::TempDir dir;
         zebtest::write_file("case.zeb", meridian_case(120, {pulsating(), plane_wave()}, 200.0,
                                                       std::string(kMeridianFarField) + "MACRO NOMAC\n"));
-        const Ran r = run("solver/zebsolve", {"case", "zeb"}, "case.lst");
+        const Ran r = run("bin/zebsolve", {"case", "zeb"}, "case.lst");
         keep("meridian", r, 0);
         EXPECT_EQ(angle_tables(r.listing), 2);
         EXPECT_THAT(r.child.out, ::testing::HasSubstr("MACRO NAME ?"));
@@ -217,7 +217,7 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
             "NEARFIEL\nNODES NUMBER 2\n2 0 0\n0 2 0\n\nANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 84\n"
             "LOCATION -1.5\nTIME\nSTEPNUMB 20\nSTEPVALU 0.0001\nNODEINFO\n2\n1\n5\n";
         zebtest::write_file("case.zeb", meridian_case(4, {plane_wave()}, 238.7, td));
-        const Ran r = run("solver/zebsolve", {"case", "zeb"}, "case.lst");
+        const Ran r = run("bin/zebsolve", {"case", "zeb"}, "case.lst");
         keep("time domain", r, 0);
         // Each table has its title and column heading, and each row its step, time and node or point.
         const std::vector<std::string> lines = lines_of(r.listing);
@@ -250,8 +250,8 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
             const double f = k == 1 ? 250.0 : 280.0;
             zebtest::write_file(
                 "case.zeb", meridian_case(4, {pulsating()}, f, "INTERPOL STORAGE\nBOUNDS 250 280\nMAXFREQ 340\n", 1));
-            keep("storage run " + std::to_string(k), run("solver/zebsolve", {"case", "zeb"}, "case.lst"), 0);
-            keep("zebap " + std::to_string(k), run("coupling/zebap", {"case"}, "case.lstap"), 0);
+            keep("storage run " + std::to_string(k), run("bin/zebsolve", {"case", "zeb"}, "case.lst"), 0);
+            keep("zebap " + std::to_string(k), run("bin/zebap", {"case"}, "case.lstap"), 0);
             const std::string s = std::to_string(k);
             fs::rename("case/case.mata", "case/case.mataf" + s);
             fs::rename("case/case.matbx", "case/case.matbxf" + s);
@@ -259,7 +259,7 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         }
         zebtest::write_file("case.zeb", meridian_case(4, {pulsating()}, 262.0,
                                                       "INTERPOL FREQUENC\nBOUNDS 250 280\nMATRICES\nREMOVAL\n", 1));
-        const Ran r = run("solver/zebsolve", {"case", "zeb"}, "case.lst");
+        const Ran r = run("bin/zebsolve", {"case", "zeb"}, "case.lst");
         keep("frequency run", r, 0);
         EXPECT_THAT(r.listing,
                     ::testing::ContainsRegex("Ring index 3 +started at [0-9][0-9]:[0-9][0-9]:[0-9][0-9] *\n"));
@@ -268,7 +268,7 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
     // The dialogue with nothing to read: the reader hands the input back to the terminal.
     {
         zebtest::TempDir dir;
-        keep("dialogue", run("solver/zebsolve", {}, ""), 1);
+        keep("dialogue", run("bin/zebsolve", {}, ""), 1);
         EXPECT_THAT(outputs.back().text, ::testing::HasSubstr(">>>TERMINAL CONTROL"));
     }
 

@@ -1,12 +1,31 @@
-// The solver started as a user starts it: command-line words, a command file, and its exit.
+// The solver started as a user starts it: command-line words, a command file, and its exit; and the job
+// names that the programs' dialogue refuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "tests/cases/command_files.h"
+#include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-const std::string kSolver = "solver/zebsolve";
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::string kSolver = "bin/zebsolve";
+
+// Every file and folder under the current folder, with the content of the files.
+std::map<std::string, std::string> files() {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        all[e.path().string()] = e.is_regular_file() ? zebtest::read_file(e.path()) : "<folder>";
+    return all;
+}
 
 }  // namespace
 
@@ -25,4 +44,36 @@ TEST(SolverRun, NoExitWaitAndNoConsoleEndSilently) {
     auto r = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", {"NO_EXIT_WAIT=1", "NO_CONSOLE=1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Press any key"), std::string::npos) << r.err;
+}
+
+// A job name that is not 1 to 8 characters from A-Z, a-z, 0-9, "_" and "-" is refused by every program of
+// the dialogue, with JOBNAM 1 and exit 1, before any file is touched. "/x" and "/cube" ended with exit 0
+// and the banner alone (the reader took them for an empty answer); "." made the case folder the job's
+// folder and ".." wrote into the parent folder; "sub/cube", "../cube" and a name with a blank were split
+// into two answers and ended on a missing data file; a longer name was cut to its first 8 characters.
+TEST(ProgramStart, JobNamesOutsideTheRuleAreRefusedBeforeAnyFileIsTouched) {
+    const std::vector<std::string> names = {
+        "/x", "/cube",    ".",        "..",  "sub/cube",    "../cube",     "my cube",
+        "",   "sphere,x", "sphere=x", "a.b", "sphere_long", "caf\xc3\xa9",
+    };
+    const std::string text = zebtest::message_text("JOBNAM", 1, 1);
+    for (const char* program : {"bin/zebsolve", "bin/zeblg", "bin/zebvorlink", "bin/zebap"}) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(program) + " [" + name + "]");
+            zebtest::TempDir dir;
+            // The case in a folder of its own: what a run wrote in the parent folder is seen too.
+            fs::create_directory("case");
+            for (const char* file : {"case/sphere.zeb", "case/sub.zeb", "case/cube.zeb", "case/my.zeb", "case/..zeb",
+                                     "case/...zeb", "case/sphere_l.zeb", "case/a.zeb"})
+                zebtest::write_file(file, zebtest::sphere_run("Pulsating sphere"));
+            const auto before = files();
+            fs::current_path("case");
+            const zebtest::ChildResult r =
+                zebtest::run_child(zebtest::built(program), {name, "zeb"}, "", {"VORNE_LANGUAGE=1"});
+            fs::current_path("..");
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_THAT(r.out, HasSubstr(text));
+            EXPECT_EQ(files(), before);
+        }
+    }
 }

@@ -34,7 +34,7 @@ constexpr double kListed = 1.0e-3;
 // ---- Running an example ----
 
 // The example NAME ("sphere" for the one of examples/run.sh alone) run by examples/run.sh in a scratch
-// copy: the examples folder copied, the message folder and the build's program folders linked; the
+// copy: the examples folder copied, the message folder and the build's program folder linked; the
 // example's folder after the run (where its listing lies), empty when the run failed.
 class ExampleRun {
 public:
@@ -42,8 +42,7 @@ public:
         fs::copy(zebtest::source("examples"), "examples", fs::copy_options::recursive);
         fs::create_directory_symlink(zebtest::source("messages"), "messages");
         fs::create_directory("build");
-        for (const char* d : {"solver", "coupling", "driver", "meshcheck"})
-            fs::create_directory_symlink(zebtest::built(d), fs::path("build") / d);
+        fs::create_directory_symlink(zebtest::built("bin"), fs::path("build") / "bin");
         std::vector<std::string> args = {"examples/run.sh", "build"};
         if (name != "sphere") args.push_back(name);
         result = zebtest::run_child("/bin/bash", args, "", {"VORNE_LANGUAGE", "OMP_NUM_THREADS=2"});
@@ -264,7 +263,7 @@ TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
     zebtest::write_file(run.folder / "helmholt.zeb", helmholtz);
     fs::current_path(run.folder);
     const zebtest::ChildResult h = zebtest::run_child(
-        zebtest::built("solver/zebsolve"), {"helmholt", "zeb"}, "",
+        zebtest::built("bin/zebsolve"), {"helmholt", "zeb"}, "",
         {"VORNE_LANGUAGE=1", "NO_EXIT_WAIT=1", "NO_CONSOLE=1", "ZEB_DIR=" + zebtest::source("messages")});
     ASSERT_EQ(h.exit_code, 0) << h.out << h.err;
     EXPECT_GT(relative(surface(zebtest::read_file("helmholt.lst"), 1, 33), exact, "SOLVING HELMHOLT"), 0.5);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/cases/command_files.h"
+#include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -31,7 +32,20 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using zebtest::SphereLoad;
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
+
+// Under the sanitizers a crash is theirs to report: they end the run themselves (abort() excepted).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 
 // Every regular file under the current folder with its content.
@@ -70,26 +84,49 @@ TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
     expect_kept(before);
 }
 
-// A user's plug-in that crashes in the incident-field step: the run dies of the signal, and its listing holds
-// every line written before the crash (the start, the reading of the commands, the preparation), not 0 bytes.
-TEST(FaultInjection, ACrashInsideTheUsersPluginLeavesTheListingWrittenSoFar) {
-    zebtest::TempDir dir;
-    SphereLoad wave;
-    wave.kind = SphereLoad::kPlaneWave;
-    std::string commands =
-        zebtest::sphere_command_file("Crashing plug-in", zebtest::small_sphere(), 1.0, {wave}, zebtest::SphereRun{});
-    commands = std::regex_replace(commands, std::regex("PLANEWAV\n1\n[^\n]*\n"), "PRESSURE PROGRAMM\n1\n");
-    ASSERT_THAT(commands, HasSubstr("PRESSURE PROGRAMM"));
-    zebtest::write_file("sphere.zeb", commands);
-    const auto before = snapshot();
-    const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "",
-                           {"VORNE_LANGUAGE=1", "LD_LIBRARY_PATH=" + zebtest::built("tests/crash_plugin")});
-    EXPECT_NE(r.exit_code, 0) << r.out << r.err;
-    const std::string listing = zebtest::read_file("sphere.lst");
-    EXPECT_THAT(listing, HasSubstr("Incident pressure computed by the user routine, parameter 1"));
-    EXPECT_THAT(listing, HasSubstr("Assembly of the system started at ")) << "the last stage line before the crash";
-    expect_kept(before);
+// A user's plug-in that ends the process in the incident-field step. A crash or abort(): the run dies of the
+// signal, its listing holds every line written before (the start, the reading of the commands, the
+// preparation), not 0 bytes, and the job's lock is gone (abort() left it behind). A call of exit(0): the
+// run ended with exit 0 and a listing cut at the assembly; it ends with EXITER 1 and exit 3.
+TEST(FaultInjection, APluginEndingTheProcessLeavesTheListingWrittenSoFarAndNoLock) {
+    struct Row {
+        const char* fault;
+        int code;  // the exit status, 128 + the signal for a death by a signal
+        bool message;
+    };
+    const Row rows[] = {{"segv", 128 + SIGSEGV, false}, {"abort", 128 + SIGABRT, false}, {"exit0", 3, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        zebtest::TempDir dir;
+        SphereLoad wave;
+        wave.kind = SphereLoad::kPlaneWave;
+        std::string commands = zebtest::sphere_command_file("Crashing plug-in", zebtest::small_sphere(), 1.0, {wave},
+                                                            zebtest::SphereRun{});
+        commands = std::regex_replace(commands, std::regex("PLANEWAV\n1\n[^\n]*\n"), "PRESSURE PROGRAMM\n1\n");
+        ASSERT_THAT(commands, HasSubstr("PRESSURE PROGRAMM"));
+        zebtest::write_file("sphere.zeb", commands);
+        const auto before = snapshot();
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "",
+                               {"VORNE_LANGUAGE=1", "LD_LIBRARY_PATH=" + zebtest::built("tests/crash_plugin"),
+                                std::string("WAVSRC_FAULT=") + row.fault});
+        const bool sanitizer_ends_it = kSanitized && row.code == 128 + SIGSEGV;
+        if (sanitizer_ends_it) {
+            EXPECT_NE(r.exit_code, 0);
+        } else {
+            EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+            EXPECT_FALSE(fs::exists("sphere.lock"));
+        }
+        const std::string listing = zebtest::read_file("sphere.lst");
+        EXPECT_THAT(listing, HasSubstr("Incident pressure computed by the user routine, parameter 1"));
+        EXPECT_THAT(listing, HasSubstr("Assembly of the system started at ")) << "the last stage line before the end";
+        if (row.message) {
+            const std::string text = zebtest::message_text("EXITER", 1, 1);
+            EXPECT_THAT(r.out, HasSubstr(text));
+            EXPECT_THAT(listing, HasSubstr(text));
+        }
+        expect_kept(before);
+    }
 }
 
 TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
@@ -99,10 +136,10 @@ TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
         const char* message;  // on the terminal or standard error
     };
     const Row rows[] = {
-        {"solver/zebsolve", {"sphere", "zeb"}, "is missing or unreadable"},
-        {"coupling/zebvorlink", {"sphere", "zeb"}, "The file MATA"},
-        {"coupling/zebap", {"sphere", "zeb"}, "The file MATB"},
-        {"driver/zebvorrun", {"sphere", "100"}, "sphere.zeb: No such file or directory"},
+        {"bin/zebsolve", {"sphere", "zeb"}, "is missing or unreadable"},
+        {"bin/zebvorlink", {"sphere", "zeb"}, "The file MATA"},
+        {"bin/zebap", {"sphere", "zeb"}, "The file MATB"},
+        {"bin/zebvorrun", {"sphere", "100"}, "sphere.zeb: No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.program);
@@ -111,15 +148,8 @@ TEST(FaultInjection, AMissingInputOfEachProgramEndsItWithItsMessage) {
         zebtest::write_file("other.zeb", zebtest::sphere_run("Another job"));
         fs::create_directory("sphere");
         zebtest::write_file("sphere/sphere.matbx", "coupling terms of an earlier run\n");
-        std::string program = zebtest::built(row.program);
-        if (std::string(row.program) == "driver/zebvorrun") {
-            // The driver starts the programs beside itself.
-            fs::create_directory("bin");
-            fs::copy_file(program, "bin/zebvorrun");
-            fs::create_symlink(zebtest::built(kSolver), "bin/zebsolve");
-            fs::create_symlink(zebtest::built("coupling/zebvorlink"), "bin/zebvorlink");
-            program = fs::absolute("bin/zebvorrun").string();
-        }
+        // The driver starts the programs beside itself, in the build's bin/ as in an install.
+        const std::string program = zebtest::built(row.program);
         const auto before = snapshot();
         const zebtest::ChildResult r = zebtest::run_child(program, row.args, "", kEnglish);
         EXPECT_NE(r.exit_code, 0);

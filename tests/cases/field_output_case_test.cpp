@@ -49,7 +49,7 @@ TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
                     "NEARFIEL\nNODES NUMBER 2\n3 4 0\n0 0 -6\n\n");
     zebtest::TempDir dir;
     zebtest::write_file("sphere.zeb", commands);
-    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"});
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
     // Far field: the angle and level of each direction after the title and the two header lines.

@@ -1,6 +1,6 @@
 // The traps of a first case, each refused with a numbered message on the terminal (and the listing when it
 // is open) that says what to change: a meridian typed as (r, 0, z), ELEMENTS without its second empty
-// record, and a job name longer than the 8 characters that name the files.
+// record, and a data file that is not there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,11 +49,11 @@ TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
         int num;
     };
     const Row rows[] = {
-        {"meridian at y = 0, AXI", "solver/zebsolve", flat_meridian("AXI"), "CHKAXI", 5},
-        {"meridian at y = 0, OBLICAXI", "solver/zebsolve", flat_meridian("OBLICAXI\nNHARMONI 1"), "CHKAXI", 5},
-        {"meridian at y = 0, mesh checker", "meshcheck/zeblg", flat_meridian("AXI"), "CHKAXI", 5},
-        {"ELEMENTS with one empty record", "solver/zebsolve", elements_one_empty_record(), "ZEBL2", 8},
-        {"ELEMENTS with one empty record, mesh checker", "meshcheck/zeblg", elements_one_empty_record(), "ZEBL2", 8},
+        {"meridian at y = 0, AXI", "bin/zebsolve", flat_meridian("AXI"), "CHKAXI", 5},
+        {"meridian at y = 0, OBLICAXI", "bin/zebsolve", flat_meridian("OBLICAXI\nNHARMONI 1"), "CHKAXI", 5},
+        {"meridian at y = 0, mesh checker", "bin/zeblg", flat_meridian("AXI"), "CHKAXI", 5},
+        {"ELEMENTS with one empty record", "bin/zebsolve", elements_one_empty_record(), "ZEBL2", 8},
+        {"ELEMENTS with one empty record, mesh checker", "bin/zeblg", elements_one_empty_record(), "ZEBL2", 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -68,16 +68,17 @@ TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
     // The message of the misplaced command names it and the element after which it came.
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", elements_one_empty_record());
-    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", kEnglish);
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", kEnglish);
     EXPECT_THAT(r.out, ::testing::ContainsRegex("after element 6 comes the command EXTERNAL"));
 }
 
-// A job name of more than 8 characters names the files by its first 8: the refusal shows the path tried.
+// A data file that is not there: the refusal shows the path tried. (A job name of more than 8 characters,
+// which named the files by its first 8, is refused as a job name: tests/cases/entry_exit_test.cpp.)
 TEST(FirstCaseTraps, MissingDataFileNamesThePathTried) {
     zebtest::TempDir dir;
     zebtest::write_file("sphere_long.zeb", zebtest::sphere_run("long name"));
     const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere_long", "zeb"}, "", kEnglish);
+        zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere_l", "zeb"}, "", kEnglish);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // asked again, and the input has ended
     EXPECT_THAT(r.out, HasSubstr(zebtest::message_text("INIZEB", 3, 1)));
     EXPECT_THAT(r.out, HasSubstr("File tried: sphere_l.zeb"));

@@ -96,8 +96,7 @@ void store(const Body& body, double f, double f1, double f2, double fmax, const 
         "INTERPOL STORAGE\nBOUNDS " + text_of(f1) + ' ' + text_of(f2) + "\nMAXFREQ " + text_of(fmax) + '\n';
     const zebtest::SolverRun r = zebtest::run_solver_in_child(with_options(body.commands(f), options), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
-    const zebtest::ChildResult ap =
-        zebtest::run_child(zebtest::built("coupling/zebap"), {"case"}, "", {"VORNE_LANGUAGE"});
+    const zebtest::ChildResult ap = zebtest::run_child(zebtest::built("bin/zebap"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(ap.exit_code, 0) << ap.out << ap.err;
     fs::rename("case/case.mata", std::string("case/case.mataf") + suffix);
     for (const char* c : {"x", "y", "z"}) {

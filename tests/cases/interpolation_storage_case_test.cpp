@@ -95,7 +95,7 @@ std::string with_options(std::string commands, const std::string& extra) {
 }
 
 zebtest::ChildResult run_solver() {
-    return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
 }
 
 const double kF1 = run_at(kKa1).frequency, kF2 = run_at(kKa2).frequency, kFmax = run_at(kKaMax).frequency;

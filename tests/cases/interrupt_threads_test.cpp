@@ -39,7 +39,7 @@ pid_t start_solver(const std::vector<std::string>& extra, const std::string& out
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = zebtest::built("solver/zebsolve"), job = "sphere", kind = "zeb";
+    std::string program = zebtest::built("bin/zebsolve"), job = "sphere", kind = "zeb";
     char* argv[] = {program.data(), job.data(), kind.data(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

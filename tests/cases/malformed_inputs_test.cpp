@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
 
 // The meridian of the unit sphere: x the radius, y along the axis.
 const std::string kMeridian =

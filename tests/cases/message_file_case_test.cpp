@@ -60,13 +60,13 @@ TEST(MessageFileAtLoad, ADamagedCopyIsRefusedWithItsPath) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"zebvorlink, cut before its own messages", "coupling/zebvorlink",
+        {"zebvorlink, cut before its own messages", "bin/zebvorlink",
          [](const fs::path& p) { zebtest::write_file(p, cut_before("ZEBVOR")); }, "it lacks the message "},
-        {"zebvorlink, without one routine it prints", "coupling/zebvorlink",
+        {"zebvorlink, without one routine it prints", "bin/zebvorlink",
          [](const fs::path& p) { zebtest::write_file(p, without("MULAB")); }, "it lacks the message MULAB 1"},
-        {"zebsolve, without one routine it prints", "solver/zebsolve",
+        {"zebsolve, without one routine it prints", "bin/zebsolve",
          [](const fs::path& p) { zebtest::write_file(p, without("INPERR")); }, "it lacks the message INPERR 1"},
-        {"zebsolve, a folder in its place", "solver/zebsolve", [](const fs::path& p) { fs::create_directory(p); },
+        {"zebsolve, a folder in its place", "bin/zebsolve", [](const fs::path& p) { fs::create_directory(p); },
          "is not a regular file"},
     };
     for (const Case& c : cases) {

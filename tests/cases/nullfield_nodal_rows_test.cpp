@@ -50,7 +50,7 @@ RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_co
                   std::to_string(max_degree) + "\nPRESSURE\nQUADRATI\n" + origins_commands);
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", s);
-    const zebtest::ChildResult c = zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"});
+    const zebtest::ChildResult c = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"});
     return {c.exit_code, zebtest::read_file("case.lst"), c.out + c.err};
 }
 

@@ -45,7 +45,7 @@ RunResult null_field_run(bool meridian, int p, int q, int max_degree, const std:
         s.replace(s.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", s);
-    const zebtest::ChildResult c = zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"});
+    const zebtest::ChildResult c = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"});
     return {c.exit_code, zebtest::read_file("case.lst"), c.out + c.err};
 }
 

@@ -908,7 +908,7 @@ inline Outcome run_cell(const Options& o, const std::string& title) {
     if (!solve("PRE-VOR")) return out;
     out.stage = "zebvorlink";
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {job, "zeb"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {job, "zeb"}, "", {"VORNE_LANGUAGE"});
     out.exit_code = v.exit_code;
     out.terminal = v.out + v.err;
     out.listing = zebtest::read_file(job + ".lstef");

@@ -779,7 +779,7 @@ TEST(OptionPaths, BuiltPathsMatchTheExactSolutionAndTheOthersAreRefused) {
         zebtest::TempDir dir;
         zebtest::write_file("case.zeb", command_file(row));
         const zebtest::ChildResult r =
-            zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
         const std::string lst = zebtest::read_file("case.lst");
         if (row.notavl == 0) {
             ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

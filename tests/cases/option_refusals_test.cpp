@@ -132,7 +132,7 @@ Outcome run(const std::string& commands, const std::function<void()>& prepare = 
     zebtest::write_file("case.zeb", commands);
     if (prepare) prepare();
     const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
     return {r.exit_code, r.out + r.err, zebtest::read_file("case.lst")};
 }
 

@@ -143,7 +143,7 @@ protected:
         r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     }
     std::vector<cplx> case_pressure(const std::vector<cplx>& p, int l) const {
@@ -289,7 +289,7 @@ TEST(PostGenerationAxi, SumsGiveTheDirectRunsPressure) {
     r = zebtest::run_solver_in_child(c.commands("PRE-VOR"), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     ASSERT_FALSE(fs::exists("case/case.matby"));
 
@@ -468,7 +468,7 @@ protected:
         r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
         c.write_displacements();
     }
@@ -767,7 +767,7 @@ TEST(PostGenerationAxi, FieldPassesGiveTheDirectRunsFields) {
     zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("PRE-VOR", fields), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
     c.write_displacements();
     zebtest::FieldKeeper keeper;
@@ -1060,7 +1060,7 @@ void pregenerate(const std::string& commands) {
     const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
 }
 

@@ -171,7 +171,7 @@ void prepare(const Case& c, std::vector<cplx>& rigid, std::vector<cplx>& radiate
     r = zebtest::run_solver_in_child(c.commands("PRE-VOR", false, kMonostatic), nullptr, "case");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const zebtest::ChildResult v =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
 }
 

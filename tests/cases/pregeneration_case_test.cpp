@@ -61,7 +61,7 @@ const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0
 constexpr int32_t kMonostaticDirections = 3;
 
 zebtest::ChildResult run_solver() {
-    return zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
 }
 
 }  // namespace

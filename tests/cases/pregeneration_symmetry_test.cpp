@@ -123,7 +123,7 @@ TEST(PreGenerationSymmetry, ChainThroughTheCouplingProgramGivesTheDirectRun) {
         const auto records = zebtest::sequential_records("case/case.matb");
         EXPECT_EQ(records.size(), 1u + c.mesh.elements.size() * (1u + std::size_t(c.n())));
         const zebtest::ChildResult v =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
 
         c.write_displacements();

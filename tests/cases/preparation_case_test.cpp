@@ -19,7 +19,7 @@ using zebtest::message_text;
 
 namespace {
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
 const std::vector<std::string> kEnv = {"VORNE_LANGUAGE"};
 
 zebtest::ChildResult run(const std::string& commands) {

@@ -17,7 +17,7 @@ using zebtest::message_text;
 
 namespace {
 
-const std::string kSolver = "solver/zebsolve";
+const std::string kSolver = "bin/zebsolve";
 // The dialogue and the first records in French whatever the developer's environment says.
 const std::vector<std::string> kEnv = {"VORNE_LANGUAGE"};
 

@@ -41,7 +41,7 @@ TEST(RigidSphereFarField, BistaticLevelsMatchThePartialWaveSeries) {
         std::string commands = zebtest::sphere_command_file("rigid sphere", mesh, a, {wave}, run);
         commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\n\n");
         zebtest::write_file("sphere.zeb", commands);
-        const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"});
+        const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const auto rows = pattern_rows(zebtest::read_file("sphere/sphere.pat"));
         ASSERT_EQ(rows.size(), 13u) << zebtest::read_file("sphere/sphere.pat");

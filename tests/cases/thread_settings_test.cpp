@@ -50,7 +50,7 @@ TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
         zebtest::write_file("sphere.zeb", commands);
         std::vector<std::string> env = c.env;
         env.push_back("VORNE_LANGUAGE=1");
-        const zebtest::ChildResult r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "", env);
+        const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", env);
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const std::vector<std::string> lines = thread_lines(zebtest::read_file("sphere.lst"));
         ASSERT_EQ(lines.size(), 4u) << zebtest::read_file("sphere.lst");

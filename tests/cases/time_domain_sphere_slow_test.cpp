@@ -678,7 +678,7 @@ TEST(TimeDomainSphere, DISABLED_SquareSignalMatchesTheFourierSynthesisOverEachPe
         SCOPED_TRACE(testing::Message() << r.signal << ", " << r.steps_per_period << " steps a period");
         zebtest::write_file("sphere.zeb", td_commands(r));
         const zebtest::ChildResult child =
-            zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
         const InfoHistories h = read_info(zebtest::read_file("sphere.info"));
         const int nf = int(points.size()), spp = r.steps_per_period;

@@ -120,7 +120,7 @@ struct SmallCase {
 };
 
 zebtest::ChildResult run_vorlink(const std::vector<std::string>& args = {"case"}) {
-    return zebtest::run_child(zebtest::built("coupling/zebvorlink"), args, "", {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zebvorlink"), args, "", {"VORNE_LANGUAGE"});
 }
 
 // The columns a coupling-matrix file must hold: inv(A) b, then N - M zeros.
@@ -300,7 +300,7 @@ TEST(Vorlink, TruncatedRecordAndExhaustedInputEndCleanly) {
     {
         zebtest::TempDir dir;  // no file at all; the job name typed, then the end of the input
         const zebtest::ChildResult r =
-            zebtest::run_child(zebtest::built("coupling/zebvorlink"), {}, "case\n", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebvorlink"), {}, "case\n", {"VORNE_LANGUAGE"});
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("INIEA", 2)));
     }
@@ -472,7 +472,7 @@ TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
     commands.insert(commands.rfind("END\n"), "GENERATI PRE-VOR\n");
     zebtest::write_file("case.zeb", commands);
     zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const Bytes matb = zebtest::read_bytes("case/case.matb");
     const Bytes mata = zebtest::read_bytes("case/case.mata");

@@ -4,15 +4,20 @@
 // Every exit path is one row: argument counts, ZEB_DIR, the keyword search, the line replacements, the
 // children's codes with the moves of the listings, and the refused case names and frequencies. The last
 // test runs the real zebsolve and zebvorlink through the driver on the sphere.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/platform/job_lock.h"
@@ -27,7 +32,7 @@ namespace fs = std::filesystem;
 // beside it under their names.
 std::string install_driver(const std::string& zebsolve, const std::string& zebvorlink) {
     fs::create_directory("bin");
-    fs::copy_file(zebtest::built("driver/zebvorrun"), "bin/zebvorrun");
+    fs::copy_file(zebtest::built("bin/zebvorrun"), "bin/zebvorrun");
     fs::permissions("bin/zebvorrun", fs::perms::owner_all);
     fs::create_symlink(zebsolve, "bin/zebsolve");
     fs::create_symlink(zebvorlink, "bin/zebvorlink");
@@ -280,6 +285,10 @@ TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
         {{"a,b", "1000"}, name_message},
         {{"a=b", "1000"}, name_message},
         {{"../x", "1000"}, name_message},
+        {{"/x", "1000"}, name_message},
+        {{".", "1000"}, name_message},
+        {{"..", "1000"}, name_message},
+        {{"sub/cube", "1000"}, name_message},
         {{"a b", "1000"}, name_message},
         {{"", "1000"}, name_message},
         {{"toolongname", "1000"}, name_message},
@@ -311,36 +320,53 @@ TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
     }
 }
 
-// The real programs through the driver: a command file prepared for a post-generation run at another
-// frequency is run in pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices.
+// The real programs through the driver, run from the build's bin/ as the README tells (it looked for
+// zebsolve in the driver's own build folder): a command file prepared for a post-generation run at
+// another frequency is run in pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices.
+// The frequency stands on the keyword's line, or on its own record (which "FREQUENC = 1000" left behind, to
+// be read as an unknown command).
 TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
-    zebtest::TempDir dir;
-    const std::string driver = install_driver(zebtest::built("solver/zebsolve"), zebtest::built("coupling/zebvorlink"));
-    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
-    zebtest::SphereRun run;
-    run.frequency = 500.0;
-    run.time_sign = 1;
-    std::string commands = zebtest::sphere_command_file("chain", mesh, 1.0, {zebtest::SphereLoad{}}, run);
-    // The frequency on the keyword's own line, and a post-generation request the driver must replace.
-    const std::size_t freq = commands.find("FREQUENC\n");
-    ASSERT_NE(freq, std::string::npos);
-    commands.replace(freq, 9, "FREQUENC ");
-    commands.insert(commands.rfind("END\n"), "GENERATION POST-VOR\n");
-    zebtest::write_file("case.zeb", commands);
-    zebtest::write_file("case.lst", kOld);
+    struct Row {
+        const char* what;
+        std::string frequency_records;  // in place of "FREQUENC\n500\n"
+        std::string edited;             // what the driver makes of them
+    };
+    const Row rows[] = {
+        {"value on the keyword's line", "FREQUENC 500\n", "\nFREQUENC = 1000\n"},
+        {"value on its own record", "FREQUENCY\n500\n", "\nFREQUENCY\n1000\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+        zebtest::SphereRun run;
+        run.frequency = 500.0;
+        run.time_sign = 1;
+        std::string commands = zebtest::sphere_command_file("chain", mesh, 1.0, {zebtest::SphereLoad{}}, run);
+        // A post-generation request the driver must replace.
+        const std::size_t freq = commands.find("FREQUENC\n500\n");
+        ASSERT_NE(freq, std::string::npos);
+        commands.replace(freq, 13, row.frequency_records);
+        commands.insert(commands.rfind("END\n"), "GENERATION POST-VOR\n");
+        zebtest::write_file("case.zeb", commands);
+        zebtest::write_file("case.lst", kOld);
 
-    const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", {"VORNE_LANGUAGE"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(fs::exists("case/case.matbx"));
-    EXPECT_TRUE(fs::exists("case/case.matbz"));
-    EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
-    const std::string zeb = zebtest::read_file("case.zeb");
-    EXPECT_THAT(zeb, ::testing::HasSubstr("\nGENERATION PRE-VOR \n"));
-    EXPECT_THAT(zeb, ::testing::HasSubstr("\nFREQUENC = 1000"));
-    // The solver's listing, kept under its own name, shows the pre-generation run at the new frequency.
-    const std::string listing = zebtest::read_file("case_zeb1.lst");
-    EXPECT_THAT(listing, ::testing::HasSubstr("Frequency (Hz):   1000.00"));
-    EXPECT_THAT(listing, ::testing::HasSubstr("Pre-processing phase"));
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built("bin/zebvorrun"), {"case", "1000"}, "", {"VORNE_LANGUAGE"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_TRUE(fs::exists("case/case.matbx"));
+        EXPECT_TRUE(fs::exists("case/case.matbz"));
+        EXPECT_EQ(zebtest::read_file("case.lst"), kOld);
+        const std::string zeb = zebtest::read_file("case.zeb");
+        EXPECT_THAT(zeb, ::testing::HasSubstr("\nGENERATION PRE-VOR \n"));
+        EXPECT_THAT(zeb, ::testing::HasSubstr(row.edited));
+        // The solver's listing, kept under its own name, shows the pre-generation run at the new frequency,
+        // every record read as a command or its data.
+        const std::string listing = zebtest::read_file("case_zeb1.lst");
+        EXPECT_THAT(listing, ::testing::HasSubstr("Frequency (Hz):   1000.00"));
+        EXPECT_THAT(listing, ::testing::HasSubstr("Pre-processing phase"));
+        EXPECT_THAT(listing, ::testing::Not(::testing::HasSubstr("Unknown or ambiguous command")));
+    }
 }
 
 // A child that dies of a signal is named with the signal, and its code is 128 + the signal.
@@ -353,6 +379,84 @@ TEST(Vorrun, AChildDyingOfASignalIsNamed) {
     EXPECT_EQ(r.exit_code, 128 + SIGABRT);
     EXPECT_THAT(r.err, ::testing::MatchesRegex(".*/bin/zebsolve: ended by signal 6 \\(Aborted\\)\n"));
     EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing) << "its listing is kept as after any failed solver run";
+}
+
+// The driver started on the case at 1000 Hz without waiting for it, with ENV added to its environment and
+// SIGHUP ignored when IGNORE_HUP (as under nohup); its standard error goes to err.txt.
+pid_t start_driver(const std::string& driver, const std::vector<std::string>& env, bool ignore_hup) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (ignore_hup) std::signal(SIGHUP, SIG_IGN);
+        for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
+        const int fd = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+        ::execl(driver.c_str(), driver.c_str(), "case", "1000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// An interruption of the driver reaches the running child, which ends as the programs do (128 + the
+// signal); the driver then puts the listings back, starts nothing more, removes its lock and ends with
+// 128 + the signal. It ended at once with the child running on (it wrote its files after the driver's
+// end), the user's listing left as CASE_vor.lst and the lock naming the dead driver. A signal ignored
+// when the driver started (SIGHUP under nohup) stays ignored, in the driver and in its child.
+TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
+    struct Row {
+        const char* what;
+        std::string mode;  // the child that waits for the signal
+        std::vector<int> signals;
+        bool ignore_hup;
+        int code;
+        std::string log;
+    };
+    const std::string solver_waits = "STUB_ZEBSOLVE=wait", link_waits = "STUB_ZEBVORLINK=wait";
+    const std::vector<Row> rows = {
+        {"SIGTERM in zebsolve", solver_waits, {SIGTERM}, false, 143, kSolverLog + "zebsolve signal 15\n"},
+        {"SIGINT in zebsolve", solver_waits, {SIGINT}, false, 130, kSolverLog + "zebsolve signal 2\n"},
+        {"SIGHUP in zebsolve", solver_waits, {SIGHUP}, false, 129, kSolverLog + "zebsolve signal 1\n"},
+        {"SIGTERM in zebvorlink", link_waits, {SIGTERM}, false, 143, kSolverLog + kLinkLog + "zebvorlink signal 15\n"},
+        {"SIGHUP ignored at the start, then SIGTERM",
+         solver_waits,
+         {SIGHUP, SIGTERM},
+         true,
+         143,
+         kSolverLog + "zebsolve ignores 1\nzebsolve signal 15\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const std::string stub = zebtest::built("tests/vorrun_stub_child");
+        const std::string driver = install_driver(stub, stub);
+        zebtest::write_file("case.zeb", kBase);
+        zebtest::write_file("case.lst", kOld);
+        const pid_t pid = start_driver(driver, {row.mode}, row.ignore_hup);
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 3000 && !fs::exists("stub.ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists("stub.ready"));
+        for (int sig : row.signals) {
+            ::kill(pid, sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time to act on it, or not
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the driver died of the signal";
+        EXPECT_EQ(WEXITSTATUS(status), row.code);
+        const int sig = row.signals.back();
+        EXPECT_EQ(zebtest::read_file("err.txt"),
+                  "Signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ") received: run interrupted !\n");
+        const std::string log = file_or_none("stub.log").value_or("");
+        if (log.find(" signal ") == std::string::npos) {  // a child left running: end it
+            const long child = std::stol(zebtest::read_file("stub.ready"));
+            if (child > 0) ::kill(static_cast<pid_t>(child), SIGKILL);
+        }
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(file_or_none("case.lst"), kOld);
+        EXPECT_FALSE(fs::exists("case_vor.lst"));
+        EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing);
+        EXPECT_FALSE(fs::exists("case.lock"));
+    }
 }
 
 // A case that another process is running in the folder is refused before anything is touched; the lock

@@ -1,15 +1,25 @@
 // A stand-in for zebsolve and zebvorlink in the tests of zebvorrun, installed beside a copy of the driver
 // under both names. It takes its part from its program name and its outcome from the environment the
 // driver passed on (STUB_ZEBSOLVE, STUB_ZEBVORLINK: "0" by default, another exit code, "0-nofile" to
-// end with 0 without its result file, or "crash" to die of SIGABRT after its listing), and appends what it received to
-// stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE ("-" when unset) and whether CASE.lst
-// was there.
+// end with 0 without its result file, "crash" to die of SIGABRT after its listing, or "wait" to wait, after its
+// listing and the file stub.ready (its process id), for SIGTERM, SIGINT or SIGHUP and end with 128 + the signal, as the
+// programs do), and appends what it received to stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and
+// VORNE_UPCASE ("-" when unset) and whether CASE.lst was there; in "wait" the signals it found ignored and the one it
+// received.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+namespace {
+
+volatile std::sig_atomic_t received = 0;
+void on_signal(int sig) { received = sig; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string role = argv[0];
@@ -40,5 +50,21 @@ int main(int argc, char** argv) {
         if (result_file) std::ofstream(name + "/" + name + ".matbx") << "coupling\n";
     }
     if (mode == "crash") std::raise(SIGABRT);
+    if (mode == "wait") {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction old {};
+            ::sigaction(sig, nullptr, &old);
+            if (old.sa_handler == SIG_IGN)
+                std::ofstream("stub.log", std::ios::app) << role << " ignores " << sig << '\n';
+            else
+                std::signal(sig, on_signal);
+        }
+        std::ofstream("stub.ready") << ::getpid() << '\n';
+        for (int i = 0; i < 3000 && received == 0; ++i) ::usleep(10000);  // 30 s at most
+        if (received != 0) {
+            std::ofstream("stub.log", std::ios::app) << role << " signal " << received << '\n';
+            return 128 + received;
+        }
+    }
     return code;
 }

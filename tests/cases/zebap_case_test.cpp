@@ -52,7 +52,7 @@ Bytes framed(const std::vector<Bytes>& recs) {
 }
 
 zebtest::ChildResult run_zebap(const std::vector<std::string>& args = {"case"}) {
-    return zebtest::run_child(zebtest::built("coupling/zebap"), args, "", {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zebap"), args, "", {"VORNE_LANGUAGE"});
 }
 
 // ---- A small storage-phase case: n = 3 nodes, two elements sharing nodes 2 and 3 ----
@@ -345,7 +345,7 @@ std::array<std::vector<cplx>, 3> vorlink_matrices(const std::vector<Bytes>& recs
     const fs::path here = fs::current_path();
     fs::current_path(work);
     const zebtest::ChildResult r =
-        zebtest::run_child(zebtest::built("coupling/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"});
     std::array<std::vector<cplx>, 3> m;
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     for (int d = 0; d < 3; ++d)
@@ -373,7 +373,7 @@ TEST(Zebap, StorageRunsGiveZebvorlinksMatrices) {
         }
         zebtest::write_file("case.zeb", with_storage(commands));
         zebtest::ChildResult r =
-            zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+            zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const std::vector<Bytes> recs = records(zebtest::read_bytes("case/case.matb"));
         ASSERT_FALSE(recs.empty());

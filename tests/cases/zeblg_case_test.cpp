@@ -25,7 +25,7 @@ constexpr double kRadius = 1.0;
 
 zebtest::ChildResult run_checker(const std::vector<std::string>& args = {"case", "zeb"},
                                  const std::string& input = "") {
-    return zebtest::run_child(zebtest::built("meshcheck/zeblg"), args, input, {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zeblg"), args, input, {"VORNE_LANGUAGE"});
 }
 
 // The value that follows the first occurrence of TEXT in the listing; NaN when the text is absent.
@@ -265,7 +265,7 @@ TEST(Zeblg, ExchangeFilesOfAnEarlierPreGenerationRunAreUntouched) {
                                                         kRadius, {zebtest::SphereLoad{}, wave}, run);
     commands.insert(commands.rfind("END\n"), "GENERATI PRE-VOR\n" + monostatic);
     zebtest::write_file("case.zeb", commands);
-    const auto solver = zebtest::run_child(zebtest::built("solver/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    const auto solver = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
     ASSERT_EQ(solver.exit_code, 0) << solver.out << solver.err;
 
     // Every file of the run but the listing, which the checker replaces with its own.

@@ -31,7 +31,7 @@ constexpr char kMonostatic[] = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 
 constexpr char kBistatic[] = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
 
 zebtest::ChildResult run_checker() {
-    return zebtest::run_child(zebtest::built("meshcheck/zeblg"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    return zebtest::run_child(zebtest::built("bin/zeblg"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
 }
 
 // The sphere of 20 nodes, a radiation case and a plane wave, time convention +iwt, EXTRA before END.

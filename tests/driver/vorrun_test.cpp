@@ -65,6 +65,36 @@ TEST(VorrunArguments, FrequenciesAreParsedWholeAndNormalised) {
     for (const std::string& word : refused) EXPECT_EQ(normalised_frequency(word), "") << word;
 }
 
+// The frequency edit. A value on its own record is replaced there: "FREQUENC = f" on the keyword's line
+// left the old value record to be read as a command ("Unknown or ambiguous command ... 100" on every
+// listing of the case). A keyword line that holds more than the keyword is replaced whole.
+TEST(VorrunEdits, TheFrequencyReplacesTheValueRecordOrTheKeywordLine) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"FREQUENC\n100\nEND\n", "FREQUENC\n1000\nEND\n"},
+        {"FREQUENCY\n  12.5  \nEND\n", "FREQUENCY\n1000    \nEND\n"},
+        {"  FREQUENC  * in Hz *\r\n1\r\nEND\r\n", "  FREQUENC  * in Hz *\r\n1000\r\nEND\r\n"},
+        {"FREQUENC\n* the value\n.5E3\nEND\n", "FREQUENC\n* the value\n1000\nEND\n"},
+        {"FREQUENC\n\t-1\nEND\n", "FREQUENC\n1000\nEND\n"},
+        // The value on the keyword's line, or no value record after it: the keyword's line is replaced.
+        {"FREQUENC 100\nEND\n", "FREQUENC = 1000\nEND\n"},
+        {"FREQUENC\nEND\n", "FREQUENC = 1000\nEND\n"},
+        {"FREQUENC\n\n100\nEND\n", "FREQUENC = 1000\n\n100\nEND\n"},
+        {"FREQUENC\n*note*\n100\n", "FREQUENC = 1000\n*note*\n100\n"},
+        {"FREQUENC = 100\nEND\n", "FREQUENC = 1000\nEND\n"},
+        {"FREQUENC\n", "FREQUENC = 1000\n"},
+    };
+    for (const auto& [before, after] : rows) {
+        SCOPED_TRACE(before);
+        std::string text = before, message;
+        EXPECT_TRUE(replace_frequency(text, "1000", message)) << message;
+        EXPECT_EQ(text, after);
+    }
+    std::string text = "GENERATI\nFREQUENC", message;
+    EXPECT_FALSE(replace_frequency(text, "1000", message));
+    EXPECT_EQ(message, "Can't find FREQUENCY command end in ZEB file !");
+    EXPECT_EQ(text, "GENERATI\nFREQUENC");
+}
+
 TEST(VorrunChildren, EnvironmentGainsTheTwoSwitchesAndLosesVorneUpcase) {
     std::vector<std::string> parent_text = {"PATH=/bin",        "VORNE_UPCASE=1",   "NO_EXIT_WAIT=0",
                                             "VORNE_UPCASE_X=2", "ZEB_DIR=/opt/zeb", "NO_CONSOLEX=3"};

@@ -74,12 +74,12 @@ TEST(Wavsrc, AUserLibraryFirstOnTheSearchPathReplacesIt) {
 TEST(Wavsrc, ZebsolveBindsTheLibraryWhenLoaded) {
     zebtest::TempDir dir;
     // An empty job name ends the run at once with code 0: enough to see which library was bound.
-    const auto plain = run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
+    const auto plain = run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
     EXPECT_EQ(plain.exit_code, 0) << plain.err;
     EXPECT_EQ(plain.err.find(kReplaced), std::string::npos);
 
     const auto replaced =
-        run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH=" + built("tests/replacement_plugin")});
+        run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH=" + built("tests/replacement_plugin")});
     EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
     EXPECT_NE(replaced.err.find(kReplaced), std::string::npos);
 }
@@ -142,7 +142,7 @@ TEST(Wavsrc, AMeridianTakesAWaveSymmetricAboutTheAxisAndRefusesAnother) {
     user.replace(user.find(wave), wave.size(), "PRESSURE PROGRAMM\n1\n");
     auto listing = [](const std::string& commands, const std::string& library, int code) {
         zebtest::write_file("axi.zeb", commands);
-        const auto r = run_child(built("solver/zebsolve"), {"axi", "zeb"}, "", {"VORNE_LANGUAGE", library});
+        const auto r = run_child(built("bin/zebsolve"), {"axi", "zeb"}, "", {"VORNE_LANGUAGE", library});
         EXPECT_EQ(r.exit_code, code) << r.out << r.err;
         return std::pair(zebtest::read_file("axi.lst"), r.out);
     };
@@ -167,7 +167,7 @@ TEST(Wavsrc, AMeridianTakesAWaveSymmetricAboutTheAxisAndRefusesAnother) {
 TEST(Wavsrc, TheCurrentDirectoryIsNeverSearched) {
     zebtest::TempDir dir;
     fs::copy_file(built("tests/replacement_plugin/libwavsrc.so"), dir.path() / "libwavsrc.so");
-    const auto r = run_child(built("solver/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
+    const auto r = run_child(built("bin/zebsolve"), {}, "\n", {"LD_LIBRARY_PATH"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find(kReplaced), std::string::npos);
 }

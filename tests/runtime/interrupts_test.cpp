@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,28 @@ TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
             },
             ::testing::ExitedWithCode(128 + sig), "");
         EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice " + std::to_string(sig) + " locked\n");
+    }
+}
+
+// A signal ignored when the program started (SIGHUP under nohup) stays ignored: the run goes on through
+// it, and the other interruptions still end it in order.
+TEST_F(Interrupts, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (const int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                std::signal(sig, SIG_IGN);
+                zeb::interrupts::watch(notice);
+                if (open_unit(kLu, "run.lst", OpenOptions{}) != 0) ::_exit(3);
+                write_line(kLu, "stage line");
+                ::kill(::getpid(), sig);
+                ::usleep(200000);  // the watch would have ended the run by now
+                write_line(kLu, "went on");
+                ::kill(::getpid(), SIGTERM);
+                for (;;) ::pause();
+            },
+            ::testing::ExitedWithCode(128 + SIGTERM), "");
+        EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nwent on\nnotice 15 locked\n");
     }
 }
 

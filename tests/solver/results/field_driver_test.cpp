@@ -222,7 +222,7 @@ TEST(FieldRun, PulsatingSphereTablesHoldTheExactLevels) {
                      "FARFIELD\nPATTERN BISTATIC\nTHETA 60\nSPAN PHI 0 90\nSTEP 45\n\n"
                      "NEARFIEL\nPATTERN BISTATIC THETA 90 DISTANCE 3 SPAN PHI 0 90 STEP 90\n\nEND\n");
     zebtest::write_file("sphere.zeb", commands);
-    const auto r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"});
+    const auto r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::string lst = zebtest::read_file("sphere.lst");
     const double far_r = 1.0e6, near_r = 3.0, s = zebtest::outgoing_sign(0);

@@ -604,8 +604,8 @@ TEST(SurfaceResultsRun, PointSourceInsideASphere) {
     const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2);
     zebtest::TempDir dir;
     zebtest::write_file("sphere.zeb", zebtest::sphere_command_file("sphere", mesh, 1.0, {source}, run));
-    const auto r = zebtest::run_child(zebtest::built("solver/zebsolve"), {"sphere", "zeb"}, "",
-                                      {"NO_EXIT_WAIT=1", "NO_CONSOLE=1"});
+    const auto r =
+        zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", {"NO_EXIT_WAIT=1", "NO_CONSOLE=1"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const std::string lst = zebtest::read_file("sphere.lst");
     // The angular form by default, every node with its line and its comparison line.
