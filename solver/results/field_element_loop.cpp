@@ -48,18 +48,6 @@ constexpr int64_t kBlockBytes = 32 << 20;
 // Minutes of a time of day HH:MM:SS.
 std::string minute_of(const Name8& time) { return std::string(time.view().substr(3, 2)); }
 
-// Direct-access records NODE(1..NNOD) of unit LU, NP values each, into or out of the columns of dirc4.
-void move_records(int32_t lu, int32_t nnod, const int32_t* node, int32_t np, bool read) {
-    for (int32_t m = 1; m <= nnod; ++m) {
-        const std::span<dcomplex> row(dirc4.column(m), static_cast<std::size_t>(np));
-        if (read) {
-            rio::read_direct(lu, node[m - 1], std::as_writable_bytes(row));
-        } else if (rio::write_direct(lu, node[m - 1], std::as_bytes(row)) != 0) {
-            rio::fatal(lu, "a field work record cannot be written");
-        }
-    }
-}
-
 // The position code with which each point that KP_OF takes (KP_OF(k, kp) true, its kernel point into kp)
 // enters the position test, when the points of the diagram are taken one after the other from the code
 // ICAS; ICAS is left as the last of them leaves it. A point's test then starts from the same code whichever
@@ -648,36 +636,6 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
     ElementBlock block(run, 1);
     block.add(nnod, node, inode, x, y, z, vn, vnimg);
     block.integrate();
-}
-
-void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,
-            const ElementLoads& vn) {
-    if (field_velocity_term()) assfdr(j, k, nnod, vn, fg);
-    if (zebct3.formulation == kRigidBaffle) return;
-    if (zebct3.storage == kMemory) {
-        Anchor<dcomplex>& fmat = dirc1.a(j);
-        const int64_t base = int64_t{k - 1} * zebct3.n;
-        for (int32_t m = 1; m <= nnod; ++m) fmat(base + node[m - 1]) += fh[m - 1];
-    } else {
-        for (int32_t m = 1; m <= nnod; ++m) dirc4(k, m) += fh[m - 1];
-    }
-}
-
-void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg) {
-    const int32_t g = dirc7.field_offset + j;
-    if (dirc7.mode(g) == kMonostatic) return;
-    const FieldRun run = field_run();
-    dcomplex terms[kMaxLoadCases];
-    velocity_terms(run, nnod, vnl, fg, terms);
-    subtract_velocity(run, dirc2.a(g), dirc7.ndir(g), k, terms);
-}
-
-void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit(j), nnod, node, np, true);
-}
-
-void wlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit(j), nnod, node, np, false);
 }
 
 }  // namespace zeb
