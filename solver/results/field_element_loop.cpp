@@ -362,6 +362,11 @@ void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3]
     load_images(run_, icas, e.nnod, kp, rp, fh, fg, at_image);
 }
 
+// The pressure coefficients FH of a point inside the body, where the fluid fills it.
+void turn_over(int32_t nnod, dcomplex* fh) {
+    for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
+}
+
 // Point K of the pass over every element of the block in turn: the element's integrals at the point, the
 // pressure coefficients into the point's row of "FMAT" or of the "MATDIR" records, the velocity terms into
 // the point's "FDIR" entries or held; then, under each image for which the point has no image in its
@@ -391,6 +396,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
         kernel(e, pass, pt, kp, fh, fg);
         if (!pass.codes.empty()) load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg);
+        if (run_.inside) turn_over(e.nnod, fh);
         if (run_.pressure && run_.in_memory) {
             for (int32_t m = 1; m <= e.nnod; ++m) fmat(base + e.node[m - 1]) += fh[m - 1];
         } else if (run_.pressure && pass.matdir) {
@@ -417,6 +423,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
                 near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
             if (!codes.empty()) load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg);
+            if (run_.inside) turn_over(e.nnod, fh);
             const ImagePairing& pr = pairing(b, op);
             if (pass.velocity) velocity_terms(run_, e.nnod, pr.vnloc, fg, held_at(pass, b, k, nop + op));
             if (!image_row) continue;

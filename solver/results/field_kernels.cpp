@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kMaxAzimuthal = 300;  // azimuthal points of a ring in the near field
 constexpr int32_t kAzimuthalLevel = 1;  // azimuthal count of a ring above this print level
+constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
 
 bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
 
@@ -44,6 +45,10 @@ FieldRun field_run() {
     r.velocity = field_velocity_term();
     r.pressure = zebct3.formulation != kRigidBaffle;
     r.far = dirc7.field_kind == kFarField;
+    // Inside the body the representation keeps the velocity term, whose gradients are already taken along
+    // the normal into the fluid, and turns the pressure term over: the kernels take their normal
+    // derivative along the mesh's normal, which points out of the fluid.
+    r.inside = !r.far && zebct4.fluid_side == kInteriorFluid;
     r.axisymmetric = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
     r.harmonic = zebct3.harmonic != 0;
     r.in_memory = zebct3.storage == kMemory;

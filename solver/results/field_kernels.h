@@ -34,6 +34,7 @@ struct FieldRun {
     bool velocity = false;      // some case has a velocity term: FG and the velocity terms into "FDIR"
     bool pressure = false;      // not the rigid baffle: FH and the pressure coefficients
     bool far = false;           // far field (kind 1), else near field
+    bool inside = false;        // near field of a fluid inside the body: the pressure coefficients negated
     bool axisymmetric = false;  // generating lines of an axisymmetric body, plain or oblique
     bool harmonic = false;      // oblique incidence: a harmonic other than 0
     bool in_memory = false;     // the pressure coefficients in "FMAT" (storage 1)
