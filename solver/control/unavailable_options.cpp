@@ -31,7 +31,7 @@ constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
-constexpr Word kFarField{"CHAMPLOI", "FARFIELD"}, kNearField{"CHAMPPRO", "NEARFIEL"};
+constexpr Word kFarField{"CHAMPLOI", "FARFIELD"};
 constexpr Word kFluid{"FLUIDE", "FLUID"}, kInside{"INTERNE", "INSIDE"};
 constexpr Word kRigidBaf{"RIGIDBAF", "RIGIDBAF"};
 constexpr Word kPropagat{"PROPAGAT", "PROPAGAT"}, kScatteri{"DIFFRACT", "SCATTERI"};
@@ -128,10 +128,8 @@ constexpr Row kRows[] = {
     // the oscillating square piston printed the pressure of the other side (200 % off).
     {[] { return zebct3.formulation == kRigidBaffle && interior(); },
      [] { refuse(kSolving, kRigidBaf, kFluid, kInside); }},
-    // FLUID INSIDE with NEARFIEL or FARFIELD: the field integrals use the exterior representation. Points
-    // inside the filled sphere came out 134 to 238 % off (pulsating, oscillating, a point source inside),
-    // and a closed cavity has no far field: the run printed one (141 % of the pulsating sphere's).
-    {[] { return interior() && dirc7.nnear != 0; }, [] { refuse(kFluid, kInside, kNearField); }},
+    // FLUID INSIDE with FARFIELD: a closed cavity has no far field; the run printed one (141 % of the
+    // pulsating sphere's).
     {[] { return interior() && dirc7.nfar != 0; }, [] { refuse(kFluid, kInside, kFarField); }},
     // FLUID INSIDE with PROPAGAT SCATTERI: a wave scattered by a body has no meaning inside it; the filled
     // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI

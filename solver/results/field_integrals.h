@@ -53,18 +53,4 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
 void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg);
 void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* fh, dcomplex* fg);
 
-// The steps of one element at one point, for a caller that goes point by point (one thread); the element
-// loop keeps the rows of its points in buffers of its own and leaves dirc4 alone.
-// Adds the integrals of point K of local diagram J: the velocity term into "FDIR" (bistatic diagrams),
-// the pressure term into "FMAT" (storage mode 1) or into the row buffer of the element's nodes.
-void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,
-            const ElementLoads& vn);
-// The velocity term of an image element at point K of local diagram J, VNL its normal derivatives
-// reordered to the element's local nodes.
-void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg);
-
-// Records NODE(1..NNOD) of "MATDIR" file J, NP values each, into (from) the columns 1..NNOD of dirc4.
-void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np);
-void wlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np);
-
 }  // namespace zeb

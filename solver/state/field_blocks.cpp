@@ -8,7 +8,6 @@ namespace zeb {
 FieldAnchors1 dirc1;
 FieldAnchors2 dirc2;
 FieldAnchors2 dirc3;
-Dirc4 dirc4;
 MonostaticDisplacements umono;
 
 std::string field_work_file(std::string_view stem, int32_t j) {

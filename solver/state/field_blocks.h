@@ -1,6 +1,6 @@
 // The blocks of the far-field and near-field computation: the anchors of the field arrays "FMAT", "FDIR"
-// and "FDRVOR", the row buffer of the element loop, and the names of the direct-access work files "MATDIR"
-// and "MTDRSM" whose units dirc7 holds. The field driver fills them; the element loop, the summation and
+// and "FDRVOR", and the names of the direct-access work files "MATDIR" and "MTDRSM" whose units dirc7
+// holds. The field driver fills them; the element loop, the summation and
 // the tables read them.
 #pragma once
 
@@ -36,17 +36,6 @@ struct MonostaticDisplacements {
     Anchor<dcomplex> x, y, z;
 };
 extern MonostaticDisplacements umono;
-
-// The row buffer of the element loop: ROWS(k, m), column m the record of the element's local node m
-// (one value per point of the diagram, or per missing-image number in the image pass).
-struct Dirc4 {
-    Table2<dcomplex, kMaxDirections, kMaxElementNodes> rows;  // ROWS(k, m)
-
-    dcomplex& operator()(int32_t k, int32_t m) { return rows(k, m); }
-    dcomplex* column(int32_t m) { return rows.column(m); }
-};
-static_assert(sizeof(Dirc4) == kMaxDirections * kMaxElementNodes * sizeof(dcomplex));
-extern Dirc4 dirc4;
 
 // Logical name of work file J of a diagram: STEM ("MATDIR" or "MTDRSM") followed by J, one digit and a
 // blank for J below 10 ("MATDIR3 "), two digits from 10 on ("MTDRSM12").

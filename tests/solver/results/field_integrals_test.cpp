@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <iostream>
 #include <vector>
 
 #include "solver/kernels/element_geometry.h"
@@ -341,6 +342,52 @@ TEST_F(GeometryOnlyPlane, ImagesOfTheGeneratingElementsStandForTheWholeSphere) {
         }
         EXPECT_GT(scale, 0.01);
         EXPECT_LT(coefficient_error, 1e-12 * scale);
+        release_fields();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The unit sphere filled with the fluid, its wall pulsating with unit displacement: inside, the standing
+// wave A j0(kr). The points of a list and of a diagram at a distance inside the sphere take the field of
+// that wave from the representation whose pressure term is turned over, the coefficients in "FMAT" or in
+// the "MATDIR" records alike (with the exterior representation's sign they were far off).
+class FilledSphere : public zebtest::FieldLoopSession {
+protected:
+    FilledSphere() : mesh_(sphere(3)) {
+        zeb::zebct4.fluid_side = 2;
+        pulsating_load(1, mesh_, 1.0);
+        for (std::size_t i = 0; i < mesh_.nodes.size(); ++i) surface_[0].push_back(exact(1.0));
+    }
+    static cd exact(double r) {
+        return zebtest::interior_pulsating_sphere_pressure(1.0, zeb::zebct2.omega, zeb::zebct2.k, 1.0, 1.0, r);
+    }
+    QuadMesh mesh_;
+    std::vector<std::vector<cd>> surface_{1};
+};
+
+TEST_F(FilledSphere, NearFieldInsideIsTheStandingWaveInEveryStorage) {
+    const std::vector<std::array<float, 3>> points = {
+        {{0.2f, -0.3f, 0.4f}}, {{0.0f, 0.0f, 0.5f}}, {{0.0f, 0.0f, 0.0f}}};
+    for (const int32_t storage : {zeb::kMemory, zeb::kBlocks}) {
+        SCOPED_TRACE(::testing::Message() << "storage " << storage);
+        zeb::zebct3.storage = storage;
+        point_list(1, points);
+        near_diagram(2, 1, 60.0f, 0.6f, {0, 100, 250});
+        field_kind(2);
+        zeb::predir();
+        zeb::assdir();
+        double worst = 0.0;
+        for (int32_t k = 1; k <= 3; ++k) {
+            const auto& p = points[std::size_t(k - 1)];
+            const cd want = exact(std::hypot(p[0], p[1], p[2]));
+            worst = std::max(worst, std::abs(field(1, k, 1, surface_) - want) / std::abs(want));
+            worst = std::max(worst, std::abs(field(2, k, 1, surface_) - exact(0.6)) / std::abs(exact(0.6)));
+        }
+        std::cout << "interior near field, storage " << storage << ": " << worst << '\n';
+        EXPECT_LT(worst, 2e-3);  // measured 8.3e-4
         release_fields();
     }
 }

@@ -1,4 +1,6 @@
-// The element loop of a field computation and the element field integrals of three-dimensional elements.
+// The element loop of a field computation: every element of the current case integrated over every point
+// of every diagram of the current kind (the kernels in field_kernels.cpp), the results stored as the
+// summation and the completion step read them.
 // The far-field kernel is the plane wave exp(i s k d.y) with d the direction of observation, the near-field
 // kernel the free-space kernel; images under geometry-only planes come either from a point of the diagram
 // that is the image of the current one (velocity term here, pressure term by the completion step) or, for
@@ -10,8 +12,6 @@
 // "FDIR"), so that every value accumulates in the same order as element after element, whatever the
 // thread count; one thread then writes the records back. Few blocks mean few joins of the threads, which
 // matters most on a machine that other work shares.
-#include "solver/results/field_integrals.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "runtime/blocks.h"
-#include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
@@ -29,254 +28,25 @@
 #include "solver/kernels/node_loads.h"
 #include "solver/results/axisymmetric_field.h"
 #include "solver/results/field_image_sums.h"
-#include "solver/state/array_triples.h"
+#include "solver/results/field_integrals.h"
+#include "solver/results/field_kernels.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/gauss_blocks.h"
 
 namespace zeb {
 
+using namespace field_loop;
+
 namespace {
 
-constexpr int32_t kFarField = 1;
-constexpr int32_t kMonostatic = 1;
-constexpr int32_t kPointList = 3;       // diagram form: a list of points
-constexpr int32_t kMaxAzimuthal = 300;  // azimuthal points of a ring in the near field
-constexpr int32_t kVerboseLevel = 3;    // element details above this print level
-constexpr int32_t kAzimuthalLevel = 1;  // azimuthal count of a ring above this print level
+constexpr int32_t kVerboseLevel = 3;  // element details above this print level
 // A block holds as many elements as about kBlockBytes allow, up to kBlockElements: the fewer the blocks,
 // the fewer the joins of the threads, which cost most when other work shares the machine.
 constexpr int32_t kBlockElements = 4096;
 constexpr int64_t kBlockBytes = 32 << 20;
 
-// zebct3 word 18 of a post-generation run, where the structural displacements replace the incident field.
-constexpr int32_t kPostVorGeneration = 2;
-
-bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
-bool has_velocity_term(int32_t l) {
-    const int32_t kind = zebct3.load_kind(l);
-    return kind == 1 || kind == 2 || zebct3.generation == kPostVorGeneration;
-}
-
-// What the current field computation asks of every point and Gauss point, read from the run blocks once
-// rather than at every point: the terms formed, the kind of field and of body, the time sign, the wave
-// number, the storage, the images, the load planes and the load cases that take a velocity term.
-struct FieldRun {
-    bool velocity = false;      // some case has a velocity term: FG and the velocity terms into "FDIR"
-    bool pressure = false;      // not the rigid baffle: FH and the pressure coefficients
-    bool far = false;           // far field (kind 1), else near field
-    bool axisymmetric = false;  // generating lines of an axisymmetric body, plain or oblique
-    bool harmonic = false;      // oblique incidence: a harmonic other than 0
-    bool in_memory = false;     // the pressure coefficients in "FMAT" (storage 1)
-    bool in_files = false;      // ... or in the "MATDIR" records (storage 2 and 3)
-    double sign = -1.0;         // +1 under "+IWT" (time-sign word exactly 1.0), -1 for any other value
-    double k = 0.0;             // wave number
-    double pi = 0.0;
-    int32_t nop = 0;            // images of the geometry-only planes
-    bool image_pass = false;    // geometry-only planes: the points without an image in their diagram
-    int32_t planes = 0;         // load-symmetry planes: a position test and an image sum when 1 to 3
-    bool image_sum = false;     // an image sum of those planes: symmetric and antisymmetric ones fit
-    int32_t symmetric = 0;      // ... of which the first are symmetric
-    int32_t antisymmetric = 0;  // ... and the others antisymmetric
-    int32_t nvel = 0;           // load cases with a velocity term, in case order
-    int32_t vel_case[kMaxLoadCases] = {};
-};
-
-FieldRun field_run() {
-    FieldRun r;
-    r.velocity = field_velocity_term();
-    r.pressure = zebct3.formulation != kRigidBaffle;
-    r.far = dirc7.field_kind == kFarField;
-    r.axisymmetric = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
-    r.harmonic = zebct3.harmonic != 0;
-    r.in_memory = zebct3.storage == kMemory;
-    r.in_files = in_files();
-    r.sign = zebct2.time_sign == 1.0f ? 1.0 : -1.0;
-    r.k = zebct2.k;
-    r.pi = zebct1.pi;
-    r.nop = std::clamp(sympb2.free_images, 0, kMaxImages);
-    r.image_pass = sympb2.nf != 0;
-    r.planes = sympb2.nload >= 1 && sympb2.nload <= 3 ? sympb2.nload : 0;
-    r.symmetric = sympb2.ns;
-    r.antisymmetric = sympb2.na;
-    r.image_sum =
-        r.planes != 0 && r.symmetric >= 0 && r.antisymmetric >= 0 && r.symmetric + r.antisymmetric == r.planes;
-    for (int32_t l = 1; l <= std::min(zebct3.load_cases, kMaxLoadCases); ++l)
-        if (has_velocity_term(l)) r.vel_case[r.nvel++] = l;
-    return r;
-}
-
-// The Gauss grid of one three-dimensional element as the kernels read it, copied from gauss3 to gauss5
-// after p6n2d or p8n2d: point (j1, j2) at (j2 - 1) NG1 + j1 - 1, the first rule fastest.
-struct GridPoint {
-    double y[3];               // the point
-    double n[3];               // the normal T1 x T2
-    double wj;                 // weight times surface Jacobian
-    double aj;                 // length of the normal
-    double shape[kGridNodes];  // shape values of the nodes
-};
-constexpr int32_t kMaxGridPoints = kGaussMaxOrder3d * kGaussMaxOrder3d;
-
-void copy_grid(int32_t ng1, int32_t ng2, GridPoint* out) {
-    for (int32_t i = 1; i <= ng2; ++i) {
-        for (int32_t j = 1; j <= ng1; ++j) {
-            GridPoint& p = *out++;
-            std::copy_n(gauss4.point(j, i), 3, p.y);
-            std::copy_n(gauss5.normal(j, i), 3, p.n);
-            p.wj = gauss4.wj(j, i);
-            p.aj = gauss5.aj(j, i);
-            std::copy_n(gauss3.shapes(j, i), kGridNodes, p.shape);
-        }
-    }
-}
-
-void clear_terms(const FieldRun& run, int32_t nnod, dcomplex* fh, dcomplex* fg) {
-    if (run.velocity) std::fill(fg, fg + nnod, dcomplex{});
-    if (run.pressure) std::fill(fh, fh + nnod, dcomplex{});
-}
-
-// intdir and intfld under the settings RUN over the COUNT points of GRID.
-void far_integrals(const FieldRun& run, int32_t nnod, const GridPoint* grid, int32_t count, double d1, double d2,
-                   double d3, dcomplex* fh, dcomplex* fg) {
-    clear_terms(run, nnod, fh, fg);
-    const bool velocity = run.velocity, pressure = run.pressure;
-    const double k = run.k;
-    for (const GridPoint& p : std::span(grid, static_cast<std::size_t>(count))) {
-        const double* y = p.y;
-        const double* n = p.n;
-        const double wj = p.wj;
-        const double phase = k * (d1 * y[0] + d2 * y[1] + d3 * y[2]);
-        const dcomplex wave(std::cos(phase) * wj, std::sin(-phase) * wj);
-        const double dn = (d1 * n[0] + d2 * n[1] + d3 * n[2]) / p.aj;
-        const double* shape = p.shape;
-        for (int32_t m = 0; m < nnod; ++m) {
-            if (velocity) fg[m] += shape[m] * wave;
-            if (pressure) fh[m] += shape[m] * dn * wave;
-        }
-    }
-}
-
-void near_integrals(const FieldRun& run, int32_t nnod, const GridPoint* grid, int32_t count, double xp, double yp,
-                    double zp, double rp, dcomplex* fh, dcomplex* fg) {
-    clear_terms(run, nnod, fh, fg);
-    const bool velocity = run.velocity, pressure = run.pressure;
-    const double k = run.k, s = run.sign;
-    for (const GridPoint& p : std::span(grid, static_cast<std::size_t>(count))) {
-        const double* y = p.y;
-        const double* n = p.n;
-        const double wj = p.wj;
-        const double r =
-            std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2] + rp * rp - 2.0 * (xp * y[0] + yp * y[1] + zp * y[2]));
-        const double kr = k * r, c = std::cos(kr), sn = std::sin(kr);
-        const double dn = ((y[0] - xp) * n[0] + (y[1] - yp) * n[1] + (y[2] - zp) * n[2]) / p.aj;
-        const dcomplex g = dcomplex(c, -s * sn) / r;
-        const dcomplex h = (dn / (r * r)) * dcomplex(s * (c - sn / kr), -(c / kr + sn));
-        const double* shape = p.shape;
-        for (int32_t m = 0; m < nnod; ++m) {
-            if (velocity) fg[m] += shape[m] * wj * g;
-            if (pressure) fh[m] += shape[m] * wj * h;
-        }
-    }
-}
-
-// The velocity terms of a point for each load case with one, (sum over the nodes of FG(m) VNL(m, L))
-// / (4 pi), as "FDIR" subtracts them; TERMS(v) for the v-th such case.
-void velocity_terms(const FieldRun& run, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg, dcomplex* terms) {
-    for (int32_t v = 0; v < run.nvel; ++v) {
-        const int32_t l = run.vel_case[v];
-        dcomplex sum{};
-        for (int32_t m = 1; m <= nnod; ++m) sum += fg[m - 1] * vnl(m, l);
-        terms[v] = sum * 0.25 / run.pi;
-    }
-}
-
-// TERMS subtracted from the "FDIR" entries of point K of a bistatic diagram of NP points.
-void subtract_velocity(const FieldRun& run, Anchor<dcomplex>& fdir, int32_t np, int32_t k, const dcomplex* terms) {
-    for (int32_t v = 0; v < run.nvel; ++v) fdir(int64_t{run.vel_case[v] - 1} * np + k) -= terms[v];
-}
-
 // Minutes of a time of day HH:MM:SS.
 std::string minute_of(const Name8& time) { return std::string(time.view().substr(3, 2)); }
-
-// Direct-access records NODE(1..NNOD) of unit LU, NP values each, into or out of the columns of dirc4.
-void move_records(int32_t lu, int32_t nnod, const int32_t* node, int32_t np, bool read) {
-    for (int32_t m = 1; m <= nnod; ++m) {
-        const std::span<dcomplex> row(dirc4.column(m), static_cast<std::size_t>(np));
-        if (read) {
-            rio::read_direct(lu, node[m - 1], std::as_writable_bytes(row));
-        } else if (rio::write_direct(lu, node[m - 1], std::as_bytes(row)) != 0) {
-            rio::fatal(lu, "a field work record cannot be written");
-        }
-    }
-}
-
-// One point of a diagram: its unit direction d (and RHO = sin theta) for the forms 1 and 2, its position
-// P and distance RP from the origin in the near field.
-struct FieldPoint {
-    double d[3] = {0.0, 0.0, 0.0};
-    double rho = 0.0;
-    double p[3] = {0.0, 0.0, 0.0};
-    double rp = 0.0;
-};
-
-FieldPoint field_point(const FieldRun& run, int32_t j, int32_t g, int32_t k) {
-    FieldPoint pt;
-    const int32_t form = dirc7.form(g);
-    if (form == kPointList) {
-        pt.p[0] = dirc6.px(k);
-        pt.p[1] = dirc6.py(k);
-        pt.p[2] = dirc6.pz(k);
-        pt.rp = std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1] + pt.p[2] * pt.p[2]);
-        return pt;
-    }
-    const double fixed = static_cast<double>(dirc6.fixed(g)) * run.pi / 180.0;
-    const double varying = dirc5(g, k);
-    const double theta = form == 1 ? fixed : varying;
-    const double phi = form == 1 ? varying : fixed;
-    pt.d[0] = std::sin(theta) * std::cos(phi);
-    pt.d[1] = std::sin(theta) * std::sin(phi);
-    pt.d[2] = std::cos(theta);
-    pt.rho = std::sin(theta);
-    if (!run.far) {
-        const double dist = dirc6.distance(j);
-        for (int c = 0; c < 3; ++c) pt.p[c] = dist * pt.d[c];
-        pt.rp = dist;
-    }
-    return pt;
-}
-
-// The point or direction KP given to the kernel for the point PT, and for its mirror under image OP.
-void kernel_point(const FieldRun& run, const FieldPoint& pt, double kp[3]) {
-    if (run.far) {
-        for (int c = 0; c < 3; ++c) kp[c] = run.sign == 1.0 ? -pt.d[c] : pt.d[c];
-    } else {
-        std::copy(pt.p, pt.p + 3, kp);
-    }
-}
-void mirrored_point(const FieldRun& run, const FieldPoint& pt, int32_t op, double kp[3]) {
-    for (int32_t c = 1; c <= 3; ++c)
-        kp[c - 1] = run.far ? sympb1.sgna(op, c) * pt.d[c - 1] * (run.sign == 1.0 ? -1.0 : 1.0)
-                            : sympb1.sgna(op, c) * pt.p[c - 1];
-}
-
-// The position test of the load-symmetry planes at the kernel's point or direction KP (negligible
-// components set to zero in place), from the position code ICAS.
-void position_test(const FieldRun& run, double kp[3], int32_t& icas) {
-    if (run.planes == 1)
-        bnsas1(kp[0], kp[1], kp[2], icas);
-    else if (run.planes == 2)
-        bnsas2(kp[0], kp[1], kp[2], icas);
-    else if (run.planes == 3)
-        bnsas3(kp[0], kp[1], kp[2], icas);
-}
-
-// The image sums of the load-symmetry planes at KP, the position test starting from the code ICAS; KERNEL
-// evaluates the element at an image of KP.
-void load_images(const FieldRun& run, int32_t icas, int32_t nnod, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
-                 const ImageKernel& kernel) {
-    if (run.planes == 0) return;
-    position_test(run, kp, icas);
-    if (run.image_sum) image_sum(run.symmetric, run.antisymmetric, icas, nnod, kp[0], kp[1], kp[2], rp, fh, fg, kernel);
-}
 
 // The position code with which each point that KP_OF takes (KP_OF(k, kp) true, its kernel point into kp)
 // enters the position test, when the points of the diagram are taken one after the other from the code
@@ -316,32 +86,6 @@ void pair_nodes(const FieldRun& run, int32_t nnod, const int32_t* node, const in
             const int32_t l = run.vel_case[v];
             pairing.vnloc(m, l) = p != 0 ? vnimg(p, l) : dcomplex{};
         }
-    }
-}
-
-// The element's geometry at its Gauss points; for a generating line in the near field the azimuthal
-// count of its ring is set in gauss1 word 2 (the caller restores it).
-void element_geometry(const FieldRun& run, int32_t nnod, const float* x, const float* y, const float* z,
-                      MeridianWork& work) {
-    if (nnod == 8) {
-        p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
-    } else if (nnod == 6) {
-        p6n2d(x, y, z, gauss1.ng1, gauss1.ng2);
-    } else if (run.far) {
-        p3n2d(x, z, work, gauss1.ng1, 0);
-    } else {
-        const double turns = gauss1.ng2 * 2.0 * zebct1.pi * static_cast<double>(x[1]) / zebct2.wavelength;
-        int32_t naz = std::max<int32_t>(static_cast<int32_t>(std::lround(turns)), 2);
-        if (naz > kMaxAzimuthal) {
-            nwpage(1);
-            lvlctr.set_int(4, naz);
-            lvlctr.set_int(5, kMaxAzimuthal);
-            vormsg("FDWORK  ", lunit.listing, 1);
-            naz = kMaxAzimuthal;
-        }
-        gauss1.ng2 = naz;
-        if (ctrimp.print_level > kAzimuthalLevel) rio::write_line(lunit.listing, fmt::format("(3X,'NINT2 =',I4)", naz));
-        p3n2d(x, z, work, gauss1.ng1, naz);
     }
 }
 
@@ -618,6 +362,11 @@ void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3]
     load_images(run_, icas, e.nnod, kp, rp, fh, fg, at_image);
 }
 
+// The pressure coefficients FH of a point inside the body, where the fluid fills it.
+void turn_over(int32_t nnod, dcomplex* fh) {
+    for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
+}
+
 // Point K of the pass over every element of the block in turn: the element's integrals at the point, the
 // pressure coefficients into the point's row of "FMAT" or of the "MATDIR" records, the velocity terms into
 // the point's "FDIR" entries or held; then, under each image for which the point has no image in its
@@ -647,6 +396,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
         kernel(e, pass, pt, kp, fh, fg);
         if (!pass.codes.empty()) load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg);
+        if (run_.inside) turn_over(e.nnod, fh);
         if (run_.pressure && run_.in_memory) {
             for (int32_t m = 1; m <= e.nnod; ++m) fmat(base + e.node[m - 1]) += fh[m - 1];
         } else if (run_.pressure && pass.matdir) {
@@ -673,6 +423,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
                 near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
             if (!codes.empty()) load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg);
+            if (run_.inside) turn_over(e.nnod, fh);
             const ImagePairing& pr = pairing(b, op);
             if (pass.velocity) velocity_terms(run_, e.nnod, pr.vnloc, fg, held_at(pass, b, k, nop + op));
             if (!image_row) continue;
@@ -840,11 +591,6 @@ void gather_with_images(int32_t iel, int32_t nnod, GatheredElement& ge) {
 
 }  // namespace
 
-bool field_velocity_term() {
-    const bool radiation = zebct3.load_kinds == 1 || zebct3.load_kinds == 3;
-    return radiation || zebct3.generation == kPostVorGeneration;
-}
-
 void assdir() {
     timep(timer1.time);
     nwpage(1);
@@ -897,151 +643,6 @@ void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const fl
     ElementBlock block(run, 1);
     block.add(nnod, node, inode, x, y, z, vn, vnimg);
     block.integrate();
-}
-
-void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg) {
-    GridPoint grid[kMaxGridPoints];
-    copy_grid(gauss1.ng1, gauss1.ng2, grid);
-    far_integrals(field_run(), nnod, grid, gauss1.ng1 * gauss1.ng2, d1, d2, d3, fh, fg);
-}
-
-void intfld(int32_t nnod, double xp, double yp, double zp, double rp, dcomplex* fh, dcomplex* fg) {
-    GridPoint grid[kMaxGridPoints];
-    copy_grid(gauss1.ng1, gauss1.ng2, grid);
-    near_integrals(field_run(), nnod, grid, gauss1.ng1 * gauss1.ng2, xp, yp, zp, rp, fh, fg);
-}
-
-void dirmat(int32_t nnod, const int32_t* node, int32_t j, int32_t k, const dcomplex* fh, const dcomplex* fg,
-            const ElementLoads& vn) {
-    if (field_velocity_term()) assfdr(j, k, nnod, vn, fg);
-    if (zebct3.formulation == kRigidBaffle) return;
-    if (zebct3.storage == kMemory) {
-        Anchor<dcomplex>& fmat = dirc1.a(j);
-        const int64_t base = int64_t{k - 1} * zebct3.n;
-        for (int32_t m = 1; m <= nnod; ++m) fmat(base + node[m - 1]) += fh[m - 1];
-    } else {
-        for (int32_t m = 1; m <= nnod; ++m) dirc4(k, m) += fh[m - 1];
-    }
-}
-
-void assfdr(int32_t j, int32_t k, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg) {
-    const int32_t g = dirc7.field_offset + j;
-    if (dirc7.mode(g) == kMonostatic) return;
-    const FieldRun run = field_run();
-    dcomplex terms[kMaxLoadCases];
-    velocity_terms(run, nnod, vnl, fg, terms);
-    subtract_velocity(run, dirc2.a(g), dirc7.ndir(g), k, terms);
-}
-
-namespace {
-
-// An element of the complete mesh for the monostatic velocity term: its nodes, coordinates and normals.
-struct SurfaceElement {
-    int32_t nnod = 0;
-    int32_t node[kMaxElementNodes] = {};
-    float x[kMaxElementNodes] = {}, y[kMaxElementNodes] = {}, z[kMaxElementNodes] = {};
-    double normal[kMaxElementNodes][3] = {};
-};
-
-// Element IEL with the normals of the shape-data routine at its nodes.
-SurfaceElement surface_element(int32_t iel) {
-    SurfaceElement e;
-    e.nnod = element_nodes(elemen.ityp(iel));
-    gather_element(iel, e.nnod, e.node, e.x, e.y, e.z);
-    ElementLoads scratch{};
-    if (e.nnod == 8)
-        dpsi8(1, e.node, e.x, e.y, e.z, scratch, e.normal);
-    else if (e.nnod == 6)
-        dpsi6(1, e.node, e.x, e.y, e.z, scratch, e.normal);
-    else
-        dpsi3(1, e.node, e.x, e.z, scratch, e.normal);
-    return e;
-}
-
-// The image of generating element E under geometry-plane image OP: the image element's own nodes and
-// coordinates, its normal at the image of local node m the mirror image of E's (whatever the order in which
-// the mesh gives the image's nodes).
-SurfaceElement image_element(const SurfaceElement& e, int32_t iel, int32_t op) {
-    SurfaceElement im;
-    im.nnod = e.nnod;
-    gather_element(sympb2.imel(iel, op), e.nnod, im.node, im.x, im.y, im.z);
-    for (int32_t m = 1; m <= e.nnod; ++m) {
-        const int32_t image = sympb2.inod(e.node[m - 1], op);
-        int32_t q = 1;
-        while (q < e.nnod && im.node[q - 1] != image) ++q;
-        for (int32_t c = 1; c <= 3; ++c) im.normal[q - 1][c - 1] = sympb1.sgna(op, c) * e.normal[m - 1][c - 1];
-    }
-    return im;
-}
-
-dcomplex kept_component(const Anchor<dcomplex>& u, int64_t at) { return u.allocated() ? u(at) : dcomplex{}; }
-
-// Adds to every monostatic far-field direction the velocity term of element E: FACTOR times the sum over its
-// nodes of FG(m) u.n, u the kept displacement of the direction at the node (the directions numbered in the
-// order of the monostatic diagrams, as the files hold them).
-void add_monostatic_velocity(const FieldRun& run, const SurfaceElement& e, double factor) {
-    static MeridianWork work;
-    static GridPoint grid[kMaxGridPoints];
-    element_geometry(run, e.nnod, e.x, e.y, e.z, work);
-    const int32_t points = gauss1.ng1 * gauss1.ng2;
-    if (e.nnod != 3) copy_grid(gauss1.ng1, gauss1.ng2, grid);
-    const int64_t n = zebct3.n;
-    int64_t d = 0;  // monostatic directions before the current one
-    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
-        const int32_t g = dirc7.field_offset + j;
-        if (dirc7.mode(g) != kMonostatic) continue;
-        Anchor<dcomplex>& fdir = dirc2.a(g);
-        for (int32_t k = 1; k <= dirc7.ndir(g); ++k, ++d) {
-            const FieldPoint pt = field_point(run, j, g, k);
-            double kp[3];
-            kernel_point(run, pt, kp);
-            dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
-            if (!run.axisymmetric)
-                far_integrals(run, e.nnod, grid, points, kp[0], kp[1], kp[2], fh, fg);
-            else if (!run.harmonic)
-                idaxi(pt.rho, kp[2], work, fh, fg);
-            else
-                idobl(pt.rho, kp[2], work, fh, fg);
-            dcomplex sum{};
-            for (int32_t m = 1; m <= e.nnod; ++m) {
-                const int64_t i = d * n + e.node[m - 1];
-                const double* nm = e.normal[m - 1];
-                sum += fg[m - 1] * (nm[0] * kept_component(umono.x, i) + nm[1] * kept_component(umono.y, i) +
-                                    nm[2] * kept_component(umono.z, i));
-            }
-            fdir(k) += sum * factor;
-        }
-    }
-}
-
-}  // namespace
-
-void dirmvt() {
-    const FieldRun run = field_run();
-    const bool kept = umono.x.allocated() || umono.z.allocated();
-    if (kept && run.far && run.velocity) {
-        const int32_t nop = run.image_pass ? run.nop : 0;
-        // The normal gradient is -rho omega^2 u.n, and "FDIR" takes minus the sum over the nodes over 4 pi, as
-        // velocity_terms scales it.
-        const double factor = zebct2.omega * static_cast<double>(mater.density) * zebct2.omega * 0.25 / run.pi;
-        for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-            if (nop != 0 && sympb2.elem_flag(iel) == 2) continue;
-            const SurfaceElement e = surface_element(iel);
-            add_monostatic_velocity(run, e, factor);
-            for (int32_t op = 1; op <= nop; ++op) add_monostatic_velocity(run, image_element(e, iel, op), factor);
-        }
-    }
-    release_array("UZMONO", umono.z);
-    release_array("UYMONO", umono.y);
-    release_array("UXMONO", umono.x);
-}
-
-void rlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit(j), nnod, node, np, true);
-}
-
-void wlmtdr(int32_t nnod, const int32_t* node, int32_t j, int32_t np) {
-    move_records(dirc7.matdir_unit(j), nnod, node, np, false);
 }
 
 }  // namespace zeb
