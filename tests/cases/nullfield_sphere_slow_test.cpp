@@ -206,7 +206,9 @@ TEST(NullFieldSphere, FourierSeriesThatCannotFollowTheWaveIsWarned) {
         EXPECT_EQ(occurrences(r.listing, residual), c.warned ? 3 : 2);
         EXPECT_EQ(occurrences(r.terminal, warning), c.warned ? 1 : 0) << r.terminal;
         EXPECT_EQ(occurrences(r.listing, warning), c.warned ? 1 : 0);
-        if (c.tolerance > 0.0) EXPECT_LT(r.wave, c.tolerance);
+        if (c.tolerance > 0.0) {
+            EXPECT_LT(r.wave, c.tolerance);
+        }
         EXPECT_LT(r.pulsating, 6e-3);
     }
 }

@@ -241,8 +241,12 @@ TEST(SpherePhysics, MeridianRadiationConvergesAtSecondOrder) {
         } else {
             EXPECT_LT(e.source.rms, 0.25 * previous.source.rms);
         }
-        if (ne == 20) EXPECT_LT(e.pulsating.worst, 0.25 * previous.pulsating.worst);
-        if (ne == 40) EXPECT_LT(e.pulsating.worst, 3e-7);
+        if (ne == 20) {
+            EXPECT_LT(e.pulsating.worst, 0.25 * previous.pulsating.worst);
+        }
+        if (ne == 40) {
+            EXPECT_LT(e.pulsating.worst, 3e-7);
+        }
         previous = e;
     }
 }
