@@ -96,10 +96,10 @@ std::vector<cplx> surface(const std::string& listing, int l, std::size_t nodes) 
     return p;
 }
 
-// The far field of load case L, diagram 1: ROWS rows whose last five values are real part, imaginary part,
-// modulus, phase and level.
-std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows) {
-    std::istringstream in(after(after(listing, "Field tables of load case " + std::to_string(l) + " "), "Far field,"));
+// From TEXT, which starts in a diagram's title after its heading words: ROWS rows whose last five values
+// are real part, imaginary part, modulus, phase and level.
+std::vector<cplx> diagram_rows(const std::string& text, std::size_t rows) {
+    std::istringstream in(text);
     std::string line;
     std::getline(in, line);  // the rest of the diagram's title
     std::vector<cplx> f;
@@ -113,21 +113,17 @@ std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows)
     return f;
 }
 
+// The far field of load case L, diagram 1: ROWS rows whose last five values are real part, imaginary part,
+// modulus, phase and level.
+std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows) {
+    return diagram_rows(after(after(listing, "Field tables of load case " + std::to_string(l) + " "), "Far field,"),
+                        rows);
+}
+
 // The monostatic far-field diagram 1: ROWS rows whose last five values are real part, imaginary part,
 // modulus, phase and level.
 std::vector<cplx> monostatic_field(const std::string& listing, std::size_t rows) {
-    std::istringstream in(after(after(listing, "Monostatic diagram 1"), "Monostatic far field,"));
-    std::string line;
-    std::getline(in, line);  // the rest of the diagram's title
-    std::vector<cplx> f;
-    while (f.size() < rows && std::getline(in, line)) {
-        const std::vector<std::string> w = words(line);
-        double v[5];
-        bool ok = w.size() >= 6;
-        for (std::size_t k = 0; ok && k < 5; ++k) ok = number(w[w.size() - 5 + k], v[k]);
-        if (ok) f.push_back({v[0], v[1]});
-    }
-    return f;
+    return diagram_rows(after(after(listing, "Monostatic diagram 1"), "Monostatic far field,"), rows);
 }
 
 // The first two values of the line that starts with LABEL ("Z =").

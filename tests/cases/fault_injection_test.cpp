@@ -35,17 +35,7 @@ using zebtest::SphereLoad;
 const std::string kSolver = "bin/zebsolve";
 
 // Under the sanitizers a crash is theirs to report: they end the run themselves (abort() excepted).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using zebtest::kSanitized;
 const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 
 // Every regular file under the current folder with its content.

@@ -727,15 +727,18 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
 // line do not fix their pressures, whole or cut): the half with a symmetric or an antisymmetric load plane
 // and the quarter give the whole sphere's run from the same origins, and the exact solution of their load
 // within about twice the error measured on the whole sphere (measured, surface, far and near: the pulsating
-// sphere 2.7 %, 1.2 %, 1.2 % from five origins in XOY and 2.9 %, 1.2 %, 1.2 % from five on the z axis; the
-// hemispheres, against the series of the step displacement, 7.9 %, 4.6 %, 4.1 %; the models equal the whole
+// sphere 3.6 %, 1.2 %, 1.2 % from seven origins in XOY and 2.9 %, 1.2 %, 1.2 % from seven on the z axis; the
+// hemispheres, against the series of the step displacement, 7.5 %, 4.6 %, 4.1 %; the models equal the whole
 // sphere to 1e-14). The null-field rows need their own Gauss points: at 6 x 6 the same runs were 26 % off.
 TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
     using P = Plane;
-    // Five origins of 81 terms: 405 rows, 5.5 times the nodes.
+    // Seven origins of 81 terms: 567 rows, 7.7 times the nodes of the whole sphere, above the seven times that
+    // the whole run needs.
     const std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
-    const std::string in_xoy = "ORIGINS\nNUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\nCLOSENOD DESACTIV\n";
-    const std::string on_z = "ORIGINS\nNUMBER 5\n0 0 0\n0 0 0.3\n0 0 -0.3\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
+    const std::string in_xoy = "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0.25 0.433 0\n-0.25 0.433 0\n0.25 -0.433 0\n"
+                               "-0.25 -0.433 0\nCLOSENOD DESACTIV\n";
+    const std::string on_z =
+        "ORIGINS\nNUMBER 7\n0 0 0\n0 0 0.2\n0 0 -0.2\n0 0 0.4\n0 0 -0.4\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
     struct Tolerance {
         double surface, far, near;
     };

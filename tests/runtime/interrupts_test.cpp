@@ -91,17 +91,7 @@ TEST_F(Interrupts, ASignalHandedToAThreadStartedBeforeTheWatchEndsTheRunTheSameW
     EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice 15 locked\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using zebtest::kSanitized;
 
 TEST_F(Interrupts, ACrashLeavesTheBufferedOutputInItsFile) {
     if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";

@@ -10,6 +10,19 @@
 
 namespace zebtest {
 
+// Whether this build runs under AddressSanitizer, whose own handlers report a crash and end the run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Creates a fresh directory under the system temp folder and makes it the current directory for
 // the lifetime of the object, so tests that create files never meet each other.
 class TempDir {
