@@ -32,7 +32,6 @@ namespace {
 constexpr std::string_view kStart = "INIZEB";
 constexpr std::string_view kProgram = "ZEBLG";
 constexpr std::string_view kEnd = "ENDZEB";
-constexpr int32_t kPreVor = 1, kPostVor = 2, kPostVorTest = 3;  // zebct3 word 18
 
 // The checker's column file: records of at most 32512 terms, at most 254 tile buffers; the layout is
 // listed and checked, and no file is created.

@@ -117,7 +117,7 @@ void asszeb() {
     }
     if (npage > 1) caflsh();
 
-    if (zebct3.formulation != kHelmholtz && zebct3.pressure_form == 2 && cnuct2.cnorm != 1.0) norcnq();
+    if (zebct3.formulation != kHelmholtz && zebct3.pressure_form == kQuadratic && cnuct2.cnorm != 1.0) norcnq();
     if (zebct3.formulation == kCoupling) {
         nnod = 0;
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
@@ -141,7 +141,7 @@ void asszeb() {
             else
                 cmqobl();
         }
-        if (zebct3.generation == 1 && harmonic && ncol != 0) stokpi(ncol);
+        if (zebct3.generation == kPreVor && harmonic && ncol != 0) stokpi(ncol);
     }
     if (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique) libaxi();
 }

@@ -84,7 +84,7 @@ void caflsh() {
 // phase 0). Scattering cases keep B.
 void sbfd1() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) == 3) continue;
+        if (zebct3.load_kind(l) == kScattering) continue;
         for (int32_t i = 1; i <= zebct3.n; ++i) {
             dcomplex& b = rhs(i, l);
             b = dcomplex(0.0 - 2.0 * b.real(), 0.0 - 2.0 * b.imag());

@@ -15,7 +15,6 @@
 namespace zeb {
 
 void cncpl(int32_t iel, int32_t nnod) {
-    constexpr int32_t kFourier = 1, kQuadratic = 2;  // zebct3 word 37
     int32_t nodes[kMaxElementNodes]{};
     float x[kMaxElementNodes]{}, y[kMaxElementNodes]{}, z[kMaxElementNodes]{};
     for (int32_t k = 1; k <= nnod; ++k) nodes[k - 1] = elemen.node(iel, k);

@@ -17,7 +17,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
 
 // One scratch file being written (out) or read back.
 struct Scratch {

@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kBesselAccuracy = 0.001;
 
-bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == 3 && ondpl2(l) != 0; }
+bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
 
 // Column C of "PRSINC" cleared over the entries the case owns; element I of the result is node row I.
 VectorView<std::complex<double>> cleared_column(int32_t c) {
@@ -66,7 +66,7 @@ constexpr int32_t kWaveNotAxisymmetric = 2;
 void check_axisymmetric_user_waves() {
     const double k = zebct2.k;
     for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
-        if (zebct3.load_kind(l) != 3 || ondpl2(l) >= 0) continue;
+        if (zebct3.load_kind(l) != kScattering || ondpl2(l) >= 0) continue;
         const int32_t user = -ondpl2(l);
         // The plug-in writes on standard output itself: what the terminal unit holds goes first.
         rio::flush(lunit.term_out);

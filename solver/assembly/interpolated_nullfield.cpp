@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::string_view kCnxsmi = "CNXSMI  ", kCnxsml = "CNXSML  ";
 constexpr int32_t kOffAxis = 3;
-constexpr int32_t kPreVor = 1;
 
 int32_t minutes_of_day() {
     timep(timer1.time);
@@ -130,7 +129,7 @@ void cnxsmi() {
             m0 = m;
         }
     }
-    if (zebct3.pressure_form == 2 && cnuct2.cnorm != 1.0) norcnq();
+    if (zebct3.pressure_form == kQuadratic && cnuct2.cnorm != 1.0) norcnq();
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) cncpl(iel, 3);
     if (zebct3.load_kinds == 2 || zebct3.load_kinds == 3) {
         int32_t ncol = 0;

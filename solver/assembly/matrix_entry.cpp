@@ -19,7 +19,7 @@ std::complex<double>& acol8(int32_t i, int32_t k) {
 
 void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::complex<double>> val, double alpha,
             int32_t ih) {
-    if (zebct4.fluid_side == 2)
+    if (zebct4.fluid_side == kInteriorFluid)
         for (int32_t k = 0; k < n; ++k) val[k] = -val[k];
     // One view per row: this runs once per element and collocation node, inside the parallel element pass.
     if (zebct3.storage == kMemory) {

@@ -100,7 +100,7 @@ void cnxsmw(const int32_t* nodes, const float* r, const float* z, const ElementL
     static MeridianWork work;  // 16 KB: kept off the stack
     p3n2d(r, z, work, gauss1.ng3, 0);
     cnwaxi(nodes, disp, work, mask);
-    if (zebct3.generation == 1) write_nullfield_terms(3);
+    if (zebct3.generation == kPreVor) write_nullfield_terms(3);
 }
 
 }  // namespace zeb

@@ -21,9 +21,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kPreVor = 1;            // zebct3 word 18
-constexpr int32_t kFourier = 1;           // zebct3 word 37
-constexpr int32_t kQuadratic = 2;         // zebct3 word 37
 constexpr int32_t kMaxDegreeTables = 82;  // Bessel values of orders 0 .. 81
 
 bool plus_iwt() { return zebct2.time_sign == 1.0f; }

@@ -19,7 +19,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kXoy = 1, kXoz = 2, kYoz = 3;  // plane codes of sympb2 words 18-32
-constexpr int32_t kPreVor = 1;                   // zebct3 word 18
 
 bool odd(int32_t v) { return (v < 0 ? -v : v) % 2 == 1; }
 

@@ -59,7 +59,7 @@ template <class Wave>
 void for_each_wave(Wave wave) {
     int32_t col = 0;
     for (int32_t lc = 1; lc <= zebct3.load_cases; ++lc) {
-        if (zebct3.load_kind(lc) != 3 || ondpl2(lc) == 0) continue;
+        if (zebct3.load_kind(lc) != kScattering || ondpl2(lc) == 0) continue;
         ++col;
         for (int32_t w = 1; w <= ondpl2(lc); ++w) {
             double d[3];

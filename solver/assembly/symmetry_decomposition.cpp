@@ -25,7 +25,6 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kPreelm = "PREELM  ";
-constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
 constexpr int32_t kNodesPerLine = 10;                                     // kept nodes per listing line
 constexpr int32_t kPlaneMessage = 4;                                      // messages 4, 5, 6: the planes XOY, XOZ, YOZ
 

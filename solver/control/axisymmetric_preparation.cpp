@@ -20,10 +20,7 @@ namespace {
 
 constexpr std::string_view kPreaxi = "PREAXI  ";
 constexpr std::string_view kPrebfd = "PREBFD  ";
-constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
-constexpr int32_t kPreVor = 1;                                            // generation mode
 constexpr int32_t kElliptic = 1, kGaussLegendre = 2;                      // zebct3 word 43
-constexpr int32_t kMonostatic = 1;                                        // dirc7 mode of a request
 constexpr int32_t kThetaFixed = 1;                                        // dirc7 form of a request
 constexpr float kAxisTolerance = 1.0e-5f;
 

@@ -19,7 +19,6 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "INIDAT";
-constexpr int32_t kFourier = 1, kQuadratic = 2;
 
 // Refusals of the null-field terms.
 constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewRowsForNodes = 5, kTooManyTerms = 21,
@@ -190,7 +189,7 @@ void system_sizes() {
 int32_t incident_cases() {
     int32_t s = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == 3 && ondpl2(l) != 0) ++s;
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) ++s;
     return s;
 }
 
@@ -207,17 +206,17 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     const Zebct3& c = zebct3;
     const bool harmonic = zebtrn1.analysis == 1, time_domain = zebtrn1.analysis == 2;
     const bool memory = c.storage == kMemory;
-    const bool post = c.generation == 2 || c.generation == 3;
+    const bool post = c.generation == kPostVor || c.generation == kPostVorTest;
     const int64_t o = cnuct3.norigins, k = c.nf_rows, rows = c.rows, l = c.load_cases;
     const int64_t nf_block = o * k + r;
-    if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == 1 || c.interpolation == 1))
+    if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == kPreVor || c.interpolation == 1))
         allocate("A", matri1, decomposed_first ? nf_block * r : int64_t{c.terms}, 6, true);
     if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, FatalUnits::listing_terminal);
     if (c.formulation == kCoupling && !post)
         allocate("ZWRK", matri7, std::max<int64_t>(r, c.fourier_terms) * k * o, 8, true);
     if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
         allocate("ACOL8", matri8, 8 * nf_block, 9, false);
-    if (harmonic && c.generation != 1 && c.interpolation != 1 && first_case) {
+    if (harmonic && c.generation != kPreVor && c.interpolation != 1 && first_case) {
         const int64_t ld = solution_column_length();
         allocate("B", matri9.b, l * ld, 10, false);
         matri9.ld = static_cast<int32_t>(ld);

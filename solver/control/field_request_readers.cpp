@@ -19,7 +19,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kMonostatic = 1, kBistatic = 2;                  // modes of a request
 constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;  // forms of a request
 constexpr int32_t kNearFirst = kMaxDiagrams;                       // near-field request k is d = 80 + k
 

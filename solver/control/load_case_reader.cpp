@@ -22,8 +22,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // kinds of load case
-constexpr int32_t kPreVor = 1, kPostVor = 2, kTestVor = 3;                // generation modes
 constexpr int32_t kFrequencyPhase = 2;                                    // interpolation phase
 
 constexpr std::string_view kKey = "ZEBL19";
@@ -32,7 +30,7 @@ constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnk
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
 constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23, kSourceOfNoStrength = 24;
 
-bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kTestVor; }
+bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kPostVorTest; }
 
 // A load case that holds one value per node cannot come before the nodes: its arrays would be sized
 // on no node, and its DISPLACE INCOMING records counted on none.

@@ -17,8 +17,6 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "VEROC";
-constexpr int32_t kPreVorMode = 1;     // zebct3 word 18
-constexpr int32_t kInteriorFluid = 2;  // zebct4 word 1
 
 constexpr int32_t kMaxMeridianNullField = 300;
 
@@ -41,7 +39,7 @@ void check_combinations() {
     if (nf && c.storage != kMemory) refuse(2, 6);
     if (nf && planes) {
         if (c.geometry != kGeometry3D) refuse(3, 7);
-        if (c.pressure_form == 1) refuse(4, 7);
+        if (c.pressure_form == kFourier) refuse(4, 7);
     }
     if (nf && sympb2.decomposed == 1) refuse(5, 7);
     // The null-field equations say that the field radiated by the surface vanishes inside it: they hold for
@@ -53,7 +51,7 @@ void check_combinations() {
     if (c.generation != 0 && c.storage != kMemory) refuse(6, 6);
     // The coupling program reads the single-layer records of every element, which the null-field
     // formulation does not compute.
-    if (c.generation == kPreVorMode && c.formulation == kNullField) refuse(20, 7);
+    if (c.generation == kPreVor && c.formulation == kNullField) refuse(20, 7);
     if (c.interpolation != 0) {
         // The coupled system of an axisymmetric body takes its Helmholtz rows from the bound runs and
         // assembles its null-field rows at each frequency; the other null-field systems are not stored.
@@ -66,12 +64,12 @@ void check_combinations() {
     // pressure on a rigid plane, where it is twice the incident pressure.
     if (c.formulation == kRigidBaffle) {
         for (int32_t l = 1; l <= c.load_cases; ++l)
-            if (c.load_kind(l) == 3) refuse(19, 7);
+            if (c.load_kind(l) == kScattering) refuse(19, 7);
     }
     if (c.generation != 0 && sympb2.decomposed == 1) refuse(11, 8);
     if (sympb2.decomposed != 0) {
         for (int32_t l = 1; l <= c.load_cases; ++l)
-            if (c.load_kind(l) == 3 && ondpl2(l) < 0) refuse(12, 8);
+            if (c.load_kind(l) == kScattering && ondpl2(l) < 0) refuse(12, 8);
     }
 }
 

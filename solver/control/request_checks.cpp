@@ -16,7 +16,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kMonostatic = 1, kBistatic = 2;
 constexpr int32_t kRadiationOnly = 1, kScatteringOnly = 2;
 constexpr int32_t kPointList = 3;
 constexpr int32_t kNearBase = kMaxDiagrams;  // near-field request k is request 80 + k
@@ -244,7 +243,7 @@ void anres() {
     if (c.formulation != kHelmholtz) fatal_message(kAnres, 1, kRefusedExit, kBoth, 3);
     if (c.axi_integration != 1) fatal_message(kAnres, 2, kRefusedExit, kBoth, 3);
     if (c.load_cases > 1) fatal_message(kAnres, 3, kRefusedExit, kBoth, 2);
-    if (c.load_kind(1) != 3) fatal_message(kAnres, 4, kRefusedExit, kBoth, 2);
+    if (c.load_kind(1) != kScattering) fatal_message(kAnres, 4, kRefusedExit, kBoth, 2);
     if (ondpl2(1) != 1) fatal_message(kAnres, 5, kRefusedExit, kBoth, 2);
     if (dirc7.nfar != 0) fatal_message(kAnres, 6, kRefusedExit, kBoth, 2);
     if (dirc7.nnear > 0) {

@@ -235,8 +235,8 @@ void zebl18(const Name8& w2, const Name8& w3) {
     nwpage(2);
     vormsg("ZEBL18", lunit.listing, 2);
     nwpage(1);
-    vormsg("ZEBL18", lunit.listing, zebct3.generation == 1 ? 3 : 4);  // messages: ZEBL18 3 4
-    if (zebct3.generation == 3) {
+    vormsg("ZEBL18", lunit.listing, zebct3.generation == kPreVor ? 3 : 4);  // messages: ZEBL18 3 4
+    if (zebct3.generation == kPostVorTest) {
         nwpage(2);
         vormsg("ZEBL18", lunit.listing, 5);
     }

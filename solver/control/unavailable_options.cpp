@@ -27,7 +27,7 @@ struct Word {
 constexpr Word kAnalysis{"ANALYSE", "ANALYSIS"}, kTimeDomain{"TEMPOREL", "TIMEDOMA"};
 constexpr Word kSignal{"SIGNAL", "SIGNAL"}, kSquare{"CARRE", "SQUARE"};
 constexpr Word kGenerati{"GENERATI", "GENERATI"};
-constexpr Word kPreVor{"PRE-VOR", "PRE-VOR"};
+constexpr Word kPreVorWord{"PRE-VOR", "PRE-VOR"};
 constexpr Word kOrigins{"ORIGINES", "ORIGINS"}, kCloseNodes{"NOEUDSPR", "CLOSENOD"};
 constexpr Word kSolving{"RESOLUTI", "SOLVING"}, kNullFiel{"CHAMP NU", "NULLFIEL"}, kCouplingWord{"COUPLEE", "COUPLING"};
 constexpr Word kSymmetry{"SYMETRIE", "SYMMETRY"}, kGeometry{"GEOMETRI", "GEOMETRY"};
@@ -41,31 +41,27 @@ constexpr Word kPressureProgramm{"PRESSION", "PRESSURE"}, kProgramm{"PROGRAMM", 
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
-constexpr int32_t kPreVorMode = 1;
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
-constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
-constexpr int32_t kScatteringCase = 3;  // zebct3 words 54-63
-constexpr int32_t kMonostaticMode = 1;  // dirc7 words 413-572
 
 bool interior() { return zebct4.fluid_side == kInteriorFluid; }
 
 bool scattering_case() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == kScatteringCase) return true;
+        if (zebct3.load_kind(l) == kScattering) return true;
     return false;
 }
 
 // A scattering case whose incident pressure comes from the plug-in (its wave count is -p).
 bool plugin_wave() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == kScatteringCase && ondpl2(l) < 0) return true;
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) < 0) return true;
     return false;
 }
 
 bool monostatic_pattern() {
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
-        if (dirc7.mode(k) == kMonostaticMode) return true;
+        if (dirc7.mode(k) == kMonostatic) return true;
     return false;
 }
 
@@ -95,7 +91,7 @@ constexpr Row kRows[] = {
     // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and
     // 205 %. Several origins bring the pressures to the mesh's error (the row check of the preparation).
     {[] {
-         return zebct3.formulation == kNullField && zebct3.pressure_form == 2 && zebct3.geometry == kGeometry3D &&
+         return zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic && zebct3.geometry == kGeometry3D &&
                 cnuct3.norigins <= 1;
      },
      [] { fatal_message(kKey, kSingleOriginNodal, kRefusedExit, FatalUnits::terminal_listing, 6); }},
@@ -103,8 +99,8 @@ constexpr Row kRows[] = {
     // the null-field records of every image element, whose nodes move on their own, and the assembly
     // gathers no image for the null-field rows in pre-generation; the run stopped in the assembly on an
     // inconsistent image element (exit 3, after the exchange files were created).
-    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVorMode && sympb2.nf != 0; },
-     [] { refuse(kCouplingWord, kPreVor, kSymmetry, kGeometry); }},
+    {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVor && sympb2.nf != 0; },
+     [] { refuse(kCouplingWord, kPreVorWord, kSymmetry, kGeometry); }},
     // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
     // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
     // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the
@@ -122,8 +118,8 @@ constexpr Row kRows[] = {
      [] { refuse(kAnalysis, kTimeDomain, kFluid, kInside); }},
     // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the run ended with code 0 without the MATA that zebvorlink
     // reads, and zebvorlink stopped with code 1.
-    {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebct3.generation == kPreVorMode; },
-     [] { refuse(kAnalysis, kTimeDomain, kGenerati, kPreVor); }},
+    {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebct3.generation == kPreVor; },
+     [] { refuse(kAnalysis, kTimeDomain, kGenerati, kPreVorWord); }},
     // SOLVING RIGIDBAF with FLUID INSIDE: the baffled surface radiates into the half space in front of it;
     // the oscillating square piston printed the pressure of the other side (200 % off).
     {[] { return zebct3.formulation == kRigidBaffle && interior(); },

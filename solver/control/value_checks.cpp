@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view kKey = "CHKVAL";
 constexpr int32_t kZeroFrequency = 1, kNoLoadCase = 2, kSourceOnNode = 3, kMeridianTooLarge = 4;
 constexpr int32_t kOriginOffPlane = 5;
-constexpr int32_t kPointSources = 1;  // load kind
 // A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
 // the displacement it gives there overflow.
 constexpr double kOnNode = 1.0e-6;

@@ -77,7 +77,7 @@ void source_gradients(bool meridian) {
     const int32_t n = zebct3.n;
     const double k = zebct2.k;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) != 1) continue;
+        if (zebct3.load_kind(l) != kPointSources) continue;
         Anchor<dcomplex>* u[3] = {&depla1.data(l), meridian ? nullptr : &depla2.data(l), &depla3.data(l)};
         for (Anchor<dcomplex>* a : u)
             if (a != nullptr) std::fill(a->ptr, a->ptr + n, dcomplex{});

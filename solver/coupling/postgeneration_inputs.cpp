@@ -39,8 +39,6 @@ constexpr int32_t kPresbSuperfluous = 28, kPresbMissing = 29;
 constexpr int32_t kVecuOpened = 30, kVecuMissing = 31;
 constexpr int32_t kSourceOnNode = 35, kMataMissing = 36, kNoMemory = 37, kMatrixSize = 38;
 constexpr int32_t kSequentialRecl = 4088;  // passed to the sequential open, not used there
-constexpr int32_t kPointSources = 1, kScattering = 3;
-constexpr int32_t kPostVor = 2;  // the displacement files are required; TEST (3) takes them when present
 
 using dcomplex = std::complex<double>;
 using scomplex = std::complex<float>;
@@ -102,7 +100,7 @@ void layout_note(int32_t terms, int32_t recl, int32_t records) {
 int32_t monostatic_diagrams() {
     int32_t d = 0;
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
-        if (dirc7.mode(k) == 1) ++d;
+        if (dirc7.mode(k) == kMonostatic) ++d;
     return d;
 }
 

@@ -35,8 +35,6 @@ constexpr std::string_view kPiapib = "PIAPIB  ", kPiabu = "PIABU   ";
 constexpr int32_t kNoMemory = 2;     // SOMPRS: a work area of the summation cannot be had
 constexpr int32_t kBaffleNodes = 2;  // SOMPR2: the node count of a MATA record is not the case's
 constexpr int32_t kWaveCount = 1, kNodeCount = 2, kRowCount = 3;  // PIAPIB
-constexpr int32_t kPointSources = 1, kScattering = 3;
-constexpr int32_t kPostVor = 2, kTest = 3;
 
 double rho_omega2() { return zebct2.omega * static_cast<double>(mater.density) * zebct2.omega; }
 
@@ -120,7 +118,7 @@ void muliab(int32_t k) {
     const int32_t n = zebct3.n;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         const int32_t kind = zebct3.load_kind(l);
-        if (zebct3.generation == kTest && kind == kScattering) continue;
+        if (zebct3.generation == kPostVorTest && kind == kScattering) continue;
         const double gl = kind == kPointSources ? 1.0 : g;
         blas::zgemv('N', n, n, gl, matri1.ptr, zebct3.rows, u->data(l).ptr, 1, 1.0,
                     &matri9.b(int64_t{l - 1} * matri9.ld + 1), 1);

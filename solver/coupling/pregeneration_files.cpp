@@ -25,8 +25,6 @@ namespace {
 constexpr std::string_view kKey = "PREEF1  ";
 constexpr int32_t kWrongTimeConvention = 1;  // exp(-iwt) where the coupling needs exp(+iwt)
 constexpr int32_t kSequentialRecl = 4088;    // passed to the sequential open, not used there
-constexpr int32_t kScattering = 3;           // zebct3 word 53 + L
-constexpr int32_t kMonostatic = 1;           // dirc7 word 412 + K
 
 // The file of LNAME deleted when present, so that the new one starts empty.
 void remove_stale(std::string_view lname) {

@@ -118,7 +118,7 @@ void q3n2d(const float* r, const float* z, int32_t ng, double* fn, double* theta
 }
 
 void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, ElementLoads& dep, double unrm[][3]) {
-    const double side = zebct4.fluid_side == 2 ? -1.0 : 1.0;
+    const double side = zebct4.fluid_side == kInteriorFluid ? -1.0 : 1.0;
     const double omega = zebct2.omega, rho = mater.density;
     const dcomplex i_omega_rho(0.0, omega * rho);
     for (int32_t kn = 1; kn <= kLineNne; ++kn) {
@@ -134,7 +134,7 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
         un[0] = side * (-dz / jac);
         un[1] = 0.0;
         un[2] = side * (dr / jac);
-        if (zebct3.generation == 1) continue;  // pre-generation: the normals only
+        if (zebct3.generation == kPreVor) continue;  // pre-generation: the normals only
         const int32_t node = nodes[kn - 1];
         for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
             const int32_t kind = zebct3.load_kind(l);
@@ -151,7 +151,7 @@ void dpsi3(int32_t mode, const int32_t* nodes, const float* r, const float* z, E
                     v = std::conj((conjugate ? std::conj(velocity) : velocity) / vref);
                 }
                 dep(kn, l) = v;
-            } else if (kind == 2 || zebct3.generation == 2) {
+            } else if (kind == 2 || zebct3.generation == kPostVor) {
                 const dcomplex un_disp = un[0] * depla1.data(l)(node) + un[2] * depla3.data(l)(node);
                 if (mode == 1) {
                     dep(kn, l) = rho * omega * omega * un_disp;

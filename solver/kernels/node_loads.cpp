@@ -29,7 +29,7 @@ dcomplex point_source_gradient(int32_t l, const Vec3& p, const Vec3& n) {
 
 // DEP(kn, L) for every load case of local node KN of global number NODE at P with unit normal N.
 void node_loads(int32_t mode, int32_t kn, int32_t node, const Vec3& p, const Vec3& n, ElementLoads& dep) {
-    if (zebct3.generation == 1) return;  // pre-generation: the normals only
+    if (zebct3.generation == kPreVor) return;  // pre-generation: the normals only
     const double omega = zebct2.omega, rho = mater.density;
     const dcomplex i_omega_rho(0.0, omega * rho);
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
@@ -47,7 +47,7 @@ void node_loads(int32_t mode, int32_t kn, int32_t node, const Vec3& p, const Vec
                 v = std::conj((conjugate ? std::conj(velocity) : velocity) / vref);
             }
             dep(kn, l) = v;
-        } else if (kind == 2 || zebct3.generation == 2) {
+        } else if (kind == 2 || zebct3.generation == kPostVor) {
             const dcomplex un = n.x * depla1.data(l)(node) + n.y * depla2.data(l)(node) + n.z * depla3.data(l)(node);
             if (mode == 1) {
                 dep(kn, l) = rho * omega * omega * un;
@@ -65,7 +65,7 @@ void node_loads(int32_t mode, int32_t kn, int32_t node, const Vec3& p, const Vec
 template <int Nne, class Shape>
 void node_data(int32_t mode, const int32_t* nodes, const float* x, const float* y, const float* z, ElementLoads& dep,
                double unrm[][3], Shape shape) {
-    const double side = zebct4.fluid_side == 2 ? -1.0 : 1.0;
+    const double side = zebct4.fluid_side == kInteriorFluid ? -1.0 : 1.0;
     for (int32_t kn = 1; kn <= Nne; ++kn) {
         double nv[Nne], d1[Nne], d2[Nne];
         shape(kn, nv, d1, d2);

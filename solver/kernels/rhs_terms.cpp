@@ -22,7 +22,7 @@ inline dcomplex mul(dcomplex a, dcomplex b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-bool prescribed(int32_t l) { return zebct3.load_kind(l) == 1 || zebct3.load_kind(l) == 2; }
+bool prescribed(int32_t l) { return zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement; }
 
 }  // namespace
 
@@ -74,7 +74,7 @@ void dpsimn(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
     }
     // Q(L), the load sum of case L, is the second per-case array of zebct1 (words 43 to 82).
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) == 3) continue;
+        if (zebct3.load_kind(l) == kScattering) continue;
         for (int32_t k = 1; k <= nne; ++k) zebct1.vav(l) += dep(k, l) * s[k - 1];
     }
     if (sympb2.nf == 0) return;
@@ -83,7 +83,7 @@ void dpsimn(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
         imgpos(k, nne, nodes, imgnod[k - 1], pos);
         for (int32_t j = 1; j <= nne; ++j) {
             for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-                if (zebct3.load_kind(l) != 3) zebct1.vav(l) += depimg[k - 1](pos[j - 1], l) * s[j - 1];
+                if (zebct3.load_kind(l) != kScattering) zebct1.vav(l) += depimg[k - 1](pos[j - 1], l) * s[j - 1];
         }
     }
 }

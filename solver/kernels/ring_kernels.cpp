@@ -171,7 +171,7 @@ void clear_terms(dcomplex* g, dcomplex* h, double& alpha) {
 
 }  // namespace
 
-bool single_layer_wanted() { return zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.generation == 1; }
+bool single_layer_wanted() { return zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.generation == kPreVor; }
 
 void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag,
            const OwnNode* own) {
@@ -254,7 +254,7 @@ void ikaxi(double rp, double zp, const MeridianWork& work, double* a1, double* a
     const AxiTables& t = rule.t;
     const int32_t ng1 = rule.ng1;
     const double pi = zebct1.pi;
-    const bool pregen = zebct3.generation == 1;
+    const bool pregen = zebct3.generation == kPreVor;
     for (int a = 0; a < kLineNne; ++a) a1[a] = a2[a] = a3[a] = a4[a] = 0.0;
     alpha = 0.0;
     for (int32_t i = 1; i <= ng1; ++i) {

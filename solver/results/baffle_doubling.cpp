@@ -15,8 +15,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kFarField = 1, kNearField = 2;  // dirc7 word 7
-constexpr int32_t kBistatic = 2;                  // dirc7 word 412 + g
-constexpr int32_t kScattering = 3;                // zebct3 word 53 + L
 
 }  // namespace
 

@@ -34,8 +34,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kFarField = 1;
-constexpr int32_t kMonostatic = 1, kBistatic = 2;
-constexpr int32_t kPostVor = 2, kTest = 3;
 constexpr int32_t kFrequencyPhase = 2;
 // PREDIR messages that end the run.
 constexpr int32_t kWorkFileNotPreSized = 8;  // a work file that cannot be written to its size
@@ -120,7 +118,7 @@ void dirprs(int32_t kind) {
 
     const Zebct3& c = zebct3;
     const bool axisymmetric = c.geometry == kGeometryAxi || c.geometry == kGeometryOblique;
-    if (c.interpolation == kFrequencyPhase || c.generation == kPostVor || c.generation == kTest || axisymmetric)
+    if (c.interpolation == kFrequencyPhase || c.generation == kPostVor || c.generation == kPostVorTest || axisymmetric)
         cgauss(kind + 1);
     const bool decomposed = sympb2.decomposed == 1;
     const bool last = sympb2.current_case == sympb2.cases;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kMaxAzimuthal = 300;  // azimuthal points of a ring in the near field
 constexpr int32_t kAzimuthalLevel = 1;  // azimuthal count of a ring above this print level
-constexpr int32_t kInteriorFluid = 2;   // zebct4 word 1
 
 bool in_files() { return zebct3.storage == kBlocks || zebct3.storage == kSkyline; }
 
@@ -37,7 +36,7 @@ void clear_terms(const FieldRun& run, int32_t nnod, dcomplex* fh, dcomplex* fg) 
 
 bool has_velocity_term(int32_t l) {
     const int32_t kind = zebct3.load_kind(l);
-    return kind == 1 || kind == 2 || zebct3.generation == kPostVorGeneration;
+    return kind == 1 || kind == 2 || zebct3.generation == kPostVor;
 }
 
 FieldRun field_run() {
@@ -233,7 +232,7 @@ using namespace field_loop;
 
 bool field_velocity_term() {
     const bool radiation = zebct3.load_kinds == 1 || zebct3.load_kinds == 3;
-    return radiation || zebct3.generation == kPostVorGeneration;
+    return radiation || zebct3.generation == kPostVor;
 }
 
 void intdir(int32_t nnod, double d1, double d2, double d3, dcomplex* fh, dcomplex* fg) {

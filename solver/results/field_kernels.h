@@ -18,11 +18,9 @@
 namespace zeb::field_loop {
 
 constexpr int32_t kFarField = 1;
-constexpr int32_t kMonostatic = 1;
 constexpr int32_t kPointList = 3;  // diagram form: a list of points
 
 // zebct3 word 18 of a post-generation run, where the structural displacements replace the incident field.
-constexpr int32_t kPostVorGeneration = 2;
 
 // Whether load case L takes a velocity term in the field.
 bool has_velocity_term(int32_t l);

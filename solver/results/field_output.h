@@ -10,7 +10,7 @@ namespace zeb {
 
 // The words of diagram g (1-160) and of the current field computation that these stages read.
 inline int32_t npts(int32_t g) { return dirc7.ndir(g); }
-inline bool monostatic(int32_t g) { return dirc7.mode(g) == 1; }
+inline bool monostatic(int32_t g) { return dirc7.mode(g) == kMonostatic; }
 inline bool far_field() { return dirc7.field_kind == 1; }
 
 void dirsom();  // adds the field of the current decomposition case into FDIR (and FDRVOR)

@@ -89,7 +89,7 @@ private:
 class MonostaticVectors {
 public:
     MonostaticVectors() {
-        from_presm_ = zebct3.generation == 2 || zebct3.generation == 3;
+        from_presm_ = zebct3.generation == kPostVor || zebct3.generation == kPostVorTest;
         if (from_presm_) {
             records_ = luea1.records, values_ = luea1.terms, next_ = 1;
         } else {
@@ -140,7 +140,7 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
     const int32_t n = zebct3.n;
     const int32_t nload = zebct3.load_cases;
     const int64_t ld = matri9.ld;
-    const bool second = zebct3.generation == 2 || zebct3.generation == 3;
+    const bool second = zebct3.generation == kPostVor || zebct3.generation == kPostVorTest;
     Progress mono(kMonoProgress, mono_total, minute);
     Progress bist(kBistProgress, bist_total * nload, minute);
     std::vector<dcomplex> batch;
@@ -168,7 +168,7 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
         } else if (!monostatic(g)) {
             for (int32_t l = 1; l <= nload; ++l) {
                 const int64_t col = int64_t{l - 1} * ld;
-                const bool scattered = zebct3.load_kind(l) == 3 && zebct3.generation == 2;
+                const bool scattered = zebct3.load_kind(l) == kScattering && zebct3.generation == kPostVor;
 #pragma omp parallel for schedule(dynamic) if (int64_t{np} * n >= kParallelTerms)
                 for (int32_t d = 1; d <= np; ++d) {
                     const dcomplex* t = &fmat(int64_t{d - 1} * n + 1);

@@ -351,7 +351,7 @@ void point_list_titles(int32_t g, int32_t load_kind) {
 // ---- the tables -------------------------------------------------------------------------------
 
 // Every load case except a scattering case without plane waves.
-bool printable(int32_t l) { return !(zebct3.load_kind(l) == 3 && ondpl2(l) == 0); }
+bool printable(int32_t l) { return !(zebct3.load_kind(l) == kScattering && ondpl2(l) == 0); }
 
 // The table of bistatic diagram j for load case L from the values F(d): the titles, the rows on the
 // listing and the pattern file, and the comparison of a point-source case with its sources.

@@ -21,10 +21,7 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kPostVor = 2;
-constexpr int32_t kScattering = 3;  // load kind
 constexpr int32_t kFarField = 1, kNearField = 2;
-constexpr int32_t kMonostatic = 1;
 constexpr int32_t kPointList = 3;
 constexpr int32_t kUnusedRecordLength = 4088;  // asked of a sequential open, which does not use it
 

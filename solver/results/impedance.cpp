@@ -33,8 +33,6 @@ constexpr int32_t kZeroReference = 1;  // message: the reference velocity of a c
 constexpr int32_t kNotAMeshNode = 2;   // message: the reference node is no node of the mesh
 constexpr int32_t kStopExit = 3;
 
-constexpr int32_t kScattering = 3;                  // load kind without a velocity of its own
-constexpr int32_t kPostVorMode = 2, kTestMode = 3;  // zebct3 word 18: the post-generation runs
 constexpr double kNoIncidentPressure = 1.0e30;      // reference pressure when node 1's is this large or more
 
 // One element and its images under the geometry-only planes, as impel gathers them.
@@ -61,7 +59,7 @@ bool radiation_case(int32_t l) { return zebct3.load_kind(l) != kScattering; }
 // printed D = 0 for a structure held still).
 dcomplex pressure(int32_t node, int32_t l) {
     const int64_t at = int64_t{l - 1} * matri9.ld + node;
-    const bool post = zebct3.generation == kPostVorMode || zebct3.generation == kTestMode;
+    const bool post = zebct3.generation == kPostVor || zebct3.generation == kPostVorTest;
     return post && matr10.allocated() ? matri9.b(at) + matr10(at) : matri9.b(at);
 }
 
@@ -145,7 +143,7 @@ void reference_velocities() {
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (!radiation_case(l)) continue;
         dcomplex& vref = zebct1.vref(l);
-        if (zebct3.load_kind(l) != 2 || (reference != 2 && reference != 3))
+        if (zebct3.load_kind(l) != kDisplacement || (reference != 2 && reference != 3))
             vref = dcomplex(0.0, 1.0) * zebct1.vav(l);
         else if (reference == 2)
             vref = i_omega_tau * largest_amplitude(l);
@@ -169,14 +167,14 @@ void reference_velocities() {
 void check_average_reference() {
     if (zebct3.ref_velocity != 0 && zebct3.ref_velocity != 1) return;
     bool displacements = false;
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l) displacements = displacements || zebct3.load_kind(l) == 2;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) displacements = displacements || zebct3.load_kind(l) == kDisplacement;
     if (!displacements) return;
     // Under a plane of antisymmetric load the normal velocity is odd across the plane: its average over the
     // complete body is zero whatever the displacements (the generating part alone printed Z and D of that
     // part, 93 % off D).
     if (sympb2.na > 0) {
         for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-            if (zebct3.load_kind(l) != 2) continue;
+            if (zebct3.load_kind(l) != kDisplacement) continue;
             lvlctr.set_int(4, l);
             fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);
         }
@@ -190,7 +188,7 @@ void check_average_reference() {
     const double planes = free_planes() ? double(1 << sympb2.nf) : 1.0;
     const double load = zebct2.omega * mater.density * zebct2.omega * zebct2.area * planes;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) != 2) continue;
+        if (zebct3.load_kind(l) != kDisplacement) continue;
         if (std::abs(zebct1.vav(l)) > kZeroAverage * load * std::abs(largest_amplitude(l))) continue;
         lvlctr.set_int(4, l);
         fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);

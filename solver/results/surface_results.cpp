@@ -30,8 +30,6 @@ namespace {
 
 constexpr std::string_view kKey = "EDTZEB  ";
 constexpr std::string_view kBannerKey = "EDTPRS  ";
-constexpr int32_t kPointSources = 1, kScattering = 3;  // load kinds
-constexpr int32_t kPostVor = 2, kTest = 3;             // generation modes
 constexpr int32_t kCartesian = 1;                      // result form
 
 constexpr std::string_view kRule = "(/,' *',69('-'),'*')";
@@ -52,7 +50,7 @@ void displacement_lines(int32_t l, int32_t k) {
 bool incident_pressures_needed() {
     if (sympb2.decomposed == 1) return true;
     const int32_t kinds = zebct3.load_kinds;
-    return kinds == 2 || kinds == 3 || (kinds == 1 && (zebct3.generation == kPostVor || zebct3.generation == kTest));
+    return kinds == 2 || kinds == 3 || (kinds == 1 && (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest));
 }
 
 // The point-source comparison as this stage lists it.
@@ -79,7 +77,7 @@ void table_heading(int32_t kind, bool cartesian) {
 
 void edtzeb() {
     const bool cartesian = zebct3.result_form == kCartesian;
-    const bool post = zebct3.generation == kPostVor || zebct3.generation == kTest;
+    const bool post = zebct3.generation == kPostVor || zebct3.generation == kPostVorTest;
     const int64_t ld = matri9.ld, rows = zebct3.rows;
     int32_t c = 0;  // the scattering cases printed, each with its column of "PRSINC"
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {

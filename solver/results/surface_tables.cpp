@@ -16,7 +16,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;  // load kinds
 // The point-source sums of a run at frequency 0 start from this single-precision value.
 constexpr float kStaticSeed = 1.0E-39f;
 

@@ -21,9 +21,9 @@ void prezeb() {
     if (zebct3.geometry == kGeometryAxi) check_axisymmetric_user_waves();
     inidat();
     prepfc();
-    if (zebct3.generation == 1)
+    if (zebct3.generation == kPreVor)
         preef1();
-    else if (zebct3.generation == 2 || zebct3.generation == 3)
+    else if (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest)
         preef2();
     if (zebct3.interpolation == 1 || zebct3.interpolation == 2) prepif();
 }

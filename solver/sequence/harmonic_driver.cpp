@@ -22,7 +22,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
-constexpr int32_t kPreVor = 1, kPostVor = 2, kTest = 3;
 
 // Builds the system of the current case; false when the driver ends here (the storage phase of a
 // three-dimensional body).
@@ -35,7 +34,7 @@ bool build_system() {
             pstifx();
             if (c.formulation == kCoupling) cnxsmi();
         }
-    } else if (c.generation == kPostVor || c.generation == kTest) {
+    } else if (c.generation == kPostVor || c.generation == kPostVorTest) {
         somprs();
     } else if (c.interpolation == kStoragePhase) {
         if (c.geometry == kGeometry3D) {
@@ -66,7 +65,7 @@ void zebhr() {
         if (zebct3.generation == 0 && zebct3.formulation != kRigidBaffle) {
             resol();
             chksol("RESOL");
-        } else if (zebct3.generation == kPostVor || zebct3.generation == kTest) {
+        } else if (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) {
             // The pressures summed from the structural displacements and the stored products, whose
             // finite values may still overflow the 32-bit reals of the tables.
             chksol("SOMPRS");

@@ -124,10 +124,10 @@ class Columns {
 public:
     Columns(std::string_view key, int32_t bs) : key_(key) {
         for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-            if (!(zebct3.load_kind(l) == 3 && ondpl2(l) == 0))
+            if (!(zebct3.load_kind(l) == kScattering && ondpl2(l) == 0))
                 loads_.push_back(&matri9.b(int64_t{l - 1} * matri9.ld + 1));
         for (int32_t k = 1; k <= dirc7.nfar; ++k)
-            if (dirc7.mode(k) == 1) nmono_ += dirc7.ndir(k);
+            if (dirc7.mode(k) == kMonostatic) nmono_ += dirc7.ndir(k);
         vlen_ = int64_t{dirc7.mono_records} * dirc7.mono_values;
         if (nmono_ > 0 && !allocate_array("ACOL8 ", matri8, kBatchVectors * vlen_)) {
             lvlctr.set_text(4, "ACOL8 ");

@@ -25,7 +25,6 @@ constexpr std::string_view kPrepif = "PREPIF  ";
 constexpr int32_t kSequentialRecl = 4088;
 constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
 constexpr int32_t kNotABound = 14;  // a storage run at neither bound frequency
-constexpr int32_t kInteriorFluid = 2;
 
 void remove_stale(std::string_view lname) {
     if (presnt(lname) == 1) del(lname);

@@ -38,7 +38,6 @@ namespace {
 constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kZeroDiagonal = 6;  // R(j, j) = 0: the columns of "A" are dependent
 constexpr int32_t kRankLoss = 7;      // warning: a diagonal term of R negligible beside the largest
-constexpr int32_t kQuadratic = 2;     // zebct3 word 37: nodal pressures
 constexpr int32_t kFitResidual = 8;   // the relative residual of a load case's fit
 constexpr int32_t kSeriesCannotFollow = 9;  // warning: the Fourier series cannot follow the surface pressure
 constexpr int32_t kRowsDoNotHold = 10;      // the null-field rows do not hold the solved nodal pressures
@@ -57,7 +56,7 @@ void timed_message(int32_t num) {
     vormsg(kKey, lunit.listing, num);   // messages: SOLCN 1 3 4
 }
 
-bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == 3 && ondpl2(l) != 0; }
+bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
 
 // The incident fields of the scattering cases into their right-hand sides: every row with its sign for
 // the null field (the null-field rows of a "PRSINC" column follow its n node rows); the node rows
@@ -313,7 +312,7 @@ void solcn() {
     timed_message(4);
     const int64_t ld = matri9.ld;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) == 3 && ondpl2(l) == 0) continue;
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
         for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];

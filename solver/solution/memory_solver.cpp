@@ -44,7 +44,7 @@ void timed_message(int32_t num) {
 int32_t monostatic_count() {
     int32_t nmono = 0;
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
-        if (dirc7.mode(k) == 1) nmono += dirc7.ndir(k);
+        if (dirc7.mode(k) == kMonostatic) nmono += dirc7.ndir(k);
     return nmono;
 }
 
@@ -95,7 +95,7 @@ void determinant(int32_t n, const std::vector<int32_t>& ipvt, std::vector<std::c
     nwpage(2);
     lvlctr.set_real(4, static_cast<float>(std::abs(det[0])));
     lvlctr.set_int(5, static_cast<int32_t>(det[1].real()));
-    if (zebct4.fluid_side == 1) {
+    if (zebct4.fluid_side == kExteriorFluid) {
         vormsg(kSolmem, lunit.listing, 5);
     } else {
         lvlctr.set_real(6, static_cast<float>(std::atan2(det[0].imag(), det[0].real()) * 180.0 / zebct1.pi));
@@ -166,7 +166,7 @@ void solmem() {
     if (zebct3.load_cases != 0) {
         timed_message(7);
         // The columns of B in runs of consecutive cases to solve, each run in one call.
-        const auto solved = [](int32_t l) { return !(zebct3.load_kind(l) == 3 && ondpl2(l) == 0); };
+        const auto solved = [](int32_t l) { return !(zebct3.load_kind(l) == kScattering && ondpl2(l) == 0); };
         for (int32_t l = 1; l <= zebct3.load_cases;) {
             if (!solved(l)) {
                 ++l;

@@ -276,7 +276,7 @@ void solca() {
 
     int32_t nmono = 0;
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
-        if (dirc7.mode(k) == 1) nmono += dirc7.ndir(k);
+        if (dirc7.mode(k) == kMonostatic) nmono += dirc7.ndir(k);
     if (nmono > 0) {
         const int32_t nrec = dirc7.mono_records, values = dirc7.mono_values;
         const int32_t per = nrec * values;

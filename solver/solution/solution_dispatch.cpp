@@ -30,7 +30,7 @@ bool last_case() { return sympb2.current_case == sympb2.cases; }
 void incident_right_hand_sides() {
     int32_t j = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (zebct3.load_kind(l) != 3 || ondpl2(l) == 0) continue;
+        if (zebct3.load_kind(l) != kScattering || ondpl2(l) == 0) continue;
         j += 1;
         const int64_t rows = zebct3.rows;
         for (int64_t i = 1; i <= rows; ++i) matri9.b((l - 1) * int64_t{matri9.ld} + i) = -matr11((j - 1) * rows + i);
