@@ -420,8 +420,8 @@ int main(int argc, char** argv) {
                 }
                 const std::string shown = threads > 0 ? std::to_string(threads) : "not set";
                 std::printf("| %zu | %s | %s | %s | %s | %.2f |%s %s | %s | %.1f-%.1f |", n, loaded ? "yes" : "no",
-                            shown.c_str(), seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu, against.c_str(),
-                            peak.c_str(), seconds(ours.cpu).c_str(), load_low, load_high);
+                            shown.c_str(), seconds(ours.whole).c_str(), seconds(lu).c_str(), ours.whole / lu,
+                            against.c_str(), peak.c_str(), seconds(ours.cpu).c_str(), load_low, load_high);
                 double rest = ours.whole;
                 for (double s : ours.stage) {
                     if (s < 0.0)
@@ -444,7 +444,8 @@ int main(int argc, char** argv) {
                                   "%zu nodes, %s competing load, %s threads: whole run %.2f of one thread's, "
                                   "assembly efficiency %.0f %% of %d",
                                   n, loaded ? "with" : "no", threads > 0 ? std::to_string(threads).c_str() : "unset",
-                                  f.whole / one.whole, 100.0 * one.stage[1] / ((threads > 0 ? threads : cores) * f.stage[1]),
+                                  f.whole / one.whole,
+                                  100.0 * one.stage[1] / ((threads > 0 ? threads : cores) * f.stage[1]),
                                   threads > 0 ? threads : cores);
                     summary.push_back(line);
                 }

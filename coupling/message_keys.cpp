@@ -1,5 +1,5 @@
-// The messages that the routines of coupling/ print, routine by routine: zebvorlink and zebap. The test of the message file keeps this table equal to
-// the sources.
+// The messages that the routines of coupling/ print, routine by routine: zebvorlink and zebap. The test of the message
+// file keeps this table equal to the sources.
 #include "coupling/message_keys.h"
 
 namespace zeb::vor {

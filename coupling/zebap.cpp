@@ -2,8 +2,8 @@
 #include "coupling/zebap.h"
 
 #include "coupling/message_keys.h"
-#include "runtime/second_allocator.h"
 #include "runtime/blocks.h"
+#include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 // Process entry of the coupling program zebvorlink.
 #include "coupling/message_keys.h"
-#include "runtime/second_allocator.h"
 #include "coupling/vorlink.h"
 #include "runtime/blocks.h"
+#include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/second_allocator.h"
 #include "coupling/vorlink.h"
 #include "coupling/zebap.h"
 #include "exchange/blocks.h"
@@ -20,6 +19,7 @@
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
+#include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Process entry of the mesh checker zeblg.
-#include "runtime/second_allocator.h"
 #include "meshcheck/meshcheck.h"
 #include "meshcheck/message_keys.h"
 #include "runtime/blocks.h"
+#include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 #include "solver/sequence/message_keys.h"
 

@@ -17,7 +17,6 @@ namespace zeb {
 
 namespace {
 
-
 // One scratch file being written (out) or read back.
 struct Scratch {
     int32_t lu;

@@ -25,8 +25,8 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kPreelm = "PREELM  ";
-constexpr int32_t kNodesPerLine = 10;                                     // kept nodes per listing line
-constexpr int32_t kPlaneMessage = 4;                                      // messages 4, 5, 6: the planes XOY, XOZ, YOZ
+constexpr int32_t kNodesPerLine = 10;  // kept nodes per listing line
+constexpr int32_t kPlaneMessage = 4;   // messages 4, 5, 6: the planes XOY, XOZ, YOZ
 
 // Symmetric (S) or antisymmetric (A) load on each free plane, in the order of the free planes, for
 // each case of two and of three free planes; with one free plane case 1 is S and every other A.

@@ -22,7 +22,7 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kFrequencyPhase = 2;                                    // interpolation phase
+constexpr int32_t kFrequencyPhase = 2;  // interpolation phase
 
 constexpr std::string_view kKey = "ZEBL19";
 // The refusals, each on the terminal and the listing.

@@ -43,7 +43,6 @@ constexpr Word kNone{"", ""};
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
 constexpr int32_t kTimeDomainAnalysis = 2, kSquareSignal = 3;
 
-
 bool interior() { return zebct4.fluid_side == kInteriorFluid; }
 
 bool scattering_case() {
@@ -91,8 +90,8 @@ constexpr Row kRows[] = {
     // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and
     // 205 %. Several origins bring the pressures to the mesh's error (the row check of the preparation).
     {[] {
-         return zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic && zebct3.geometry == kGeometry3D &&
-                cnuct3.norigins <= 1;
+         return zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic &&
+                zebct3.geometry == kGeometry3D && cnuct3.norigins <= 1;
      },
      [] { fatal_message(kKey, kSingleOriginNodal, kRefusedExit, FatalUnits::terminal_listing, 6); }},
     // SOLVING COUPLING with GENERATI PRE-VOR and geometry-only SYMMETRY planes: the exchange file would need

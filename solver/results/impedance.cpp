@@ -33,7 +33,7 @@ constexpr int32_t kZeroReference = 1;  // message: the reference velocity of a c
 constexpr int32_t kNotAMeshNode = 2;   // message: the reference node is no node of the mesh
 constexpr int32_t kStopExit = 3;
 
-constexpr double kNoIncidentPressure = 1.0e30;      // reference pressure when node 1's is this large or more
+constexpr double kNoIncidentPressure = 1.0e30;  // reference pressure when node 1's is this large or more
 
 // One element and its images under the geometry-only planes, as impel gathers them.
 struct ElementSet {
@@ -167,7 +167,8 @@ void reference_velocities() {
 void check_average_reference() {
     if (zebct3.ref_velocity != 0 && zebct3.ref_velocity != 1) return;
     bool displacements = false;
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l) displacements = displacements || zebct3.load_kind(l) == kDisplacement;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        displacements = displacements || zebct3.load_kind(l) == kDisplacement;
     if (!displacements) return;
     // Under a plane of antisymmetric load the normal velocity is odd across the plane: its average over the
     // complete body is zero whatever the displacements (the generating part alone printed Z and D of that

@@ -35,7 +35,7 @@ namespace {
 constexpr std::string_view kKey = "EDTCN   ";
 constexpr std::string_view kReconstructionKey = "CNNODP";
 constexpr int32_t kColumnsTooShort = 1;  // the columns of "B" have no room for the nodal pressures
-constexpr int32_t kCartesian = 1;                      // result form
+constexpr int32_t kCartesian = 1;        // result form
 
 constexpr std::string_view kCoefficient = "(' I =',I5,'  p =',I3,' q =',I3,'  a =',1P,D11.4,1X,1P,D11.4)";
 

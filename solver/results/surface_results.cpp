@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::string_view kKey = "EDTZEB  ";
 constexpr std::string_view kBannerKey = "EDTPRS  ";
-constexpr int32_t kCartesian = 1;                      // result form
+constexpr int32_t kCartesian = 1;  // result form
 
 constexpr std::string_view kRule = "(/,' *',69('-'),'*')";
 constexpr std::string_view kDisplacementLines = "(6X,1P,3(1X,E10.3),/,6X,1P,3(1X,E10.3),3X,E9.3)";
@@ -50,7 +50,8 @@ void displacement_lines(int32_t l, int32_t k) {
 bool incident_pressures_needed() {
     if (sympb2.decomposed == 1) return true;
     const int32_t kinds = zebct3.load_kinds;
-    return kinds == 2 || kinds == 3 || (kinds == 1 && (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest));
+    return kinds == 2 || kinds == 3 ||
+           (kinds == 1 && (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest));
 }
 
 // The point-source comparison as this stage lists it.

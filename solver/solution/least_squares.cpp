@@ -36,9 +36,9 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
-constexpr int32_t kZeroDiagonal = 6;  // R(j, j) = 0: the columns of "A" are dependent
-constexpr int32_t kRankLoss = 7;      // warning: a diagonal term of R negligible beside the largest
-constexpr int32_t kFitResidual = 8;   // the relative residual of a load case's fit
+constexpr int32_t kZeroDiagonal = 6;        // R(j, j) = 0: the columns of "A" are dependent
+constexpr int32_t kRankLoss = 7;            // warning: a diagonal term of R negligible beside the largest
+constexpr int32_t kFitResidual = 8;         // the relative residual of a load case's fit
 constexpr int32_t kSeriesCannotFollow = 9;  // warning: the Fourier series cannot follow the surface pressure
 constexpr int32_t kRowsDoNotHold = 10;      // the null-field rows do not hold the solved nodal pressures
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a

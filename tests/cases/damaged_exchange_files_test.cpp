@@ -212,10 +212,18 @@ TEST(DamagedExchangeFiles, ZebvorlinkRefusesEachBeforeWritingOrDeletingAnything)
         {"PRESB announcing no vector", {}, [] { put_int_at("case/case.presb", 4, 0); }, "MULAPB", 5, ""},
         {"PRESB holding more vectors than announced", {}, [] { put_int_at("case/case.presb", 4, 1); }, "MULAPB", 6, ""},
         // Bytes after the last vector that make no record: "cut short" before, a file damaged at its end.
-        {"PRESB with bytes after its last vector", {}, [] { append("case/case.presb", Bytes(5, 0xff)); }, "MULAPB", 6,
+        {"PRESB with bytes after its last vector",
+         {},
+         [] { append("case/case.presb", Bytes(5, 0xff)); },
+         "MULAPB",
+         6,
          ""},
-        {"PRESB with 4 KB of zeros after its last vector", {}, [] { append("case/case.presb", Bytes(4096, 0)); },
-         "MULAPB", 6, ""},
+        {"PRESB with 4 KB of zeros after its last vector",
+         {},
+         [] { append("case/case.presb", Bytes(4096, 0)); },
+         "MULAPB",
+         6,
+         ""},
         {"MATB with bytes after its last record", {}, [] { append("case/case.matb", Bytes(5, 0xff)); }, "RELTB", 3, ""},
         {"PRESB vector of five values",
          {},
@@ -674,7 +682,8 @@ TEST(DamagedExchangeFiles, AnInputThatCannotBeWrittenIsRefusedWithTheReason) {
         const int code = run_bound_by_permissions(zebtest::built(t.program), out);
         ASSERT_NE(code, 120) << "cannot drop the capabilities";
         EXPECT_EQ(code, 3) << out;
-        EXPECT_THAT(out, HasSubstr(std::string(t.named) + "     can be read but not written: Permission denied")) << out;
+        EXPECT_THAT(out, HasSubstr(std::string(t.named) + "     can be read but not written: Permission denied"))
+            << out;
         EXPECT_TRUE(snapshot() == before) << "a refused run leaves the files as they were";
         fs::permissions(t.file, fs::perms::owner_read | fs::perms::owner_write);
     }

@@ -85,7 +85,6 @@ TEST(MalformedInputs, TheBaseCasesRun) {
     }
 }
 
-
 // Time-domain command files that crashed the run (a use after free, a heap overflow, an abort), stopped
 // in the allocator, or printed histories of zeros.
 TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
@@ -121,7 +120,8 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
          "steps to cross the body and its field points"},
         {"axial coordinate -5625000", edit(td, "0.7071 -0.7071 0", "0.7071 -5625000 0"),
          "steps to cross the body and its field points"},
-        {"field point far off", edit(td, "ALGORITH MEMORY", "NEARFIEL\nNODES NUMBER 1\n0 -5625000 0\n\nALGORITH MEMORY"),
+        {"field point far off",
+         edit(td, "ALGORITH MEMORY", "NEARFIEL\nNODES NUMBER 1\n0 -5625000 0\n\nALGORITH MEMORY"),
          "steps to cross the body and its field points"},
     });
 }
@@ -172,8 +172,8 @@ TEST(MalformedInputs, LostRequestsAreRefused) {
         {"HELMHOLT without FREQUENC", edit(harmonic(), "FREQUENC\n100\n", ""), zero},
         {"HELMHOLT at E5", edit(harmonic(), "FREQUENC\n100\n", "FREQUENC\nE5\n"), zero},
         {"HELMHOLT on OBLICAXI without FREQUENC", edit(oblique, "FREQUENC\n100\n", ""), zero},
-        {"HELMHOLT on a surface without FREQUENC",
-         edit(zebtest::sphere_run("Pulsating sphere"), "FREQUENC\n100\n", ""), zero},
+        {"HELMHOLT on a surface without FREQUENC", edit(zebtest::sphere_run("Pulsating sphere"), "FREQUENC\n100\n", ""),
+         zero},
         {"no PROPAGAT", edit(harmonic(), "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n", ""),
          "No load case: without a PROPAGAT command the run would produce no result"},
     });

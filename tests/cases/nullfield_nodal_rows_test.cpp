@@ -34,16 +34,16 @@ std::string origins(int count, double d) {
 }
 
 // A pulsating sphere of radius 1 m at ka = 1 solved by SOLVING NULLFIEL with nodal pressures and the terms
-// of MAXDEGRE about the given origins: the sphere of 74 nodes (164 with 3 cube cuts), or the meridian of 8 generating lines (17
-// nodes, origins on its axis).
+// of MAXDEGRE about the given origins: the sphere of 74 nodes (164 with 3 cube cuts), or the meridian of 8 generating
+// lines (17 nodes, origins on its axis).
 RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_commands, int cube_cuts = 2) {
     zebtest::SphereRun run;
     run.set_ka(1.0, 1.0);
     zebtest::SphereLoad load;
     load.u = 1e-6;
-    std::string s =
-        meridian ? zebtest::meridian_command_file("sphere", zebtest::sphere_meridian(8), 1.0, {load}, run)
-                 : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(cube_cuts), 1.0, {load}, run);
+    std::string s = meridian ? zebtest::meridian_command_file("sphere", zebtest::sphere_meridian(8), 1.0, {load}, run)
+                             : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(cube_cuts), 1.0,
+                                                            {load}, run);
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     s.replace(s.find(helmholtz), helmholtz.size(),
               std::string("SOLVING NULLFIEL\nINTEGRAT\n4 4 ") + (meridian ? "16 16" : "8 8") + "\nMAXDEGRE\n" +
@@ -128,7 +128,8 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
         const double c = d / std::sqrt(3.0);
         for (double x : {-c, c})
             for (double y : {-c, c})
-                for (double z : {-c, c}) s += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(z) + '\n';
+                for (double z : {-c, c})
+                    s += std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(z) + '\n';
         return s + "CLOSENOD DESACTIV\n";
     };
     const std::string refusal = "the null-field equations do not hold the solved nodal";

@@ -141,10 +141,9 @@ inline const std::vector<Word>& words() {
 //                on the axis z (the quarter), the centre alone (the eighth)
 //   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
 //                r cos(theta) leaves at theta = pi / 2
-const std::set<std::string> kModifiers = {"genfirst", "closenodes", "fewrows",      "uncut",   "refmax",
-                                          "nodisp",   "fine",       "axialwave",    "origins", "irregular",
-                                          "quarter",  "eighth",     "planeorigins", "rounded", "withdecompos",
-                                          "nearorigins"};
+const std::set<std::string> kModifiers = {
+    "genfirst", "closenodes", "fewrows", "uncut",  "refmax",       "nodisp",  "fine",         "axialwave",
+    "origins",  "irregular",  "quarter", "eighth", "planeorigins", "rounded", "withdecompos", "nearorigins"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -547,8 +546,9 @@ inline std::string formulation_commands(const Options& o) {
     }
     if (o.has("nearorigins")) {
         const double d = 0.75 * kRadius, c = d / std::sqrt(3.0);
-        s << "ORIGINS\nNUMBER 15\n0 0 0\n" << d << " 0 0\n" << -d << " 0 0\n0 " << d << " 0\n0 " << -d << " 0\n0 0 " << d
-          << "\n0 0 " << -d << '\n';
+        s << "ORIGINS\nNUMBER 15\n0 0 0\n"
+          << d << " 0 0\n"
+          << -d << " 0 0\n0 " << d << " 0\n0 " << -d << " 0\n0 0 " << d << "\n0 0 " << -d << '\n';
         for (double x : {-c, c})
             for (double y : {-c, c})
                 for (double z : {-c, c}) s << x << ' ' << y << ' ' << z << '\n';

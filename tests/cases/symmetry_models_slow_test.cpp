@@ -735,8 +735,9 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
     // Seven origins of 81 terms: 567 rows, 7.7 times the nodes of the whole sphere, above the seven times that
     // the whole run needs.
     const std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
-    const std::string in_xoy = "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0.25 0.433 0\n-0.25 0.433 0\n0.25 -0.433 0\n"
-                               "-0.25 -0.433 0\nCLOSENOD DESACTIV\n";
+    const std::string in_xoy =
+        "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0.25 0.433 0\n-0.25 0.433 0\n0.25 -0.433 0\n"
+        "-0.25 -0.433 0\nCLOSENOD DESACTIV\n";
     const std::string on_z =
         "ORIGINS\nNUMBER 7\n0 0 0\n0 0 0.2\n0 0 -0.2\n0 0 0.4\n0 0 -0.4\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
     struct Tolerance {

@@ -36,8 +36,13 @@ const SettingsCase kCases[] = {
      {"OMP_NUM_THREADS=3", "OPENBLAS_NUM_THREADS=2"},
      {"  Threads: 3 for the loops (as set), 2 for the BLAS (as set), of "},
      ""},
-    {"OMP_NUM_THREADS alone", {"OMP_NUM_THREADS=5", "OPENBLAS_NUM_THREADS"}, {"  Threads: 5 for the loops (as set), 5 for the BLAS (as set), of "}, ""},
-    {"nothing set", {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"}, {" for the loops (fitted to the load), ", " for the BLAS (by the order), of "},
+    {"OMP_NUM_THREADS alone",
+     {"OMP_NUM_THREADS=5", "OPENBLAS_NUM_THREADS"},
+     {"  Threads: 5 for the loops (as set), 5 for the BLAS (as set), of "},
+     ""},
+    {"nothing set",
+     {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
+     {" for the loops (fitted to the load), ", " for the BLAS (by the order), of "},
      " 1 for the BLAS (by the order), of "},
 };
 

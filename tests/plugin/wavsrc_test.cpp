@@ -122,10 +122,10 @@ std::string results(const std::string& listing) {
 
 // On a meridian (PROBLEM AXI) the plug-in's wave is taken at each node for its whole ring. A user's wave
 // symmetric about the axis, exp(i k z) from a library first on the search path, gives the pressures of the
-// plane wave along the axis to the last printed digit, on the surface and in the far and near field. The delivered wave along -x varies round every ring
-// off the axis and is refused before the assembly, naming the case, the wave, the node and the spread: the
-// largest, at the equator (r = 1, k = 1), where |exp(-i k r cos phi) - exp(-i k r)| reaches 2 sin(1) = 1.68
-// of the largest value round the ring.
+// plane wave along the axis to the last printed digit, on the surface and in the far and near field. The delivered wave
+// along -x varies round every ring off the axis and is refused before the assembly, naming the case, the wave, the node
+// and the spread: the largest, at the equator (r = 1, k = 1), where |exp(-i k r cos phi) - exp(-i k r)| reaches 2
+// sin(1) = 1.68 of the largest value round the ring.
 TEST(Wavsrc, AMeridianTakesAWaveSymmetricAboutTheAxisAndRefusesAnother) {
     zebtest::TempDir dir;
     zebtest::SphereRun run;

@@ -42,7 +42,7 @@ private:
 
 struct QuotaCase {
     const char* name;
-    const char* cgroup;                         // proc/self/cgroup
+    const char* cgroup;                        // proc/self/cgroup
     std::map<std::string, std::string> files;  // below the cgroup mount
     int32_t cores;
 };
@@ -50,7 +50,10 @@ struct QuotaCase {
 const QuotaCase kQuotaCases[] = {
     {"v2 quota of 2.5 cores", "0::/job\n", {{"job/cpu.max", "250000 100000\n"}}, 3},
     {"v2 no quota", "0::/job\n", {{"job/cpu.max", "max 100000\n"}}, 0},
-    {"v2 parent's quota smaller", "0::/a/b\n", {{"a/cpu.max", "200000 100000\n"}, {"a/b/cpu.max", "600000 100000\n"}}, 2},
+    {"v2 parent's quota smaller",
+     "0::/a/b\n",
+     {{"a/cpu.max", "200000 100000\n"}, {"a/b/cpu.max", "600000 100000\n"}},
+     2},
     {"v2 root only (a container's own tree)", "0::/\n", {{"cpu.max", "400000 100000\n"}}, 4},
     {"v2 no file", "0::/job\n", {}, 0},
     {"v1 cpu,cpuacct",
@@ -61,10 +64,7 @@ const QuotaCase kQuotaCases[] = {
      "4:cpuacct,cpu:/job\n",
      {{"cpu/job/cpu.cfs_quota_us", "150000\n"}, {"cpu/job/cpu.cfs_period_us", "100000\n"}},
      2},
-    {"v1 no quota",
-     "1:cpu:/\n",
-     {{"cpu/cpu.cfs_quota_us", "-1\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}},
-     0},
+    {"v1 no quota", "1:cpu:/\n", {{"cpu/cpu.cfs_quota_us", "-1\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}}, 0},
     {"v1 memory controller only", "4:memory:/job\n", {{"memory/job/cpu.cfs_quota_us", "100000\n"}}, 0},
 };
 

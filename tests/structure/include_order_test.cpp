@@ -56,7 +56,8 @@ std::vector<std::string> backward_includes(const std::string& file, const std::s
         const std::string row = text.substr(start, end - start);
         std::smatch m;
         const auto later = [&](const std::string& h) {
-            return rank_of(h) > own || (own == kPrograms && rank_of(h) == kPrograms && top_folder(h) != top_folder(file));
+            return rank_of(h) > own ||
+                   (own == kPrograms && rank_of(h) == kPrograms && top_folder(h) != top_folder(file));
         };
         if (std::regex_search(row, m, include) && later(m[1]))
             bad.push_back(file + ":" + std::to_string(line) + " -> " + m[1].str());
@@ -84,8 +85,9 @@ TEST(IncludeOrder, FindsAnIncludeOfALaterFolder) {
     EXPECT_EQ(bad[0], "solver/kernels/x.cpp:4 -> solver/assembly/assembly.h");
     EXPECT_TRUE(backward_includes("solver/sequence/y.cpp", text).empty());
     // A program includes the layers below it and its own folder, not another program.
-    const std::string program = "#include \"meshcheck/meshcheck.h\"\n#include \"coupling/vorlink.h\"\n"
-                                "#include \"solver/sequence/main_sequence.h\"\n";
+    const std::string program =
+        "#include \"meshcheck/meshcheck.h\"\n#include \"coupling/vorlink.h\"\n"
+        "#include \"solver/sequence/main_sequence.h\"\n";
     EXPECT_EQ(backward_includes("meshcheck/zeblg.cpp", program),
               std::vector<std::string>{"meshcheck/zeblg.cpp:2 -> coupling/vorlink.h"});
 }

@@ -281,8 +281,8 @@ MsgFile read_msg_file(const fs::path& path) {
             f.errors.push_back(where + "number, language (0 or 1) or level column wrong");
             continue;
         }
-        f.records.push_back(
-            {static_cast<int>(i + 1), l.substr(0, 6), std::stoi(l.substr(6, 2)), l[8] - '0', l[9] - '0', l[10], l[11], l.substr(12)});
+        f.records.push_back({static_cast<int>(i + 1), l.substr(0, 6), std::stoi(l.substr(6, 2)), l[8] - '0', l[9] - '0',
+                             l[10], l[11], l.substr(12)});
     }
     return f;
 }

@@ -12,8 +12,8 @@
 
 #include "runtime/blocks.h"
 #include "solver/state/run_blocks.h"
-#include "tests/support/sphere_mesh.h"
 #include "tests/solver/control/stage_session.h"
+#include "tests/support/sphere_mesh.h"
 
 using namespace zeb;
 using ::testing::HasSubstr;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <complex>
 
-#include "tests/support/element_test_support.h"
 #include "solver/kernels/regular_integrals.h"
 #include "solver/kernels/singular_integrals.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

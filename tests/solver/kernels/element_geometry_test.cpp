@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "tests/support/element_test_support.h"
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "solver/state/gauss_blocks.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

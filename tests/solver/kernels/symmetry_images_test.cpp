@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/element_test_support.h"
 #include "solver/kernels/regular_integrals.h"
 #include "solver/state/plane_tolerance.h"
+#include "tests/support/element_test_support.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "runtime/platform/cpu_load.h"
-
 #include "solver/kernels/linpack.h"
 #include "tests/solver/kernels/random_matrix.h"
 

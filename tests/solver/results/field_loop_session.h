@@ -23,8 +23,8 @@
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
-#include "tests/support/sphere_mesh.h"
 #include "tests/solver/results/field_session.h"
+#include "tests/support/sphere_mesh.h"
 
 namespace zebtest {
 

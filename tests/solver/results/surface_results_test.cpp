@@ -508,8 +508,8 @@ TEST(SurfaceResults, IncidentPressureRecomputedBeforePrinting) {
 // as the rows alone, the size that rule once granted under a condition of its own, would take the nodal
 // pressures of load case 1 into those of load case 2 and past the end of "B": the run stops first.
 TEST(NullFieldSeries, NodalPressuresReplaceTheCoefficientsInColumnsOfTheRuleLength) {
-    const std::vector<std::array<float, 3>> xyz = {{1, 0, 0},  {0, 1, 0},   {0, 0, 1},   {-1, 0, 0},
-                                                   {0, -1, 0}, {0, 0, -1},  {0.6f, 0.8f, 0}, {0, 0.6f, -0.8f}};
+    const std::vector<std::array<float, 3>> xyz = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},       {-1, 0, 0},
+                                                   {0, -1, 0}, {0, 0, -1}, {0.6f, 0.8f, 0}, {0, 0.6f, -0.8f}};
     for (const bool short_columns : {false, true}) {
         SCOPED_TRACE(short_columns ? "columns of the rows alone" : "columns of the rule");
         Surface s;
@@ -540,7 +540,8 @@ TEST(NullFieldSeries, NodalPressuresReplaceTheCoefficientsInColumnsOfTheRuleLeng
         for (int32_t l = 1; l <= 2; ++l)
             for (int32_t k = 1; k <= 8; ++k) {
                 const auto& x = xyz[static_cast<std::size_t>(k - 1)];
-                EXPECT_EQ(s.b(k, l), fourier_pressure(&a[static_cast<std::size_t>(6 * (l - 1))], 1, 1, x[0], x[1], x[2]))
+                EXPECT_EQ(s.b(k, l),
+                          fourier_pressure(&a[static_cast<std::size_t>(6 * (l - 1))], 1, 1, x[0], x[1], x[2]))
                     << "node " << k << ", load case " << l;
             }
     }
