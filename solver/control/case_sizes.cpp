@@ -5,12 +5,15 @@
 #include "solver/control/case_sizes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/state/array_triples.h"
+#include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 
@@ -65,18 +68,190 @@ void check_rows_of_each_order(int32_t k) {
 // nodes, 21 rows: 0.15 %). Refused here, before any work; the solution judges its rows again (solcn).
 constexpr int64_t kRowsPerNode3D = 7;
 
+// The nodes of the whole body that a model cut by load-symmetry planes stands for: each node of the model
+// once for each of its distinct images, 2^(L - q) for a node on q of the L load planes. The rows of an
+// origin (every origin lies on every plane) are the whole body's rows folded onto the model, and the model's
+// solution is the whole body's from the same origins (to 1e-14), so the rows are judged against the whole
+// body's nodes. Counted on the model's own nodes, a half sphere passed with 405 rows for 45 nodes where the
+// whole sphere of 74, solved alike, was refused.
+int64_t body_nodes() {
+    const int32_t planes = std::min(sympb2.nload, 3);
+    if (zebct3.geometry != kGeometry3D || planes <= 0) return zebct3.n;
+    int64_t nodes = 0;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        int32_t on = 0;
+        for (int32_t p = 1; p <= planes; ++p) {
+            const int32_t code = sympb2.load_planes(p);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            if (code >= 1 && code <= 3 && in_plane(xyzpt1.xyz(4 - code, i))) ++on;
+        }
+        nodes += int64_t{1} << (planes - on);
+    }
+    return nodes;
+}
+
 void check_rows_for_nodes(int32_t k) {
     if (zebct3.formulation != kNullField || zebct3.pressure_form != kQuadratic) return;
     const bool body = zebct3.geometry == kGeometry3D;
-    const int64_t rows = int64_t{cnuct3.norigins} * k, nodes = zebct3.n;
+    const int64_t rows = int64_t{cnuct3.norigins} * k, nodes = body_nodes();
     const int64_t needed = body ? kRowsPerNode3D * nodes : nodes;
     if (rows >= needed) return;
     lvlctr.set_int(4, static_cast<int32_t>(rows));
     lvlctr.set_int(5, cnuct3.norigins);
     lvlctr.set_int(6, k);
-    lvlctr.set_int(7, zebct3.n);
+    lvlctr.set_int(7, static_cast<int32_t>(std::min<int64_t>(nodes, INT32_MAX)));
     lvlctr.set_int(8, static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX)));
     fatal_message(kKey, kTooFewRowsForNodes, kRefusedExit, FatalUnits::listing_terminal, 4);
+}
+
+// Null field with nodal pressures on a three-dimensional body: the origins of the whole body (each origin of
+// the model and its images through the symmetry planes) must spread in three dimensions. Measured on the
+// spheres of 164 and 290 nodes (radius 1.5, ka 1, pulsating and rigid in a wave at (60, 30) degrees, MAXDEGRE
+// 8, rows 7.5 to 13 times the nodes, every origin within half the radius):
+// - 27 origins spread about the centre gave 0.7 to 0.9 % on 290 nodes, 15 origins 1.3 % on 164;
+// - on one line (the z or the x axis) 173 to 265 times off on 290 nodes and 19 % to 12.8 times on 164, with
+//   relative residuals of 3e-6 that the residual check cannot see: wave functions about points of a line
+//   carry the azimuthal orders |m| <= MAXDEGRE round it and nothing else, so every nodal pattern of a higher
+//   order round the line is left to rounding. The 74-node sphere, whose nodes lie on 16 half-planes from the
+//   z axis, carries no higher order: 3 to 4.8 % from seven origins on the axis, whole or quarter;
+// - in one plane, through the centre along x + y + z = 0: 5.8 % on 74 nodes, 20 to 24 % on 164, 79 to 120 %
+//   on 290. In the plane XOY, a mirror plane of the mesh, the rows of each parity across the plane hold the
+//   pressure's part of that parity: 2.9 % and 8 % on the whole sphere of 290 nodes, and the half model that
+//   this plane cuts (whose origins must lie in it) 3.2 to 4.4 %, 3.5 % on 74 nodes.
+// Refused, before any work: origins on one line when the whole body's nodes lie on more than 2 MAXDEGRE
+// half-planes from it (the 74-node sphere, its quarter model included, lies on 16 and is kept), and origins
+// in one plane unless it is a declared load plane (the whole sphere's origins in XOY, 2.9 to 8 %, are
+// refused with the others: a plane of the body's mirror symmetry is not enough, the diagonal plane x = y of
+// the same mesh gave 15 to 33 %).
+// A Fourier series (at most a few dozen unknowns) was right from every one of these sets (0.12 to 0.15 %), and
+// the coupled formulation too, its Helmholtz rows holding the nodal pressures (1 to 3.3 %).
+constexpr int32_t kOriginsOnALine = 27, kOriginsInAPlane = 28;
+
+struct Point3 {
+    double x[3];
+};
+
+double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// P and its images through the declared planes, added to OUT.
+void add_with_images(const Point3& p, std::vector<Point3>& out) {
+    const int32_t planes = std::min(sympb2.ng, 3);
+    for (int32_t set = 0; set < (1 << planes); ++set) {
+        Point3 q = p;
+        for (int32_t b = 0; b < planes; ++b) {
+            const int32_t code = sympb2.geom_planes(b + 1);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            if ((set >> b & 1) != 0 && code >= 1 && code <= 3) q.x[3 - code] = -q.x[3 - code];
+        }
+        out.push_back(q);
+    }
+}
+
+// The expansion origins of the whole body.
+std::vector<Point3> body_origins() {
+    std::vector<Point3> out;
+    for (int32_t o = 1; o <= cnuct3.norigins && o <= kMaxOrigins; ++o)
+        add_with_images({{cnuct2.orig(1, o), cnuct2.orig(2, o), cnuct2.orig(3, o)}}, out);
+    return out;
+}
+
+// Whether every origin lies on one of the declared load planes.
+bool origins_on_load_plane(const std::vector<Point3>& pts) {
+    for (int32_t p = 1; p <= std::min(sympb2.nload, 3); ++p) {
+        const int32_t code = sympb2.load_planes(p);
+        if (code < 1 || code > 3) continue;
+        bool all = true;
+        for (const Point3& q : pts) all = all && in_plane(q.x[3 - code]);
+        if (all) return true;
+    }
+    return false;
+}
+
+// The nodes of the whole body.
+std::vector<Point3> body_node_points() {
+    std::vector<Point3> out;
+    for (int32_t i = 1; i <= zebct3.n; ++i)
+        add_with_images({{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)}}, out);
+    return out;
+}
+
+// Origins on the line through A along the unit vector U see the azimuthal orders |m| <= NMAX round it (NMAX
+// the highest degree of the terms). Nodes off the line on D distinct half-planes through it carry the orders
+// up to D / 2 and no others (a higher order aliases to a lower one on D azimuths): the rows see every nodal
+// pattern when D <= 2 NMAX. Azimuths within kInPlane radians are one.
+bool line_sees_every_order(const double a[3], const double u[3]) {
+    int32_t nmax = 0;
+    for (int32_t e = 1; e <= cnuct3.nterms; ++e) nmax = std::max(nmax, cnuct3.ideg(e));
+    // Two unit vectors across the line.
+    const double seed[3] = {std::fabs(u[0]) < 0.9 ? 1.0 : 0.0, std::fabs(u[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+    double e1[3] = {seed[0] - dot(seed, u) * u[0], seed[1] - dot(seed, u) * u[1], seed[2] - dot(seed, u) * u[2]};
+    const double l1 = std::sqrt(dot(e1, e1));
+    for (double& c : e1) c /= l1;
+    const double e2[3] = {u[1] * e1[2] - u[2] * e1[1], u[2] * e1[0] - u[0] * e1[2], u[0] * e1[1] - u[1] * e1[0]};
+    const double tol = in_plane_distance();
+    std::vector<double> phi;
+    for (const Point3& q : body_node_points()) {
+        const double d[3] = {q.x[0] - a[0], q.x[1] - a[1], q.x[2] - a[2]};
+        const double x = dot(d, e1), y = dot(d, e2);
+        if (std::hypot(x, y) > tol) phi.push_back(std::atan2(y, x));
+    }
+    if (phi.empty()) return true;
+    std::sort(phi.begin(), phi.end());
+    constexpr double kTwoPi = 6.283185307179586;
+    int64_t distinct = 1;
+    for (std::size_t i = 1; i < phi.size(); ++i)
+        if (phi[i] - phi[i - 1] > kInPlane) ++distinct;
+    if (distinct > 1 && phi.front() + kTwoPi - phi.back() <= kInPlane) --distinct;  // across -pi = pi
+    return distinct <= 2 * int64_t{nmax};
+}
+
+void check_origins_spread() {
+    if (zebct3.formulation != kNullField || zebct3.pressure_form != kQuadratic || zebct3.geometry != kGeometry3D ||
+        cnuct3.norigins < 2)
+        return;
+    const std::vector<Point3> pts = body_origins();
+    const double tol = in_plane_distance();
+    const double* a = pts.front().x;
+    // The farthest origin from the first gives the line's direction; the farthest from that line, the plane.
+    auto from_first = [&](const Point3& q, double d[3]) {
+        for (int c = 0; c < 3; ++c) d[c] = q.x[c] - a[c];
+    };
+    double u[3] = {0.0, 0.0, 0.0}, far = 0.0;
+    for (const Point3& q : pts) {
+        double d[3];
+        from_first(q, d);
+        if (const double len = std::sqrt(dot(d, d)); len > far) {
+            far = len;
+            for (int c = 0; c < 3; ++c) u[c] = d[c] / len;
+        }
+    }
+    double w[3] = {0.0, 0.0, 0.0}, off_line = 0.0;
+    for (const Point3& q : pts) {
+        double d[3];
+        from_first(q, d);
+        const double t = dot(d, u);
+        double r[3] = {d[0] - t * u[0], d[1] - t * u[1], d[2] - t * u[2]};
+        if (const double len = std::sqrt(dot(r, r)); len > off_line) {
+            off_line = len;
+            for (int c = 0; c < 3; ++c) w[c] = r[c] / len;
+        }
+    }
+    if (far <= tol) return;  // every origin at one point: the rows of each order judge it
+    int32_t num = 0;
+    if (off_line <= tol) {
+        if (!line_sees_every_order(a, u)) num = kOriginsOnALine;
+    } else {
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        double off_plane = 0.0;
+        for (const Point3& q : pts) {
+            double d[3];
+            from_first(q, d);
+            off_plane = std::max(off_plane, std::fabs(dot(d, n)));
+        }
+        if (off_plane <= tol && !origins_on_load_plane(pts)) num = kOriginsInAPlane;
+    }
+    if (num == 0) return;
+    lvlctr.set_int(4, cnuct3.norigins);
+    if (num == kOriginsOnALine) fatal_message(kKey, kOriginsOnALine, kRefusedExit, FatalUnits::listing_terminal, 8);
+    fatal_message(kKey, kOriginsInAPlane, kRefusedExit, FatalUnits::listing_terminal, 6);
 }
 
 // The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
@@ -152,6 +327,7 @@ int32_t null_field_terms() {
     if (zebct3.formulation == kNullField && zebct3.pressure_form == kFourier && k < zebct3.fourier_terms)
         fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
     check_rows_for_nodes(k);
+    check_origins_spread();
     check_rows_of_each_order(k);
     check_first_harmonic_series();
     return k;

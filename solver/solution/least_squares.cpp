@@ -221,6 +221,13 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
     return {};
 }
 
+// The mean residual of a load case's fit (SOLCN 5) is the root-mean-square over all the N rows of the
+// weighted system, the one that is solved: sqrt(|W (A x - b)|^2 / N). Every row carries a residual, not
+// only the first M (the first M entries of Q^H y are the fitted part, and the residual lives in the rows
+// M + 1 to N of that frame, spread over all N rows once turned back). The rows as assembled differ in scale by
+// many orders of magnitude (|h_n(kr)| of degree 8 near an origin is 1e9), so their unweighted mean would be
+// the error of the largest rows alone.
+//
 // The relative residual of the weighted least-squares fit of load case L, |W (A x - b)| / |W b|, on the
 // terminal and the listing, and what it says of the solution of a three-dimensional body.
 //
@@ -323,13 +330,10 @@ void solcn() {
         for (int32_t i = 0; i < n; ++i) weighted_residual += std::norm(rsd[static_cast<std::size_t>(i)]);
         fit_residual(l, weighted_rhs > 0.0 ? std::sqrt(weighted_residual / weighted_rhs) : 0.0);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
-        double sum = 0.0;
-        for (int32_t i = 0; i < m; ++i)
-            sum += std::norm(rsd[static_cast<std::size_t>(i)] / weight[static_cast<std::size_t>(i)]);
         if (mk < m) spread_solution(b, m, kept);
         nwpage(2);
         lvlctr.set_int(4, l);
-        lvlctr.set_real(5, static_cast<float>(std::sqrt(sum) / m));
+        lvlctr.set_real(5, static_cast<float>(n > 0 ? std::sqrt(weighted_residual / n) : 0.0));
         vormsg(kKey, lunit.listing, 5);
     }
     nwpage(1);

@@ -6,8 +6,11 @@
 // refused by their residual.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/solver/control/message_text.h"
 #include "tests/support/sphere_cases.h"
@@ -36,14 +39,26 @@ std::string origins(int count, double d) {
 // A pulsating sphere of radius 1 m at ka = 1 solved by SOLVING NULLFIEL with nodal pressures and the terms
 // of MAXDEGRE about the given origins: the sphere of 74 nodes (164 with 3 cube cuts), or the meridian of 8 generating
 // lines (17 nodes, origins on its axis).
-RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_commands, int cube_cuts = 2) {
+// PLANES, when given ("XOY", or "XOZ YOZ"), cuts the sphere to the part on their positive side and declares
+// them load-symmetry planes.
+RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_commands, int cube_cuts = 2,
+                    const std::string& planes = "") {
     zebtest::SphereRun run;
     run.set_ka(1.0, 1.0);
     zebtest::SphereLoad load;
     load.u = 1e-6;
+    zebtest::ElementFilter keep;
+    if (planes == "XOY") keep = [](const std::array<double, 3>& c) { return c[2] > 0.0; };
+    if (planes == "XOZ YOZ") keep = [](const std::array<double, 3>& c) { return c[0] > 0.0 && c[1] > 0.0; };
     std::string s = meridian ? zebtest::meridian_command_file("sphere", zebtest::sphere_meridian(8), 1.0, {load}, run)
-                             : zebtest::sphere_command_file("sphere", zebtest::sphere_of_quadrilaterals(cube_cuts), 1.0,
-                                                            {load}, run);
+                             : zebtest::sphere_command_file(
+                                   "sphere", zebtest::sphere_of_quadrilaterals(cube_cuts, 1.0, keep), 1.0, {load}, run);
+    if (!planes.empty()) {
+        std::string declared;
+        std::istringstream names(planes);
+        for (std::string name; names >> name;) declared += "PLANE " + name + "\n";
+        s.insert(s.find("EXTERNAL"), "SYMMETRY\nGEOMETRY SYMMETRI\n" + declared + "LOAD SYMMETRI\n" + declared + "\n");
+    }
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     s.replace(s.find(helmholtz), helmholtz.size(),
               std::string("SOLVING NULLFIEL\nINTEGRAT\n4 4 ") + (meridian ? "16 16" : "8 8") + "\nMAXDEGRE\n" +
@@ -146,6 +161,75 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
         // Refused before any surface result is printed.
         EXPECT_EQ(has(run.listing, "Results of load case"), !refused);
     }
+}
+
+// ORIGINS with the given points (x y z each), CLOSENOD DESACTIV.
+std::string origin_list(const std::vector<std::array<double, 3>>& points) {
+    std::ostringstream s;
+    s << "ORIGINS\nNUMBER " << points.size() << '\n';
+    for (const auto& p : points) s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    return s.str() + "CLOSENOD DESACTIV\n";
+}
+
+// COUNT origins: the centre and COUNT - 1 at 0.5 round it in the plane spanned by U and V, or on the line
+// along U (V zero) at equal steps from -0.5 to 0.5.
+std::string origins_in(int count, std::array<double, 3> u, std::array<double, 3> v) {
+    std::vector<std::array<double, 3>> points;
+    const bool line = v == std::array<double, 3>{0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        const double a = line ? -0.5 + i / (count - 1.0) : 0.5 * std::cos(6.283185307179586 * i / (count - 1));
+        const double b = line ? 0.0 : 0.5 * std::sin(6.283185307179586 * i / (count - 1));
+        if (!line && i == count - 1) {
+            points.push_back({0, 0, 0});
+            continue;
+        }
+        points.push_back({a * u[0] + b * v[0], a * u[1] + b * v[1], a * u[2] + b * v[2]});
+    }
+    return origin_list(points);
+}
+
+// The rows are judged against the nodes of the whole body: a model cut by load planes stands for the whole
+// body, whose run from the same origins it equals. A half sphere of 45 nodes (74 on the whole sphere) with
+// five origins in its plane has 405 rows, enough for its own nodes but not for the body's 518 (measured on
+// the half of 290 nodes, origins in XOY: 3.6 times the body's nodes 6.4 % and 10 % off, 7.3 times and more
+// 2.8 to 5.1 %). The origins of the whole body must spread in three dimensions: origins on one line see
+// no pressure pattern round it of an order above MAXDEGRE (164 nodes on 24 half-planes from the z axis: 19 %
+// to 12.8 times off), except on a body whose nodes lie on at most 2 MAXDEGRE half-planes from the line (the
+// 74-node sphere, 16: 3 to 4.8 %); origins in one plane are refused unless it is a load plane (a plane through
+// the centre along x + y + z = 0: 24 % on 164 nodes, 120 % on 290).
+TEST(NullFieldNodalRows, WholeBodyNodesAndOriginsAreJudged) {
+    const std::array<double, 3> x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, none{0, 0, 0};
+    const std::array<double, 3> t1{0.7071067811865476, -0.7071067811865476, 0},
+        t2{0.4082482904638630, 0.4082482904638630, -0.8164965809277260};
+    const struct {
+        const char* name;
+        int cuts;
+        const char* planes;
+        std::string origins;
+        int refusal;  // INIDAT number, 0 when the run goes through
+    } rows[] = {
+        {"half of 74 nodes, 5 origins in XOY: 405 rows for the body's 74", 2, "XOY", origins_in(5, x, y), 5},
+        {"half of 74 nodes, 7 origins in XOY: 567 rows", 2, "XOY", origins_in(7, x, y), 0},
+        {"quarter of 74 nodes, 7 origins on the z axis: 16 half-planes", 2, "XOZ YOZ", origins_in(7, z, none), 0},
+        {"whole 74 nodes, 7 origins on the z axis: 16 half-planes", 2, "", origins_in(7, z, none), 0},
+        {"whole 164 nodes, 15 origins on the z axis: 24 half-planes", 3, "", origins_in(15, z, none), 27},
+        {"whole 164 nodes, 15 origins on the x axis", 3, "", origins_in(15, x, none), 27},
+        {"whole 74 nodes, 7 origins in XOY, no load plane", 2, "", origins_in(7, x, y), 28},
+        {"whole 164 nodes, 15 origins in the plane x + y + z = 0", 3, "", origins_in(15, t1, t2), 28},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const RunResult run = nodal_run(false, 8, r.origins, r.cuts, r.planes);
+        EXPECT_EQ(run.exit_code, r.refusal != 0 ? 3 : 0) << run.terminal;
+        if (r.refusal == 0) continue;
+        const std::string text = zebtest::message_text("INIDAT", r.refusal, kEnglish);
+        EXPECT_TRUE(has(run.terminal, text)) << run.terminal;
+        EXPECT_TRUE(has(run.listing, text)) << run.listing;
+        EXPECT_FALSE(has(run.listing, zebtest::message_text("SOLCN", 1, kEnglish))) << "solved";
+    }
+    // The count printed is the body's.
+    const RunResult half = nodal_run(false, 8, origins_in(5, x, y), 2, "XOY");
+    EXPECT_TRUE(has(half.listing, "405 null-field equations, 5 origins of 81 terms, for 74 nodes;")) << half.listing;
 }
 
 }  // namespace

@@ -137,13 +137,18 @@ inline const std::vector<Word>& words() {
 //   withdecompos beside the load plane a second plane, XOZ, of the geometry only, and DECOMPOS
 //   quarter      under a load plane, the quarter sphere x, y > 0 (load planes XOZ and YOZ) in place of the half
 //   eighth       under a load plane, the eighth sphere x, y, z > 0 (load planes XOY, XOZ and YOZ)
-//   planeorigins ORIGINS on every plane of the model: the centre and +-0.5 on the axes x and y (the half),
-//                on the axis z (the quarter), the centre alone (the eighth)
+//   planeorigins ORIGINS on every plane of the model, seven (567 rows, above seven times the 74 nodes of the
+//                whole sphere): the centre and six at 0.5 round it in XOY (the half, or the whole sphere),
+//                0, +-0.15, +-0.3 and +-0.45 on the axis z (the quarter), the centre alone (the eighth)
+//   fewplaneorigins  ORIGINS: the centre and +-0.5 on the axes x and y (405 rows, below seven times the
+//                whole sphere's 74 nodes)
+//   lineorigins  ORIGINS: fifteen on the axis z from -0.5 to 0.5
 //   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
 //                r cos(theta) leaves at theta = pi / 2
 const std::set<std::string> kModifiers = {
-    "genfirst", "closenodes", "fewrows", "uncut",  "refmax",       "nodisp",  "fine",         "axialwave",
-    "origins",  "irregular",  "quarter", "eighth", "planeorigins", "rounded", "withdecompos", "nearorigins"};
+    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
+    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
+    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -539,9 +544,17 @@ inline std::string formulation_commands(const Options& o) {
         if (o.has("eighth"))
             s << "NUMBER 1\n0 0 0\n";
         else if (o.has("quarter"))
-            s << "NUMBER 3\n0 0 0\n0 0 0.5\n0 0 -0.5\n";
+            s << "NUMBER 7\n0 0 0\n0 0 0.15\n0 0 -0.15\n0 0 0.3\n0 0 -0.3\n0 0 0.45\n0 0 -0.45\n";
         else
-            s << "NUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n";
+            s << "NUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0.25 0.4330127 0\n-0.25 0.4330127 0\n0.25 -0.4330127 0\n"
+                 "-0.25 -0.4330127 0\n";
+        s << "CLOSENOD DESACTIV\n";
+    }
+    if (o.has("fewplaneorigins"))
+        s << "ORIGINS\nNUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\nCLOSENOD DESACTIV\n";
+    if (o.has("lineorigins")) {
+        s << "ORIGINS\nNUMBER 15\n";
+        for (int i = 0; i < 15; ++i) s << "0 0 " << -0.5 + i / 14.0 << '\n';
         s << "CLOSENOD DESACTIV\n";
     }
     if (o.has("nearorigins")) {

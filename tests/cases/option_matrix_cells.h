@@ -147,16 +147,26 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d coupling memory pulsating surface loadsym", right(0.035)},
         {"3d nullfourier memory pulsating surface geomonly", refused("VEROC", 4)},
         // The null field with load planes, every origin on every plane: the half, quarter and eighth models
-        // give the whole sphere's numbers from the same origins (measured 2.68 % for the pulsating sphere,
-        // 4.38 % for the oscillating one from the five origins in XOY; 6.56 % in the wave along z from three
-        // origins on the z axis, as the whole sphere from those three). An origin off a plane is refused with
-        // or without load symmetry; the eighth's one origin falls under the single-origin rule.
-        {"3d nullquad memory loadsym pulsating surface planeorigins", right(0.054)},
-        {"3d nullquad memory loadanti oscillating surface planeorigins", right(0.088)},
+        // give the whole sphere's numbers from the same origins, seven of them, enough rows for the whole
+        // sphere's 74 nodes (measured 3.56 % for the pulsating sphere and 4.44 % for the oscillating one from
+        // seven origins in XOY, near field 1.45 %; the quarter 2.97 % pulsating and 2.71 % in the wave along z
+        // from seven on the z axis). An origin off a plane is refused with or without load symmetry; the
+        // eighth's one origin falls under the single-origin rule.
+        {"3d nullquad memory loadsym pulsating surface planeorigins", right(0.072)},
+        {"3d nullquad memory loadanti oscillating surface planeorigins", right(0.089)},
         {"3d nullquad memory loadsym wave near planeorigins", right(0.029)},
-        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", right(0.053)},
-        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", right(0.13)},
+        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", right(0.06)},
+        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", right(0.055)},
         {"3d nullquad memory loadsym pulsating surface eighth planeorigins", refused("NOTAVL", 4)},
+        // The rows are judged against the whole body's nodes: five origins in the half's plane are 405 rows,
+        // enough for the half's 45 nodes but not for the sphere's 74 that it stands for.
+        {"3d nullquad memory loadsym pulsating surface fewplaneorigins", refused("INIDAT", 5)},
+        // The origins of the whole body must spread: in one plane that is no load plane, or on one line round
+        // which the nodes lie on more than 2 MAXDEGRE half-planes (164 nodes: 24), they are refused; on the
+        // 74-node sphere (16 half-planes round z) fifteen on the z axis are right (measured 3.61 %).
+        {"3d nullquad memory pulsating surface planeorigins", refused("INIDAT", 28)},
+        {"3d nullquad memory pulsating surface fine lineorigins", refused("INIDAT", 27)},
+        {"3d nullquad memory wave surface lineorigins", right(0.072)},
         {"3d nullfourier memory loadsym pulsating surface eighth", refused("VEROC", 4)},
         {"3d nullquad memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
         {"3d coupling memory loadsym pulsating surface origins", refused("CHKVAL", 5)},

@@ -180,7 +180,8 @@ TEST(Zeblg, RefusalsEndWithCodeThreeBeforeAnyElementIsMeasured) {
         return s + "\n";
     };
     const std::string nullfield = "SOLVING NULLFIEL\nPRESSURE\nQUADRATI\nMAXDEGRE\n";
-    const std::string origins = "ORIGINS\nNUMBER 4\n0 0 0\n0 0 0.1\n0 0 -0.1\n0 0.1 0\nCLOSENOD DESACTIV\n";
+    // Four origins spread in three dimensions (in one plane they are refused, INIDAT 28).
+    const std::string origins = "ORIGINS\nNUMBER 4\n0 0 0\n0 0 0.1\n0.1 0 0\n0 0.1 0\nCLOSENOD DESACTIV\n";
     struct Case {
         std::string name;
         std::string extra;  // commands before END

@@ -1,9 +1,10 @@
 // The least-squares solution of an over-determined system (solcn) on systems whose rows are all weighted
 // alike (no null-field origin): a random full-rank tall system against the solution of its normal
-// equations, and a square system, whose residual is exactly zero.
+// equations, a square system, whose residual is exactly zero, and a system whose mean residual is known.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <random>
 #include <sstream>
@@ -116,6 +117,19 @@ TEST_F(LeastSquares, SquareSystemHasAResidualOfZero) {
     }
     EXPECT_LT(worst, 1e-12);
     EXPECT_EQ(printed_residual(), 0.0) << zebtest::line_with(listing(), "mean least-squares residual");
+}
+
+// The mean residual is that of every row, not of the first M: three equations x = 1, 2, 3 in one unknown
+// give x = 2 and the residuals -1, 0, 1, whose root-mean-square is sqrt(2/3) (the first row alone said 1).
+TEST_F(LeastSquares, MeanResidualAveragesEveryRow) {
+    make(3, 1, 1u);
+    a_ = {1.0, 1.0, 1.0};
+    b_ = {1.0, 2.0, 3.0};
+    std::copy(a_.begin(), a_.end(), matri1.ptr);
+    std::copy(b_.begin(), b_.end(), matri9.b.ptr);
+    solcn();
+    EXPECT_NEAR(b(1, 1).real(), 2.0, 1e-14);
+    EXPECT_NEAR(printed_residual(), std::sqrt(2.0 / 3.0), 1e-4) << zebtest::line_with(listing(), "mean least");
 }
 
 }  // namespace
