@@ -38,6 +38,7 @@ constexpr Word kPropagat{"PROPAGAT", "PROPAGAT"}, kScatteri{"DIFFRACT", "SCATTER
 constexpr Word kMonostat{"MONOSTAT", "MONOSTAT"};
 constexpr Word kProblem{"PROBLEME", "PROBLEM"}, kOblicaxi{"OBLIQUEA", "OBLICAXI"};
 constexpr Word kPressureProgramm{"PRESSION", "PRESSURE"}, kProgramm{"PROGRAMM", "PROGRAMM"};
+constexpr Word kFourierWord{"FOURIER", "FOURIER"};
 constexpr Word kNone{"", ""};
 
 // zebct3 word 18 (generation mode), zebtrn1 words 1 (analysis) and 109 (signal kind).
@@ -130,6 +131,17 @@ constexpr Row kRows[] = {
     // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
     // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
+    // SOLVING COUPLING with PRESSURE FOURIER on a three-dimensional body: the least-squares solution follows
+    // neither the series nor the Helmholtz rows where the series cannot hold the pressure, and its residual
+    // does not tell it. Spheres of 74 and 290 nodes with the poles at nodes: a wave at (50, 20) degrees,
+    // FOURIER 5 3 and 6 2, 6.7 to 8.9 % off at ka 0.7 (residual 0.015 to 0.023), 22 to 30 % at ka 2; with the
+    // poles inside elements the pulsating sphere itself 12 to 44 % off on 164 nodes (QUADRATI 0.4 to 0.9 %).
+    // The meridian's series (PROBLEM AXI) is right (0.04 to 0.5 %).
+    {[] {
+         return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier &&
+                zebct3.geometry == kGeometry3D;
+     },
+     [] { refuse(kSolving, kCouplingWord, kPressureProgramm, kFourierWord); }},
     // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic pattern of the rigid sphere came out 191 % off
     // (1.4 % with SOLVING HELMHOLT).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },

@@ -257,21 +257,16 @@ TEST(CoupledSphere, HelmholtzRowsAreThoseOfThePlainSystem) {
 }
 
 // The pressure as a Fourier series in the null-field rows (its coefficients replaced by their analysis
-// integrals over the elements), at the irregular frequencies. The analysis integrals weigh a grid point by
-// the Jacobian of the polar and azimuthal angles, singular on the axis: the 3-D mesh has the poles at nodes
-// (cube faces cut 8 x 8, 1154 nodes), where the grid does not reach them (a pole inside an element leaves
-// 2 to 3 %). Measured (pulsating, rigid): meridian 0.32 % and 0.04 % at ka = pi, 0.46 % and 0.15 % at
-// 4.4934; 3-D 0.11 % and 0.16 %, 0.11 % and 0.43 %.
+// integrals over the generating lines), at the irregular frequencies, on the meridian: measured (pulsating,
+// rigid) 0.32 % and 0.04 % at ka = pi, 0.46 % and 0.15 % at 4.4934. (On a 3-D body the coupled series is
+// refused: its residual does not tell its error.)
 TEST(CoupledSphere, FourierSeriesAtTheIrregularFrequencies) {
-    for (bool meridian : {true, false}) {
-        for (double ka : {kKaJ0, kKaJ1}) {
-            CoupledRun c{meridian, true, ka};
-            c.fourier = "10 0";
-            c.cuts = 8;
-            const Result r = run(c);
-            EXPECT_LT(r.pulsating, 1e-2) << label(c);
-            EXPECT_LT(r.wave, 1e-2) << label(c);
-        }
+    for (double ka : {kKaJ0, kKaJ1}) {
+        CoupledRun c{true, true, ka};
+        c.fourier = "10 0";
+        const Result r = run(c);
+        EXPECT_LT(r.pulsating, 1e-2) << label(c);
+        EXPECT_LT(r.wave, 1e-2) << label(c);
     }
 }
 
