@@ -277,7 +277,8 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
     const int32_t ng1 = gauss1.ng1;
     const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
     if (!e.harmonic) {
-        if (kept_td_.size() < std::size_t(slot + 1) * std::size_t(n)) kept_td_.resize(std::size_t(slot + 1) * std::size_t(n));
+        if (kept_td_.size() < std::size_t(slot + 1) * std::size_t(n))
+            kept_td_.resize(std::size_t(slot + 1) * std::size_t(n));
         if (lags_.empty()) lags_.resize(1);
     }
     h.owned = 0;
@@ -341,51 +342,48 @@ void MeridianBatch::rows() {
     const int32_t block_count = static_cast<int32_t>(blocks.size());
     // Every row against every held element, the rows in blocks handed out one at a time; in a block,
     // element after element, so that a row takes its terms in element order, whatever the thread count.
-#pragma omp parallel num_threads(threads) if (threads > 1)
-    {
-        std::vector<double>* lags = harmonic ? nullptr : &lags_[std::size_t(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-        for (int32_t b = 0; b < block_count; ++b) {
-            const int32_t first = blocks[std::size_t(b)].first, last = blocks[std::size_t(b)].last;
-            for (int32_t s = 0; s < held; ++s) {
-                const Held& h = held_[std::size_t(s)];
-                const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
-                const RingRuleScope scope(h.rule);
-                for (int32_t i = first; i <= last; ++i) {
-                    int32_t k = 0;
-                    while (k < h.owned && h.own_node[k] != i) ++k;
-                    const bool own = k < h.owned;
-                    const std::size_t at = batch_at(s, n, i);
-                    double alpha = 0.0;
-                    if (!harmonic) {
-                        double now[kLineNne];
-                        if (own) {
-                            std::copy(h.own_now[k], h.own_now[k] + kLineNne, now);
-                            alpha = h.own_alpha[k];
-                        } else {
-                            time_terms(e, i, h.work, nullptr, *lags, now, alpha, kept_td_[at]);
-                        }
-                        mhtzeb(i, kLineNne, h.nodes, now, alpha);
-                        continue;
-                    }
-                    dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+    for (int32_t b = 0; b < block_count; ++b) {
+        const int32_t first = blocks[std::size_t(b)].first, last = blocks[std::size_t(b)].last;
+        for (int32_t s = 0; s < held; ++s) {
+            const Held& h = held_[std::size_t(s)];
+            const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
+            const RingRuleScope scope(h.rule);
+            for (int32_t i = first; i <= last; ++i) {
+                int32_t k = 0;
+                while (k < h.owned && h.own_node[k] != i) ++k;
+                const bool own = k < h.owned;
+                const std::size_t at = batch_at(s, n, i);
+                double alpha = 0.0;
+                if (!harmonic) {
+                    double now[kLineNne];
                     if (own) {
-                        std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
-                        std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
+                        std::copy(h.own_now[k], h.own_now[k] + kLineNne, now);
                         alpha = h.own_alpha[k];
                     } else {
-                        harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
+                        time_terms(e, i, h.work, nullptr, lags_[std::size_t(omp_get_thread_num())], now, alpha,
+                                   kept_td_[at]);
                     }
-                    if (keep_h) {
-                        std::copy(hh, hh + kLineNne, kept_h_.data() + at * kLineNne);
-                        kept_alpha_[at] = alpha;
-                    } else {
-                        matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne),
-                               std::span<dcomplex>(hh, kLineNne), alpha, 0);
-                    }
-                    if (keep_g) std::copy(g, g + kLineNne, kept_g_.data() + at * kLineNne);
-                    if (e.rhs) savdps(i, kLineNne, h.dep, g);
+                    mhtzeb(i, kLineNne, h.nodes, now, alpha);
+                    continue;
                 }
+                dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+                if (own) {
+                    std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
+                    std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
+                    alpha = h.own_alpha[k];
+                } else {
+                    harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
+                }
+                if (keep_h) {
+                    std::copy(hh, hh + kLineNne, kept_h_.data() + at * kLineNne);
+                    kept_alpha_[at] = alpha;
+                } else {
+                    matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne), std::span<dcomplex>(hh, kLineNne),
+                           alpha, 0);
+                }
+                if (keep_g) std::copy(g, g + kLineNne, kept_g_.data() + at * kLineNne);
+                if (e.rhs) savdps(i, kLineNne, h.dep, g);
             }
         }
     }

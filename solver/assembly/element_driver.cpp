@@ -303,12 +303,13 @@ int32_t pass_threads(int64_t points) {
 
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
-    ElementBatch one;
+    ElementBatch one({}, 1);
     one.add(nne, nodes, imgnod, x, y, z, dep, depimg, iel);
     one.finish();
 }
 
-ElementBatch::ElementBatch(std::function<void(int32_t)> done) : done_(std::move(done)) {}
+ElementBatch::ElementBatch(std::function<void(int32_t)> done, int32_t elements)
+    : done_(std::move(done)), elements_(std::max(elements, 1)) {}
 ElementBatch::~ElementBatch() = default;
 
 int32_t ElementBatch::capacity() const {
@@ -318,7 +319,8 @@ int32_t ElementBatch::capacity() const {
     const int64_t per_element = int64_t{sizeof(Held)} + grid + (f.free_images > 0 ? int64_t{sizeof(Images)} : 0) +
                                 (f.keep_g ? terms : 0) +
                                 (f.keep_h ? terms + int64_t{f.n} * int64_t{sizeof(double)} : 0);
-    return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / per_element, 1, element_batch_limit));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(kBatchBytes / per_element, 1, std::min(element_batch_limit, elements_)));
 }
 
 int32_t element_batch_limit = ElementBatch::kBatchElements;
@@ -379,7 +381,8 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
 
 void ElementBatch::add_meridian(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep,
                                 int32_t iel, Hook opening) {
-    const int64_t most = std::clamp<int64_t>(kBatchBytes / MeridianBatch::bytes_per_element(), 1, element_batch_limit);
+    const int64_t most = std::clamp<int64_t>(kBatchBytes / MeridianBatch::bytes_per_element(), 1,
+                                             std::min(element_batch_limit, elements_));
     if (meridian_.size() >= most) run();
     meridian_.reserve(static_cast<int32_t>(std::min<int64_t>(most, std::max(zebct3.ne, 1))));
     const int32_t slot = meridian_.add(nodes, x, z, dep);

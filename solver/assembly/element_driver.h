@@ -71,8 +71,9 @@ public:
     struct Held;    // one held element
     struct Images;  // the free-plane images of one held element
 
-    // DONE(IEL) runs after each element's work, in element order (the assembly's progress lines).
-    explicit ElementBatch(std::function<void(int32_t)> done = {});
+    // DONE(IEL) runs after each element's work, in element order (the assembly's progress lines). ELEMENTS
+    // bounds the elements held at once (a batch of one element reserves no room for more).
+    explicit ElementBatch(std::function<void(int32_t)> done = {}, int32_t elements = kBatchElements);
     ~ElementBatch();
     ElementBatch(const ElementBatch&) = delete;
     ElementBatch& operator=(const ElementBatch&) = delete;
@@ -108,6 +109,7 @@ private:
     };
     int32_t capacity() const;
     std::function<void(int32_t)> done_;
+    int32_t elements_;
     std::vector<Entry> entries_;
     std::vector<Held> held_;
     int32_t count_ = 0;  // held elements in use

@@ -235,7 +235,7 @@ void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
     if (exchange && harmonic && !image_data && sympb2.nf != 0 && zebct3.geometry == kGeometry3D &&
         zebct3.formulation == kHelmholtz) {
         // The element through a batch of its own, whose kept terms give the images' groups.
-        ElementBatch one;
+        ElementBatch one({}, 1);
         one.add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
         one.run();
         write_image_groups(iel, nnod, s, one.last_single_layer_terms());
