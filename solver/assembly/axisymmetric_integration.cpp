@@ -3,7 +3,8 @@
 // element's meridian and ring tables are formed once and serve every other collocation node. One pass
 // (MeridianBatch) does it for a batch of elements or for one (eiwaxi): the rows are shared among the OpenMP
 // threads in blocks, each writes only its own rows, and the records are written after them in node order,
-// so everything comes out the same, to the bit, whatever the thread count. Nothing is allocated per node.
+// so everything comes out the same, to the bit, whatever the thread count. Nothing is allocated per node
+// but the time domain's records, whose length differs from node to node.
 //
 // In the time domain each pair (collocation node i, element node a) has the lag coefficients C(a, d) of
 // ikaxi_lags: C(a, 0) goes into row i of "H", the later lags onto MATG, one record per collocation node
