@@ -113,7 +113,7 @@ void asszeb() {
                 progress(iel);
             }
         }
-        batch.run();
+        batch.finish();
     }
     if (npage > 1) caflsh();
 

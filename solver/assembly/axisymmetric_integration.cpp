@@ -1,9 +1,10 @@
 // The generating-line driver: at the element's own nodes the line count is doubled (and the element split at
 // its middle node for the Gauss-Legendre kernel), each such node integrated on tables of its own; then the
-// element's meridian and ring tables are formed once and serve every other collocation node. Those nodes
-// are shared among the OpenMP threads: each writes only its own row, and the records are written after
-// them in node order, so everything comes out the same, to the bit, whatever the thread count. Nothing
-// is allocated per element or per node.
+// element's meridian and ring tables are formed once and serve every other collocation node. One pass
+// (MeridianBatch) does it for a batch of elements or for one (eiwaxi): the rows are shared among the OpenMP
+// threads in blocks, each writes only its own rows, and the records are written after them in node order,
+// so everything comes out the same, to the bit, whatever the thread count. Nothing is allocated per node
+// but the time domain's records, whose length differs from node to node.
 //
 // In the time domain each pair (collocation node i, element node a) has the lag coefficients C(a, d) of
 // ikaxi_lags: C(a, 0) goes into row i of "H", the later lags onto MATG, one record per collocation node
@@ -14,6 +15,8 @@
 //     node after node.
 // The time-domain solution adds C(a, d) P(N_a, m - d) to the right-hand side of node i at step m.
 #include "solver/assembly/axisymmetric_integration.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +44,6 @@ namespace zeb {
 namespace {
 
 constexpr double kFlatBound = 1.0e-5;
-constexpr int32_t kNodesPerChunk = 4;  // collocation nodes a thread takes at a time (each is hundreds of points)
 // A ring point (scalar sine and cosine, the static ring integrals) costs about three points of the
 // three-dimensional grid, in which pass_threads counts.
 constexpr int64_t kRingPointWeight = 3;
@@ -56,14 +58,7 @@ struct MeridianElement {
     double zmax;
     bool harmonic, gauss_legendre, exported, rhs, conjugate;
     double c, dt;
-    dcomplex* kept_g;                 // the MATB record of node I at [3 (I - 1)], when exported
-    std::vector<std::byte>* kept_td;  // the MATG record of node I at [I - 1], when not harmonic
 };
-
-// Records of every collocation node of one element, written in node order after the nodes are integrated.
-// Grown with the mesh, never per element.
-std::vector<dcomplex> kept_g;
-std::vector<std::vector<std::byte>> kept_td;
 
 // The MATG record of the lag coefficients C(a, d) at c[(a - 1) LD + d]: lag 0 is in "H"; of the later ones
 // each node keeps the run from its first to its last nonzero one.
@@ -91,13 +86,6 @@ void pack_lags(const double* c, int32_t ld, std::vector<std::byte>& out) {
         put(c + std::size_t(a) * std::size_t(ld) + std::size_t(first[a]), sizeof(double) * std::size_t(count[a]));
 }
 
-template <class T>
-T* grown(std::vector<T>& v, int32_t n, int32_t per_node) {
-    const std::size_t size = std::size_t(n) * std::size_t(per_node);
-    if (v.size() < size) v.resize(size);
-    return v.data();
-}
-
 // The terms of node I against the element on the tables in place (WORK, the ring rule in force), conjugated
 // for the "+IWT" convention. SPLIT: the element's middle node under the Gauss-Legendre kernel, integrated on
 // the two halves of the element (which rewrites the ring tables). OWN: node I is a node of the element,
@@ -122,33 +110,25 @@ void harmonic_terms(const MeridianElement& e, int32_t i, const MeridianWork& wor
         }
 }
 
-// Node I against the element on the tables in place (WORK, the ring tables, the line count of gauss1):
-// its row of the matrix (of "H" in the time domain), its free term and right-hand sides, and its record
-// at KEPT_G or KEPT_TD. SPLIT and OWN as for harmonic_terms.
-void integrate_node(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split,
-                    const OwnNode* own = nullptr) {
-    dcomplex g[3] = {}, h[3] = {};
-    double alpha = 0.0;
-    if (e.harmonic) {
-        harmonic_terms(e, i, work, split, own, g, h, alpha);
-        matzeb(i, 3, std::span<const int32_t>(e.nodes, 3), std::span<dcomplex>(h, 3), alpha, 0);
-        if (e.exported) std::copy(g, g + 3, e.kept_g + std::size_t(i - 1) * 3);
-    } else {
-        const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
-        const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
-        double a1[3] = {}, a2[3] = {}, a3[3] = {}, a4[3] = {};
-        ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag, own);
-        // The lags of every pair, each ring point at its own retarded time.
-        thread_local std::vector<double> lags;
-        const double cdt = e.c * e.dt;
-        const int32_t ld = ring_lag_bound(rp, zp, work, cdt);
-        if (lags.size() < std::size_t(3 * ld)) lags.resize(std::size_t(3 * ld));
-        ikaxi_lags(rp, zp, work, cdt, flag, lags.data(), ld, own);
-        const double now[3] = {lags[0], lags[std::size_t(ld)], lags[std::size_t(2 * ld)]};
-        mhtzeb(i, 3, e.nodes, now, alpha);
-        pack_lags(lags.data(), ld, e.kept_td[i - 1]);
-    }
-    if (e.rhs) savdps(i, 3, *e.dep, g);
+// The time-domain terms of node I against the element on the tables in place (WORK, the ring rule in
+// force): ALPHA, the current-step terms NOW (lag 0, which go into row I of "H") and the MATG RECORD of the
+// later lags. LAGS is the caller's work area. OWN as for harmonic_terms.
+void time_terms(const MeridianElement& e, int32_t i, const MeridianWork& work, const OwnNode* own,
+                std::vector<double>& lags, double* now, double& alpha, std::vector<std::byte>& record) {
+    const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
+    const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
+    double a1[3] = {}, a2[3] = {}, a3[3] = {}, a4[3] = {};
+    alpha = 0.0;
+    ikaxi(rp, zp, work, a1, a2, a3, a4, alpha, flag, own);
+    // The lags of every pair, each ring point at its own retarded time.
+    const double cdt = e.c * e.dt;
+    const int32_t ld = ring_lag_bound(rp, zp, work, cdt);
+    if (lags.size() < std::size_t(3 * ld)) lags.resize(std::size_t(3 * ld));
+    ikaxi_lags(rp, zp, work, cdt, flag, lags.data(), ld, own);
+    now[0] = lags[0];
+    now[1] = lags[std::size_t(ld)];
+    now[2] = lags[std::size_t(2 * ld)];
+    pack_lags(lags.data(), ld, record);
 }
 
 // What every collocation node reads of one element, from the run and the element's node data.
@@ -205,45 +185,9 @@ void own_nodes(const MeridianElement& e, int32_t ng2e, MeridianWork& work, Each 
 
 }  // namespace
 
-void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
-    const int32_t ng2_saved = gauss1.ng2;
-    const int32_t ng2e = element_ring_count(x);
-    gauss1.ng2 = ng2e;
-    const int32_t ng1 = gauss1.ng1, n = zebct3.n;
-
-    MeridianElement e = meridian_element(nodes, x, z, dep);
-    e.kept_g = e.exported ? grown(kept_g, n, 3) : nullptr;
-    if (!e.harmonic && kept_td.size() < std::size_t(n)) kept_td.resize(std::size_t(n));
-    e.kept_td = e.harmonic ? nullptr : kept_td.data();
-
-    MeridianWork work;
-    own_nodes(e, ng2e, work, [&](int32_t i, bool split, const OwnNode* own, const MeridianWork& w) {
-        integrate_node(e, i, w, split, own);
-    });
-
-    // Every other node on the element's own tables, which are only read from here on. Node I writes only
-    // row I and its own record, so the nodes are shared among the threads in any way: in small chunks, so
-    // that a thread the system holds back does not leave the others waiting.
-    auto special = [&](int32_t i) { return i == nodes[0] || i == nodes[1] || i == nodes[2]; };
-    p3n2d(x, z, work, ng1, ng2e);
-    const int32_t threads = pass_threads(int64_t{n} * ng1 * ng2e * kRingPointWeight);
-#pragma omp parallel for schedule(dynamic, kNodesPerChunk) num_threads(threads) if (threads > 1)
-    for (int32_t i = 1; i <= n; ++i)
-        if (!special(i)) integrate_node(e, i, work, false);
-
-    // The records, in node order.
-    for (int32_t i = 1; i <= n; ++i) {
-        if (e.exported)
-            exchange::write_values(luunit.matb, std::span<const dcomplex>(e.kept_g + std::size_t(i - 1) * 3, 3));
-        if (!e.harmonic) rio::write_record(zebtrn9.matg, e.kept_td[i - 1]);
-    }
-    // The element's rows went into its column buffer in the out-of-core storages: into the store with them.
-    if (e.harmonic) store_element_columns(kLineNne, nodes);
-    gauss1.ng2 = ng2_saved;
-}
-
 // One held meridian element: its node data, its ring rule (meridian table, ring tables copied at
-// their line count), and the terms of its own nodes, integrated when it was added.
+// their line count), and the terms of its own nodes, integrated when it was added (in the time domain
+// their current-step terms; their records go straight to the batch's).
 struct MeridianBatch::Held {
     int32_t nodes[kLineNne];
     float x[kLineNne], z[kLineNne];
@@ -254,15 +198,11 @@ struct MeridianBatch::Held {
     int32_t owned = 0;  // own nodes integrated apart
     int32_t own_node[kLineNne];
     dcomplex own_g[kLineNne][kLineNne], own_h[kLineNne][kLineNne];
+    double own_now[kLineNne][kLineNne];
     double own_alpha[kLineNne];
 };
 
 namespace {
-
-// The terms kept for the work after the rows, slot S, node I: G and H at [3 (S n + I - 1)], ALPHA at
-// [S n + I - 1]. Grown with the mesh, never per element.
-std::vector<dcomplex> batch_g, batch_h;
-std::vector<double> batch_alpha;
 
 std::size_t batch_at(int32_t slot, int32_t n, int32_t i) {
     return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
@@ -282,7 +222,28 @@ void point_rule(std::vector<double>& tables, RingRule& rule) {
                        rule.ng1};
 }
 
+// Frees the room of V.
+template <class T>
+void release_room(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+template <class T>
+int64_t room(const std::vector<T>& v) {
+    return int64_t(v.capacity() * sizeof(T));
+}
+
+bool harmonic_pass() { return zebtrn1.analysis != 2; }
+
 }  // namespace
+
+void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
+    MeridianBatch one;
+    one.reserve(1);
+    one.add(nodes, x, z, dep);
+    one.rows();
+    one.after(0);
+}
 
 MeridianBatch::MeridianBatch() = default;
 MeridianBatch::~MeridianBatch() = default;
@@ -296,12 +257,16 @@ int64_t MeridianBatch::bytes_per_element() {
            (keeps_g() ? terms : 0) + (keeps_h() ? terms + int64_t{zebct3.n} * int64_t{sizeof(double)} : 0);
 }
 
-int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
-    // Room for the mesh's elements at once: grown element by element, the held elements would be moved
+void MeridianBatch::reserve(int32_t elements) {
+    // Room for the batch's elements at once: grown element by element, the held elements would be moved
     // again and again into fresh memory.
-    if (held_.capacity() == 0) held_.reserve(std::size_t(std::clamp(zebct3.ne, 1, ElementBatch::kBatchElements)));
-    if (held_.size() <= std::size_t(count_)) held_.resize(std::size_t(count_) + 1);
-    Held& h = held_[std::size_t(count_)];
+    if (held_.capacity() < std::size_t(std::max(elements, 1))) held_.reserve(std::size_t(std::max(elements, 1)));
+}
+
+int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
+    const int32_t slot = count_, n = zebct3.n;
+    if (held_.size() <= std::size_t(slot)) held_.resize(std::size_t(slot) + 1);
+    Held& h = held_[std::size_t(slot)];
     std::copy(nodes, nodes + kLineNne, h.nodes);
     std::copy(x, x + kLineNne, h.x);
     std::copy(z, z + kLineNne, h.z);
@@ -312,6 +277,11 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
     gauss1.ng2 = ng2e;
     const int32_t ng1 = gauss1.ng1;
     const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
+    if (!e.harmonic) {
+        if (kept_td_.size() < std::size_t(slot + 1) * std::size_t(n))
+            kept_td_.resize(std::size_t(slot + 1) * std::size_t(n));
+        if (lags_.empty()) lags_.resize(1);
+    }
     h.owned = 0;
     own_nodes(e, ng2e, h.work, [&](int32_t i, bool split, const OwnNode* own, const MeridianWork& w) {
         const int32_t k = h.owned++;
@@ -319,7 +289,11 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
         std::fill_n(h.own_g[k], kLineNne, dcomplex{});
         std::fill_n(h.own_h[k], kLineNne, dcomplex{});
         h.own_alpha[k] = 0.0;
-        harmonic_terms(e, i, w, split, own, h.own_g[k], h.own_h[k], h.own_alpha[k]);
+        if (e.harmonic) {
+            harmonic_terms(e, i, w, split, own, h.own_g[k], h.own_h[k], h.own_alpha[k]);
+        } else {
+            time_terms(e, i, w, own, lags_[0], h.own_now[k], h.own_alpha[k], kept_td_[batch_at(slot, n, i)]);
+        }
     });
 
     // The element's tables, which the rows read on their threads while the next elements rewrite the
@@ -350,11 +324,12 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
 void MeridianBatch::rows() {
     const int32_t n = zebct3.n, held = count_;
     if (held == 0) return;
-    const bool keep_h = keeps_h(), keep_g = keeps_g();
+    const bool harmonic = harmonic_pass(), keep_h = harmonic && keeps_h(), keep_g = harmonic && keeps_g();
     const std::size_t terms = std::size_t(held) * std::size_t(n);
-    if (keep_g && batch_g.size() < terms * kLineNne) batch_g.resize(terms * kLineNne);
-    if (keep_h && batch_h.size() < terms * kLineNne) batch_h.resize(terms * kLineNne);
-    if (keep_h && batch_alpha.size() < terms) batch_alpha.resize(terms);
+    if (keep_g && kept_g_.size() < terms * kLineNne) kept_g_.resize(terms * kLineNne);
+    if (keep_h && kept_h_.size() < terms * kLineNne) kept_h_.resize(terms * kLineNne);
+    if (keep_h && kept_alpha_.size() < terms) kept_alpha_.resize(terms);
+    if (!harmonic && kept_td_.size() < terms) kept_td_.resize(terms);
 
     int64_t points = 0;
     for (int32_t s = 0; s < held; ++s) {
@@ -363,6 +338,7 @@ void MeridianBatch::rows() {
         points += int64_t{h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
     }
     const int32_t threads = pass_threads(int64_t{n} * points);
+    if (!harmonic && lags_.size() < std::size_t(threads)) lags_.resize(std::size_t(threads));
     const std::vector<RowBlock> blocks = row_blocks(n, threads);
     const int32_t block_count = static_cast<int32_t>(blocks.size());
     // Every row against every held element, the rows in blocks handed out one at a time; in a block,
@@ -375,26 +351,39 @@ void MeridianBatch::rows() {
             const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
             const RingRuleScope scope(h.rule);
             for (int32_t i = first; i <= last; ++i) {
-                dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
-                double alpha = 0.0;
                 int32_t k = 0;
                 while (k < h.owned && h.own_node[k] != i) ++k;
-                if (k < h.owned) {
+                const bool own = k < h.owned;
+                const std::size_t at = batch_at(s, n, i);
+                double alpha = 0.0;
+                if (!harmonic) {
+                    double now[kLineNne];
+                    if (own) {
+                        std::copy(h.own_now[k], h.own_now[k] + kLineNne, now);
+                        alpha = h.own_alpha[k];
+                    } else {
+                        time_terms(e, i, h.work, nullptr, lags_[std::size_t(omp_get_thread_num())], now, alpha,
+                                   kept_td_[at]);
+                    }
+                    mhtzeb(i, kLineNne, h.nodes, now, alpha);
+                    continue;
+                }
+                dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+                if (own) {
                     std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
                     std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
                     alpha = h.own_alpha[k];
                 } else {
                     harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
                 }
-                const std::size_t at = batch_at(s, n, i);
                 if (keep_h) {
-                    std::copy(hh, hh + kLineNne, batch_h.data() + at * kLineNne);
-                    batch_alpha[at] = alpha;
+                    std::copy(hh, hh + kLineNne, kept_h_.data() + at * kLineNne);
+                    kept_alpha_[at] = alpha;
                 } else {
                     matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne), std::span<dcomplex>(hh, kLineNne),
                            alpha, 0);
                 }
-                if (keep_g) std::copy(g, g + kLineNne, batch_g.data() + at * kLineNne);
+                if (keep_g) std::copy(g, g + kLineNne, kept_g_.data() + at * kLineNne);
                 if (e.rhs) savdps(i, kLineNne, h.dep, g);
             }
         }
@@ -404,18 +393,40 @@ void MeridianBatch::rows() {
 void MeridianBatch::after(int32_t slot) {
     const int32_t n = zebct3.n;
     Held& h = held_[std::size_t(slot)];
+    if (!harmonic_pass()) {
+        for (int32_t i = 1; i <= n; ++i) rio::write_record(zebtrn9.matg, kept_td_[batch_at(slot, n, i)]);
+        return;
+    }
     const bool keep_h = keeps_h(), keep_g = keeps_g();
     for (int32_t i = 1; i <= n; ++i) {
         const std::size_t at = batch_at(slot, n, i);
         if (keep_h)
             matzeb(i, kLineNne, std::span<const int32_t>(h.nodes, kLineNne),
-                   std::span<dcomplex>(batch_h.data() + at * kLineNne, kLineNne), batch_alpha[at], 0);
+                   std::span<dcomplex>(kept_h_.data() + at * kLineNne, kLineNne), kept_alpha_[at], 0);
         if (keep_g)
-            exchange::write_values(luunit.matb, std::span<const dcomplex>(batch_g.data() + at * kLineNne, kLineNne));
+            exchange::write_values(luunit.matb, std::span<const dcomplex>(kept_g_.data() + at * kLineNne, kLineNne));
     }
     store_element_columns(kLineNne, h.nodes);
 }
 
 void MeridianBatch::clear() { count_ = 0; }
+
+void MeridianBatch::release() {
+    count_ = 0;
+    release_room(held_);
+    release_room(kept_g_);
+    release_room(kept_h_);
+    release_room(kept_alpha_);
+    release_room(kept_td_);
+    release_room(lags_);
+}
+
+int64_t MeridianBatch::scratch_bytes() const {
+    int64_t bytes = room(held_) + room(kept_g_) + room(kept_h_) + room(kept_alpha_) + room(kept_td_) + room(lags_);
+    for (const Held& h : held_) bytes += room(h.tables);
+    for (const std::vector<std::byte>& r : kept_td_) bytes += room(r);
+    for (const std::vector<double>& l : lags_) bytes += room(l);
+    return bytes;
+}
 
 }  // namespace zeb

@@ -1,6 +1,7 @@
 // Integration of the 3-node meridian elements of axisymmetric bodies against every collocation node.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,16 +9,22 @@
 
 namespace zeb {
 
-// The meridian element of nodes NODES(1..3) at radii X and axial coordinates Z, load values DEP.
+// The meridian element of nodes NODES(1..3) at radii X and axial coordinates Z, load values DEP, harmonic
+// or in the time domain: a MeridianBatch of this one element.
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t iel);
 
-// The meridian elements of a harmonic assembly pass, held as ElementBatch holds the three-dimensional
-// ones: add does what comes before the other nodes in eiwaxi (ring count, own nodes on tables of their
-// own, the listing lines of both) and keeps the element's tables; rows integrates every collocation row
-// against every held element in one parallel region, blocks of rows handed out to the threads, a row's
-// terms in element order, so the numbers are those of eiwaxi element after element, to the bit, whatever
-// the thread count; after(SLOT) enters what lands outside a row (columns outside memory, MATB records),
-// in node order.
+// The meridian elements of an assembly pass, held as ElementBatch holds the three-dimensional ones: add
+// does what comes before the other nodes (ring count, own nodes on tables of their own, the listing lines
+// of both) and keeps the element's tables; rows integrates every collocation row against every held
+// element in one parallel region, blocks of rows handed out to the threads, a row's terms in element
+// order, so the numbers do not depend on the thread count nor on how the elements fall into batches;
+// after(SLOT) enters what lands outside a row (columns outside memory, MATB records, in the time domain
+// the MATG records of the later lags), in node order. eiwaxi is a batch of one element, and the time
+// domain goes through it one element at a time (its records differ in length from pair to pair, so room
+// for a batch of them cannot be set beforehand).
+//
+// Everything a batch holds is its own (held elements, kept terms and records, a work area per thread):
+// clear forgets the held elements and keeps the room for the next ones of the pass; release frees it.
 class MeridianBatch {
 public:
     struct Held;
@@ -26,20 +33,31 @@ public:
     MeridianBatch(const MeridianBatch&) = delete;
     MeridianBatch& operator=(const MeridianBatch&) = delete;
 
-    // What one held element takes (its tables and kept terms included).
+    // What one held element takes (its tables and kept terms included), in a harmonic pass.
     static int64_t bytes_per_element();
+    // Room for ELEMENTS held at once.
+    void reserve(int32_t elements);
     // Holds an element; returns its slot.
     int32_t add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep);
     int32_t size() const { return count_; }
     void rows();
     void after(int32_t slot);
     void clear();
+    void release();
+    // The bytes the batch's buffers take (reserved room included).
+    int64_t scratch_bytes() const;
 
 private:
     static bool keeps_h();
     static bool keeps_g();
     std::vector<Held> held_;
     int32_t count_ = 0;
+    // Kept for the work after the rows, slot S, node I: G and H at [3 (S n + I - 1)], ALPHA and the time
+    // domain's MATG record at [S n + I - 1].
+    std::vector<dcomplex> kept_g_, kept_h_;
+    std::vector<double> kept_alpha_;
+    std::vector<std::vector<std::byte>> kept_td_;
+    std::vector<std::vector<double>> lags_;  // the lag coefficients of a pair, a work area per thread of rows
 };
 
 }  // namespace zeb

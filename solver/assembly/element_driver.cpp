@@ -11,7 +11,8 @@
 // elsewhere (the right-hand sides of the free-plane images go to the rows of the image nodes, the MATB
 // records to a file, the element columns to the BLOCKS or SKYLINE store) is kept per element and node and
 // entered after the rows, element after element, node by node in order. Nothing is allocated per element
-// or per node.
+// or per node of a pass: the batch's buffers (held elements, packed grids, kept terms, a grid per thread)
+// are its own, grown once and kept from one run to the next until the pass finishes, which frees them.
 #include "solver/assembly/element_driver.h"
 
 #include <omp.h>
@@ -94,27 +95,32 @@ PassFlags pass_flags() {
 }  // namespace
 
 // One held element: what its rows read, fixed when it was added. Its grid is kept packed at its own
-// point count (held_grids), not in an ElementGrid of the largest order: a batch of a thousand elements
-// would otherwise write some 12 MB of fresh memory on one thread before the rows start, and the first
-// touch of fresh pages is slow (tens of microseconds a page on a virtual machine).
+// point count (in the batch's grids_), not in an ElementGrid of the largest order: a batch of a thousand
+// elements would otherwise write some 12 MB of fresh memory on one thread before the rows start, and the
+// first touch of fresh pages is slow (tens of microseconds a page on a virtual machine).
 struct ElementBatch::Held {
     int32_t iel, nne, low, high;  // LOW and HIGH bound the element's node numbers
     int32_t nodes[kMaxElementNodes];
     float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
     int32_t points;    // of the grid, padding included
-    std::size_t grid;  // the grid's first value in held_grids
+    std::size_t grid;  // the grid's first value in grids_
     ElementLoads dep;
+};
+
+// The free-plane images of a held element, for their right-hand sides: the load values of each image and
+// the positions of the element's nodes' images in it.
+struct ElementBatch::Images {
+    ElementLoads depimg[kMaxImages];
+    int32_t image_pos[kMaxImages][kMaxElementNodes];
 };
 
 namespace {
 
-// The grids of the held elements, point after point: x, y, z, the normal, the weight, then the shape values
-// (kGridValues doubles a point). Kept with the mesh, never allocated per element.
+// A held element's grid, point after point: x, y, z, the normal, the weight, then the shape values
+// (kGridValues doubles a point).
 constexpr std::size_t kGridValues = 7 + kGridNodes;
-std::vector<double> held_grids;
 
-void pack_grid(const ElementGrid& g, std::size_t at) {
-    double* v = held_grids.data() + at;
+void pack_grid(const ElementGrid& g, double* v) {
     for (int32_t m = 0; m < g.points; ++m, v += kGridValues) {
         v[0] = g.x[m];
         v[1] = g.y[m];
@@ -127,11 +133,10 @@ void pack_grid(const ElementGrid& g, std::size_t at) {
     }
 }
 
-// The grid of held element E, unpacked into G (a thread's own), as load_element_grid formed it.
-void unpack_grid(const ElementBatch::Held& e, ElementGrid& g) {
+// The grid of held element E, packed at V, unpacked into G (a thread's own), as load_element_grid formed it.
+void unpack_grid(const ElementBatch::Held& e, const double* v, ElementGrid& g) {
     g.nne = e.nne;
     g.points = e.points;
-    const double* v = held_grids.data() + e.grid;
     for (int32_t m = 0; m < e.points; ++m, v += kGridValues) {
         g.x[m] = v[0];
         g.y[m] = v[1];
@@ -144,28 +149,34 @@ void unpack_grid(const ElementBatch::Held& e, ElementGrid& g) {
     }
 }
 
-// The free-plane images of a held element, for their right-hand sides: the load values of each image and
-// the positions of the element's nodes' images in it.
-struct ImageLoads {
-    ElementLoads depimg[kMaxImages];
-    int32_t image_pos[kMaxImages][kMaxElementNodes];
+// The kept terms of a run (the batch's buffers): G and H of slot S, node I at [(S n + I - 1)
+// kMaxElementNodes], ALPHA at [S n + I - 1]; the free-plane images of slot S at [S].
+struct Kept {
+    dcomplex* g;
+    dcomplex* h;
+    double* alpha;
+    const ElementBatch::Images* images;
 };
-std::vector<ImageLoads> kept_images;  // slot S at [S]
-
-// The terms kept for the work after the rows, slot S (held element), node I: G and H at
-// [(S n + I - 1) kMaxElementNodes], ALPHA at [S n + I - 1]. Grown with the mesh, never per element.
-std::vector<dcomplex> kept_g, kept_h;
-std::vector<double> kept_alpha;
-int32_t last_slot = 0;  // the slot of the last element of the last batch
 
 std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
     return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
 }
 
+// Frees the room of V.
+template <class T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+template <class T>
+int64_t room(const std::vector<T>& v) {
+    return int64_t(v.capacity() * sizeof(T));
+}
+
 // Collocation node I against held element E: its row, its free term and, without free-plane images, its
 // right-hand sides; the terms the work after the rows needs into slot SLOT.
-void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, int32_t slot, int32_t i,
-                   double (*dist)[kMaxElementNodes]) {
+void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, const Kept& kept,
+                   int32_t slot, int32_t i, double (*dist)[kMaxElementNodes]) {
     const int32_t nne = e.nne;
     const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
     dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
@@ -205,32 +216,32 @@ void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const Elemen
     } else if (f.memory) {
         matzeb(i, nne, std::span<const int32_t>(e.nodes, nne), std::span<dcomplex>(h, nne), alpha, 0);
     } else {
-        std::copy(h, h + nne, kept_h.data() + at * kMaxElementNodes);
-        kept_alpha[at] = alpha;
+        std::copy(h, h + nne, kept.h + at * kMaxElementNodes);
+        kept.alpha[at] = alpha;
     }
-    if (f.keep_g) std::copy(g, g + nne, kept_g.data() + at * kMaxElementNodes);
+    if (f.keep_g) std::copy(g, g + nne, kept.g + at * kMaxElementNodes);
     if (f.rhs && f.free_images == 0) savdps(i, nne, e.dep, g);
 }
 
 // What element E leaves outside its rows, in node order: its columns outside memory, the MATB records and
 // the free-plane images' right-hand sides (added to the rows of the image nodes); then its columns into
 // the BLOCKS or SKYLINE store.
-void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
+void after_rows(const PassFlags& f, const ElementBatch::Held& e, const Kept& kept, int32_t slot) {
     const int32_t nne = e.nne;
     // Nothing kept (in memory, without records or free-plane images): nothing lands outside the rows, and
     // no pass over the nodes (n empty steps per element, on one thread).
     const bool outside_rows = f.keep_g || f.keep_h;
     for (int32_t i = 1; outside_rows && i <= f.n; ++i) {
         const std::size_t at = kept_at(slot, f.n, i) * kMaxElementNodes;
-        dcomplex* g = kept_g.data() + at;
+        dcomplex* g = kept.g + at;
         if (f.keep_h)
-            matzeb(i, nne, std::span<const int32_t>(e.nodes, nne), std::span<dcomplex>(kept_h.data() + at, nne),
-                   kept_alpha[kept_at(slot, f.n, i)], 0);
+            matzeb(i, nne, std::span<const int32_t>(e.nodes, nne), std::span<dcomplex>(kept.h + at, nne),
+                   kept.alpha[kept_at(slot, f.n, i)], 0);
         if (f.baffle && f.exported && !f.memory) matbfd(i, nne, e.nodes, g);
         if (f.records) exchange::write_values(luunit.matb, std::span<const dcomplex>(g, nne));
         if (f.free_images > 0) {
             savdps(i, nne, e.dep, g);
-            const ImageLoads& images = kept_images[std::size_t(slot)];
+            const ElementBatch::Images& images = kept.images[slot];
             for (int32_t k = 1; k <= f.free_images; ++k)
                 dpssym_at(sympb2.inod(i, k), nne, images.depimg[k - 1], g, images.image_pos[k - 1]);
         }
@@ -245,19 +256,6 @@ void after_rows(const PassFlags& f, ElementBatch::Held& e, int32_t slot) {
 }
 
 }  // namespace
-
-std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne) {
-    // The last held element's terms, from their slot (kMaxElementNodes a node) to NNE a node.
-    static std::vector<dcomplex> terms;
-    terms.assign(std::size_t(n) * std::size_t(nne), dcomplex{});
-    for (int32_t i = 1; i <= n; ++i) {
-        const std::size_t at = kept_at(last_slot, n, i) * kMaxElementNodes;
-        if (at + std::size_t(nne) > kept_g.size()) break;
-        std::copy(kept_g.begin() + std::ptrdiff_t(at), kept_g.begin() + std::ptrdiff_t(at + std::size_t(nne)),
-                  terms.begin() + std::ptrdiff_t(std::size_t(i - 1) * std::size_t(nne)));
-    }
-    return terms;
-}
 
 void eiwork(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x,
             const float* y, const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
@@ -305,22 +303,24 @@ int32_t pass_threads(int64_t points) {
 
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel) {
-    ElementBatch one;
+    ElementBatch one({}, 1);
     one.add(nne, nodes, imgnod, x, y, z, dep, depimg, iel);
-    one.run();
+    one.finish();
 }
 
-ElementBatch::ElementBatch(std::function<void(int32_t)> done) : done_(std::move(done)) {}
+ElementBatch::ElementBatch(std::function<void(int32_t)> done, int32_t elements)
+    : done_(std::move(done)), elements_(std::max(elements, 1)) {}
 ElementBatch::~ElementBatch() = default;
 
 int32_t ElementBatch::capacity() const {
     const PassFlags f = pass_flags();
     const int64_t terms = int64_t{f.n} * kMaxElementNodes * int64_t{sizeof(dcomplex)};
     const int64_t grid = int64_t{kMaxGridPoints} * int64_t{kGridValues * sizeof(double)};
-    const int64_t per_element = int64_t{sizeof(Held)} + grid + (f.free_images > 0 ? int64_t{sizeof(ImageLoads)} : 0) +
+    const int64_t per_element = int64_t{sizeof(Held)} + grid + (f.free_images > 0 ? int64_t{sizeof(Images)} : 0) +
                                 (f.keep_g ? terms : 0) +
                                 (f.keep_h ? terms + int64_t{f.n} * int64_t{sizeof(double)} : 0);
-    return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / per_element, 1, element_batch_limit));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(kBatchBytes / per_element, 1, std::min(element_batch_limit, elements_)));
 }
 
 int32_t element_batch_limit = ElementBatch::kBatchElements;
@@ -330,6 +330,7 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
                        Hook opening) {
     const int32_t most = capacity();
     if (count_ >= most) run();
+    last_slot_ = -1;
     if (nne == 8) {
         p8n2d(x, y, z, gauss1.ng1, gauss1.ng2);
     } else if (nne == 6) {
@@ -353,21 +354,22 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     e.low = *std::min_element(nodes, nodes + nne);
     e.high = *std::max_element(nodes, nodes + nne);
     e.dep = dep;
-    static ElementGrid grid;  // the element's grid before it is packed
-    load_element_grid(nne, grid);
+    if (!loading_) loading_ = std::make_unique<ElementGrid>();
+    const ElementGrid& grid = *loading_;
+    load_element_grid(nne, *loading_);
     e.points = grid.points;
     e.grid = count_ == 0 ? 0
                          : held_[std::size_t(count_) - 1].grid +
                                std::size_t(held_[std::size_t(count_) - 1].points) * kGridValues;
-    if (const std::size_t end = e.grid + std::size_t(grid.points) * kGridValues; held_grids.size() < end) {
-        held_grids.reserve(std::max(end, std::size_t(most) * std::size_t(grid.points) * kGridValues));
-        held_grids.resize(end);
+    if (const std::size_t end = e.grid + std::size_t(grid.points) * kGridValues; grids_.size() < end) {
+        grids_.reserve(std::max(end, std::size_t(most) * std::size_t(grid.points) * kGridValues));
+        grids_.resize(end);
     }
-    pack_grid(grid, e.grid);
+    pack_grid(grid, grids_.data() + e.grid);
     // Positions of the nodes' images in the free-plane image elements, for the right-hand sides.
     if (const int32_t free_images = pass_flags().free_images; free_images > 0) {
-        if (kept_images.size() <= std::size_t(count_)) kept_images.resize(std::size_t(count_) + 1);
-        ImageLoads& images = kept_images[std::size_t(count_)];
+        if (images_.size() <= std::size_t(count_)) images_.resize(std::size_t(count_) + 1);
+        Images& images = images_[std::size_t(count_)];
         for (int32_t k = 1; k <= free_images; ++k) {
             imgpos(k, nne, nodes, imgnod[k - 1], images.image_pos[k - 1]);
             images.depimg[k - 1] = depimg[k - 1];
@@ -379,8 +381,10 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
 
 void ElementBatch::add_meridian(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep,
                                 int32_t iel, Hook opening) {
-    const int64_t most = std::clamp<int64_t>(kBatchBytes / MeridianBatch::bytes_per_element(), 1, element_batch_limit);
+    const int64_t most = std::clamp<int64_t>(kBatchBytes / MeridianBatch::bytes_per_element(), 1,
+                                             std::min(element_batch_limit, elements_));
     if (meridian_.size() >= most) run();
+    meridian_.reserve(static_cast<int32_t>(std::min<int64_t>(most, std::max(zebct3.ne, 1))));
     const int32_t slot = meridian_.add(nodes, x, z, dep);
     entries_.push_back(Entry{iel, slot, std::move(opening)});
 }
@@ -404,10 +408,11 @@ void ElementBatch::run() {
     const int32_t n = f.n, held = count_;
     if (held > 0) {
         const std::size_t rows = std::size_t(held) * std::size_t(n);
-        if (f.keep_g && kept_g.size() < rows * kMaxElementNodes) kept_g.resize(rows * kMaxElementNodes);
-        if (f.keep_h && kept_h.size() < rows * kMaxElementNodes) kept_h.resize(rows * kMaxElementNodes);
-        if (f.keep_h && kept_alpha.size() < rows) kept_alpha.resize(rows);
+        if (f.keep_g && kept_g_.size() < rows * kMaxElementNodes) kept_g_.resize(rows * kMaxElementNodes);
+        if (f.keep_h && kept_h_.size() < rows * kMaxElementNodes) kept_h_.resize(rows * kMaxElementNodes);
+        if (f.keep_h && kept_alpha_.size() < rows) kept_alpha_.resize(rows);
     }
+    const Kept kept{kept_g_.data(), kept_h_.data(), kept_alpha_.data(), images_.data()};
 
     // Every row against every held element: the rows in blocks handed out one at a time (dynamic), so that
     // the singular rows (dearer than the others) and a thread that the system holds back do not leave the
@@ -419,29 +424,60 @@ void ElementBatch::run() {
     const int32_t threads = held > 0 ? pass_threads(int64_t{n} * points) : 1;
     const std::vector<RowBlock> blocks = held > 0 ? row_blocks(n, threads) : std::vector<RowBlock>{};
     const int32_t block_count = static_cast<int32_t>(blocks.size());
+    // A grid per thread, into which it unpacks the element in hand (whole cache lines each: ElementGrid is
+    // aligned to 64 bytes, so no two threads write the same line).
+    if (held > 0 && thread_grids_.size() < std::size_t(threads)) thread_grids_.resize(std::size_t(threads));
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         double dist[kMaxImages + 1][kMaxElementNodes] = {};  // DIST(k, m) at dist[m][k-1]
-        static thread_local ElementGrid grid;                // the grid of the element in hand
+        ElementGrid* grid = held > 0 ? &thread_grids_[std::size_t(omp_get_thread_num())] : nullptr;
 #pragma omp for schedule(dynamic, 1)
         for (int32_t b = 0; b < block_count; ++b) {
             const RowBlock rows = blocks[std::size_t(b)];
             for (int32_t s = 0; s < held; ++s) {
                 const Held& e = held_[std::size_t(s)];
-                unpack_grid(e, grid);
-                for (int32_t i = rows.first; i <= rows.last; ++i) integrate_row(f, e, grid, s, i, dist);
+                unpack_grid(e, grids_.data() + e.grid, *grid);
+                for (int32_t i = rows.first; i <= rows.last; ++i) integrate_row(f, e, *grid, kept, s, i, dist);
             }
         }
     }
 
     for (Entry& entry : entries_) {
         if (entry.opening) entry.opening();
-        if (entry.slot >= 0) after_rows(f, held_[std::size_t(entry.slot)], entry.slot);
+        if (entry.slot >= 0) after_rows(f, held_[std::size_t(entry.slot)], kept, entry.slot);
         if (done_) done_(entry.iel);
     }
-    last_slot = std::max(held - 1, 0);
+    last_slot_ = f.keep_g ? held - 1 : -1;
     entries_.clear();
     count_ = 0;
+}
+
+void ElementBatch::finish() {
+    run();
+    release(entries_);
+    release(held_);
+    release(grids_);
+    loading_.reset();
+    release(thread_grids_);
+    release(images_);
+    release(kept_g_);
+    release(kept_h_);
+    release(kept_alpha_);
+    last_slot_ = -1;
+    meridian_.release();
+}
+
+int64_t ElementBatch::scratch_bytes() const {
+    return room(entries_) + room(held_) + room(grids_) + (loading_ ? int64_t{sizeof(ElementGrid)} : 0) +
+           room(thread_grids_) + room(images_) + room(kept_g_) + room(kept_h_) + room(kept_alpha_) +
+           meridian_.scratch_bytes();
+}
+
+std::span<const dcomplex> ElementBatch::last_single_layer_terms() const {
+    if (last_slot_ < 0) return {};
+    const int32_t n = pass_flags().n;
+    return std::span<const dcomplex>(kept_g_.data() + kept_at(last_slot_, n, 1) * kMaxElementNodes,
+                                     std::size_t(n) * kMaxElementNodes);
 }
 
 bool batched_element_pass() {

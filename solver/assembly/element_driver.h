@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,10 +47,7 @@ constexpr int32_t kLeastRowsPerBlock = 2;
 constexpr int32_t kBlocksPerThread = 8;  // at least, where the rows allow
 std::vector<RowBlock> row_blocks(int32_t n, int32_t threads);
 
-// The single-layer terms G of the last element that eiw3d integrated for MATB or the right-hand sides, of
-// every collocation node I = 1 .. N at [(I - 1) NNE], as its records took them.
-std::span<const dcomplex> element_single_layer_terms(int32_t n, int32_t nne);
-
+// The element IEL as eiwork has it, through a batch of its own (one element).
 void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const float* x, const float* y,
            const float* z, const ElementLoads& dep, const ElementLoads* depimg, int32_t iel);
 
@@ -61,15 +59,21 @@ void eiw3d(int32_t nne, const int32_t* nodes, const int32_t (*imgnod)[kMaxElemen
 // lands outside a row (records, free-plane images' right-hand sides, element columns of the BLOCKS and
 // SKYLINE stores) is kept per element and entered after the rows, element after element, in the order of
 // the elements. A batch holds as many elements as kBatchBytes allows (kept terms included).
+//
+// Everything a batch holds is its own (held elements, their grids and image loads, kept terms, the work
+// areas of its threads): two batches alive at once do not see each other. Its buffers serve every run of
+// the pass; finish ends the pass and frees them, before the solution needs the memory.
 class ElementBatch {
 public:
     using Hook = std::function<void()>;
     static constexpr int64_t kBatchBytes = int64_t{64} << 20;
     static constexpr int32_t kBatchElements = 4096;
-    struct Held;  // one held element
+    struct Held;    // one held element
+    struct Images;  // the free-plane images of one held element
 
-    // DONE(IEL) runs after each element's work, in element order (the assembly's progress lines).
-    explicit ElementBatch(std::function<void(int32_t)> done = {});
+    // DONE(IEL) runs after each element's work, in element order (the assembly's progress lines). ELEMENTS
+    // bounds the elements held at once (a batch of one element reserves no room for more).
+    explicit ElementBatch(std::function<void(int32_t)> done = {}, int32_t elements = kBatchElements);
     ~ElementBatch();
     ElementBatch(const ElementBatch&) = delete;
     ElementBatch& operator=(const ElementBatch&) = delete;
@@ -85,8 +89,17 @@ public:
                       Hook opening = {});
     // Element IEL, listed but not integrated: only OPENING and DONE, in its place.
     void skip(int32_t iel, Hook opening = {});
-    // Integrates the rows against the held elements, then each element's own work in order.
+    // Integrates the rows against the held elements, then each element's own work in order. The buffers
+    // stay for the next elements of the pass.
     void run();
+    // Ends the pass: runs what is held and frees every buffer.
+    void finish();
+    // The bytes the batch's buffers take (reserved room included): none after finish.
+    int64_t scratch_bytes() const;
+    // The single-layer terms G of the last three-dimensional element of the last run, kept for its records
+    // or free-plane images, collocation node I at [(I - 1) kMaxElementNodes]; empty when none were kept.
+    // Valid until the next add or finish.
+    std::span<const dcomplex> last_single_layer_terms() const;
 
 private:
     struct Entry {
@@ -96,9 +109,21 @@ private:
     };
     int32_t capacity() const;
     std::function<void(int32_t)> done_;
+    int32_t elements_;
     std::vector<Entry> entries_;
     std::vector<Held> held_;
     int32_t count_ = 0;  // held elements in use
+    // The grids of the held elements, packed point after point (pack_grid); the grid of the element being
+    // added before it is packed; a grid per thread of the run, into which a thread unpacks the element in hand.
+    std::vector<double> grids_;
+    std::unique_ptr<ElementGrid> loading_;
+    std::vector<ElementGrid> thread_grids_;
+    std::vector<Images> images_;  // slot S at [S]
+    // The terms kept for the work after the rows, slot S, node I: G and H at [(S n + I - 1) kMaxElementNodes],
+    // ALPHA at [S n + I - 1].
+    std::vector<dcomplex> kept_g_, kept_h_;
+    std::vector<double> kept_alpha_;
+    int32_t last_slot_ = -1;  // the slot of the last element of the last run
     MeridianBatch meridian_;
 };
 

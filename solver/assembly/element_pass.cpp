@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -98,9 +99,9 @@ void write_header_record(int32_t lu, int32_t nnod, const int32_t* nodes, const d
 // generating element, so its single-layer term at collocation node j is that of the generating element at
 // the mirror image of node j, the element's local node m going to the image's local node POS(m): the terms
 // the assembly adds for the images into the right-hand sides.
-void write_image_groups(int32_t iel, int32_t nnod, ElementSet& s) {
+// TERMS holds the generating element's terms, node J at [(J - 1) kMaxElementNodes].
+void write_image_groups(int32_t iel, int32_t nnod, ElementSet& s, std::span<const dcomplex> terms) {
     const int32_t n = zebct3.n;
-    const std::span<const dcomplex> terms = element_single_layer_terms(n, nnod);
     gather_images(iel, nnod, s, nullptr);
     std::vector<dcomplex> row(static_cast<std::size_t>(nnod));
     for (int32_t k = 1; k <= sympb2.free_images; ++k) {
@@ -111,7 +112,7 @@ void write_image_groups(int32_t iel, int32_t nnod, ElementSet& s) {
         int32_t pos[kMaxElementNodes];
         imgpos(k, nnod, s.nodes, s.imgnod[k - 1], pos);
         for (int32_t j = 1; j <= n; ++j) {
-            const std::size_t at = std::size_t(sympb2.inod(j, k) - 1) * std::size_t(nnod);
+            const std::size_t at = std::size_t(sympb2.inod(j, k) - 1) * std::size_t(kMaxElementNodes);
             for (int32_t m = 1; m <= nnod; ++m) row[std::size_t(pos[m - 1] - 1)] = terms[at + std::size_t(m - 1)];
             exchange::write_values(luunit.matb, row);
         }
@@ -133,8 +134,6 @@ int32_t nearest_origin(float x, float y, float z) {
     }
     return best;
 }
-
-ElementSet set;  // one element at a time; static so that the eight-image tables stay off the stack
 
 }  // namespace
 
@@ -167,8 +166,9 @@ void write_nullfield_terms(int32_t nnod) {
 }
 
 void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
-    ElementSet& s = set;
-    s = ElementSet{};
+    // The element's data, on the heap rather than the stack for its eight-image tables.
+    const std::unique_ptr<ElementSet> owned = std::make_unique<ElementSet>();
+    ElementSet& s = *owned;
     const bool free_planes = sympb2.nf != 0;
     nwpage(1);
     lvlctr.set_int(4, iel);
@@ -232,10 +232,16 @@ void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
             batch->add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel, std::move(header));
         return;  // batched only without null-field origins
     }
-    if (zebct3.formulation != kNullField) eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
     if (exchange && harmonic && !image_data && sympb2.nf != 0 && zebct3.geometry == kGeometry3D &&
-        zebct3.formulation == kHelmholtz)
-        write_image_groups(iel, nnod, s);
+        zebct3.formulation == kHelmholtz) {
+        // The element through a batch of its own, whose kept terms give the images' groups.
+        ElementBatch one({}, 1);
+        one.add(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
+        one.run();
+        write_image_groups(iel, nnod, s, one.last_single_layer_terms());
+    } else if (zebct3.formulation != kNullField) {
+        eiwork(nnod, s.nodes, s.imgnod, s.x, s.y, s.z, s.disp, s.imgdisp, iel);
+    }
 
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     cnuct3.current_origin = 1;
@@ -284,9 +290,9 @@ void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElem
         cnxsmw(nodes, x, z, disp, mask);  // writes the element's record itself
         return;
     } else {
-        static MeridianWork work;
-        p3n2d(x, z, work, gauss1.ng3, 0);
-        cnwobl(nodes, disp, work, mask);
+        const std::unique_ptr<MeridianWork> work = std::make_unique<MeridianWork>();
+        p3n2d(x, z, *work, gauss1.ng3, 0);
+        cnwobl(nodes, disp, *work, mask);
     }
     if (zebct3.generation == kPreVor) write_nullfield_terms(nnod);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "solver/sequence/case_preparation.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
+#include "tests/support/axisymmetric_test_support.h"
+#include "tests/support/element_test_support.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -136,6 +139,147 @@ TEST(ElementBatch, AssemblyGivesTheBitsOfTheElementByElementPass) {
     element_batch_limit = ElementBatch::kBatchElements;
     element_pass_grain = kElementPassGrain;
     omp_set_num_threads(omp_get_num_procs());
+}
+
+// A mesh held by batches outside a run, in MEMORY storage: the rows of the matrix and the free terms, which
+// collect ends and clears for the next batch.
+class HeldMesh {
+public:
+    virtual ~HeldMesh() {
+        zeb::matri1.ptr = nullptr;
+        zeb::element_batch_limit = ElementBatch::kBatchElements;
+    }
+    virtual int32_t elements() const = 0;
+    // Element E (from 1) into BATCH.
+    virtual void hold(ElementBatch& batch, int32_t e) const = 0;
+    std::vector<dcomplex> collect() {
+        std::vector<dcomplex> rows = a_;
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            rows.emplace_back(matr13(i));
+            matr13(i) = 0.0;
+        }
+        std::fill(a_.begin(), a_.end(), dcomplex{});
+        return rows;
+    }
+
+protected:
+    // The matrix for the N nodes installed, rows only (no right-hand sides).
+    void install_matrix() {
+        zebct3.load_kinds = 2;
+        a_.assign(std::size_t(zebct3.n) * std::size_t(zebct3.n), dcomplex{});
+        matri1.ptr = a_.data();
+        collect();
+    }
+
+private:
+    std::vector<dcomplex> a_;
+};
+
+// 8-node quadrilaterals on a sphere, Gauss orders 4 x 4.
+class QuadrilateralMesh : public HeldMesh {
+public:
+    QuadrilateralMesh() : mesh_(zebtest::quad_sphere(2)) {
+        zebtest::kernel_run(1.7, 4, 4);
+        mesh_.install();
+        install_matrix();
+    }
+    int32_t elements() const override { return int32_t(mesh_.elements.size()); }
+    void hold(ElementBatch& batch, int32_t e) const override {
+        const zebtest::Element& el = mesh_.elements[std::size_t(e - 1)];
+        const int32_t imgnod[kMaxImages][kMaxElementNodes] = {};
+        batch.add(el.nne, el.nodes, imgnod, el.x, el.y, el.z, ElementLoads{}, nullptr, e);
+    }
+
+private:
+    zebtest::Mesh mesh_;
+};
+
+// A sphere meridian, the elliptic ring kernel.
+class MeridianMesh : public HeldMesh {
+public:
+    MeridianMesh() : tables_(64), meridian_(zebtest::sphere_meridian(7)) {
+        zebtest::axi_run(2.3, 6, 24);
+        zebct2.wavelength = 2.0 * zebtest::kPi / 2.3;
+        zebct3.n = zebct3.rows = int32_t(meridian_.r.size());
+        zebct3.ne = meridian_.ne;
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            xyzpt1.xyz(1, i) = meridian_.r[std::size_t(i - 1)];
+            xyzpt1.xyz(2, i) = 0.0f;
+            xyzpt1.xyz(3, i) = meridian_.z[std::size_t(i - 1)];
+        }
+        install_matrix();
+    }
+    int32_t elements() const override { return meridian_.ne; }
+    void hold(ElementBatch& batch, int32_t e) const override {
+        int32_t nodes[3];
+        float r[3], z[3];
+        for (int32_t k = 1; k <= 3; ++k) nodes[k - 1] = meridian_.nodes(e, k);
+        meridian_.element(e, r, z);
+        batch.add_meridian(nodes, r, z, ElementLoads{}, e);
+    }
+
+private:
+    zebtest::AxiTablesScope tables_;
+    zebtest::Meridian meridian_;
+};
+
+struct MeshCase {
+    const char* name;
+    std::unique_ptr<HeldMesh> (*make)();
+};
+const MeshCase kHeldMeshes[] = {
+    {"quadrilaterals", [] { return std::unique_ptr<HeldMesh>(new QuadrilateralMesh); }},
+    {"meridian", [] { return std::unique_ptr<HeldMesh>(new MeridianMesh); }},
+};
+
+// Two batches alive at once, as two passes of a program could have them, each with what it holds: batch X
+// takes the elements in order, batch Y in reverse order (so that every slot of the one holds another
+// element than the same slot of the other); their adds alternate, Y finishes, then X. Each must leave the
+// bits it leaves alone.
+TEST(ElementBatch, TwoBatchesAliveAtOnceDoNotDisturbEachOther) {
+    for (const MeshCase& c : kHeldMeshes) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<HeldMesh> mesh = c.make();
+        const int32_t ne = mesh->elements();
+        auto alone = [&](bool reversed) {
+            ElementBatch batch;
+            for (int32_t k = 1; k <= ne; ++k) mesh->hold(batch, reversed ? ne + 1 - k : k);
+            batch.finish();
+            return mesh->collect();
+        };
+        const std::vector<dcomplex> x_alone = alone(false), y_alone = alone(true);
+        ASSERT_NE(std::count(x_alone.begin(), x_alone.end(), dcomplex{}), std::ptrdiff_t(x_alone.size()));
+        ElementBatch x, y;
+        for (int32_t k = 1; k <= ne; ++k) {
+            mesh->hold(x, k);
+            mesh->hold(y, ne + 1 - k);
+        }
+        y.finish();
+        const std::vector<dcomplex> y_both = mesh->collect();
+        x.finish();
+        const std::vector<dcomplex> x_both = mesh->collect();
+        EXPECT_EQ(std::memcmp(x_both.data(), x_alone.data(), x_alone.size() * sizeof(dcomplex)), 0);
+        EXPECT_EQ(std::memcmp(y_both.data(), y_alone.data(), y_alone.size() * sizeof(dcomplex)), 0);
+    }
+}
+
+// A batch's buffers serve every run of its pass (the mesh here runs in batches of 3 elements) and are
+// freed when the pass finishes, before the solution needs the memory.
+TEST(ElementBatch, FinishFreesWhatThePassHeld) {
+    for (const MeshCase& c : kHeldMeshes) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<HeldMesh> mesh = c.make();
+        element_batch_limit = 3;
+        ElementBatch batch;
+        for (int32_t k = 1; k <= mesh->elements(); ++k) mesh->hold(batch, k);
+        EXPECT_GT(batch.scratch_bytes(), 0);
+        batch.finish();
+        EXPECT_EQ(batch.scratch_bytes(), 0);
+        // The batch serves another pass after it.
+        for (int32_t k = 1; k <= mesh->elements(); ++k) mesh->hold(batch, k);
+        batch.finish();
+        EXPECT_EQ(batch.scratch_bytes(), 0);
+    }
 }
 
 }  // namespace
