@@ -97,6 +97,8 @@ int32_t incident_cases_of_command_file() {
     }
     const int32_t language = lvlctr.language, print_level = ctrimp.print_level;
     int32_t* const total_word = dynamic_total_word;
+    const bool writes_files = program_profile.writes_files;
+    program_profile.writes_files = false;  // the readers open no pattern file of the job: it is the solver's
     store_start_values();
     lunit.command = 0;
     opnfsr("ZEB     ", 80, 'F', lunit.command);
@@ -105,6 +107,7 @@ int32_t incident_cases_of_command_file() {
     lvlctr.language = language;
     ctrimp.print_level = print_level;
     dynamic_total_word = total_word;
+    program_profile.writes_files = writes_files;
     return incident_field_cases();
 }
 

@@ -200,12 +200,13 @@ TEST(Vorlink, EmptyPresbIsRefusedAndKeptAsItWas) {
     EXPECT_TRUE(fs::exists("case/case.matb"));
 }
 
-// The job's command file with one scattering case of one plane wave (a meridian of the unit sphere).
+// The job's command file with one scattering case of one plane wave (a meridian of the unit sphere) and a
+// far-field diagram, whose pattern file the solver writes and zebvorlink leaves alone.
 void write_scattering_command_file() {
     zebtest::write_file("case.zeb",
                         "LANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n0 1 0\n1 0 0\n0 -1 0\n\nELEMENTS\nINTEG3\n1 2 3\n\n\n"
                         "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n100\n"
-                        "GENERATI PRE-VOR\nEND\n");
+                        "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\nGENERATI PRE-VOR\nEND\n");
 }
 
 // Each malformed input ends with its message and a non-zero exit code, never a signal; a refused run
@@ -306,6 +307,7 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
             EXPECT_EQ(zebtest::read_bytes("case/case.mata"), mata);
             EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
             EXPECT_FALSE(fs::exists("case/case.matbx"));
+            EXPECT_FALSE(fs::exists("case/case.pat"));
             EXPECT_THAT(zebtest::read_file("case.lstef"), ::testing::HasSubstr(zebtest::message_text(t.key, t.num)));
         }
         EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
