@@ -10,7 +10,7 @@ constexpr MessageKeys kCouplingMessages[] = {
     {"FICAD", "1 2 3 4 5 6 7 8 9 10"},
     {"FICADD", "1 2 3 4 5"},
     {"INIAP", "1 2 3 4 5"},
-    {"INIEA", "1 2 3 4 5 6 7"},
+    {"INIEA", "1 2 3 4 5 6 7 8"},
     {"MEMOA", "1 2"},
     {"MULAB", "1"},
     {"MULAPB", "1 2 3 4 5 6"},
@@ -20,7 +20,7 @@ constexpr MessageKeys kCouplingMessages[] = {
     {"ZEBAP", "1 2 3 4 5 6 7"},
     {"ZEBAP3", "1 2 3 4 5 6 7"},
     {"ZEBAPX", "1 2 3 4 5 6 7 8 9"},
-    {"ZEBVOR", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25"},
+    {"ZEBVOR", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27"},
 };
 
 }  // namespace

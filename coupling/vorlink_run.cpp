@@ -17,6 +17,8 @@
 #include "runtime/reader.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
+#include "solver/control/command_loop.h"
+#include "solver/state/run_blocks.h"
 
 namespace zeb::vorlink {
 
@@ -61,7 +63,7 @@ void ask_job() {
 }
 
 void refuse(int32_t num) {
-    // messages: ZEBVOR 20 21 22 23 24 25
+    // messages: ZEBVOR 20 21 22 23 24 25 26 27
     fatal_message(kMain, num, kRefusedFileExit, FatalUnits::terminal_listing, 2);
 }
 
@@ -79,6 +81,60 @@ void both(int32_t num, int32_t lines, bool blank = false) {
     if (blank) rio::write_line(lunit.listing, "");
     vormsg(kMain, lunit.term_out, num);  // messages: ZEBVOR 7 9 10 12 13 14 15 16
     vormsg(kMain, lunit.listing, num);   // messages: ZEBVOR 7 9 10 12 13 14 15 16
+}
+
+// The command file of the job, read with the solver's command loop from the solver's start values, so
+// that it reads as the pre-generation read it. The reading's own lines go to the terminal and the listing
+// as in the solver (a command file that the solver would refuse now is refused here, before any file is
+// touched); the program keeps its language, print level and memory total. Returns the load cases with an
+// incident field, or -1 when there is no command file to read.
+int32_t incident_cases_of_command_file() {
+    if (prsntr("ZEB     ") != 1) return -1;
+    // The rest of the record of the job name (the command-line word "zeb") is not a command.
+    if (record_unfinished()) {
+        int32_t line = 0;
+        skip_rest_of_record(line);
+    }
+    const int32_t language = lvlctr.language, print_level = ctrimp.print_level;
+    int32_t* const total_word = dynamic_total_word;
+    const bool writes_files = program_profile.writes_files;
+    program_profile.writes_files = false;  // the readers open no pattern file of the job: it is the solver's
+    store_start_values();
+    lunit.command = 0;
+    opnfsr("ZEB     ", 80, 'F', lunit.command);
+    leczeb(ListingHeader::program);
+    clsf(lunit.command);
+    lvlctr.language = language;
+    ctrimp.print_level = print_level;
+    dynamic_total_word = total_word;
+    program_profile.writes_files = writes_files;
+    return incident_field_cases();
+}
+
+// PRESB against the load cases. MATA, MATB and PRESM carry no record of the loads, and the pre-generation
+// writes PRESB only when some scattering case has an incident field: without this check a run that lost
+// PRESB, or took the PRESB of another case, would write the coupling matrices, delete MATA and MATB, and
+// leave the post-generation to refuse, with the pre-generation to run again.
+void check_presb_against_loads() {
+    const int32_t cases = incident_cases_of_command_file();
+    if (cases < 0) {
+        nwpage(3);
+        vormsg(kStart, lunit.listing, 8);  // messages: INIEA 8
+        return;
+    }
+    if (luunit.presb == 0) {
+        if (cases == 0) return;
+        lvlctr.set_int(4, cases);
+        refuse(26);
+    }
+    rio::rewind(luunit.presb);
+    const int32_t vectors = exchange::read_presb_header(luunit.presb).vectors;
+    rio::rewind(luunit.presb);
+    if (vectors != cases) {
+        lvlctr.set_int(4, vectors);
+        lvlctr.set_int(5, cases);
+        refuse(27);
+    }
 }
 
 VorlinkCase from_header(const exchange::MatbHeader& h) {
@@ -150,6 +206,7 @@ void iniea() {
     vormsg(kStart, lunit.listing, 4);
     vormsg(kStart, lunit.listing, 5);
     ctrimp.print_level = 0;
+    check_presb_against_loads();
 }
 
 void check_header() {

@@ -116,9 +116,21 @@ bool data_list_ended();
 int32_t data_list_end_line();
 Name8 data_list_end_word();
 
+// A typed read of numbers from a file that began at the start of a record (a record of values) and took
+// its NMAX values with more numbers left in that record: those are no values of this read, nor the start
+// of the next one (a count record "1 0 0" would give its 0s to the record that follows). The read passes
+// over the rest of the record and hands it to the report set here: LINE, the line where the record began,
+// and REST, the cells as they stand. A word left there is kept for the next read (the next item of a
+// command whose items and values share records at will). The command loop sets it, naming the command whose record it
+// is; with none set, the cells are left for the next read.
+using UnreadValuesReport = void (*)(int32_t line, std::string_view rest);
+void set_unread_values_report(UnreadValuesReport report);
+
 // True when the record being read has cells left: the last typed read stopped after its count of values
 // before the end of the record (FREQUENC reads one value of the record "1,5").
 bool record_unfinished();
+// The line where the record of the last cell handed out began (0 for the command-line words).
+int32_t current_record_line();
 // Passes over the cells left in that record, returning them as they stand (separated by blanks); LINE is
 // the line where the record began.
 std::string skip_rest_of_record(int32_t& line);

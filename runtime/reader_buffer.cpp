@@ -364,6 +364,10 @@ bool record_unfinished() {
     return c != '/' && c != '=';
 }
 
+int32_t current_record_line() {
+    return static_cast<int32_t>(std::min<int64_t>(reader_detail::record_line(), INT32_MAX));
+}
+
 std::string skip_rest_of_record(int32_t& line) {
     const int32_t s = buff.source;
     line = static_cast<int32_t>(std::min<int64_t>(record_start[s - 1].line, INT32_MAX));

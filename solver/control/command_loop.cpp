@@ -141,18 +141,6 @@ void dispatch(int32_t index, const Name8 (&w)[3]) {
     }
 }
 
-// LECZEB 6 on the terminal and the listing: the values of LINE that the current command left unread.
-void unread_values(int32_t line, std::string_view rest) {
-    constexpr std::size_t kShown = 64;  // the start of a long rest is enough to find the record
-    const std::string shown = rest.size() > kShown ? std::string(rest.substr(0, kShown)) + "..." : std::string(rest);
-    lvlctr.set_int(4, line);
-    lvlctr.set_text(6, current_command().view());
-    put_counted_text(8, shown, 9);
-    nwpage(3);
-    vormsg("LECZEB", lunit.term_out, 6);
-    vormsg("LECZEB", lunit.listing, 6);
-}
-
 }  // namespace
 
 void zebhdr(ListingHeader header) {
@@ -171,6 +159,7 @@ void leczeb(ListingHeader header) {
     zebhdr(header);
     nwpage(0);
     stage_banner("LECZEB");
+    set_unread_values_report(report_unread_values);
     for (;;) {
         const std::span<const Name8> row =
             language_is_english() ? std::span<const Name8>(kCommandsEnglish) : std::span<const Name8>(kCommandsFrench);
@@ -196,7 +185,7 @@ void leczeb(ListingHeader header) {
         if (record_unfinished()) {
             int32_t line = 0;
             const std::string rest = skip_rest_of_record(line);
-            if (index != 0) unread_values(line, rest);
+            if (index != 0) report_unread_values(line, rest);
         }
     }
     lunit.read_unit = lunit.term_in;

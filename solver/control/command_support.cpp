@@ -1,6 +1,8 @@
 // Helpers shared by the command readers: keyword rows, single reads and the stage banner.
 #include "solver/control/command_support.h"
 
+#include <string>
+
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
@@ -43,6 +45,17 @@ void values_missing() {
     lvlctr.set_int(6, data_list_end_line());
     lvlctr.set_text(8, data_list_end_word().view());
     fatal_message("LECZEB", 5, kRefusedExit, FatalUnits::terminal_listing, 3);
+}
+
+void report_unread_values(int32_t line, std::string_view rest) {
+    constexpr std::size_t kShown = 64;  // the start of a long rest is enough to find the record
+    const std::string shown = rest.size() > kShown ? std::string(rest.substr(0, kShown)) + "..." : std::string(rest);
+    lvlctr.set_int(4, line);
+    lvlctr.set_text(6, command_running.view());
+    put_counted_text(8, shown, 9);
+    nwpage(3);
+    vormsg("LECZEB", lunit.term_out, 6);
+    vormsg("LECZEB", lunit.listing, 6);
 }
 
 int32_t read_int(int32_t& value) { return read_ints(1, std::span<int32_t>(&value, 1)); }

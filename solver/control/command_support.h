@@ -55,6 +55,11 @@ const Name8& current_command();
 // (LECZEB 5 with the command, the line and the word; exit code 3).
 [[noreturn]] void values_missing();
 
+// LECZEB 6 on the terminal and the listing: the values REST of the record of LINE that the current
+// command left unread (the run goes on without them). The command loop hands it to the reader, so that
+// every read of a record of values reports what it leaves.
+void report_unread_values(int32_t line, std::string_view rest);
+
 // One empty line on the listing.
 void listing_blank_line();
 

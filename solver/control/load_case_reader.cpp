@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -29,6 +30,7 @@ constexpr std::string_view kKey = "ZEBL19";
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
 constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23, kSourceOfNoStrength = 24;
+constexpr int32_t kValuesBesideWaveWord = 25;
 
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kPostVorTest; }
 
@@ -226,6 +228,23 @@ void read_scattering(int32_t l) {
     lvlctr.set_int(4, l);
     vormsg(kKey, lunit.listing, 14);
     if (field == 1) {
+        // The number of waves stands alone on the record after the word: a value beside the word
+        // ("PLANEWAV 1") would leave the count to the first wave record and take every wave one record late.
+        if (!w[1].blank() || record_unfinished()) {
+            int32_t line = current_record_line();
+            std::string rest(w[1].trimmed());
+            if (record_unfinished()) rest += " " + skip_rest_of_record(line);
+            // The line, then the count of 8-character texts that hold the values and the texts.
+            constexpr std::size_t kShownTexts = 8;
+            rest.resize(std::min(rest.size(), 8 * kShownTexts));
+            const auto texts = static_cast<int32_t>((rest.size() + 7) / 8);
+            lvlctr.set_int(4, line);
+            lvlctr.set_int(5, texts);
+            rest.resize(static_cast<std::size_t>(8 * texts), ' ');
+            for (int32_t k = 0; k < texts; ++k)
+                lvlctr.set_text(6 + 2 * k, std::string_view(rest).substr(static_cast<std::size_t>(8 * k), 8));
+            fatal_message(kKey, kValuesBesideWaveWord, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
         read_plane_waves(l);
     } else {
         if (match_row(programmed, w[1]) != 1) return;

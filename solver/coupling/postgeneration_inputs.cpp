@@ -104,11 +104,7 @@ int32_t monostatic_diagrams() {
     return d;
 }
 
-bool has_incident_wave() {
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) return true;
-    return false;
-}
+bool has_incident_wave() { return incident_field_cases() > 0; }
 
 // Every column of a file that the summation rewrites in place read once, so that a file cut short or
 // holding a value that is not finite stops the run before any of them is rewritten: the summation updates

@@ -58,11 +58,7 @@ void create_matb() {
     exchange::write_matb_header(luunit.matb, h);
 }
 
-bool has_incident_wave() {
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) return true;
-    return false;
-}
+bool has_incident_wave() { return incident_field_cases() > 0; }
 
 bool has_monostatic_diagram() {
     for (int32_t k = 1; k <= dirc7.nfar; ++k)

@@ -48,6 +48,13 @@ Table2<double, kMaxRequests, kMaxDirections> dirc5;
 Dirc6 dirc6;
 Dirc7 dirc7;
 
+int32_t incident_field_cases() {
+    int32_t count = 0;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) ++count;
+    return count;
+}
+
 void store_start_values() {
     ctrimp.print_level = 0;
     zebct3.ne = 0;

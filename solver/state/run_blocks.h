@@ -442,6 +442,10 @@ extern Dirc7 dirc7;
 // hands to the element routines.
 void gather_element(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z);
 
+// The load cases with an incident field (plane waves, or the user routine's pressure): a pre-generation run
+// writes one PRESB vector for each, zebvorlink expects as many.
+int32_t incident_field_cases();
+
 // The start values of the run-control options, stored by inizeb after the start line: every option
 // that the command file does not give keeps them.
 void store_start_values();

@@ -200,7 +200,17 @@ TEST(Vorlink, EmptyPresbIsRefusedAndKeptAsItWas) {
     EXPECT_TRUE(fs::exists("case/case.matb"));
 }
 
-// Each malformed input ends with its message and a non-zero exit code, never a signal.
+// The job's command file with one scattering case of one plane wave (a meridian of the unit sphere) and a
+// far-field diagram, whose pattern file the solver writes and zebvorlink leaves alone.
+void write_scattering_command_file() {
+    zebtest::write_file("case.zeb",
+                        "LANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n0 1 0\n1 0 0\n0 -1 0\n\nELEMENTS\nINTEG3\n1 2 3\n\n\n"
+                        "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n100\n"
+                        "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\nGENERATI PRE-VOR\nEND\n");
+}
+
+// Each malformed input ends with its message and a non-zero exit code, never a signal; a refused run
+// (exit 3) has written and deleted nothing.
 TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
     struct Case {
         const char* what;
@@ -249,6 +259,24 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
          3,
          "MEMOA",
          1},
+        // MATA, MATB and PRESM carry no record of the loads: the command file tells which cases need PRESB.
+        {"PRESB lost, the command file has a plane wave",
+         [](SmallCase&) {},
+         [] {
+             write_scattering_command_file();
+             fs::remove("case/case.presb");
+         },
+         {"case"},
+         3,
+         "ZEBVOR",
+         26},
+        {"PRESB of two vectors, the command file has one plane wave",
+         [](SmallCase&) {},
+         write_scattering_command_file,
+         {"case"},
+         3,
+         "ZEBVOR",
+         27},
         {"missing MATA, answers on the command line",
          [](SmallCase&) {},
          [] { fs::remove("case/case.mata"); },
@@ -271,8 +299,17 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
         t.spoil(c);
         c.write();
         t.after();
+        const Bytes mata = fs::exists("case/case.mata") ? zebtest::read_bytes("case/case.mata") : Bytes{};
+        const Bytes matb = fs::exists("case/case.matb") ? zebtest::read_bytes("case/case.matb") : Bytes{};
         const zebtest::ChildResult r = run_vorlink(t.args);
         EXPECT_EQ(r.exit_code, t.exit_code) << r.out << r.err;
+        if (t.exit_code == 3) {
+            EXPECT_EQ(zebtest::read_bytes("case/case.mata"), mata);
+            EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
+            EXPECT_FALSE(fs::exists("case/case.matbx"));
+            EXPECT_FALSE(fs::exists("case/case.pat"));
+            EXPECT_THAT(zebtest::read_file("case.lstef"), ::testing::HasSubstr(zebtest::message_text(t.key, t.num)));
+        }
         EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
         // The missing file's name apart from the text before it (it read "FichierMATA").
         if (t.key == "INIEA") {
@@ -529,6 +566,51 @@ TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
     const double err = zebtest::worst_relative(pressure, std::vector<cplx>(pressure.size(), exact));
     std::cout << "pulsating sphere through MATBX, MATBY, MATBZ: worst relative error " << err << '\n';
     EXPECT_LT(err, 0.024);  // measured 0.0118
+}
+
+}  // namespace
+
+namespace {
+
+// The rigid sphere in a plane wave after its pre-generation: zebvorlink takes PRESB, of one vector for the
+// one scattering case, and refuses the run that lost it before it writes or deletes anything (it wrote the
+// coupling matrices and deleted MATA and MATB, and only the post-generation refused).
+TEST(Vorlink, APreGenerationThatLostPresbIsRefusedBeforeAnyFileIsTouched) {
+    const struct {
+        const char* what;
+        bool lose_presb;
+        int exit_code;
+    } rows[] = {{"PRESB as the run left it", false, 0}, {"PRESB deleted", true, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+        zebtest::SphereRun run;
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+        zebtest::SphereLoad wave;
+        wave.kind = zebtest::SphereLoad::kPlaneWave;
+        std::string commands = zebtest::sphere_command_file("wave", mesh, 1.0, {wave}, run);
+        commands.insert(commands.rfind("END\n"), "GENERATI PRE-VOR\n");
+        zebtest::write_file("case.zeb", commands);
+        zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        ASSERT_TRUE(fs::exists("case/case.presb"));
+        if (row.lose_presb) fs::remove("case/case.presb");
+        const Bytes mata = zebtest::read_bytes("case/case.mata");
+        const Bytes matb = zebtest::read_bytes("case/case.matb");
+        r = run_vorlink({"case", "zeb"});
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
+        if (row.exit_code == 0) {
+            EXPECT_TRUE(fs::exists("case/case.matbx"));
+            continue;
+        }
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 26)));
+        EXPECT_EQ(zebtest::read_bytes("case/case.mata"), mata);
+        EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
+        EXPECT_FALSE(fs::exists("case/case.matbx"));
+    }
 }
 
 }  // namespace
