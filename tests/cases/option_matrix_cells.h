@@ -225,6 +225,12 @@ inline const std::vector<Cell>& quick_cells() {
         // The quarter and the eighth with the chain and with the coupled rows.
         {"3d helmholtz memory loadsym pulsating surface +iwt prepost eighth", right(0.024)},
         {"3d coupling memory loadsym pulsating near eighth", right(0.025)},
+        // A structure held still under its radiation cases (displacement files of zeros) radiates nothing: the
+        // summed pressure is 0 to the last bit, beside the rigid sphere's wave (1.2 %; 8.7e-5 on the meridian).
+        {"3d helmholtz memory several surface +iwt prepost nodisp", right(0.024)},
+        {"axi helmholtz memory several surface +iwt prepost nodisp", right(0.00018)},
+        {"3d coupling memory pulsating surface +iwt prepost nodisp", right(1e-09)},
+        {"3d baffle memory oscillating surface +iwt prepost nodisp", right(1e-09)},
         // The time convention with each load of the null-field rows: +IWT gives the -IWT figures (4.2 %, 2.9 %
         // and 3.6 % from seven origins, 3.7 % and 1.4 % in the Fourier series) where the load is symmetric
         // about the axis z, or the series has its order 0 only.

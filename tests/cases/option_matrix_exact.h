@@ -178,8 +178,16 @@ struct Exact {
         return o.oblique() ? harmonic_of(o.harmonic(), at) : at(phi);
     }
 
+    // A structure held still (post-generation displacement files of zeros) radiates nothing; the point
+    // sources, whose displacements the solver computes itself, and the rigid body's waves are unchanged.
+    bool held_still(const LoadCase& l) const {
+        return o.generation() == Generation::kPrePost && o.has("nodisp") &&
+               (l.kind == Kind::kPulsating || l.kind == Kind::kOscillating);
+    }
+
     // The surface pressure of load case L at node position P.
     cplx surface(const LoadCase& l, const Point& p) const {
+        if (held_still(l)) return 0.0;
         if (o.piston() && l.kind == Kind::kSource) return convention(piston_source_face(p[0], p[1]));
         if (o.piston() && o.symmetry() == Symmetry::kLoadAntisymmetric)
             return convention(
@@ -209,6 +217,7 @@ struct Exact {
     }
     // The far field r p exp(-ikr) of load case L in the direction D (the scattered field of a wave).
     cplx far(const LoadCase& l, const Point& d) const {
+        if (held_still(l)) return 0.0;
         if (o.piston() && (l.kind == Kind::kSource || o.symmetry() == Symmetry::kLoadAntisymmetric))
             return convention(piston_far_numeric(l, d));
         if (o.piston()) return convention(piston_far(d));
@@ -247,6 +256,7 @@ struct Exact {
     }
     // The pressure of load case L at the field point X (the scattered pressure of a wave).
     cplx near(const LoadCase& l, const Point& x) const {
+        if (held_still(l)) return 0.0;
         if (o.piston()) return convention(piston_point(l, x));
         const double r = length(x);
         switch (l.kind) {
