@@ -198,6 +198,9 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory loadanti oscillating bistatic", right(4e-05)},
         {"3d baffle memory loadanti oscillating near", right(4e-05)},
         {"3d baffle memory loadanti oscillating imp-maximum", right(0.05)},
+        // Its reference node 1 lies on the axis of the rocking and does not move: refused before the solve
+        // (the refusal came after the surface tables).
+        {"3d baffle memory loadanti oscillating imp-node", refused("CLCIMP", 1)},
         {"3d baffle memory source bistatic", right(0.0016)},
         {"3d baffle memory source near +iwt prepost", right(0.0016)},
         {"3d baffle memory source imp-average", right(0.011)},
