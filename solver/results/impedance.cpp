@@ -165,6 +165,22 @@ void reference_velocities() {
 // 0). The average is measured against the largest displacement before the solve, over the complete
 // mesh as clcimp gathers it, and a case whose average is zero to that scale is refused (CLCIMP 1).
 void check_average_reference() {
+    // The reference MAXIMUM or NODE of a displacement case is known before the solve as well: a structure
+    // held still, or a reference node that does not move (the rocking piston's node on its axis), was
+    // refused only after the surface tables had been printed. A decomposed run holds here the first
+    // decomposition case's part of the load, which may be zero where the full load is not: clcimp checks
+    // it there once the full load is back.
+    if (zebct3.ref_velocity == 2 || zebct3.ref_velocity == 3) {
+        if (sympb2.decomposed == 1) return;
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            if (zebct3.load_kind(l) != kDisplacement) continue;
+            const dcomplex w = zebct3.ref_velocity == 2 ? largest_amplitude(l) : node_amplitude(l, zebct3.ref_node);
+            if (w != 0.0 && std::isfinite(w.real()) && std::isfinite(w.imag())) continue;
+            lvlctr.set_int(4, l);
+            fatal_message(kClcimp, kZeroReference, kStopExit, FatalUnits::terminal_listing, 2);
+        }
+        return;
+    }
     if (zebct3.ref_velocity != 0 && zebct3.ref_velocity != 1) return;
     bool displacements = false;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)

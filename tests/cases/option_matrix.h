@@ -385,9 +385,12 @@ inline Point wave_direction(const Options& o) {
 // The point source: on the axis of an axisymmetric body, else off the centre (on the plane XOY of a half
 // sphere, so that it is its own image).
 // With the fluid inside, the source lies outside the body, whose field inside is then the free field.
+// Under a load plane it lies on the plane (YOZ for the piston), its own image: the solver mirrors the load
+// and does not check it.
 inline Point source_position(const Options& o) {
-    if (o.piston()) return {0.2, -0.1, -0.5};  // below the baffle
-    if (o.fluid() == Fluid::kInside) return o.axisymmetric() ? Point{0.0, 0.0, 1.5} : Point{0.6, -0.9, 1.2};
+    if (o.piston()) return o.load_plane() ? Point{0.0, -0.1, -0.5} : Point{0.2, -0.1, -0.5};  // below the baffle
+    if (o.fluid() == Fluid::kInside)
+        return o.axisymmetric() ? Point{0.0, 0.0, 1.5} : o.load_plane() ? Point{0.9, -1.2, 0.0} : Point{0.6, -0.9, 1.2};
     if (o.axisymmetric()) return {0.0, 0.0, 0.4};
     if (o.load_plane()) return {0.3, -0.2, 0.0};
     return {0.3, -0.2, 0.25};
@@ -689,7 +692,7 @@ inline std::string command_file(const Options& o, const std::string& title, cons
     s << request_commands(o);
     // A decomposed run leaves no whole-body solution in memory: its nodal pressures are read from the
     // listing, where a point-source case prints them from print level 2 on.
-    if (o.symmetry() == Symmetry::kDecompos) s << "PRINTING\n2\n";
+    if (o.symmetry() == Symmetry::kDecompos || o.has("withdecompos")) s << "PRINTING\n2\n";
     if (!o.has("genfirst")) s << generati;
     s << "END\n";
     return s.str();
@@ -890,12 +893,13 @@ inline void write_baffle_files(const Options& o, const std::string& job) {
 inline Outcome run_cell(const Options& o, const std::string& title) {
     Outcome out;
     const std::string job = "case";
-    auto solve = [&](const std::string& generation, zeb::StageObserver observer = keep_surface) {
+    auto solve = [&](const std::string& generation, zeb::StageObserver observer = keep_surface,
+                     const Options* as = nullptr) {
         std::remove(kSurfaceFile);
         std::remove(kFieldFile);
         Keeper keeper;
         const zebtest::SolverRun r =
-            zebtest::run_solver_in_child(command_file(o, title, generation), observer, job, &keeper);
+            zebtest::run_solver_in_child(command_file(as ? *as : o, title, generation), observer, job, &keeper);
         out.exit_code = r.exit_code;
         out.terminal = r.terminal;
         out.listing = zebtest::read_file(job + ".lst");
@@ -911,7 +915,11 @@ inline Outcome run_cell(const Options& o, const std::string& title) {
     }
     out.stage = "PRE-VOR run";
     if (o.piston()) {
-        if (!solve("PRE-VOR", keep_baffle_matrix)) return out;
+        // The structural package's matrix is that of the whole surface: under geometry-only planes it is
+        // taken from a run without them (the pre-generation run's "A" then holds the generating part's).
+        Options whole = o;
+        if (o.symmetry() == Symmetry::kGeometryOnly) whole.v[kSymmetry] = int(Symmetry::kNone);
+        if (!solve("PRE-VOR", keep_baffle_matrix, &whole)) return out;
         write_baffle_files(o, job);
         out.stage = "POST-VOR run";
         solve("POST-VOR");

@@ -18,7 +18,8 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// (none)
+// - PRESSURE FOURIER under +IWT with a load that varies round the axis z (two quick cells);
+// - SOLVING COUPLING from origins near the surface (one quick cell, its refusal to come).
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
 // be antisymmetric, which a pulsation, a point source and a plane wave are not. (The monostatic cells still
@@ -201,6 +202,76 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl1 coupling memory wave surface +iwt prepost", right(0.00034)},
         {"3d coupling memory pulsating surface +iwt prepost geomonly", refused("NOTAVL", 2)},
         {"3d baffle memory source surface +iwt prepost", right(0.016)},
+        // The baffle's far and near fields and impedance beyond the piston moving as a whole: rocking under an
+        // antisymmetric plane (2.0e-5, 1.9e-5, 2.5 % with the reference MAXIMUM) and driven by the point source
+        // (8.1e-4, 7.6e-4, 0.52 % with the reference AVERAGE), against the Rayleigh integral of their gradients.
+        {"3d baffle memory loadanti oscillating bistatic", right(4e-05)},
+        {"3d baffle memory loadanti oscillating near", right(4e-05)},
+        {"3d baffle memory loadanti oscillating imp-maximum", right(0.05)},
+        // Its reference node 1 lies on the axis of the rocking and does not move: refused before the solve
+        // (the refusal came after the surface tables).
+        {"3d baffle memory loadanti oscillating imp-node", refused("CLCIMP", 1)},
+        {"3d baffle memory source bistatic", right(0.0016)},
+        {"3d baffle memory source near +iwt prepost", right(0.0016)},
+        {"3d baffle memory source imp-average", right(0.011)},
+        // A point source under a load plane lies on it (2.0 % and 0.94 % under the baffle's plane YOZ, 5.4 %
+        // outside the filled half sphere).
+        {"3d baffle memory loadsym source surface", right(0.04)},
+        {"3d baffle memory loadsym source imp-average", right(0.019)},
+        {"3d helmholtz memory loadsym source surface inside", right(0.11)},
+        // The post-generation of the baffle under geometry-only planes, with the matrix of the whole surface
+        // that the structural package writes (2.2e-5).
+        {"3d baffle memory geomonly oscillating surface +iwt prepost", right(4.4e-05)},
+        // The fluid inside: the oscillating sphere's impedance with the references MAXIMUM and NODE (5.1e-4),
+        // and the point source's with AVERAGE, whose small average makes it follow the mesh (8.7 % on the
+        // 74-node sphere, 0.43 % on the 164-node one).
+        {"3d helmholtz memory oscillating imp-maximum inside", right(0.001)},
+        {"3d helmholtz memory loadanti oscillating imp-node inside", right(0.001)},
+        {"3d helmholtz memory source imp-average inside fine", right(0.009)},
+        // Self-scattering of the oscillating sphere, the reference MAXIMUM (0.93 %).
+        {"3d helmholtz memory oscillating selfdiff refmax", right(0.019)},
+        // The surface of load planes decomposed about a second, geometry-only plane (from the listing).
+        {"3d helmholtz memory loadsym pulsating surface withdecompos", right(0.024)},
+        {"3d helmholtz memory loadanti oscillating surface withdecompos", right(0.059)},
+        {"3d helmholtz memory loadsym pulsating surface inside withdecompos", right(0.018)},
+        {"3d baffle memory loadsym oscillating surface withdecompos", right(0.0015)},
+        // The quarter and the eighth with the chain and with the coupled rows.
+        {"3d helmholtz memory loadsym pulsating surface +iwt prepost eighth", right(0.024)},
+        {"3d coupling memory loadsym pulsating near eighth", right(0.025)},
+        // A structure held still under its radiation cases (displacement files of zeros) radiates nothing: the
+        // summed pressure is 0 to the last bit, beside the rigid sphere's wave (1.2 %; 8.7e-5 on the meridian).
+        {"3d helmholtz memory several surface +iwt prepost nodisp", right(0.024)},
+        {"axi helmholtz memory several surface +iwt prepost nodisp", right(0.00018)},
+        {"3d coupling memory pulsating surface +iwt prepost nodisp", right(1e-09)},
+        {"3d baffle memory oscillating surface +iwt prepost nodisp", right(1e-09)},
+        // The time convention with each load of the null-field rows: +IWT gives the -IWT figures (4.2 %, 2.9 %
+        // and 3.6 % from seven origins, 3.7 % and 1.4 % in the Fourier series) where the load is symmetric
+        // about the axis z, or the series has its order 0 only.
+        {"3d nullquad memory oscillating surface origins +iwt", right(0.085)},
+        {"3d nullquad memory source surface origins +iwt", right(0.058)},
+        {"3d nullquad memory wave surface origins +iwt", right(0.071)},
+        {"3d nullquad memory plugin surface origins +iwt", refused("NOTAVL", 2)},
+        {"3d nullfourier memory oscillating surface +iwt", right(0.075)},
+        {"3d nullfourier memory several surface axialwave +iwt", right(0.028)},
+        {"3d nullfourier memory plugin surface +iwt", refused("NOTAVL", 2)},
+        {"3d coupling memory plugin surface +iwt", refused("NOTAVL", 2)},
+        {"3d baffle memory pulsating surface +iwt", right(4.4e-05)},
+        {"3d baffle memory wave surface +iwt", refused("VEROC", 19)},
+        {"3d baffle memory plugin surface +iwt", refused("VEROC", 19)},
+        {"3d baffle memory several surface +iwt", refused("VEROC", 19)},
+        // A load that varies round the axis z under +IWT: the far field 5.7 % off for the point source and
+        // 51 % for the wave off the axis (1.5 % and 2.0 % under -IWT); the surface 43 % off (7.0 %).
+        {"3d nullfourier memory source bistatic +iwt", right(0.03),
+         "+IWT conjugates the null-field rows of PRESSURE FOURIER with their basis exp(-i q phi): the unknown "
+         "of order q then stands for order -q"},
+        {"3d nullfourier memory wave bistatic +iwt", right(0.041),
+         "+IWT conjugates the null-field rows of PRESSURE FOURIER with their basis exp(-i q phi): the unknown "
+         "of order q then stands for order -q"},
+        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: 101 % off the pulsating sphere's
+        // surface (74 % on the 74-node sphere) with code 0, where NULLFIEL from the same origins is refused
+        // after the solution (SOLCN 10).
+        {"3d coupling memory pulsating surface fine nearorigins", refused_pending(),
+         "the residual check of the null-field rows (SOLCN 10) does not look at SOLVING COUPLING"},
     };
     return cells;
 }

@@ -59,8 +59,18 @@ struct Exact {
         }
         return -2.0 * rho * omega * omega * kU * sum * (2.0 * kPi / kAzimuths) / (4.0 * kPi * cplx(0.0, k));
     }
+    // The normal pressure gradient on the face at (X, Y) of load case L: rho omega^2 times the normal
+    // displacement (the piston, or rocking u_z = kU x under an antisymmetric plane), or the point source's.
+    cplx piston_gradient(const LoadCase& l, double x, double y) const {
+        if (l.kind == Kind::kSource) {
+            const Point q = source_position(o);
+            const double dx = x - q[0], dy = y - q[1], dz = -q[2], r = std::sqrt(dx * dx + dy * dy + dz * dz);
+            return kStrength * std::exp(cplx(0.0, k * r)) * cplx(-1.0, k * r) / (r * r) * (dz / r);
+        }
+        return rho * omega * omega * kU * (o.symmetry() == Symmetry::kLoadAntisymmetric ? x : 1.0);
+    }
     // ... at a point off the face, by the midpoint rule on 200 x 200 cells.
-    cplx piston_point(const Point& x) const {
+    cplx piston_point(const LoadCase& l, const Point& x) const {
         constexpr int kCells = 200;
         const double h = 2.0 * kRadius / kCells;
         cplx sum = 0.0;
@@ -68,9 +78,22 @@ struct Exact {
             for (int j = 0; j < kCells; ++j) {
                 const Point y = {-kRadius + (i + 0.5) * h, -kRadius + (j + 0.5) * h, 0.0};
                 const double r = length({x[0] - y[0], x[1] - y[1], x[2] - y[2]});
-                sum += std::exp(cplx(0.0, k * r)) / (4.0 * kPi * r);
+                sum += piston_gradient(l, y[0], y[1]) * std::exp(cplx(0.0, k * r)) / (4.0 * kPi * r);
             }
-        return -2.0 * rho * omega * omega * kU * sum * h * h;
+        return -2.0 * sum * h * h;
+    }
+    // ... its far field r p exp(-ikr) in the direction D by the same rule, for the rocking piston and the
+    // point source (the piston moving as a whole has the closed form below).
+    cplx piston_far_numeric(const LoadCase& l, const Point& d) const {
+        constexpr int kCells = 200;
+        const double h = 2.0 * kRadius / kCells;
+        cplx sum = 0.0;
+        for (int i = 0; i < kCells; ++i)
+            for (int j = 0; j < kCells; ++j) {
+                const double x = -kRadius + (i + 0.5) * h, y = -kRadius + (j + 0.5) * h;
+                sum += piston_gradient(l, x, y) * std::exp(cplx(0.0, -k * (d[0] * x + d[1] * y))) / (4.0 * kPi);
+            }
+        return -2.0 * sum * h * h;
     }
     // The piston whose normal pressure gradient is that of the point source below the baffle (DISPLACE
     // ANALYTIC): p(x) = -2 \int dp_s/dz(y) exp(ikR) / (4 pi R) dS, on the face at (X, Y) in polar coordinates
@@ -107,13 +130,33 @@ struct Exact {
     }
     // Its radiation impedance: the force over the velocity -i omega kU, the face pressure averaged on 24 x 24
     // cells.
+    // The rocking piston (reference MAXIMUM, the edge's velocity): the face pressure weighted by the
+    // normal velocity over the reference, x. The point source (reference AVERAGE): \int p conj(g / g_ref) dS
+    // / v_ref with the face average g_ref of the gradient g and v_ref = -i g_ref / (omega rho).
     cplx piston_impedance() const {
         constexpr int kCells = 24;
         const double h = 2.0 * kRadius / kCells;
+        const LoadCase l = load_cases(o).front();
+        const bool rocking = o.symmetry() == Symmetry::kLoadAntisymmetric, source = l.kind == Kind::kSource;
+        cplx g_ref = 0.0;
+        if (source)
+            for (int i = 0; i < kCells; ++i)
+                for (int j = 0; j < kCells; ++j)
+                    g_ref += piston_gradient(l, -kRadius + (i + 0.5) * h, -kRadius + (j + 0.5) * h) /
+                             double(kCells * kCells);
         cplx force = 0.0;
         for (int i = 0; i < kCells; ++i)
-            for (int j = 0; j < kCells; ++j)
-                force += piston_face(-kRadius + (i + 0.5) * h, -kRadius + (j + 0.5) * h) * h * h;
+            for (int j = 0; j < kCells; ++j) {
+                const double x = -kRadius + (i + 0.5) * h, y = -kRadius + (j + 0.5) * h;
+                if (source)
+                    force += piston_source_face(x, y) * std::conj(piston_gradient(l, x, y) / g_ref) * h * h;
+                else if (rocking)
+                    force +=
+                        piston_rayleigh(x, y, [&](double u, double v) { return piston_gradient(l, u, v); }) * x * h * h;
+                else
+                    force += piston_face(x, y) * h * h;
+            }
+        if (source) return force / (cplx(0.0, -1.0 / omega / rho) * g_ref);
         return force / cplx(0.0, -omega * kU);
     }
 
@@ -135,8 +178,16 @@ struct Exact {
         return o.oblique() ? harmonic_of(o.harmonic(), at) : at(phi);
     }
 
+    // A structure held still (post-generation displacement files of zeros) radiates nothing; the point
+    // sources, whose displacements the solver computes itself, and the rigid body's waves are unchanged.
+    bool held_still(const LoadCase& l) const {
+        return o.generation() == Generation::kPrePost && o.has("nodisp") &&
+               (l.kind == Kind::kPulsating || l.kind == Kind::kOscillating);
+    }
+
     // The surface pressure of load case L at node position P.
     cplx surface(const LoadCase& l, const Point& p) const {
+        if (held_still(l)) return 0.0;
         if (o.piston() && l.kind == Kind::kSource) return convention(piston_source_face(p[0], p[1]));
         if (o.piston() && o.symmetry() == Symmetry::kLoadAntisymmetric)
             return convention(
@@ -166,6 +217,9 @@ struct Exact {
     }
     // The far field r p exp(-ikr) of load case L in the direction D (the scattered field of a wave).
     cplx far(const LoadCase& l, const Point& d) const {
+        if (held_still(l)) return 0.0;
+        if (o.piston() && (l.kind == Kind::kSource || o.symmetry() == Symmetry::kLoadAntisymmetric))
+            return convention(piston_far_numeric(l, d));
         if (o.piston()) return convention(piston_far(d));
         switch (l.kind) {
             case Kind::kPulsating:
@@ -202,7 +256,8 @@ struct Exact {
     }
     // The pressure of load case L at the field point X (the scattered pressure of a wave).
     cplx near(const LoadCase& l, const Point& x) const {
-        if (o.piston()) return convention(piston_point(x));
+        if (held_still(l)) return 0.0;
+        if (o.piston()) return convention(piston_point(l, x));
         const double r = length(x);
         switch (l.kind) {
             case Kind::kPulsating:
@@ -277,14 +332,18 @@ struct Exact {
                 return zebtest::point_source_pressure(kStrength, k, length({u[0] - q[0], u[1] - q[1], u[2] - q[2]})) *
                        std::conj(source_gradient(u) / g_ref);
             });
-            return convention(force / v_ref);
+            // The fluid inside: the normal toward it is inward, which turns the reference and so Z.
+            return convention((o.fluid() == Fluid::kInside ? -1.0 : 1.0) * force / v_ref);
         }
         if (o.load() == Load::kOscillating) {
             // The dipole: Z = (4 pi a^2 / 3) p1(a) / v, the reference v the velocity of the oscillation (the
             // modulus of the displacement of the node, or the largest, times -i omega); the average normal
             // velocity is 0, and so is a reference velocity AVERAGE.
+            // With the fluid inside the normal velocity toward it is the opposite of the wall's outward one,
+            // while the reference, a modulus, keeps its sign.
+            const double toward = o.fluid() == Fluid::kInside ? -1.0 : 1.0;
             const cplx v = o.request() == Request::kImpAverage ? 0.0 : cplx(0.0, -omega * kU);
-            return convention(4.0 * kPi * kRadius * kRadius / 3.0 * oscillating(kRadius, 1.0) / v);
+            return convention(toward * 4.0 * kPi * kRadius * kRadius / 3.0 * oscillating(kRadius, 1.0) / v);
         }
         const double toward = o.fluid() == Fluid::kInside ? -1.0 : 1.0;
         return convention(pulsating(kRadius) * 4.0 * kPi * kRadius * kRadius / cplx(0.0, -toward * omega * kU));
@@ -300,6 +359,13 @@ struct Exact {
             return convention(over_sphere([&](const Point& u) {
                 return zebtest::rigid_sphere_surface_pressure(ka, dot(u, d)) * std::conj(source_gradient(u) / g_ref);
             }));
+        }
+        if (o.load() == Load::kOscillating) {
+            // The reference MAXIMUM is the oscillation's velocity: v_n / v_ref is the cosine to its axis.
+            const Point d = wave_direction(o), axis = oscillation_axis(o);
+            return convention(kRadius * kRadius * over_sphere([&](const Point& u) {
+                                  return zebtest::rigid_sphere_surface_pressure(ka, dot(u, d)) * dot(u, axis);
+                              }));
         }
         return convention(4.0 * kPi * kRadius * kRadius * cplx(0.0, 1.0) /
                           (ka * ka * zebtest::detail::hn_prime(0, ka)));
@@ -409,7 +475,7 @@ inline double cell_error(const Options& o, const Outcome& out, std::string& what
     switch (o.request()) {
         case Request::kSurface: {
             what = "surface pressure";
-            if (o.symmetry() == Symmetry::kDecompos) {
+            if (o.symmetry() == Symmetry::kDecompos || o.has("withdecompos")) {
                 what = "surface pressure (listing)";
                 for (const LoadCase& l : cases)
                     for (const Point& p : m.nodes) want.push_back(exact.surface(l, p));

@@ -80,6 +80,7 @@ TEST(OptionMatrix, CellsCoverTheTriplesThatInteract) {
     EXPECT_THAT(uncovered({M::kStorage, M::kGeometry, M::kFormulation}), ::testing::IsEmpty());
     EXPECT_THAT(uncovered({M::kFormulation, M::kGeometry, M::kFluid}), ::testing::IsEmpty());
     EXPECT_THAT(uncovered({M::kSymmetry, M::kRequest, M::kLoad}), ::testing::IsEmpty());
+    EXPECT_THAT(uncovered({M::kFormulation, M::kTime, M::kLoad}), ::testing::IsEmpty());
 }
 
 // Every row names one value of an option at most and words the matrix knows (parse fails the test
