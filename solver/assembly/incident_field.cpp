@@ -27,8 +27,6 @@ namespace {
 
 constexpr double kBesselAccuracy = 0.001;
 
-bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
-
 // Column C of "PRSINC" cleared over the entries the case owns; element I of the result is node row I.
 VectorView<std::complex<double>> cleared_column(int32_t c) {
     const int64_t len = incident_column_length();
@@ -103,7 +101,7 @@ int64_t incident_column_length() {
 void pibst1(int32_t& ncol) {
     ncol = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (!has_incident_wave(l)) continue;
+        if (!has_incident_field(l)) continue;
         ncol += 1;
         const VectorView<std::complex<double>> col = cleared_column(ncol);
         // The plug-in writes on standard output itself: what the terminal unit holds goes first.
@@ -130,7 +128,7 @@ void pibst2(int32_t& ncol) {
     const std::complex<double> im{std::cos(half), std::sin(half)};
     const double k = zebct2.k;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (!has_incident_wave(l)) continue;
+        if (!has_incident_field(l)) continue;
         ncol += 1;
         const VectorView<std::complex<double>> col = cleared_column(ncol);
         for (int32_t i = 1; i <= zebct3.n; ++i) {

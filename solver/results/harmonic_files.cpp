@@ -26,8 +26,6 @@ constexpr int32_t kPointList = 3;
 constexpr int32_t kUnusedRecordLength = 4088;  // asked of a sequential open, which does not use it
 
 bool post_generation() { return zebct3.generation == kPostVor; }
-// A scattering case with waves: it owns a column of "PRSINC", the cases in order.
-bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
 
 // The block file LNAME of the current harmonic, on a pool unit of its own: deleted first by the run of
 // harmonic 0; RECORD_BYTES bytes a record. Closed by its destructor.
@@ -117,7 +115,8 @@ void stoc1() {
         int32_t c = 0;
         for (int32_t l = 1; l <= nl; ++l) {
             std::span<const dcomplex> column;
-            if (has_incident_wave(l)) column = values_of(matr11, int64_t{c++} * len + 1, n);
+            // A case with an incident field owns a column of "PRSINC", the cases in order.
+            if (has_incident_field(l)) column = values_of(matr11, int64_t{c++} * len + 1, n);
             champ0.write(first + l, column);
         }
     }

@@ -48,10 +48,12 @@ Table2<double, kMaxRequests, kMaxDirections> dirc5;
 Dirc6 dirc6;
 Dirc7 dirc7;
 
+bool has_incident_field(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
+
 int32_t incident_field_cases() {
     int32_t count = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)
-        if (zebct3.load_kind(l) == kScattering && ondpl2(l) != 0) ++count;
+        if (has_incident_field(l)) ++count;
     return count;
 }
 

@@ -442,8 +442,11 @@ extern Dirc7 dirc7;
 // hands to the element routines.
 void gather_element(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* y, float* z);
 
-// The load cases with an incident field (plane waves, or the user routine's pressure): a pre-generation run
-// writes one PRESB vector for each, zebvorlink expects as many.
+// Load case L has an incident field (plane waves, or the user routine's pressure).
+bool has_incident_field(int32_t l);
+
+// The load cases with an incident field: a pre-generation run writes one PRESB vector for each, zebvorlink
+// expects as many.
 int32_t incident_field_cases();
 
 // The start values of the run-control options, stored by inizeb after the start line: every option
