@@ -165,18 +165,27 @@ std::vector<FieldTable> field_tables(const std::string& lst) {
     std::vector<FieldTable> tables;
     Lines in(lst);
     int load_case = 0;
-    std::string diagram, previous;
+    std::string diagram, pass, previous;
     while (in.more()) {
         const std::string l = in.next();
-        if (l.find(kCase) != std::string::npos) load_case = load_case_of(l, kCase);
-        if (l.rfind(" Diagram ", 0) == 0 || l.rfind(" Monostatic diagram ", 0) == 0) diagram = trimmed(l);
+        if (l.find(kCase) != std::string::npos) {
+            load_case = load_case_of(l, kCase);
+            pass.clear();
+        }
+        if (l.rfind(" Diagram ", 0) == 0 || l.rfind(" Monostatic diagram ", 0) == 0) {
+            diagram = trimmed(l);
+            pass.clear();
+        }
+        if (l.rfind(" Pass ", 0) == 0) pass = trimmed(l);
         if (l.find("REAL PART") == std::string::npos) {
-            if (!l.empty()) previous = l;
+            // A title starts in column 2 (its second line, if any, is indented further); a page's head is none.
+            if (l.size() > 1 && l[0] == ' ' && l[1] != ' ' && l.rfind(" Job:", 0) != 0) previous = l;
             continue;
         }
         FieldTable t;
         t.load_case = load_case;
         t.diagram = diagram;
+        t.pass = pass;
         t.title = trimmed(previous);
         t.columns = l;
         // A table of point sources prints under each row the field of the sources.

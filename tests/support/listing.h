@@ -56,7 +56,8 @@ struct FieldRow {
 struct FieldTable {
     int load_case = 0;    // of the last "Field tables of load case L" before it (0: none)
     std::string diagram;  // the last line naming the diagram ("Diagram 1 (scattering)", "Monostatic diagram 1")
-    std::string title;    // the line over the column heading ("Far field, THETA fixed at ...")
+    std::string pass;     // the pass of a post-generation run ("Pass 2: the field radiated by ..."), else empty
+    std::string title;    // the title over the column heading ("Far field, THETA fixed at ...")
     std::string columns;  // the column heading
     std::vector<FieldRow> rows;
     bool titled(const std::string& start) const { return title.rfind(start, 0) == 0; }
