@@ -313,7 +313,14 @@ std::vector<double> numbers_after(const std::string& lst, const std::string& tex
     return v;
 }
 
-double number_after(const std::string& lst, const std::string& text) { return numbers_after(lst, text).front(); }
+double number_after(const std::string& lst, const std::string& text) {
+    const std::size_t at = lst.find(text);
+    if (at == std::string::npos) throw ListingError("listing: no \"" + text + "\"");
+    const std::vector<std::string> w = listed_words(lst.substr(at + text.size(), lst.find('\n', at) - at));
+    double v = 0.0;
+    if (w.empty() || !listed_number(w[0], v)) throw ListingError("listing: not a number after \"" + text + "\"");
+    return v;
+}
 
 std::vector<std::pair<std::string, double>> processor_times(const std::string& lst) {
     std::vector<std::pair<std::string, double>> out;

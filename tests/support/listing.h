@@ -91,7 +91,7 @@ std::complex<double> labelled(const std::string& lst, const std::string& label);
 // The numbers on the rest of the line after the Ith (from 0) occurrence of TEXT, an arrow "-->" skipped; throws
 // when TEXT is not there that often or the rest does not read as numbers.
 std::vector<double> numbers_after(const std::string& lst, const std::string& text, int i = 0);
-// The first number of the line after the first occurrence of TEXT; throws when none.
+// The number that follows the first occurrence of TEXT on its line (a unit may follow it); throws when none.
 double number_after(const std::string& lst, const std::string& text);
 
 // The processor times at the end of a listing: "reading, checks ... : 0.01 s", name and seconds; throws when the
