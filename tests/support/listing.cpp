@@ -166,22 +166,32 @@ std::vector<FieldTable> field_tables(const std::string& lst) {
     Lines in(lst);
     int load_case = 0;
     std::string diagram, pass, previous;
+    bool titled = false;  // within the lines of a title
     while (in.more()) {
+        if (in.skip_page_break()) continue;  // a title may go on after it
         const std::string l = in.next();
+        const bool heading = l.find("REAL PART") != std::string::npos;
         if (l.find(kCase) != std::string::npos) {
             load_case = load_case_of(l, kCase);
             pass.clear();
-        }
-        if (l.rfind(" Diagram ", 0) == 0 || l.rfind(" Monostatic diagram ", 0) == 0) {
+        } else if (l.rfind(" Diagram ", 0) == 0 || l.rfind(" Monostatic diagram ", 0) == 0) {
             diagram = trimmed(l);
             pass.clear();
-        }
-        if (l.rfind(" Pass ", 0) == 0) pass = trimmed(l);
-        if (l.find("REAL PART") == std::string::npos) {
-            // A title starts in column 2 (its second line, if any, is indented further); a page's head is none.
-            if (l.size() > 1 && l[0] == ' ' && l[1] != ' ' && l.rfind(" Job:", 0) != 0) previous = l;
+        } else if (l.rfind(" Pass ", 0) == 0) {
+            pass = trimmed(l);
+        } else if (!heading) {
+            // A title: the lines in column 2 (and their continuations, indented further) right over the column
+            // heading.
+            const bool text = l.size() > 1 && l[0] == ' ' && l[1] != ' ';
+            if (text && !titled) previous = l;
+            titled = text || (titled && l.rfind("   ", 0) == 0 && l.find_first_not_of(' ') != std::string::npos);
             continue;
         }
+        if (!heading) {
+            titled = false;
+            continue;
+        }
+        titled = false;
         FieldTable t;
         t.load_case = load_case;
         t.diagram = diagram;
@@ -202,7 +212,12 @@ std::vector<FieldTable> field_tables(const std::string& lst) {
             if (!row_like(row, w)) break;
             in.next();
             std::vector<double> v;
-            if (w.size() < 5 || !all_numbers(w, 0, v)) malformed("field table \"" + t.title + "\"", row);
+            const bool numbers = all_numbers(w, 0, v);
+            if (numbers && w.size() < 5 && under && !t.rows.empty() && row.rfind("          ", 0) == 0) {
+                t.rows.back().below.insert(t.rows.back().below.end(), v.begin(), v.end());
+                continue;
+            }
+            if (w.size() < 5 || !numbers) malformed("field table \"" + t.title + "\"", row);
             FieldRow r;
             r.at.assign(v.begin(), v.end() - 5);
             const double* x = v.data() + v.size() - 5;
@@ -316,7 +331,8 @@ std::vector<double> numbers_after(const std::string& lst, const std::string& tex
 double number_after(const std::string& lst, const std::string& text) {
     const std::size_t at = lst.find(text);
     if (at == std::string::npos) throw ListingError("listing: no \"" + text + "\"");
-    const std::vector<std::string> w = listed_words(lst.substr(at + text.size(), lst.find('\n', at) - at));
+    const std::size_t from = at + text.size(), end = lst.find('\n', from);
+    const std::vector<std::string> w = listed_words(lst.substr(from, end == std::string::npos ? end : end - from));
     double v = 0.0;
     if (w.empty() || !listed_number(w[0], v)) throw ListingError("listing: not a number after \"" + text + "\"");
     return v;

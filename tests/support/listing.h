@@ -52,12 +52,15 @@ struct FieldRow {
     std::complex<double> p;
     double modulus = 0.0, phase = 0.0, level = 0.0;
     bool under = false;  // a row under the one before: the field of the point sources
+    // The shorter lines under a row of a diagram of point sources: the modulus and level of the sources'
+    // field, the deviations in %.
+    std::vector<double> below;
 };
 struct FieldTable {
     int load_case = 0;    // of the last "Field tables of load case L" before it (0: none)
     std::string diagram;  // the last line naming the diagram ("Diagram 1 (scattering)", "Monostatic diagram 1")
     std::string pass;     // the pass of a post-generation run ("Pass 2: the field radiated by ..."), else empty
-    std::string title;    // the title over the column heading ("Far field, THETA fixed at ...")
+    std::string title;    // the first line of the title over the column heading ("Far field, THETA fixed at ...")
     std::string columns;  // the column heading
     std::vector<FieldRow> rows;
     bool titled(const std::string& start) const { return title.rfind(start, 0) == 0; }

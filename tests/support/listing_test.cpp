@@ -53,6 +53,14 @@ const std::string kListing =
     "  0.000E+00  3.000E+00  4.000E+00  4.557E-02 -1.951E-01  2.004E-01  -76.9  106.04\n"
     "                                   4.547E-02 -1.973E-01  2.025E-01  -77.0  106.13\n"
     " \n"
+    " Diagram 2 (radiation or point sources)\n"
+    " Far field, THETA fixed at      90.00 degrees, point sources\n"
+    " Maximum level (dB):     119.93 at PHI =      90.00 degrees\n"
+    "    PHI      REAL PART IMAG. PART    MODULUS  PHASE      DB\n"
+    "  (under each row: field of the sources, deviations in %)\n"
+    "    0.0      9.479E-01 -2.837E-01  9.894E-01  -16.7  119.91\n"
+    "                                   1.000E+00         120.00\n"
+    "                                        -1.1\n"
     " Time histories of the pressure at the NODEINFO nodes\n"
     "   Step        Time   Node    Incident   Scattered       Total\n"
     "      1   6.545E-05      1   1.000E+00   2.000E+00   3.000E+00\n" +
@@ -88,7 +96,6 @@ TEST(Listing, ReadsEachTableKindAcrossPageBreaks) {
     EXPECT_EQ(zebtest::surface_rows(kListing).size(), 3u);
 
     const std::vector<zebtest::FieldTable> fields = zebtest::field_tables(kListing);
-    ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].load_case, 1);
     EXPECT_TRUE(fields[0].titled("Far field, THETA fixed at"));
     ASSERT_EQ(fields[0].rows.size(), 2u);
@@ -100,7 +107,12 @@ TEST(Listing, ReadsEachTableKindAcrossPageBreaks) {
     EXPECT_EQ(fields[1].rows[0].at, (std::vector<double>{0.0, 3.0, 4.0}));
     EXPECT_FALSE(fields[1].rows[0].under);
     EXPECT_TRUE(fields[1].rows[1].under);
-    EXPECT_EQ(zebtest::field_values(kListing, "REAL PART IMAG. PART").size(), 2u);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[2].diagram, "Diagram 2 (radiation or point sources)");
+    EXPECT_TRUE(fields[2].titled("Far field, THETA fixed at      90.00 degrees, point sources"));
+    ASSERT_EQ(fields[2].rows.size(), 1u);
+    EXPECT_EQ(fields[2].rows[0].below, (std::vector<double>{1.0, 120.0, -1.1}));
+    EXPECT_EQ(zebtest::field_values(kListing, "REAL PART IMAG. PART").size(), 3u);
     EXPECT_EQ(zebtest::field_values(kListing, "REAL PART  IMAG. PART").size(), 2u);
 
     const std::vector<zebtest::HistoryRow> nodes = zebtest::node_histories(kListing);
@@ -160,6 +172,7 @@ TEST(Listing, RefusesWhatIsAbsentOrDoesNotRead) {
         {"no labelled line", [&] { zebtest::labelled(kListing, "W ="); }, "no line"},
         {"a label too rare", [&] { zebtest::numbers_after(kListing, "  D = ", 1); }, "2 times"},
         {"no number after", [&] { zebtest::number_after(other, "Reading of the data"); }, "not a number"},
+        {"none on its line", [&] { zebtest::number_after(kListing, "Processor times (CPU seconds):"); }, "not a number"},
         {"no processor times", [&] { zebtest::processor_times(other); }, "no processor times"},
         {"no results", [&] { zebtest::results_text(other); }, "no results"},
         {"a pattern without rows", [&] { zebtest::pattern_rows(" FAR\n 1\n 3\n"); }, "no rows"},
