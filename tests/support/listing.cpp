@@ -120,7 +120,8 @@ std::vector<SurfaceTable> surface_tables(const std::string& lst) {
             in.next();
             columns = l.find(" Node ") != std::string::npos && l.find("Ampl. P") != std::string::npos;
         }
-        if (columns && in.more() && in.peek().find("Ampl. Pi") != std::string::npos) in.next();
+        // The second line of the column heading, over the lines under each node.
+        if (columns && in.more() && !row_like(in.peek(), listed_words(in.peek()))) in.next();
         while (columns && in.more()) {
             if (in.skip_page_break()) continue;
             const std::string& l = in.peek();
@@ -139,6 +140,13 @@ std::vector<SurfaceTable> surface_tables(const std::string& lst) {
                 t.rows.back().scattering = true;
                 t.rows.back().incident = from_degrees(v[0], v[1]);
                 t.rows.back().diffracted = from_degrees(v[2], v[3]);
+            } else if (w.size() == 5 && w[2] == "dg" && !t.rows.empty() && !t.rows.back().compared &&
+                       all_numbers({w[0], w[1], w[3], w[4]}, 0, v)) {
+                // Under a node of a point-source test: the deviations and the analytic pressure.
+                t.rows.back().compared = true;
+                t.rows.back().amplitude_deviation = v[0];
+                t.rows.back().phase_deviation = v[1];
+                t.rows.back().analytic = from_degrees(v[2], v[3]);
             } else {
                 malformed("surface results", l);
             }

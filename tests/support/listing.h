@@ -33,6 +33,11 @@ struct SurfaceRow {
     // A rigid-scattering table prints under each node the incident and the diffracted pressure.
     bool scattering = false;
     std::complex<double> incident, diffracted;
+    // A point-source test prints under each node the deviations from the sources' analytic field (of the
+    // amplitude in %, of the phase in degrees) and that field.
+    bool compared = false;
+    double amplitude_deviation = 0.0, phase_deviation = 0.0;
+    std::complex<double> analytic;
 };
 struct SurfaceTable {
     int load_case = 0;

@@ -32,6 +32,16 @@ const std::string kListing =
     "     1  0.000E+00  0.000E+00  1.000E+00   1.000E+00      0.0\n"
     "                   3.000E+00      180.0   4.000E+00     90.0\n"
     "\n"
+    " Results of load case 3  \n"
+    " ------------------------------\n"
+    " Point-source test: the analytic field of the sources\n"
+    "   Source 1  at x, y, z =  0.300000     -0.200000      0.250000      strength   2.00000      \n"
+    " \n"
+    "  Node          X          Y          Z     Ampl. P  Phase P\n"
+    "                     % ampl. phase err.    Ampl. Pa Phase Pa\n"
+    "     1  5.774E-01 -5.774E-01 -5.774E-01   2.096E+00     54.1\n"
+    "                        -0.2    -0.3 dg   2.000E+00     90.0\n"
+    "\n"
     " *---------------------------------------------------------------------*\n"
     " Radiation impedance and self-scattering started at 19:56:42  \n"
     "  Z =  9.2980D+06  -9.2985D+06\n"
@@ -82,7 +92,7 @@ void expect_near(cplx got, cplx want) {
 
 TEST(Listing, ReadsEachTableKindAcrossPageBreaks) {
     const std::vector<zebtest::SurfaceTable> surface = zebtest::surface_tables(kListing);
-    ASSERT_EQ(surface.size(), 2u);
+    ASSERT_EQ(surface.size(), 3u);
     ASSERT_EQ(surface[0].rows.size(), 2u);
     EXPECT_EQ(surface[0].load_case, 1);
     EXPECT_EQ(surface[0].rows[1].node, 2);
@@ -92,8 +102,13 @@ TEST(Listing, ReadsEachTableKindAcrossPageBreaks) {
     EXPECT_TRUE(surface[1].rows[0].scattering);
     expect_near(surface[1].rows[0].incident, cplx(-3.0, 0.0));
     expect_near(surface[1].rows[0].diffracted, cplx(0.0, 4.0));
+    ASSERT_EQ(surface[2].rows.size(), 1u);
+    EXPECT_TRUE(surface[2].rows[0].compared);
+    EXPECT_DOUBLE_EQ(surface[2].rows[0].amplitude_deviation, -0.2);
+    EXPECT_DOUBLE_EQ(surface[2].rows[0].phase_deviation, -0.3);
+    expect_near(surface[2].rows[0].analytic, cplx(0.0, 2.0));
     EXPECT_EQ(zebtest::surface_rows(kListing, 2).size(), 1u);
-    EXPECT_EQ(zebtest::surface_rows(kListing).size(), 3u);
+    EXPECT_EQ(zebtest::surface_rows(kListing).size(), 4u);
 
     const std::vector<zebtest::FieldTable> fields = zebtest::field_tables(kListing);
     EXPECT_EQ(fields[0].load_case, 1);
@@ -162,7 +177,7 @@ TEST(Listing, RefusesWhatIsAbsentOrDoesNotRead) {
         const char* says;
     } cases[] = {
         {"no surface results", [&] { zebtest::surface_tables(other); }, "no surface results"},
-        {"no rows of that case", [&] { zebtest::surface_rows(kListing, 3); }, "load case 3"},
+        {"no rows of that case", [&] { zebtest::surface_rows(kListing, 4); }, "load case 4"},
         {"stars in a node row", [&] { zebtest::surface_tables(stars_surface); }, "does not read"},
         {"no field tables", [&] { zebtest::field_tables(other); }, "no field tables"},
         {"no table of that heading", [&] { zebtest::field_values(kListing, "Monostatic far field"); }, "no rows"},
