@@ -188,7 +188,8 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         const Ran checker = run("bin/zeblg", {"sphere", "zeb"}, "sphere.lst");
         keep("3-D zeblg", checker, 0);
         int banners = 0;
-        for (const std::string& l : zebtest::listed_lines(checker.listing)) banners += l.find(" version ") != std::string::npos;
+        for (const std::string& l : zebtest::listed_lines(checker.listing))
+            banners += l.find(" version ") != std::string::npos;
         EXPECT_EQ(banners, 1) << checker.listing;
     }
 

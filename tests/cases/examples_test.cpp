@@ -83,9 +83,7 @@ std::vector<cplx> field(const std::string& listing, int l, const std::string& ti
 std::vector<cplx> far_field(const std::string& listing, int l) { return field(listing, l, "Far field,"); }
 
 // The monostatic far-field diagram 1.
-std::vector<cplx> monostatic_field(const std::string& listing) {
-    return field(listing, 0, "Monostatic far field,");
-}
+std::vector<cplx> monostatic_field(const std::string& listing) { return field(listing, 0, "Monostatic far field,"); }
 
 // The text of LISTING after the first line that holds HEADING from position AT on; empty when none.
 std::string after(const std::string& listing, const std::string& heading, std::size_t at = 0) {
@@ -176,7 +174,7 @@ TEST(Examples, MeridianRadiatorAndScatterer) {
     for (int theta = 0; theta <= 180; theta += 45)
         far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(theta * kPi / 180.0)));
     EXPECT_LT(relative(surface(lst, 2), rigid, "rigid, surface"), 1.6e-3);  // measured 7.9e-4
-    EXPECT_LT(relative(far_field(lst, 2), far, "rigid, far"), kListed);      // measured 1.2e-4
+    EXPECT_LT(relative(far_field(lst, 2), far, "rigid, far"), kListed);     // measured 1.2e-4
 }
 
 // DECOMPOS on the whole sphere, a wave toward THETA 60, PHI 30: the recombined surface and far field.
@@ -195,7 +193,7 @@ TEST(Examples, SymmetricModelDecomposed) {
         const double a = phi * kPi / 180.0;
         far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(a) * d[0] + std::sin(a) * d[1]));
     }
-    EXPECT_LT(relative(surface(lst, 1), rigid, "surface"), 0.024);  // measured 0.0117
+    EXPECT_LT(relative(surface(lst, 1), rigid, "surface"), 0.024);   // measured 0.0117
     EXPECT_LT(relative(far_field(lst, 1), far, "far field"), 0.03);  // measured 0.0152
 }
 

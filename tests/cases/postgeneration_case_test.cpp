@@ -25,8 +25,8 @@
 
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/message_text.h"
-#include "tests/support/listing.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"

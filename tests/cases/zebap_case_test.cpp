@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
-#include "tests/support/listing.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 

@@ -155,8 +155,9 @@ TEST(Listing, ReadsEachTableKindAcrossPageBreaks) {
     EXPECT_EQ(results.find("\n\n"), std::string::npos);
     EXPECT_NE(results.find("     2  7.071E-01  0.000E+00 -7.071E-01   2.000E+00     90.0\n"), std::string::npos);
 
-    const auto pattern = zebtest::pattern_rows(" FAR TH=      90.00 DB=\n      1  7.9577E+01\n        3  'DECB'\n"
-                                               "    0.0     125.39\n   45.0     126.02\n");
+    const auto pattern = zebtest::pattern_rows(
+        " FAR TH=      90.00 DB=\n      1  7.9577E+01\n        3  'DECB'\n"
+        "    0.0     125.39\n   45.0     126.02\n");
     EXPECT_EQ(pattern, (std::vector<std::pair<double, double>>{{0.0, 125.39}, {45.0, 126.02}}));
 }
 
@@ -166,10 +167,12 @@ TEST(Listing, RefusesWhatIsAbsentOrDoesNotRead) {
     const std::string stars_surface =
         " Results of load case 1\n  Node          X          Y          Z     Ampl. P  Phase P\n"
         "     1  5.774E-01 -5.774E-01 -5.774E-01   *********   -135.2\n";
-    const std::string stars_field = "    PHI      REAL PART IMAG. PART    MODULUS  PHASE      DB\n"
-                                    "    0.0     -1.539E+03  3.301E+02  1.574E+03  167.9  ******\n";
-    const std::string short_history = "   Step        Time   Node    Incident   Scattered       Total\n"
-                                      "      1   6.545E-05      1   1.000E+00\n";
+    const std::string stars_field =
+        "    PHI      REAL PART IMAG. PART    MODULUS  PHASE      DB\n"
+        "    0.0     -1.539E+03  3.301E+02  1.574E+03  167.9  ******\n";
+    const std::string short_history =
+        "   Step        Time   Node    Incident   Scattered       Total\n"
+        "      1   6.545E-05      1   1.000E+00\n";
     const std::string other = " Reading of the data started at 19:56:42\n";
     const struct {
         const char* what;
@@ -187,7 +190,8 @@ TEST(Listing, RefusesWhatIsAbsentOrDoesNotRead) {
         {"no labelled line", [&] { zebtest::labelled(kListing, "W ="); }, "no line"},
         {"a label too rare", [&] { zebtest::numbers_after(kListing, "  D = ", 1); }, "2 times"},
         {"no number after", [&] { zebtest::number_after(other, "Reading of the data"); }, "not a number"},
-        {"none on its line", [&] { zebtest::number_after(kListing, "Processor times (CPU seconds):"); }, "not a number"},
+        {"none on its line", [&] { zebtest::number_after(kListing, "Processor times (CPU seconds):"); },
+         "not a number"},
         {"no processor times", [&] { zebtest::processor_times(other); }, "no processor times"},
         {"no results", [&] { zebtest::results_text(other); }, "no results"},
         {"a pattern without rows", [&] { zebtest::pattern_rows(" FAR\n 1\n 3\n"); }, "no rows"},
