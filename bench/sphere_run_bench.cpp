@@ -41,6 +41,7 @@
 #include "solver/kernels/blas.h"
 #include "solver/sequence/main_sequence.h"
 #include "solver/state/stage_trace.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -232,42 +233,35 @@ void keep_least(Figures& best, const Figures& f, bool first) {
     for (std::size_t s = 0; s < kStages.size(); ++s) best.stage[s] = std::min(best.stage[s], f.stage[s]);
 }
 
-// The processor times of the end-of-run summary of the listing in the current directory (the lines after
-// "Processor times"), as "name seconds" pairs joined by semicolons; empty when there is none.
+// The processor times of the end-of-run summary of the listing in the current directory, as "name seconds"
+// pairs joined by semicolons; empty when there is no listing, the reader's complaint when it has no times.
 std::string listing_times() {
     std::string found;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         if (entry.path().extension() != ".lst") continue;
-        std::ifstream in(entry.path());
-        std::string line;
-        bool in_times = false;
-        while (std::getline(in, line)) {
-            if (!in_times) {
-                in_times = line.find("Processor times") != std::string::npos;
-                continue;
+        try {
+            for (const auto& [name, seconds] : zebtest::processor_times(zebtest::read_file(entry.path()))) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s %.2f s", name.c_str(), seconds);
+                found += (found.empty() ? "" : "; ") + std::string(text);
             }
-            const std::size_t colon = line.find(" :");
-            if (colon == std::string::npos) break;
-            std::istringstream name(line.substr(0, colon)), value(line.substr(colon + 2));
-            std::string word, text;
-            while (name >> word) text += (text.empty() ? "" : " ") + word;
-            while (value >> word) text += " " + word;
-            found += (found.empty() ? "" : "; ") + text;
+        } catch (const zebtest::ListingError& e) {
+            found += (found.empty() ? "" : "; ") + std::string(e.what());
         }
     }
     return found;
 }
 
-// The levels of the far-field diagram of the last run (the pattern file: a title, two header lines, then
-// angle and level in each row).
+// The levels of the far-field diagram of the last run (its pattern file); none, with the reader's complaint on
+// the error stream, when it does not read.
 std::vector<double> pattern_levels() {
-    std::ifstream in(std::string(kJob) + "/" + kJob + ".pat");
-    std::string line;
-    for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-    }
     std::vector<double> levels;
-    double angle = 0.0, level = 0.0;
-    while (in >> angle >> level) levels.push_back(level);
+    try {
+        for (const auto& row : zebtest::pattern_rows(zebtest::read_file(std::string(kJob) + "/" + kJob + ".pat")))
+            levels.push_back(row.second);
+    } catch (const zebtest::ListingError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
     return levels;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
 
@@ -281,67 +282,18 @@ std::string command_file(const Disc& d, const PistonRun& run) {
 
 // ---- The listing ----
 
-std::vector<std::string> tokens(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string t; in >> t;) out.push_back(t);
-    return out;
-}
-
-// A number of the listing; the exponent letter D reads as E.
-bool number(std::string t, double& v) {
-    for (char& c : t)
-        if (c == 'D') c = 'E';
-    std::istringstream in(t);
-    return static_cast<bool>(in >> v) && in.eof();
-}
-
-// The last N tokens of a line as numbers.
-bool last_numbers(const std::vector<std::string>& t, std::size_t n, double* v) {
-    if (t.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!number(t[t.size() - n + i], v[i])) return false;
-    return true;
-}
-
+// The surface results by node, the field tables in the order printed, and the impedance line "Z = re im".
 struct Listing {
-    std::map<int, cplx> face;  // the surface results: amplitude and phase of each node
-    // The field tables in the order printed: each row's real and imaginary parts, modulus, phase in
-    // degrees and level in dB.
-    struct Row {
-        cplx p;
-        double phase, level;
-    };
-    std::vector<std::vector<Row>> tables;
-    cplx z = std::nan("");  // the impedance line "Z = re im"
+    std::map<int, cplx> face;
+    std::vector<zebtest::FieldTable> tables;
+    cplx z;
 };
 
 Listing read_listing(const std::string& text) {
     Listing l;
-    std::istringstream in(text);
-    bool in_table = false;
-    for (std::string line; std::getline(in, line);) {
-        const auto t = tokens(line);
-        double v[6];
-        if (line.find("REAL PART") != std::string::npos) {
-            l.tables.emplace_back();
-            in_table = true;
-            continue;
-        }
-        if (in_table) {
-            // A page break: the page mark, the page heading and an empty line.
-            if (t.empty() || line == "1" || line.rfind(" Job:", 0) == 0) continue;
-            if (last_numbers(t, 5, v)) {
-                l.tables.back().push_back({{v[0], v[1]}, v[3], v[4]});  // v[2], the modulus, goes with the level
-                continue;
-            }
-            in_table = false;
-        }
-        if (t.size() == 4 && t[0] == "Z" && t[1] == "=" && number(t[2], v[0]) && number(t[3], v[1])) l.z = {v[0], v[1]};
-        if (t.size() == 6 && t[0].find_first_not_of("0123456789") == std::string::npos && last_numbers(t, 6, v) &&
-            t[1].find('E') != std::string::npos)
-            l.face[int(v[0])] = std::polar(v[4], v[5] * kPi / 180.0);
-    }
+    for (const zebtest::SurfaceRow& r : zebtest::surface_rows(text)) l.face[r.node] = r.p;
+    l.tables = zebtest::field_tables(text);
+    l.z = zebtest::labelled(text, "Z =");
     return l;
 }
 
@@ -381,7 +333,7 @@ RunErrors run_piston(const PistonRun& run) {
     got.clear();
     want.clear();
     e.level = e.phase = 0.0;
-    auto far_row = [&](const Listing::Row& row, double theta) {
+    auto far_row = [&](const zebtest::FieldRow& row, double theta) {
         const cplx x = p.far(theta * kPi / 180.0);
         got.push_back(row.p);
         want.push_back(x);
@@ -391,20 +343,20 @@ RunErrors run_piston(const PistonRun& run) {
             e.phase = std::max(e.phase, std::abs(dphi));
         }
     };
-    for (std::size_t i = 0; i < l.tables[0].size() && i < std::size(kFarTheta); ++i)
-        far_row(l.tables[0][i], kFarTheta[i]);
-    for (const Listing::Row& row : l.tables[1]) far_row(row, 60.0);
-    if (l.tables[0].size() + l.tables[1].size() != std::size(kFarTheta) + std::size(kFarPhi)) got.clear();
+    for (std::size_t i = 0; i < l.tables[0].rows.size() && i < std::size(kFarTheta); ++i)
+        far_row(l.tables[0].rows[i], kFarTheta[i]);
+    for (const zebtest::FieldRow& row : l.tables[1].rows) far_row(row, 60.0);
+    if (l.tables[0].rows.size() + l.tables[1].rows.size() != std::size(kFarTheta) + std::size(kFarPhi)) got.clear();
     e.far = worst_relative(got, want);
     // The near field: the points on the axis, then the diagram at the distance 2a.
     got.clear();
     want.clear();
-    for (const auto& row : l.tables[2]) got.push_back(row.p);
+    for (const auto& row : l.tables[2].rows) got.push_back(row.p);
     for (double z : kAxis) want.push_back(p.axis(z * run.a));
     e.axis = worst_relative(got, want);
     got.clear();
     want.clear();
-    for (const auto& row : l.tables[3]) got.push_back(row.p);
+    for (const auto& row : l.tables[3].rows) got.push_back(row.p);
     for (double theta : kNearTheta) {
         const double t = theta * kPi / 180.0, f = kPi / 6.0, rr = 2.0 * run.a;
         want.push_back(p.at(rr * std::sin(t) * std::cos(f), rr * std::sin(t) * std::sin(f), rr * std::cos(t)));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -175,19 +176,6 @@ TEST(CoupledSphere, RegularFrequenciesAgreeWithThePlainEquation) {
     }
 }
 
-// The number after LABEL on the listing (D exponents read as E).
-double number_after(const std::string& text, const std::string& label, int skip = 0) {
-    const std::size_t at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    std::string rest = text.substr(at + label.size(), 80);
-    for (char& ch : rest)
-        if (ch == 'D') ch = 'E';
-    std::istringstream in(rest);
-    double v = 0.0;
-    for (int i = 0; i <= skip; ++i) in >> v;
-    return in ? v : std::nan("");
-}
-
 // The pulsating sphere at ka = pi on the 3-D mesh (the meridian's pressure is checked above; IMPEDANC takes
 // surface elements only): the pressure and the radiation impedance rho c 4 pi a^2 ((ka)^2 - i ka) /
 // (1 + (ka)^2). Measured: 0.07 % and 0.008 %.
@@ -200,7 +188,7 @@ TEST(CoupledSphere, PulsatingSphereImpedanceAtTheFirstIrregularFrequency) {
     options.set_ka(kKaJ0, kRadius);
     const double ka = kKaJ0, scale = 1000.0 * options.c() * 4.0 * kPi * kRadius * kRadius / (1.0 + ka * ka);
     const cplx exact(scale * ka * ka, -scale * ka);
-    const cplx z(number_after(r.listing, "  Z = "), number_after(r.listing, "  Z = ", 1));
+    const cplx z = zebtest::labelled(r.listing, "Z =");
     std::cout << "impedance " << z << " exact " << exact << ", error " << std::abs(z - exact) / std::abs(exact) << '\n';
     EXPECT_LT(std::abs(z - exact) / std::abs(exact), 1e-2);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -30,13 +31,6 @@ struct Output {
     std::string text;
     bool listing = false;
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 std::set<std::string> words_of(const std::string& text) {
     std::set<std::string> words;
@@ -75,7 +69,7 @@ std::vector<std::string> faults_of(const Output& o, const std::set<std::string>&
     if (o.text.find('\0') != std::string::npos) faults.push_back("a NUL byte");
     // A logical or file name written against the word before it ("fileMATAF1").
     static const std::regex glued("[a-z][A-Z]{2,}");
-    const std::vector<std::string> lines = lines_of(o.text);
+    const std::vector<std::string> lines = zebtest::listed_lines(o.text);
     for (const std::string& l : lines) {
         for (const std::string& w : words_of(l))
             if (french.contains(w)) faults.push_back("French word '" + w + "': " + l);
@@ -102,7 +96,7 @@ const std::regex kBrokenAxisRow(R"(^ {2,4}\d{1,3} 0 {4})");
 // Every angle row of a listing sits under the column heading of its table (other rows between); returns the
 // number of tables.
 int angle_tables(const std::string& listing) {
-    const std::vector<std::string> lines = lines_of(listing);
+    const std::vector<std::string> lines = zebtest::listed_lines(listing);
     int tables = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_FALSE(std::regex_search(lines[i], kBrokenAxisRow)) << lines[i];
@@ -194,7 +188,8 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         const Ran checker = run("bin/zeblg", {"sphere", "zeb"}, "sphere.lst");
         keep("3-D zeblg", checker, 0);
         int banners = 0;
-        for (const std::string& l : lines_of(checker.listing)) banners += l.find(" version ") != std::string::npos;
+        for (const std::string& l : zebtest::listed_lines(checker.listing))
+            banners += l.find(" version ") != std::string::npos;
         EXPECT_EQ(banners, 1) << checker.listing;
     }
 
@@ -220,22 +215,12 @@ TEST(EnglishListing, EveryKindOfRunReadsInEnglishWithoutFaults) {
         const Ran r = run("bin/zebsolve", {"case", "zeb"}, "case.lst");
         keep("time domain", r, 0);
         // Each table has its title and column heading, and each row its step, time and node or point.
-        const std::vector<std::string> lines = lines_of(r.listing);
-        int node_rows = 0, point_rows = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::istringstream row(lines[i]);
-            int step = 0, at = 0;
-            double time = 0.0, p = 0.0;
-            if (!(row >> step >> time >> at >> p)) continue;
-            const bool four_values = static_cast<bool>(row >> p >> p);
-            (four_values ? node_rows : point_rows) += 1;
-            if (four_values)
-                EXPECT_TRUE(at == 1 || at == 5) << lines[i];
-            else
-                EXPECT_TRUE(at == 1 || at == 2) << lines[i];
-        }
-        EXPECT_EQ(node_rows, 40);
-        EXPECT_EQ(point_rows, 40);
+        const std::vector<zebtest::HistoryRow> nodes = zebtest::node_histories(r.listing);
+        const std::vector<zebtest::HistoryRow> points = zebtest::point_histories(r.listing);
+        for (const zebtest::HistoryRow& row : nodes) EXPECT_TRUE(row.at == 1 || row.at == 5) << row.step;
+        for (const zebtest::HistoryRow& row : points) EXPECT_TRUE(row.at == 1 || row.at == 2) << row.step;
+        EXPECT_EQ(nodes.size(), 40u);
+        EXPECT_EQ(points.size(), 40u);
         EXPECT_THAT(r.listing, ::testing::HasSubstr("   Step        Time   Node    Incident   Scattered       Total\n"
                                                     "      1   1.000E-04      1 "));
         EXPECT_THAT(r.listing, ::testing::HasSubstr("   Step        Time  Point    Pressure\n"

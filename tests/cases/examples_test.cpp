@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -60,81 +60,35 @@ public:
 
 // ---- Reading the listing ----
 
-bool number(std::string t, double& v) {
-    for (char& c : t)
-        if (c == 'D') c = 'E';
-    std::istringstream in(t);
-    return static_cast<bool>(in >> v) && in.eof();
+// The surface pressures of load case L, node after node (a rigid-scattering case prints the incident and
+// diffracted values on a second row, not taken).
+std::vector<cplx> surface(const std::string& listing, int l) {
+    std::vector<cplx> p;
+    for (const zebtest::SurfaceRow& r : zebtest::surface_rows(listing, l)) p.push_back(r.p);
+    return p;
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;) w.push_back(x);
-    return w;
+// The values of the first field table of load case L (any load case when L is 0) whose title starts with TITLE.
+std::vector<cplx> field(const std::string& listing, int l, const std::string& title) {
+    for (const zebtest::FieldTable& t : zebtest::field_tables(listing)) {
+        if ((l != 0 && t.load_case != l) || !t.titled(title)) continue;
+        std::vector<cplx> f;
+        for (const zebtest::FieldRow& r : t.rows) f.push_back(r.p);
+        return f;
+    }
+    throw zebtest::ListingError("no field table \"" + title + "\" of load case " + std::to_string(l));
 }
+
+// The far field of load case L, diagram 1.
+std::vector<cplx> far_field(const std::string& listing, int l) { return field(listing, l, "Far field,"); }
+
+// The monostatic far-field diagram 1.
+std::vector<cplx> monostatic_field(const std::string& listing) { return field(listing, 0, "Monostatic far field,"); }
 
 // The text of LISTING after the first line that holds HEADING from position AT on; empty when none.
 std::string after(const std::string& listing, const std::string& heading, std::size_t at = 0) {
     at = listing.find(heading, at);
     return at == std::string::npos ? std::string() : listing.substr(at + heading.size());
-}
-
-// The surface pressures of load case L: the first NODES rows "node X Y Z amplitude phase" after its
-// heading (a rigid-scattering case prints the incident and diffracted values on a second row, skipped).
-std::vector<cplx> surface(const std::string& listing, int l, std::size_t nodes) {
-    std::istringstream in(after(listing, "Results of load case " + std::to_string(l) + " "));
-    std::vector<cplx> p;
-    for (std::string line; p.size() < nodes && std::getline(in, line);) {
-        const std::vector<std::string> w = words(line);
-        double v[6];
-        bool ok = w.size() == 6 && w[0].find_first_not_of("0123456789") == std::string::npos &&
-                  w[1].find('E') != std::string::npos;
-        for (std::size_t k = 0; ok && k < 6; ++k) ok = number(w[k], v[k]);
-        if (ok) p.push_back(std::polar(v[4], v[5] * kPi / 180.0));
-    }
-    return p;
-}
-
-// From TEXT, which starts in a diagram's title after its heading words: ROWS rows whose last five values
-// are real part, imaginary part, modulus, phase and level.
-std::vector<cplx> diagram_rows(const std::string& text, std::size_t rows) {
-    std::istringstream in(text);
-    std::string line;
-    std::getline(in, line);  // the rest of the diagram's title
-    std::vector<cplx> f;
-    while (f.size() < rows && std::getline(in, line)) {
-        const std::vector<std::string> w = words(line);
-        double v[5];
-        bool ok = w.size() >= 6;
-        for (std::size_t k = 0; ok && k < 5; ++k) ok = number(w[w.size() - 5 + k], v[k]);
-        if (ok) f.push_back({v[0], v[1]});
-    }
-    return f;
-}
-
-// The far field of load case L, diagram 1: ROWS rows whose last five values are real part, imaginary part,
-// modulus, phase and level.
-std::vector<cplx> far_field(const std::string& listing, int l, std::size_t rows) {
-    return diagram_rows(after(after(listing, "Field tables of load case " + std::to_string(l) + " "), "Far field,"),
-                        rows);
-}
-
-// The monostatic far-field diagram 1: ROWS rows whose last five values are real part, imaginary part,
-// modulus, phase and level.
-std::vector<cplx> monostatic_field(const std::string& listing, std::size_t rows) {
-    return diagram_rows(after(after(listing, "Monostatic diagram 1"), "Monostatic far field,"), rows);
-}
-
-// The first two values of the line that starts with LABEL ("Z =").
-std::optional<cplx> labelled(const std::string& listing, const std::string& label) {
-    std::istringstream in(listing);
-    for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> w = words(line);
-        double re = 0.0, im = 0.0;
-        if (w.size() >= 4 && w[0] + ' ' + w[1] == label && number(w[2], re) && number(w[3], im)) return cplx(re, im);
-    }
-    return std::nullopt;
 }
 
 // ---- The comparison ----
@@ -166,7 +120,7 @@ constexpr double kKa1 = 238.7324;  // ka = 1 on the unit sphere
 std::vector<std::array<double, 3>> sphere_nodes() {
     std::vector<std::array<double, 3>> nodes;
     std::istringstream in(after(zebtest::read_file(zebtest::source("examples/sphere.zeb")), "NODES\n"));
-    for (std::string line; std::getline(in, line) && !words(line).empty();) {
+    for (std::string line; std::getline(in, line) && !zebtest::listed_words(line).empty();) {
         std::istringstream l(line);
         std::array<double, 3> p{};
         l >> p[0] >> p[1] >> p[2];
@@ -196,13 +150,12 @@ TEST(Examples, PulsatingSphere) {
     const std::string lst = run.file("sphere.lst");
     const zebtest::SphereRun w = water(kKa1);
     const cplx p = pulsating(kKa1);
-    EXPECT_LT(relative(surface(lst, 1, 74), std::vector<cplx>(74, p), "surface"), 0.024);  // measured 0.0119
-    const std::optional<cplx> z = labelled(lst, "Z =");
-    ASSERT_TRUE(z);
+    EXPECT_LT(relative(surface(lst, 1), std::vector<cplx>(74, p), "surface"), 0.024);  // measured 0.0119
+    const cplx z = zebtest::labelled(lst, "Z =");
     const cplx exact_z = 4.0 * kPi * p / cplx(0.0, -w.omega() * kU);
-    EXPECT_LT(relative({*z}, {exact_z}, "impedance"), 0.027);  // measured 0.0134
+    EXPECT_LT(relative({z}, {exact_z}, "impedance"), 0.027);  // measured 0.0134
     const cplx far = p * std::exp(cplx(0.0, -w.k()));
-    EXPECT_LT(relative(far_field(lst, 1, 4), std::vector<cplx>(4, far), "far field"), 0.022);  // measured 0.0112
+    EXPECT_LT(relative(far_field(lst, 1), std::vector<cplx>(4, far), "far field"), 0.022);  // measured 0.0112
 }
 
 // The meridian at ka = 1: the pulsation and the rigid sphere in a wave along the axis, surface and far field.
@@ -213,15 +166,15 @@ TEST(Examples, MeridianRadiatorAndScatterer) {
     const zebtest::SphereRun w = water(kKa1);
     const double ka = w.k();
     const cplx p = pulsating(kKa1);
-    EXPECT_LT(relative(surface(lst, 1, 17), std::vector<cplx>(17, p), "pulsating, surface"), kListed);  // 6e-6
-    EXPECT_LT(relative(far_field(lst, 1, 5), std::vector<cplx>(5, p * std::exp(cplx(0.0, -ka))), "pulsating, far"),
+    EXPECT_LT(relative(surface(lst, 1), std::vector<cplx>(17, p), "pulsating, surface"), kListed);  // 6e-6
+    EXPECT_LT(relative(far_field(lst, 1), std::vector<cplx>(5, p * std::exp(cplx(0.0, -ka))), "pulsating, far"),
               kListed);  // measured 3.1e-4
     std::vector<cplx> rigid, far;
     for (double c : meridian_cosines(8)) rigid.push_back(zebtest::rigid_sphere_surface_pressure(ka, c));
     for (int theta = 0; theta <= 180; theta += 45)
         far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(theta * kPi / 180.0)));
-    EXPECT_LT(relative(surface(lst, 2, 17), rigid, "rigid, surface"), 1.6e-3);  // measured 7.9e-4
-    EXPECT_LT(relative(far_field(lst, 2, 5), far, "rigid, far"), kListed);      // measured 1.2e-4
+    EXPECT_LT(relative(surface(lst, 2), rigid, "rigid, surface"), 1.6e-3);  // measured 7.9e-4
+    EXPECT_LT(relative(far_field(lst, 2), far, "rigid, far"), kListed);     // measured 1.2e-4
 }
 
 // DECOMPOS on the whole sphere, a wave toward THETA 60, PHI 30: the recombined surface and far field.
@@ -240,8 +193,8 @@ TEST(Examples, SymmetricModelDecomposed) {
         const double a = phi * kPi / 180.0;
         far.push_back(0.5 * zebtest::rigid_sphere_form_function(ka, std::cos(a) * d[0] + std::sin(a) * d[1]));
     }
-    EXPECT_LT(relative(surface(lst, 1, 74), rigid, "surface"), 0.024);  // measured 0.0117
-    EXPECT_LT(relative(far_field(lst, 1, 5), far, "far field"), 0.03);  // measured 0.0152
+    EXPECT_LT(relative(surface(lst, 1), rigid, "surface"), 0.024);   // measured 0.0117
+    EXPECT_LT(relative(far_field(lst, 1), far, "far field"), 0.03);  // measured 0.0152
 }
 
 // SOLVING COUPLING at ka = pi, the first irregular frequency of the pulsating sphere.
@@ -250,7 +203,7 @@ TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("coupling.lst");
     const std::vector<cplx> exact(33, pulsating(750.0));
-    EXPECT_LT(relative(surface(lst, 1, 33), exact, "surface"), 1.5e-3);  // measured 7.6e-4
+    EXPECT_LT(relative(surface(lst, 1), exact, "surface"), 1.5e-3);  // measured 7.6e-4
     // The same file with SOLVING HELMHOLT, as the example's head says: far off at this frequency.
     std::string helmholtz = run.file("coupling.zeb");
     const std::string coupled = "SOLVING COUPLING\nPRESSURE\nQUADRATI\nMAXDEGRE\n8\nINTEGRAT\n16 4 16 16\n";
@@ -262,7 +215,7 @@ TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
         zebtest::built("bin/zebsolve"), {"helmholt", "zeb"}, "",
         {"VORNE_LANGUAGE=1", "NO_EXIT_WAIT=1", "NO_CONSOLE=1", "ZEB_DIR=" + zebtest::source("messages")});
     ASSERT_EQ(h.exit_code, 0) << h.out << h.err;
-    EXPECT_GT(relative(surface(zebtest::read_file("helmholt.lst"), 1, 33), exact, "SOLVING HELMHOLT"), 0.5);
+    EXPECT_GT(relative(surface(zebtest::read_file("helmholt.lst"), 1), exact, "SOLVING HELMHOLT"), 0.5);
 }
 
 // The time domain: the total pressure of the NODEINFO nodes on the history file, settled to the harmonic
@@ -278,12 +231,12 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
     std::istringstream in(run.file("timedom.info"));
     std::string line;
     std::getline(in, line);  // the head: steps, nodes, field points
-    EXPECT_EQ(words(line), (std::vector<std::string>{"768", "3", "0"}));
+    EXPECT_EQ(zebtest::listed_words(line), (std::vector<std::string>{"768", "3", "0"}));
     while (std::getline(in, line)) {
-        const std::vector<std::string> v = words(line);
+        const std::vector<std::string> v = zebtest::listed_words(line);
         double x[6];
         bool ok = v.size() == 6;
-        for (std::size_t k = 0; ok && k < 6; ++k) ok = number(v[k], x[k]);
+        for (std::size_t k = 0; ok && k < 6; ++k) ok = zebtest::listed_number(v[k], x[k]);
         if (!ok) continue;
         total[int(x[2])].push_back(x[5]);
         times[int(x[2])].push_back(x[1]);
@@ -314,7 +267,7 @@ TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("interpol.lst");
     EXPECT_NE(lst.find("interpolation"), std::string::npos);
-    EXPECT_LT(relative(surface(lst, 1, 74), std::vector<cplx>(74, std::conj(pulsating(kKa1))), "surface"),
+    EXPECT_LT(relative(surface(lst, 1), std::vector<cplx>(74, std::conj(pulsating(kKa1))), "surface"),
               0.024);  // 0.0119
     EXPECT_FALSE(fs::exists(run.folder / "interpol" / "interpol.mataf1"));
 }
@@ -334,10 +287,10 @@ TEST(Examples, StructuralChainOfARigidBodyMotion) {
     std::vector<cplx> want;
     for (const auto& p : sphere_nodes())
         want.push_back(std::conj(a * h1 * p[2] / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
-    EXPECT_LT(relative(surface(run.file("chain.lst"), 1, 74), want, "surface"), 0.058);  // measured 0.029
+    EXPECT_LT(relative(surface(run.file("chain.lst"), 1), want, "surface"), 0.058);  // measured 0.029
     // The back-scattering of the waves of 1e-6 Pa, the same in the five directions of the diagram.
     const cplx back = 1.0e-6 * 0.5 * zebtest::rigid_sphere_form_function(x, -1.0, 1);
-    EXPECT_LT(relative(monostatic_field(run.file("chain.lst"), 5), std::vector<cplx>(5, back), "monostatic"),
+    EXPECT_LT(relative(monostatic_field(run.file("chain.lst")), std::vector<cplx>(5, back), "monostatic"),
               0.03);  // measured 0.0145
 }
 

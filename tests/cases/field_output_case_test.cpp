@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -18,21 +19,6 @@ using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-// The modulus field of a listing row of a point list and of the row of the source's field under it.
-double modulus_of_row(const std::string& row) {
-    std::istringstream in(row.substr(55, 11));
-    double m = 0.0;
-    in >> m;
-    return m;
-}
 
 TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
     zebtest::SphereRun run;
@@ -53,13 +39,13 @@ TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
     // Far field: the angle and level of each direction after the title and the two header lines.
-    EXPECT_THAT(lines(zebtest::read_file("sphere/sphere.pat")),
+    EXPECT_THAT(zebtest::listed_lines(zebtest::read_file("sphere/sphere.pat")),
                 ElementsAre(StartsWith(" FAR TH=      90.00 DB="), "      1  7.9577E+01", "        3  'DECB'",
                             MatchesRegex("    0\\.0     12[56]\\.[0-9][0-9]"),
                             MatchesRegex("   45\\.0     12[56]\\.[0-9][0-9]"),
                             MatchesRegex("   90\\.0     12[56]\\.[0-9][0-9]")));
     // Near field: a list of points gives its title and one line per point, without header lines.
-    EXPECT_THAT(lines(zebtest::read_file("sphere/sphere.patfl")),
+    EXPECT_THAT(zebtest::listed_lines(zebtest::read_file("sphere/sphere.patfl")),
                 ElementsAre(StartsWith(" NEAR POINTS N= 2"),
                             MatchesRegex("   3\\.000E\\+00  4\\.000E\\+00  0\\.000E\\+00     11[0-9]\\.[0-9][0-9]"),
                             MatchesRegex("   0\\.000E\\+00  0\\.000E\\+00 -6\\.000E\\+00     11[0-9]\\.[0-9][0-9]")));
@@ -74,15 +60,18 @@ TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
     EXPECT_LT(std::abs(deviation), 3.0) << lst.substr(at, 200);
 
     // Near field: each point's row and the source's row under it agree within 3 % in modulus.
-    const std::vector<std::string> all = lines(lst);
     int compared = 0;
-    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
-        if (all[i].rfind("  3.000E+00  4.000E+00", 0) != 0 && all[i].rfind("  0.000E+00  0.000E+00 -6.000E+00", 0) != 0)
-            continue;
-        ASSERT_THAT(all[i + 1], StartsWith(std::string(33, ' ')));
-        const double computed = modulus_of_row(all[i]), exact = modulus_of_row(all[i + 1]);
-        EXPECT_NEAR(computed / exact, 1.0, 0.03) << all[i] << "\n" << all[i + 1];
-        ++compared;
+    for (const zebtest::FieldTable& t : zebtest::field_tables(lst)) {
+        if (t.columns.find("REAL PART  IMAG. PART") == std::string::npos) continue;
+        ASSERT_EQ(t.rows.size(), 4u) << lst;
+        const std::vector<double> at[] = {{3.0, 4.0, 0.0}, {0.0, 0.0, -6.0}};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const zebtest::FieldRow &computed = t.rows[2 * i], &exact = t.rows[2 * i + 1];
+            EXPECT_EQ(computed.at, at[i]);
+            ASSERT_TRUE(exact.under && exact.at.empty());
+            EXPECT_NEAR(computed.modulus / exact.modulus, 1.0, 0.03) << lst;
+            ++compared;
+        }
     }
     EXPECT_EQ(compared, 2) << lst;
     EXPECT_THAT(lst, ContainsRegex("Dynamic array FDIR +released"));

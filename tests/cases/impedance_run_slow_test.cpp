@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
@@ -15,19 +16,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// The number after the first occurrence of LABEL in TEXT (D exponents read as E).
-double number_after(const std::string& text, const std::string& label, std::size_t skip = 0) {
-    std::size_t at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    std::string rest = text.substr(at + label.size(), 80);
-    for (char& c : rest)
-        if (c == 'D') c = 'E';
-    std::istringstream in(rest);
-    double v = 0.0;
-    for (std::size_t i = 0; i <= skip; ++i) in >> v;
-    return in ? v : std::nan("");
-}
 
 TEST(ImpedanceRun, PulsatingSphereAreaAndRadiationImpedance) {
     const double a = 1.0;
@@ -45,12 +33,13 @@ TEST(ImpedanceRun, PulsatingSphereAreaAndRadiationImpedance) {
             const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr);
             ASSERT_EQ(r.exit_code, 0) << r.terminal;
             const std::string lst = zebtest::read_file("sphere.lst");
-            const double area = number_after(lst, "Area of the meshed surface:");
+            const double area = zebtest::number_after(lst, "Area of the meshed surface:");
             EXPECT_NEAR(area, 4.0 * kPi * a * a, 0.005 * 4.0 * kPi * a * a);
             const double rho_c = 1000.0 * run.c();
             const double scale = rho_c * 4.0 * kPi * a * a / (1.0 + ka * ka);
             const double resistance = scale * ka * ka, reactance = scale * ka * (sign == 1 ? 1.0 : -1.0);
-            const double zr = number_after(lst, "  Z = "), zi = number_after(lst, "  Z = ", 1);
+            const std::vector<double> z = zebtest::numbers_after(lst, "  Z = ");
+            const double zr = z.at(0), zi = z.at(1);
             EXPECT_NEAR(zr, resistance, 0.01 * resistance) << lst.substr(lst.find("  Z = "), 60);
             EXPECT_NEAR(zi, reactance, 0.01 * std::abs(reactance));
         }

@@ -296,9 +296,7 @@ TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
             cplx d_exact =
                 4.0 * kPi * kRadius * kRadius * cplx(0.0, 1.0) / (ka * ka * zebtest::detail::hn_prime(0, ka));
             if (sign == 1) d_exact = std::conj(d_exact);
-            cplx z(std::nan(""), 0.0), d(std::nan(""), 0.0);
-            matrix::labelled(r.listing, "Z =", z);
-            matrix::labelled(r.listing, "D =", d);
+            const cplx z = zebtest::labelled(r.listing, "Z ="), d = zebtest::labelled(r.listing, "D =");
             const double z_error = std::abs(z - z_exact) / std::abs(z_exact);
             const double d_error = std::abs(d - d_exact) / std::abs(d_exact);
             std::cout << ", Z " << z_error << ", D " << d_error;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/cases/option_matrix.h"
+#include "tests/support/listing.h"
 
 namespace matrix {
 
@@ -374,50 +375,11 @@ struct Exact {
 
 // ---- The listing ----
 
-inline bool listed_number(std::string t, double& v) {
-    std::replace(t.begin(), t.end(), 'D', 'E');
-    std::istringstream in(t);
-    return static_cast<bool>(in >> v) && in.eof();
-}
-
-// The value of the line that starts with LABEL ("Z =", "D ="): its first two numbers.
-inline bool labelled(const std::string& lst, const std::string& label, cplx& value) {
-    std::istringstream in(lst);
-    for (std::string l; std::getline(in, l);) {
-        std::istringstream w(l);
-        std::string a, b, re, im;
-        double x = 0.0, y = 0.0;
-        if (w >> a >> b >> re >> im && a + " " + b == label && listed_number(re, x) && listed_number(im, y)) {
-            value = {x, y};
-            return true;
-        }
-    }
-    return false;
-}
-
-// The surface pressures printed on the listing (node, X, Y, Z, amplitude, phase in degrees), load case after
-// load case: the values of a decomposed run, whose cases leave no solution of the whole body in memory.
-inline std::vector<cplx> listed_surface(const std::string& lst, std::size_t nodes) {
+// The surface pressures printed on the listing, load case after load case: the values of a decomposed run,
+// whose cases leave no solution of the whole body in memory.
+inline std::vector<cplx> listed_surface(const std::string& lst) {
     std::vector<cplx> out;
-    std::size_t at = 0;
-    const std::string heading = "Results of load case";
-    while ((at = lst.find(heading, at)) != std::string::npos) {
-        // The first NODES node rows after the heading (a point-source case prints its comparison after them).
-        std::istringstream in(lst.substr(at += heading.size()));
-        std::size_t taken = 0;
-        for (std::string l; taken < nodes && std::getline(in, l);) {
-            std::istringstream w(l);
-            std::vector<std::string> t;
-            for (std::string x; w >> x;) t.push_back(x);
-            double v[6];
-            if (t.size() != 6 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
-            bool ok = t[1].find('E') != std::string::npos;
-            for (int k = 0; k < 6 && ok; ++k) ok = listed_number(t[k], v[k]);
-            if (!ok) continue;
-            out.push_back(std::polar(v[4], v[5] * kPi / 180.0));
-            ++taken;
-        }
-    }
+    for (const zebtest::SurfaceRow& r : zebtest::surface_rows(lst)) out.push_back(r.p);
     return out;
 }
 
@@ -442,7 +404,7 @@ inline double relative(const std::vector<cplx>& got, const std::vector<cplx>& wa
 }
 
 // The largest error of the cell's results relative to the largest exact value; kMissing when the run left
-// none of the values.
+// none of the values (ListingError when its listing lacks them).
 inline double cell_error(const Options& o, const Outcome& out, std::string& what) {
     const Exact exact{o};
     const Model m = model_of(o);
@@ -479,7 +441,7 @@ inline double cell_error(const Options& o, const Outcome& out, std::string& what
                 what = "surface pressure (listing)";
                 for (const LoadCase& l : cases)
                     for (const Point& p : m.nodes) want.push_back(exact.surface(l, p));
-                return relative(listed_surface(out.listing, m.nodes.size()), want, 1.0);
+                return relative(listed_surface(out.listing), want, 1.0);
             }
             if (out.cases != int(cases.size()) || out.n != int(m.nodes.size())) return kMissing;
             const bool fourier = o.formulation() == Formulation::kNullFourier;
@@ -532,15 +494,11 @@ inline double cell_error(const Options& o, const Outcome& out, std::string& what
         case Request::kImpMaximum:
         case Request::kImpNode: {
             what = "impedance";
-            cplx z;
-            if (!labelled(out.listing, "Z =", z)) return kMissing;
-            return relative({z}, {exact.impedance()});
+            return relative({zebtest::labelled(out.listing, "Z =")}, {exact.impedance()});
         }
         case Request::kSelfDiff: {
             what = "self-scattering";
-            cplx d;
-            if (!labelled(out.listing, "D =", d)) return kMissing;
-            return relative({d}, {exact.self_scattering()});
+            return relative({zebtest::labelled(out.listing, "D =")}, {exact.self_scattering()});
         }
     }
     return kMissing;
@@ -617,7 +575,12 @@ inline void check_cell(const Cell& cell) {
     const Outcome out = run_cell(o, cell.options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string what = "results";
-    const double err = out.exit_code == 0 ? cell_error(o, out, what) : kMissing;
+    double err = kMissing;
+    try {
+        if (out.exit_code == 0) err = cell_error(o, out, what);
+    } catch (const zebtest::ListingError& e) {
+        what += std::string(" (") + e.what() + ")";  // the values are missing: the check below fails
+    }
     std::cout << "[cell] " << cell.options << " | " << account(out);
     if (out.exit_code == 0) std::cout << " | " << what << " error " << err;
     if (e_refused(cell.expect))

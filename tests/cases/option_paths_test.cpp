@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -160,106 +161,11 @@ const std::string kAntisymmetricLoad = kGeometryPlane + "LOAD ANTISYMM\nPLANE XO
 
 // ---- The results of a listing ----
 
-std::vector<std::string> tokens(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string t; in >> t;) out.push_back(t);
-    return out;
-}
-
-// A number of the listing; the exponent letter D reads as E.
-bool number(std::string t, double& v) {
-    std::replace(t.begin(), t.end(), 'D', 'E');
-    std::istringstream in(t);
-    return static_cast<bool>(in >> v) && in.eof();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-cplx polar_deg(double modulus, double degrees) { return std::polar(modulus, degrees * kPi / 180.0); }
-
-struct NodeValue {
-    int node;
-    cplx p;
-};
-
-// The node rows of the surface results: node, X, Y, Z, amplitude and phase in degrees.
-std::vector<NodeValue> surface_pressures(const std::string& lst) {
-    std::vector<NodeValue> out;
-    for (const std::string& l : lines(lst)) {
-        const auto t = tokens(l);
-        double v[6];
-        if (t.size() != 6 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
-        bool ok = true;
-        for (int k = 0; k < 6; ++k) ok = ok && number(t[k], v[k]);
-        if (ok && t[1].find('E') != std::string::npos) out.push_back({std::stoi(t[0]), polar_deg(v[4], v[5])});
-    }
-    return out;
-}
-
-// The rows of the field tables after each heading that holds HEADING: the real and imaginary parts, the
-// fifth and fourth numbers from the end.
-std::vector<cplx> field_rows(const std::string& lst, const std::string& heading) {
-    std::vector<cplx> out;
-    bool in_table = false, page_header = false;
-    for (const std::string& l : lines(lst)) {
-        if (l.find(heading) != std::string::npos) {
-            in_table = true;
-            continue;
-        }
-        if (!in_table) continue;
-        // A new page's header ("1", " Job: ...", a blank line) inside a table: the table goes on after it.
-        if (l == "1" || l.rfind(" Job:", 0) == 0) {
-            page_header = true;
-            continue;
-        }
-        if (std::exchange(page_header, false) && l.empty()) continue;
-        const auto t = tokens(l);
-        double v[5];
-        bool ok = t.size() >= 5;
-        for (int k = 0; ok && k < 5; ++k) ok = number(t[t.size() - 5 + k], v[k]);
-        if (!ok) {
-            // The column heading under a table's title belongs to the table.
-            if (l.find("REAL PART") == std::string::npos) in_table = false;
-            continue;
-        }
-        out.push_back({v[0], v[1]});
-    }
-    return out;
-}
-
-// The value of the line that starts with LABEL ("Z =", "D ="): its first two numbers.
-bool labelled(const std::string& lst, const std::string& label, cplx& value) {
-    for (const std::string& l : lines(lst)) {
-        const auto t = tokens(l);
-        double re = 0.0, im = 0.0;
-        if (t.size() >= 4 && t[0] + " " + t[1] == label && number(t[2], re) && number(t[3], im)) {
-            value = {re, im};
-            return true;
-        }
-    }
-    return false;
-}
-
-// The total pressures of the node-history lines of the listing (step, time, node, incident, scattered and
-// total pressure), in the order printed: step after step, the NODEINFO nodes of each.
+// The total pressures of the node-history lines of the listing, in the order printed: step after step, the
+// NODEINFO nodes of each.
 std::vector<double> history_totals(const std::string& lst) {
     std::vector<double> out;
-    for (const std::string& l : lines(lst)) {
-        const auto t = tokens(l);
-        double v[6];
-        if (t.size() != 6 || t[0].find_first_not_of("0123456789") != std::string::npos ||
-            t[2].find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        bool ok = true;
-        for (int k = 0; k < 6; ++k) ok = ok && number(t[k], v[k]);
-        if (ok && t[1].find('E') != std::string::npos) out.push_back(v[5]);
-    }
+    for (const zebtest::HistoryRow& r : zebtest::node_histories(lst)) out.push_back(r.values[2]);
     return out;
 }
 
@@ -681,7 +587,7 @@ double error(const Row& row, Check check, const std::string& lst) {
     switch (check) {
         case Check::kSurface: {
             std::vector<cplx> got, want;
-            for (const NodeValue& v : surface_pressures(lst)) {
+            for (const zebtest::SurfaceRow& v : zebtest::surface_rows(lst)) {
                 const auto& p = m.nodes[static_cast<std::size_t>(v.node - 1)];
                 const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
                 got.push_back(v.p);
@@ -695,7 +601,7 @@ double error(const Row& row, Check check, const std::string& lst) {
             return worst(got, want);
         }
         case Check::kFarField: {
-            const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");
+            const std::vector<cplx> got = zebtest::field_values(lst, "REAL PART IMAG. PART");
             if (row.body != Body::kPiston) return worst(got, std::vector<cplx>(got.size(), exact.far_field()));
             // The directions of the diagram: theta 90, phi 0, 45 and 90 degrees.
             std::vector<cplx> want;
@@ -704,18 +610,17 @@ double error(const Row& row, Check check, const std::string& lst) {
             return worst(got, want);
         }
         case Check::kMonostatic: {
-            const std::vector<cplx> got = field_rows(lst, "REAL PART IMAG. PART");
+            const std::vector<cplx> got = zebtest::field_values(lst, "REAL PART IMAG. PART");
             return worst(got, std::vector<cplx>(got.size(), exact.monostatic()));
         }
         case Check::kNearField:
-            return worst(field_rows(lst, "REAL PART  IMAG. PART"), {exact.pulsating(5.0)});
+            return worst(zebtest::field_values(lst, "REAL PART  IMAG. PART"), {exact.pulsating(5.0)});
         case Check::kImpedance: {
-            cplx z;
-            return labelled(lst, "Z =", z) ? worst({z}, {exact.impedance()}) : kMissing;
+            return worst({zebtest::labelled(lst, "Z =")}, {exact.impedance()});
         }
         case Check::kRigidSurface: {
             std::vector<cplx> got, want;
-            for (const NodeValue& v : surface_pressures(lst)) {
+            for (const zebtest::SurfaceRow& v : zebtest::surface_rows(lst)) {
                 const auto& p = m.nodes[static_cast<std::size_t>(v.node - 1)];
                 const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
                 got.push_back(v.p);
@@ -729,7 +634,7 @@ double error(const Row& row, Check check, const std::string& lst) {
             std::vector<cplx> want;
             for (double theta : {0.0, 0.25 * kPi, 0.5 * kPi})
                 want.push_back(0.5 * kRadius * zebtest::rigid_sphere_form_function(exact.k * kRadius, std::cos(theta)));
-            return worst(field_rows(lst, "Far field, PHI fixed at"), want);
+            return worst(zebtest::field_values(lst, "Far field, PHI fixed at"), want);
         }
         case Check::kSettledHistory: {
             // The amplitude at the run's frequency over the last period of each NODEINFO node's history.
@@ -753,8 +658,7 @@ double error(const Row& row, Check check, const std::string& lst) {
             return worst(got, want);
         }
         case Check::kSelfScattering: {
-            cplx d;
-            if (!labelled(lst, "D =", d)) return kMissing;
+            const cplx d = zebtest::labelled(lst, "D =");
             return std::abs(std::abs(d) - exact.self_scattering_modulus()) / exact.self_scattering_modulus();
         }
     }
@@ -785,7 +689,12 @@ TEST(OptionPaths, BuiltPathsMatchTheExactSolutionAndTheOthersAreRefused) {
             ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
             EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(zebtest::message_text("NOTAVL", 1, 1))));
             for (const Expectation& e : row.expect) {
-                const double err = error(row, e.check, lst);
+                double err = zebtest::kMissingValues;
+                try {
+                    err = error(row, e.check, lst);
+                } catch (const zebtest::ListingError& x) {
+                    ADD_FAILURE() << x.what();
+                }
                 std::cout << row.path << ": " << name(e.check) << " error " << err << '\n';
                 EXPECT_LT(err, e.tolerance) << name(e.check) << "\n" << lst;
             }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -147,29 +148,6 @@ void expect_refused(const Outcome& o, const std::vector<std::string>& words) {
     EXPECT_THAT(o.listing, ::testing::Not(HasSubstr("Results of load case")));
 }
 
-// The surface pressures of the listing (EDTZEB: node, x, y, z, modulus, phase in degrees).
-std::vector<std::pair<int, cplx>> surface_pressures(const std::string& lst) {
-    std::vector<std::pair<int, cplx>> out;
-    std::istringstream in(lst);
-    bool table = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("Ampl. P") != std::string::npos) {
-            table = true;
-            continue;
-        }
-        if (!table) continue;
-        std::istringstream fields(line);
-        int node;
-        double x, y, z, modulus, phase;
-        if (fields >> node >> x >> y >> z >> modulus >> phase)
-            out.push_back({node, std::polar(modulus, phase * 3.141592653589793 / 180.0)});
-        else if (line.find_first_not_of(' ') != std::string::npos && line.find("Job:") == std::string::npos &&
-                 line != "1")
-            table = false;
-    }
-    return out;
-}
-
 // ---- The null-field formulations ----
 
 // The null-field equations hold for a fluid outside the surface. Before this refusal an interior pulsating
@@ -212,10 +190,10 @@ TEST(OptionRefusals, HelmholtzWithAnInteriorFluidStillRuns) {
     ASSERT_EQ(o.exit_code, 0) << o.terminal;
     const zebtest::SphereRun r = run_options();
     const cplx exact = zebtest::interior_pulsating_sphere_pressure(r.density, r.omega(), r.k(), kRadius, kU, kRadius);
-    const auto p = surface_pressures(o.listing);
+    const auto p = zebtest::surface_rows(o.listing);
     ASSERT_EQ(p.size(), 17u) << o.listing;
     double worst = 0.0;
-    for (const auto& [node, value] : p) worst = std::max(worst, std::abs(value - exact) / std::abs(exact));
+    for (const zebtest::SurfaceRow& v : p) worst = std::max(worst, std::abs(v.p - exact) / std::abs(exact));
     std::cout << "interior Helmholtz: " << worst << '\n';
     EXPECT_LT(worst, 5e-3);
 }
@@ -290,10 +268,10 @@ TEST(OptionRefusals, AMeshOnOneSideOfItsLoadPlanesStillRuns) {
         zebtest::TempDir dir;
         const Outcome o = run(command_file(row.body, row.symmetry, kHelmholtz, row.exterior));
         ASSERT_EQ(o.exit_code, 0) << o.terminal;
-        const auto p = surface_pressures(o.listing);
+        const auto p = zebtest::surface_rows(o.listing);
         ASSERT_EQ(p.size(), row.body.nodes.size()) << o.listing;
         double worst = 0.0;
-        for (const auto& [node, value] : p) worst = std::max(worst, std::abs(value - exact) / std::abs(exact));
+        for (const zebtest::SurfaceRow& v : p) worst = std::max(worst, std::abs(v.p - exact) / std::abs(exact));
         std::cout << row.name << ": " << worst << '\n';
         EXPECT_LT(worst, row.tolerance);
     }

@@ -26,6 +26,7 @@
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -182,19 +183,6 @@ TEST_F(PostGeneration, SumsGiveTheDirectRunsPressure) {
     EXPECT_LT(worst_relative(case_pressure(test, 2), case_pressure(direct, 2)), 1e-8);
 }
 
-// The numbers of the first listing line that starts with LABEL ("  D = "), D exponents read as E.
-std::vector<double> listed_numbers(const std::string& lst, const std::string& label) {
-    const std::size_t at = lst.find(label);
-    if (at == std::string::npos) return {};
-    std::string rest = lst.substr(at + label.size(), lst.find('\n', at) - at - label.size());
-    std::replace(rest.begin(), rest.end(), 'D', 'E');
-    std::istringstream in(rest);
-    std::vector<double> v;
-    for (std::string w; in >> w;)
-        if (w != "-->") v.push_back(std::stod(w));
-    return v;
-}
-
 // The self-scattering coefficient of the displacement case and the wave: the post-generation summation keeps
 // the radiated pressure in B and the rigid body's in BVOR, and D integrates their sum, as the surface table
 // prints it. For a structure held still under the wave (its record of zeros, or TEST without the files) D is
@@ -203,7 +191,7 @@ TEST_F(PostGeneration, SelfScatteringOfAStructureHeldStillIsTheDirectRuns) {
     const std::string pair = "IMPEDANC RADIATIO\nREFERENC\nVELOCITY AVERAGE\nSELFDIFF\nPAIR\n1 2\n\n";
     zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands("", pair), nullptr, "direct");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
-    const std::vector<double> want = listed_numbers(zebtest::read_file("direct.lst"), "  D = ");
+    const std::vector<double> want = zebtest::numbers_after(zebtest::read_file("direct.lst"), "  D = ");
     ASSERT_EQ(want.size(), 3u);
     ASSERT_GT(want[2], 0.0);
     c.still_under_wave = true;
@@ -214,7 +202,7 @@ TEST_F(PostGeneration, SelfScatteringOfAStructureHeldStillIsTheDirectRuns) {
             for (const char* f : {"case.vecux", "case.vecuy", "case.vecuz"}) fs::remove(f);
         r = zebtest::run_solver_in_child(c.commands(generation, pair), nullptr, "case");
         ASSERT_EQ(r.exit_code, 0) << r.terminal;
-        const std::vector<double> got = listed_numbers(zebtest::read_file("case.lst"), "  D = ");
+        const std::vector<double> got = zebtest::numbers_after(zebtest::read_file("case.lst"), "  D = ");
         ASSERT_EQ(got.size(), 3u);
         const double error = std::abs(cplx(got[0], got[1]) - cplx(want[0], want[1])) / want[2];
         std::cout << generation << ": D = " << got[0] << ' ' << got[1] << ", direct " << want[0] << ' ' << want[1]
@@ -422,32 +410,16 @@ void rewrite_presm_header(const fs::path& p, int w, int32_t v) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-// The values of each pass of the listing LST: the real and imaginary parts of the rows that follow the
-// title "Pass N:". A row of a diagram at angles holds three numbers in E format (real and imaginary parts,
-// modulus), a row of a point list six (the position first).
+// The values of each pass of the listing LST: the real and imaginary parts of the rows of the field tables that
+// follow the title "Pass N:".
 std::vector<std::vector<cplx>> printed_passes(const std::string& lst) {
-    static const std::regex kValue(R"(^-?[0-9]\.[0-9]+E[+-][0-9]+$)");
     std::vector<std::vector<cplx>> passes;
-    std::istringstream in(lst);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (line.rfind(" Pass ", 0) == 0) {
-            passes.emplace_back();
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        if (line.find("Processor times") != std::string::npos || line.find("Field tables") != std::string::npos) {
-            inside = false;
-            continue;
-        }
-        std::istringstream words(line);
-        std::vector<double> v;
-        for (std::string w; words >> w;)
-            if (std::regex_match(w, kValue)) v.push_back(std::stod(w));
-        if (v.size() == 3) passes.back().push_back({v[0], v[1]});
-        if (v.size() == 6) passes.back().push_back({v[3], v[4]});
+    std::string pass;
+    for (const zebtest::FieldTable& t : zebtest::field_tables(lst)) {
+        if (t.pass.empty()) continue;
+        if (t.pass != pass) passes.emplace_back();
+        pass = t.pass;
+        for (const zebtest::FieldRow& r : t.rows) passes.back().push_back(r.p);
     }
     return passes;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -15,18 +16,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// The (angle, level) rows of a pattern file: the lines after its title and two header lines.
-std::vector<std::pair<double, double>> pattern_rows(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::pair<double, double>> rows;
-    std::string line;
-    for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-    }
-    double angle = 0.0, level = 0.0;
-    while (in >> angle >> level) rows.emplace_back(angle, level);
-    return rows;
-}
 
 TEST(RigidSphereFarField, BistaticLevelsMatchThePartialWaveSeries) {
     const double a = 1.0;
@@ -43,7 +32,7 @@ TEST(RigidSphereFarField, BistaticLevelsMatchThePartialWaveSeries) {
         zebtest::write_file("sphere.zeb", commands);
         const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        const auto rows = pattern_rows(zebtest::read_file("sphere/sphere.pat"));
+        const auto rows = zebtest::pattern_rows(zebtest::read_file("sphere/sphere.pat"));
         ASSERT_EQ(rows.size(), 13u) << zebtest::read_file("sphere/sphere.pat");
         const double k = ka / a;
         for (const auto& [angle, level] : rows) {

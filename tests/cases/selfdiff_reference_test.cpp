@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -24,25 +25,6 @@ using zebtest::cplx;
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadius = 1.0;
 constexpr double kKa = 1.0;
-
-// The values of the Ith line (from 0) that starts with LABEL: its numbers, D exponents read as E.
-std::vector<double> line_numbers(const std::string& text, const std::string& label, int i) {
-    std::size_t at = 0;
-    for (int k = 0; k <= i; ++k) {
-        at = text.find(label, k == 0 ? 0 : at + 1);
-        if (at == std::string::npos) return {};
-    }
-    std::string rest = text.substr(at + label.size(), text.find('\n', at) - at - label.size());
-    for (char& c : rest)
-        if (c == 'D') c = 'E';
-    std::istringstream in(rest);
-    std::vector<double> v;
-    for (std::string w; in >> w;) {
-        if (w == "-->") continue;
-        v.push_back(std::stod(w));
-    }
-    return v;
-}
 
 // D of the rigid sphere of radius a at ka in a plane wave of unit amplitude, for a velocity equal to its
 // reference everywhere: the mean surface pressure (the partial wave n = 0) times the area.
@@ -88,7 +70,7 @@ TEST(SelfScatteringReference, UniformVelocityGivesTheExactCoefficientWhateverThe
             const double scale = 1000.0 * run.c() * 4.0 * kPi * kRadius * kRadius / (1.0 + ka * ka);
             const cplx z_exact(scale * ka * ka, scale * ka * (sign == 1 ? 1.0 : -1.0));
             for (int l = 0; l < 2; ++l) {
-                const std::vector<double> z = line_numbers(lst, "  Z = ", l);
+                const std::vector<double> z = zebtest::numbers_after(lst, "  Z = ", l);
                 ASSERT_EQ(z.size(), 2u) << "case " << l + 1;
                 const double error = std::abs(cplx(z[0], z[1]) - z_exact) / std::abs(z_exact);
                 std::cout << "time sign " << sign << ", " << ref.name << ", case " << l + 1 << ": Z error " << error
@@ -100,7 +82,7 @@ TEST(SelfScatteringReference, UniformVelocityGivesTheExactCoefficientWhateverThe
             }
             const cplx want = exact_d(ka, sign);
             for (int pair = 0; pair < 2; ++pair) {
-                const std::vector<double> d = line_numbers(lst, "  D = ", pair);
+                const std::vector<double> d = zebtest::numbers_after(lst, "  D = ", pair);
                 ASSERT_EQ(d.size(), 3u) << "pair " << pair + 1;
                 const double error = std::abs(cplx(d[0], d[1]) - want) / std::abs(want);
                 std::cout << "time sign " << sign << ", " << ref.name << ", pair " << pair + 1 << ": D = " << d[0]

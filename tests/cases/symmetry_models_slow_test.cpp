@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -242,26 +243,13 @@ struct Result {
     bool ran = false;                   // the run ended with code 0 and its surface solution was kept
 };
 
-std::vector<std::string> tokens(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string t; in >> t;) out.push_back(t);
-    return out;
-}
-
-double number(std::string t) {
-    std::replace(t.begin(), t.end(), 'D', 'E');
-    return std::stod(t);
-}
-
-// The values of the listing lines "LABEL = re im ...", as "Z" or "D".
-std::vector<cplx> labelled(const std::string& lst, const std::string& label) {
+// The values "re im" of the listing lines "LABEL ..." ("Z =", "D ="), none when the run was not asked for them
+// (REQUEST, its command, not among REQUESTS).
+std::vector<cplx> labelled(const std::string& lst, const std::string& requests, const std::string& request,
+                           const std::string& label) {
     std::vector<cplx> out;
-    std::istringstream in(lst);
-    for (std::string l; std::getline(in, l);) {
-        const auto t = tokens(l);
-        if (t.size() >= 4 && t[0] == label && t[1] == "=") out.push_back({number(t[2]), number(t[3])});
-    }
+    if (requests.find(request) == std::string::npos) return out;
+    for (const std::vector<double>& v : zebtest::labelled_lines(lst, label)) out.push_back({v[0], v[1]});
     return out;
 }
 
@@ -280,13 +268,17 @@ Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::st
     zebtest::FieldKeeper fields;
     const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution, "sphere", &fields);
     const std::string lst = zebtest::read_file("sphere.lst");
-    Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), labelled(lst, "Z"), labelled(lst, "D")};
+    Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), {}, {}};
     if (r.exit_code != 0) {
         ADD_FAILURE() << "the run ended with code " << r.exit_code << "\n" << r.terminal;
     } else if (res.surface.n != int(mesh.nodes.size())) {
         ADD_FAILURE() << "no surface solution of " << mesh.nodes.size() << " nodes\n" << r.terminal;
     } else {
         res.ran = true;
+    }
+    if (r.exit_code == 0) {
+        res.impedances = labelled(lst, requests, "IMPEDANC", "Z =");
+        res.self_scattering = labelled(lst, requests, "SELFDIFF", "D =");
     }
     return res;
 }

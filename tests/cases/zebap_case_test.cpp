@@ -22,6 +22,7 @@
 
 #include "tests/solver/control/message_text.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -179,9 +180,7 @@ TEST(Zebap, MemoryOfTheMatrixInKilobytesOrMegabytes) {
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const std::string listing = zebtest::read_file("case.lstap");
         const std::string text = zebtest::message_text("FICADD", t.num);
-        const std::size_t at = listing.find(text);
-        ASSERT_NE(at, std::string::npos) << listing;
-        const double printed = std::strtod(listing.c_str() + at + text.size(), nullptr);
+        const double printed = zebtest::number_after(listing, text);
         EXPECT_NEAR(printed, t.size, 1e-3) << listing;  // printed to 6 significant digits
         // Zero matrices of n columns of n terms each, one record a column.
         EXPECT_EQ(fs::file_size("case/case.matbz"), std::uintmax_t(t.n) * t.n * 16);

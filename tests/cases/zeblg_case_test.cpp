@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/solver/control/message_text.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -28,15 +29,10 @@ zebtest::ChildResult run_checker(const std::vector<std::string>& args = {"case",
     return zebtest::run_child(zebtest::built("bin/zeblg"), args, input, {"VORNE_LANGUAGE"});
 }
 
-// The value that follows the first occurrence of TEXT in the listing; NaN when the text is absent.
-double value_after(const std::string& listing, const std::string& text) {
-    const std::size_t at = listing.find(text);
-    if (at == std::string::npos) return std::nan("");
-    return std::strtod(listing.c_str() + at + text.size(), nullptr);
-}
-
 // The smallest frequency limit the listing reports for the mesh.
-double fmin_of(const std::string& listing) { return value_after(listing, "compatible with the lambda/4 criterion:"); }
+double fmin_of(const std::string& listing) {
+    return zebtest::number_after(listing, "compatible with the lambda/4 criterion:");
+}
 
 // Occurrences of TEXT in S.
 int count_of(const std::string& s, const std::string& text) {

@@ -10,16 +10,13 @@
 #include "meshcheck/meshcheck.h"
 #include "runtime/blocks.h"
 #include "tests/solver/control/command_session.h"
+#include "tests/support/listing.h"
 
 namespace {
 
 constexpr const char* kLimitText = "compatible with the lambda/4 criterion:";
 
-double fmin_of(const std::string& listing) {
-    const std::size_t at = listing.find(kLimitText);
-    if (at == std::string::npos) return std::nan("");
-    return std::strtod(listing.c_str() + at + std::string(kLimitText).size(), nullptr);
-}
+double fmin_of(const std::string& listing) { return zebtest::number_after(listing, kLimitText); }
 
 std::string commands(const std::string& elements) {
     return "LANGUAGE ENGLISH\nNODES\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 0 0\n0 0.5 0\n1 0.5 0\n0.5 1 0\n\nELEMENTS\n" +

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -105,21 +106,6 @@ TEST(Wavsrc, AValueThatIsNotFiniteStopsTheRunAtItsNode) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(cas de charge +3 , onde utilisateur +2 , noeud +2 )"))) << r.out;
 }
 
-// The results of a run's listing (English), surface, far field and near field, from their title to the
-// processor times; page breaks and heads (with the job's date), empty lines, stage start times and the
-// threads each stage took (fitted to the machine's load) left out.
-std::string results(const std::string& listing) {
-    const std::size_t from = listing.find("Results of load case"), to = listing.find("Processor times");
-    if (from == std::string::npos || to == std::string::npos || to < from) return {};
-    std::istringstream in(listing.substr(from, to - from));
-    std::string table;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Job:") == std::string::npos && line.find("started at") == std::string::npos &&
-            line.find("Threads:") == std::string::npos && line != "1" && !line.empty())
-            table += line + '\n';
-    return table;
-}
-
 // On a meridian (PROBLEM AXI) the plug-in's wave is taken at each node for its whole ring. A user's wave
 // symmetric about the axis, exp(i k z) from a library first on the search path, gives the pressures of the
 // plane wave along the axis to the last printed digit, on the surface and in the far and near field. The delivered wave
@@ -148,11 +134,11 @@ TEST(Wavsrc, AMeridianTakesAWaveSymmetricAboutTheAxisAndRefusesAnother) {
     };
     const auto [planewave, planewave_out] = listing(plane, "LD_LIBRARY_PATH", 0);
     const auto [axial, axial_out] = listing(user, "LD_LIBRARY_PATH=" + built("tests/axial_plugin"), 0);
-    const std::string table = results(planewave);
+    const std::string table = zebtest::results_text(planewave);
     ASSERT_NE(table.find("Far field, PHI fixed"), std::string::npos) << planewave;
     ASSERT_NE(table.find("List of 2 near-field points"), std::string::npos) << planewave;
     ASSERT_GT(std::count(table.begin(), table.end(), '\n'), 50) << planewave;
-    EXPECT_EQ(results(axial), table) << axial;
+    EXPECT_EQ(zebtest::results_text(axial), table) << axial;
 
     const auto [refused, refused_out] = listing(user, "LD_LIBRARY_PATH", 3);
     std::smatch node, spread;

@@ -16,6 +16,7 @@
 #include "solver/results/results.h"
 #include "solver/state/field_blocks.h"
 #include "tests/solver/results/field_loop_session.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/test_support.h"
@@ -191,25 +192,6 @@ TEST_F(FieldPreparation, FourNodeElementsAreRefusedBeforeTheFieldStage) {
     EXPECT_EQ(listing().find("Pressure in the fluid"), std::string::npos);
 }
 
-// The complex values of the field table rows that follow the first header line after HEADING in the
-// listing: the real and imaginary parts, the first two numbers with an exponent on each row.
-std::vector<cd> table_values(const std::string& lst, const std::string& heading) {
-    std::vector<cd> values;
-    std::istringstream in(lst.substr(lst.find(heading)));
-    std::string line;
-    while (std::getline(in, line) && line.find("REAL PART") == std::string::npos) {
-    }
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::vector<double> parts;
-        for (std::string w; words >> w;)
-            if (w.find("E+") != std::string::npos || w.find("E-") != std::string::npos) parts.push_back(std::stod(w));
-        if (parts.size() < 2) break;
-        values.emplace_back(parts[0], parts[1]);
-    }
-    return values;
-}
-
 // A whole run of the pulsating sphere (ka = 1) with a far-field and a near-field diagram prints the exact
 // far-field level in every direction and the exact pressure at the near-field points.
 TEST(FieldRun, PulsatingSphereTablesHoldTheExactLevels) {
@@ -230,13 +212,12 @@ TEST(FieldRun, PulsatingSphereTablesHoldTheExactLevels) {
                    std::exp(cd(0.0, -s * run.k() * far_r));
     const cd near = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), 1.0, 1.0, near_r);
     const struct {
-        const char* heading;
+        const char* heading;  // the start of the table's title
         cd expected;
         std::size_t points;
-    } tables[] = {{"Pressure in the fluid in the far field", far, 3},
-                  {"Pressure in the fluid in the near field", near, 2}};
+    } tables[] = {{"Far field,", far, 3}, {"Near field,", near, 2}};
     for (const auto& t : tables) {
-        const std::vector<cd> values = table_values(lst, t.heading);
+        const std::vector<cd> values = zebtest::field_values(lst, t.heading);
         ASSERT_EQ(values.size(), t.points) << t.heading << '\n' << lst;
         for (const cd& v : values)
             EXPECT_LT(std::abs(v - t.expected), 1e-2 * std::abs(t.expected)) << t.heading << ' ' << v;

@@ -26,6 +26,7 @@
 #include "solver/results/results.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/command_session.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_mesh.h"
 
 using namespace zeb;
@@ -142,30 +143,9 @@ Displacement radial(double u0) {
     };
 }
 
-// The values of the listing lines that begin with PREFIX, in order: the fields of a "1P,D11.4" line.
-std::vector<std::vector<double>> d_lines(const std::string& listing, const std::string& prefix) {
-    std::vector<std::vector<double>> out;
-    std::istringstream in(listing);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) != 0) continue;
-        std::string rest = line.substr(prefix.size());
-        for (char& c : rest)
-            if (c == 'D') c = 'E';
-        std::vector<double> values;
-        std::istringstream fields(rest);
-        for (std::string f; fields >> f;)
-            if (f != "-->") values.push_back(std::stod(f));
-        out.push_back(values);
-    }
-    return out;
-}
-
 // The real printed after the text of message NUM of EDTIMP.
 double edtimp_value(const std::string& listing, int num) {
-    const std::string text = message_text("EDTIMP", num, 1);
-    const std::size_t at = listing.find(text);
-    if (at == std::string::npos) return std::nan("");
-    return std::stod(listing.substr(at + text.size()));
+    return zebtest::number_after(listing, message_text("EDTIMP", num, 1));
 }
 
 }  // namespace
@@ -198,7 +178,7 @@ TEST(Impedance, PulsatingSphereMatchesTheExactImpedance) {
             const std::string lst = run.listing();
             const double area = 4.0 * zebct1.pi * a * a;
             EXPECT_NEAR(edtimp_value(lst, 1), area, 0.005 * area);
-            const auto z = d_lines(lst, "  Z = ");
+            const auto z = zebtest::labelled_lines(lst, "Z =");
             ASSERT_EQ(z.size(), 1u);
             const double scale = kRho * kSoundSpeed * area / (1.0 + ka * ka);
             EXPECT_NEAR(z[0][0], scale * ka * ka, 0.01 * scale * ka * ka);
@@ -458,8 +438,8 @@ TEST(Impedance, SelfScatteringWithoutImpedanceTakesTheAverageVelocity) {
         imped();
         EXPECT_TRUE(std::isfinite(std::abs(zebct1.vref(1))));
         EXPECT_GT(std::abs(zebct1.vref(1)), 0.0);
-        z[with_impedance] = d_lines(run.listing(), "  Z = ");
-        d[with_impedance] = d_lines(run.listing(), "  D = ");
+        z[with_impedance] = zebtest::labelled_lines(run.listing(), "Z =");
+        d[with_impedance] = zebtest::labelled_lines(run.listing(), "D =");
     }
     ASSERT_EQ(z[0].size(), 1u);
     ASSERT_EQ(d[0].size(), 1u);

@@ -28,6 +28,7 @@
 #include "tests/solver/control/command_session.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/solver/control/text_order.h"
+#include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -612,9 +613,6 @@ TEST(SurfaceResultsRun, PointSourceInsideASphere) {
     // The angular form by default, every node with its line and its comparison line.
     EXPECT_THAT(lst, HasSubstr(edtzeb_text(5)));
     EXPECT_THAT(lst, HasSubstr("\n    74 "));
-    const std::string rms = edtzeb_text(16);
-    const std::size_t at = lst.find(rms);
-    ASSERT_NE(at, std::string::npos);
-    const double percent = std::stod(lst.substr(at + rms.size()));
+    const double percent = zebtest::number_after(lst, edtzeb_text(16));
     EXPECT_LT(percent, 3.0);
 }

@@ -15,6 +15,7 @@
 #include "solver/solution/solution.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/solution/solution_fixture.h"
+#include "tests/support/listing.h"
 
 using namespace zeb;
 using zebtest::cd;
@@ -77,15 +78,7 @@ protected:
     }
 
     // The residual figure printed for load case 1.
-    double printed_residual() const {
-        const std::string line = zebtest::line_with(listing(), "mean least-squares residual");
-        const std::string key = "residual";
-        const std::size_t at = line.find(key);
-        if (at == std::string::npos) return -1.0;
-        std::istringstream in(line.substr(at + key.size()));
-        double v = -1.0;
-        return in >> v ? v : -1.0;
-    }
+    double printed_residual() const { return zebtest::number_after(listing(), "mean least-squares residual"); }
 
     std::vector<cd> a_, b_;
 };
