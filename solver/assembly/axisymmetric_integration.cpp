@@ -222,17 +222,6 @@ void point_rule(std::vector<double>& tables, RingRule& rule) {
                        rule.ng1};
 }
 
-// Frees the room of V.
-template <class T>
-void release_room(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
-
-template <class T>
-int64_t room(const std::vector<T>& v) {
-    return int64_t(v.capacity() * sizeof(T));
-}
-
 bool harmonic_pass() { return zebtrn1.analysis != 2; }
 
 }  // namespace

@@ -162,17 +162,6 @@ std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
     return std::size_t(slot) * std::size_t(n) + std::size_t(i - 1);
 }
 
-// Frees the room of V.
-template <class T>
-void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
-
-template <class T>
-int64_t room(const std::vector<T>& v) {
-    return int64_t(v.capacity() * sizeof(T));
-}
-
 // Collocation node I against held element E: its row, its free term and, without free-plane images, its
 // right-hand sides; the terms the work after the rows needs into slot SLOT.
 void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, const Kept& kept,
@@ -454,15 +443,15 @@ void ElementBatch::run() {
 
 void ElementBatch::finish() {
     run();
-    release(entries_);
-    release(held_);
-    release(grids_);
+    release_room(entries_);
+    release_room(held_);
+    release_room(grids_);
     loading_.reset();
-    release(thread_grids_);
-    release(images_);
-    release(kept_g_);
-    release(kept_h_);
-    release(kept_alpha_);
+    release_room(thread_grids_);
+    release_room(images_);
+    release_room(kept_g_);
+    release_room(kept_h_);
+    release_room(kept_alpha_);
     last_slot_ = -1;
     meridian_.release();
 }

@@ -16,6 +16,18 @@
 
 namespace zeb {
 
+// The scratch of an element pass: what a vector holds (its capacity, in bytes) and its release, so that a
+// finished pass keeps no room through the factorisation.
+template <class T>
+void release_room(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+template <class T>
+int64_t room(const std::vector<T>& v) {
+    return int64_t(v.capacity() * sizeof(T));
+}
+
 // The element IEL of NNE nodes NODES (local order) at X, Y, Z with load values DEP; IMGNOD(j, K) at
 // imgnod[K-1][j-1] and DEPIMG at depimg[K-1] describe its images through the free planes. eiwork hands a
 // three-dimensional element to eiw3d and a meridian element to eiwaxi.
