@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/math_functions.h"
@@ -97,9 +98,9 @@ void bn2dq(int32_t nnod, const int32_t* nodes) {
 }
 
 void cnxsmw(const int32_t* nodes, const float* r, const float* z, const ElementLoads& disp, const int32_t* mask) {
-    static MeridianWork work;  // 16 KB: kept off the stack
-    p3n2d(r, z, work, gauss1.ng3, 0);
-    cnwaxi(nodes, disp, work, mask);
+    const std::unique_ptr<MeridianWork> work = std::make_unique<MeridianWork>();  // 16 KB: off the stack
+    p3n2d(r, z, *work, gauss1.ng3, 0);
+    cnwaxi(nodes, disp, *work, mask);
     if (zebct3.generation == kPreVor) write_nullfield_terms(3);
 }
 
