@@ -2,7 +2,8 @@
 // e^{i m phi} about the current expansion origin, integrated over one element (matrix terms: the normal
 // derivative against the pressure representation; right-hand sides of the radiation cases: the function
 // against the imposed nodal datum), the three accumulation routines into "A", "ZWRK" and "B", and the
-// normalisation of the null-field rows. Terms are formed for exp(-i w t) and conjugated under "+IWT".
+// normalisation of the null-field rows. Terms are formed for exp(-i w t) and conjugated under "+IWT" (the
+// Fourier basis of the pressure excepted: see matcnf).
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -70,11 +71,13 @@ double legendre_slope_at_pole(int32_t n, double c) {
 
 }  // namespace
 
-void matcnf(int32_t, const int32_t*, int32_t ip, int32_t iq, int32_t l, dcomplex val) {
-    if (plus_iwt()) val = std::conj(val);
+void matcnf(int32_t, const int32_t*, int32_t ip, int32_t iq, int32_t l, dcomplex term, dcomplex basis) {
+    // Only the term follows the time convention: the basis is the one the coefficients are read with
+    // (fourier_pressure, and the coupled formulation's projection onto the nodes), whatever the convention.
+    if (plus_iwt()) term = std::conj(term);
     const int32_t q = zebct3.fourier_q;
     const int64_t f = int64_t{2 * q + 1} * ip + iq + q;
-    target(null_row(l), f + 1) += val;
+    target(null_row(l), f + 1) += term * basis;
 }
 
 void matcnq(int32_t n, const int32_t* nodes, int32_t l, dcomplex* vals, const int32_t* mask) {
@@ -178,7 +181,7 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
                     for (int32_t p = 0; p <= zebct3.fourier_p; ++p) {
                         const dcomplex tp = tt * std::cos(p * theta_f);
                         for (int32_t q = -zebct3.fourier_q; q <= zebct3.fourier_q; ++q)
-                            matcnf(nnod, nodes, p, q, l, tp * dcomplex(std::cos(q * phi_f), -std::sin(q * phi_f)));
+                            matcnf(nnod, nodes, p, q, l, tp, dcomplex(std::cos(q * phi_f), -std::sin(q * phi_f)));
                     }
                 } else if (zebct3.pressure_form == kQuadratic) {
                     dcomplex tmp[kMaxElementNodes]{};
@@ -254,7 +257,7 @@ void meridian_terms(const int32_t* nodes, const ElementLoads& disp, const Meridi
             }
             if (fourier) {
                 const dcomplex tf = tt * rho * jac;
-                for (int32_t p = 0; p <= zebct3.fourier_p; ++p) matcnf(3, nodes, p, 0, l, tf * std::cos(p * theta_f));
+                for (int32_t p = 0; p <= zebct3.fourier_p; ++p) matcnf(3, nodes, p, 0, l, tf, std::cos(p * theta_f));
             } else if (zebct3.pressure_form == kQuadratic) {
                 dcomplex tmp[3]{};
                 for (int32_t kk = 1; kk <= 3; ++kk)

@@ -21,11 +21,13 @@ void cnwobl(const int32_t* nodes, const ElementLoads& disp, const MeridianWork& 
 // The element's supplementary null-field record on MATB: for each selected term, the NNOD node values
 // that the null-field routines left in matri0.
 void write_nullfield_terms(int32_t nnod);
-// Accumulation of one term L of the current origin: the Fourier column (IP, IQ) of VAL, the node columns
-// NODES(j) of VALS(j) for the active nodes (MASK(j) = 1), into "A" for the null field and "ZWRK" for the
-// coupled formulation (conjugated under "+IWT"); and the right-hand sides VALS(j, LC) of the radiation load
-// cases into "B" (the callers conjugate those themselves).
-void matcnf(int32_t nnod, const int32_t* nodes, int32_t ip, int32_t iq, int32_t l, dcomplex val);
+// Accumulation of one term L of the current origin: the Fourier column (IP, IQ) of TERM times the value
+// BASIS of its basis function cos(IP theta) exp(-i IQ phi), the node columns NODES(j) of VALS(j) for the
+// active nodes (MASK(j) = 1), into "A" for the null field and "ZWRK" for the coupled formulation (TERM and
+// VALS conjugated under "+IWT", the basis never: the coefficient of order IQ stays that of exp(-i IQ phi));
+// and the right-hand sides VALS(j, LC) of the radiation load cases into "B" (the callers conjugate those
+// themselves).
+void matcnf(int32_t nnod, const int32_t* nodes, int32_t ip, int32_t iq, int32_t l, dcomplex term, dcomplex basis);
 void matcnq(int32_t n, const int32_t* nodes, int32_t l, dcomplex* vals, const int32_t* mask);
 void savbcn(int32_t n, int32_t l, const ElementLoads& vals, const int32_t* mask);
 // 1 / CNORM when norcnq divides the null-field rows of the case, else 1: the incident rows, formed after

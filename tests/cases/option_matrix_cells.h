@@ -18,7 +18,6 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// - PRESSURE FOURIER under +IWT with a load that varies round the axis z (two quick cells);
 // - SOLVING COUPLING from origins near the surface (one quick cell, its refusal to come).
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
@@ -259,14 +258,14 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory wave surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory plugin surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory several surface +iwt", refused("VEROC", 19)},
-        // A load that varies round the axis z under +IWT: the far field 5.7 % off for the point source and
-        // 51 % for the wave off the axis (1.5 % and 2.0 % under -IWT); the surface 43 % off (7.0 %).
-        {"3d nullfourier memory source bistatic +iwt", right(0.03),
-         "+IWT conjugates the null-field rows of PRESSURE FOURIER with their basis exp(-i q phi): the unknown "
-         "of order q then stands for order -q"},
-        {"3d nullfourier memory wave bistatic +iwt", right(0.041),
-         "+IWT conjugates the null-field rows of PRESSURE FOURIER with their basis exp(-i q phi): the unknown "
-         "of order q then stands for order -q"},
+        // A load that varies round the axis z under +IWT: the +IWT figures are the -IWT ones (far field 1.5 %
+        // for the point source, 2.0 % for the wave off the axis; surface 7.0 %, near field 1.7 %), where the
+        // basis exp(-i q phi) conjugated with the rows had left them 5.7 %, 51 %, 43 % and 12 % off.
+        {"3d nullfourier memory source bistatic +iwt", right(0.03)},
+        {"3d nullfourier memory wave bistatic +iwt", right(0.041)},
+        {"3d nullfourier memory source surface +iwt", right(0.14)},
+        {"3d nullfourier memory source near +iwt", right(0.034)},
+        {"obl2 nullfourier memory wave surface +iwt", right(2.9e-05)},
         // SOLVING COUPLING from fifteen origins at 0.75 of the radius: 101 % off the pulsating sphere's
         // surface (74 % on the 74-node sphere) with code 0, where NULLFIEL from the same origins is refused
         // after the solution (SOLCN 10).
