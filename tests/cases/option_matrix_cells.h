@@ -267,11 +267,12 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory wave bistatic +iwt", right(0.041),
          "+IWT conjugates the null-field rows of PRESSURE FOURIER with their basis exp(-i q phi): the unknown "
          "of order q then stands for order -q"},
-        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: 101 % off the pulsating sphere's
-        // surface (74 % on the 74-node sphere) with code 0, where NULLFIEL from the same origins is refused
-        // after the solution (SOLCN 10).
-        {"3d coupling memory pulsating surface fine nearorigins", refused_pending(),
-         "the residual check of the null-field rows (SOLCN 10) does not look at SOLVING COUPLING"},
+        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: the null-field rows, integrated 4 x 4,
+        // do not hold the pressures (relative residual 0.41 and 0.15; the surface 101 % and 70 % off); seven
+        // origins at half the radius are right (residual 0.0024, 2.0 % off).
+        {"3d coupling memory pulsating surface fine nearorigins", refused("SOLCN", 10)},
+        {"3d coupling memory wave surface nearorigins", refused("SOLCN", 10)},
+        {"3d coupling memory pulsating surface fine origins", right(0.04)},
     };
     return cells;
 }
