@@ -56,8 +56,6 @@ void timed_message(int32_t num) {
     vormsg(kKey, lunit.listing, num);   // messages: SOLCN 1 3 4
 }
 
-bool has_incident_wave(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
-
 // The incident fields of the scattering cases into their right-hand sides: every row with its sign for
 // the null field (the null-field rows of a "PRSINC" column follow its n node rows); the node rows
 // negated and the null-field rows as they are for the coupled formulation.
@@ -66,7 +64,7 @@ void incident_right_hand_sides() {
     const int64_t nf = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
     int32_t j = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        if (!has_incident_wave(l)) continue;
+        if (!has_incident_field(l)) continue;
         ++j;
         const int64_t b0 = (l - 1) * ld, p0 = (j - 1) * len;
         if (zebct3.formulation == kNullField) {
@@ -245,7 +243,19 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // radius left residuals of 0.40 to 0.45 and pressures 52 % to 55 times off, where every run with origins
 // within 0.6 of the radius had at most 0.027. Refused above 0.1. A small residual does not prove the
 // pressures right: too few rows leave it small (the row rule of the case preparation refuses those).
-constexpr double kSeriesWarned = 0.02, kNodalRefused = 0.1;
+//
+// The coupled formulation (the Helmholtz rows with the null-field rows, nodal pressures) integrates its
+// null-field rows with fewer points (INTEGRAT 4 4 where NULLFIEL takes 10 10), so an origin nearer the
+// centre already spoils them, and its Helmholtz rows, met closely, keep the residual lower for the same
+// fault. Measured on the 74- and 164-node spheres (pulsating, and rigid in a wave at (60, 30) degrees, ka 1):
+// the centre alone, seven origins at half the radius and fifteen at 0.5 of it (the centre, the axes, the
+// cube's diagonals) had residuals of 3.8e-4 to 0.0122 and surfaces 0.36 to 5.9 % off; fifteen at 0.6 of
+// the radius 0.021 to 0.065 and 15 to 25 % off, at 0.65 0.071 to 0.11 and 40 to 48 %, at 0.7 to 0.8 0.085
+// to 0.46 and 57 % to 105 % off. At ka = pi the residual of right runs is larger: the 74-node sphere with
+// NORMALNF 10 left 0.023 (4.1 and 5.7 % off), two origins at z = +-0.4 0.016 (9.9 and 11 %). Refused above
+// 0.035, between 0.023 and the 0.053 of the smallest residual at 0.6 of the radius on 74 nodes; fifteen
+// origins at 0.6 of the 164-node sphere's radius (0.021 and 0.025, 15 and 16 % off) stay unseen.
+constexpr double kSeriesWarned = 0.02, kNodalRefused = 0.1, kCoupledRefused = 0.035;
 
 void fit_residual(int32_t l, double relative) {
     nwpage(1);
@@ -253,9 +263,13 @@ void fit_residual(int32_t l, double relative) {
     lvlctr.set_real(5, static_cast<float>(relative));
     vormsg(kKey, lunit.term_out, kFitResidual);
     vormsg(kKey, lunit.listing, kFitResidual);
-    if (zebct3.formulation != kNullField || zebct3.geometry != kGeometry3D) return;
+    if (zebct3.geometry != kGeometry3D) return;
+    if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
-    const double limit = series ? kSeriesWarned : kNodalRefused;
+    if (series && zebct3.formulation == kCoupling) return;
+    const double limit = series                                 ? kSeriesWarned
+                         : zebct3.formulation == kCoupling ? kCoupledRefused
+                                                           : kNodalRefused;
     if (!(relative > limit)) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(relative));

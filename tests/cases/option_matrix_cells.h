@@ -18,7 +18,7 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// - SOLVING COUPLING from origins near the surface (one quick cell, its refusal to come).
+// (none)
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
 // be antisymmetric, which a pulsation, a point source and a plane wave are not. (The monostatic cells still
@@ -266,11 +266,12 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory source surface +iwt", right(0.14)},
         {"3d nullfourier memory source near +iwt", right(0.034)},
         {"obl2 nullfourier memory wave surface +iwt", right(2.9e-05)},
-        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: 101 % off the pulsating sphere's
-        // surface (74 % on the 74-node sphere) with code 0, where NULLFIEL from the same origins is refused
-        // after the solution (SOLCN 10).
-        {"3d coupling memory pulsating surface fine nearorigins", refused_pending(),
-         "the residual check of the null-field rows (SOLCN 10) does not look at SOLVING COUPLING"},
+        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: the null-field rows, integrated 4 x 4,
+        // do not hold the pressures (relative residual 0.41 and 0.15; the surface 101 % and 70 % off); seven
+        // origins at half the radius are right (residual 0.0024, 2.0 % off).
+        {"3d coupling memory pulsating surface fine nearorigins", refused("SOLCN", 10)},
+        {"3d coupling memory wave surface nearorigins", refused("SOLCN", 10)},
+        {"3d coupling memory pulsating surface fine origins", right(0.04)},
     };
     return cells;
 }
