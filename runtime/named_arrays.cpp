@@ -37,14 +37,7 @@ Wide block_size(int64_t n, int32_t elsize) {
     return static_cast<Wide>(static_cast<uint32_t>(elsize)) * (static_cast<Wide>(n) + 2) + kSizeExtra;
 }
 
-std::string dec(Wide v) {
-    std::string s;
-    do {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return s;
-}
+std::string dec(Wide v) { return size_text(v); }
 std::string dec(uintptr_t v) { return dec(static_cast<Wide>(v)); }
 std::string dec(int64_t v) { return std::to_string(v); }
 std::string dec(int32_t v) { return std::to_string(v); }
@@ -247,6 +240,15 @@ void impdyn(int64_t nbytes, int32_t mode) {
     const bool mb = !(kb < 1000.0);
     lvlctr.set_real(4, static_cast<float>(mb ? kb / 1024.0 : kb));
     vormsg("IMPDYN  ", lunit.listing, mb ? 2 : 1);  // messages: IMPDYN 1 2
+}
+
+std::string size_text(unsigned __int128 bytes) {
+    std::string s;
+    do {
+        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(bytes % 10)));
+        bytes /= 10;
+    } while (bytes != 0);
+    return s;
 }
 
 }  // namespace zeb

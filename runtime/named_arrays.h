@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zeb {
@@ -101,6 +102,10 @@ void tabdyn(std::string_view name, int64_t nbytes, int32_t mode);
 
 // Adds NBYTES to the running total (MODE 1) or subtracts them (any other MODE) and prints the total.
 void impdyn(int64_t nbytes, int32_t mode);
+
+// The decimal digits of a block size formed wider than 64 bits (a request that no allocator can grant is
+// reported with its whole size).
+std::string size_text(unsigned __int128 bytes);
 
 // The word that holds the running total in bytes (see the head of this file).
 extern int32_t* dynamic_total_word;

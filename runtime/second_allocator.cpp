@@ -134,7 +134,8 @@ public:
         if (size >= 0 && size <= std::numeric_limits<int64_t>::max() - kSlack) buffer = vor_malloc(size + kSlack);
         if (buffer == nullptr) {
             const Wide wide = static_cast<Wide>(elsize) * (static_cast<Wide>(n) + 1) + kSizeExtra;
-            put_line(fmt::free_form("GETSVM : Impossible to get", " " + wide_text(wide), " bytes of dynamic memory."));
+            put_line(fmt::free_form("GETSVM : Impossible to get", " " + size_text(static_cast<unsigned __int128>(wide)),
+                                    " bytes of dynamic memory."));
             return {nullptr, nullptr, -1};
         }
         const int64_t distance = address(buffer) - address(ref);  // D
@@ -195,16 +196,6 @@ public:
             details();
         }
         vor_free(al.block, allocated_size);
-    }
-
-private:
-    static std::string wide_text(Wide v) {
-        std::string s;
-        do {
-            s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-            v /= 10;
-        } while (v != 0);
-        return s;
     }
 };
 
