@@ -83,6 +83,7 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     opts.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
     opts.status = rio::Status::Unknown;
     if (kind == Opening::Direct) opts.recl = recl;
+    opts.staged = kind != Opening::Input && staged_name(lname);
     modnam(lname);
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
@@ -145,7 +146,7 @@ void clsf(int32_t& lu) {
     if (lu == 0) return;
     // A pool unit may serve as the key of a block file: a read of record 0 closes it.
     frdblk(vaxvm1.job.view(), Name8().view(), 0, nullptr, 0, lu);
-    const std::string path = rio::unit_path(lu);
+    const std::string path = rio::unit_name(lu);
     if (rio::is_open(lu) && rio::close_unit(lu, true) != 0) {
         const int err = errno;
         errlv0("CLSF    ");
@@ -163,8 +164,15 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
     if (access == 'D') opts.recl = recl;
     opts.read_only = !rewritten;
     opts.regular_only = true;
+    opts.staged = rewritten;
     modnam(lname);
     const std::string path = cut_current_name();
+    // A file the user keeps from writing is not replaced by its rewritten copy.
+    if (rewritten && ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        const int err = errno;
+        errlv0("OPNFI   ");
+        opnerr(path, err);
+    }
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
@@ -189,6 +197,17 @@ void chkreg(std::string_view lname) {
     const std::string path = cut_current_name();
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) inperr(path, rio::ReadFault::not_regular);
+}
+
+bool staged_name(std::string_view lname) {
+    static constexpr std::string_view kStaged[] = {"MATA",   "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",
+                                                   "MATBY",  "MATBZ",  "VECALP", "MEQAP",  "UXMONO", "UYMONO",
+                                                   "UZMONO", "MADEBY", "DEFI",   "CHAMP0", "CHAMP1", "CHAMP2",
+                                                   "CHAMP3", "CHAMP4"};
+    const Name8 name(lname);
+    for (std::string_view s : kStaged)
+        if (name == s) return true;
+    return false;
 }
 
 int32_t presnt(std::string_view lname) {

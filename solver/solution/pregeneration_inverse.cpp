@@ -266,13 +266,19 @@ void invqr() {
 
 void endef() {
     release_array("A     ", matri1);
-    if (luunit.mata != 0) clsf(luunit.mata);
-    const bool baffle = zebct3.formulation == kRigidBaffle;
-    if (!baffle && luunit.matb != 0) clsf(luunit.matb);
-    if (sympb2.nf != 0 && luunit.vecs != 0) clsf(luunit.vecs);
-    if (!baffle) {
-        if (luunit.presb != 0) clsf(luunit.presb);
-        if (luunit.presm != 0) clsf(luunit.presm);
+    {
+        // The files become readable together: an interruption waits for the layer's lock, so it finds them
+        // all complete or none.
+        const rio::Hold together;
+        if (luunit.mata != 0) clsf(luunit.mata);
+        const bool baffle = zebct3.formulation == kRigidBaffle;
+        if (!baffle && luunit.matb != 0) clsf(luunit.matb);
+        if (sympb2.nf != 0 && luunit.vecs != 0) clsf(luunit.vecs);
+        if (!baffle) {
+            if (luunit.presb != 0) clsf(luunit.presb);
+            if (luunit.presm != 0) clsf(luunit.presm);
+        }
+        if (lumade.unit != 0) clsf(lumade.unit);
     }
     if (lunit.command != 0) clsf(lunit.command);
     timer.solution += second() - timer.start;
