@@ -243,6 +243,11 @@ void del(std::string_view lname) {
     G77_exit_0(1);
 }
 
+void delend(std::string_view lname) {
+    modnam(lname);
+    rio::remove_at_success(cut_current_name());
+}
+
 int32_t filaro(std::string_view name) { return ::access(std::string(name).c_str(), R_OK) == 0 ? 1 : 0; }
 
 int32_t filarw(std::string_view name) { return ::access(std::string(name).c_str(), R_OK | W_OK) == 0 ? 1 : 0; }

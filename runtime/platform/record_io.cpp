@@ -103,6 +103,10 @@ std::vector<StagedFile>& staged_files() {
     static auto* table = new std::vector<StagedFile>;
     return *table;
 }
+std::vector<std::string>& consumed_inputs() {
+    static auto* table = new std::vector<std::string>;
+    return *table;
+}
 
 // The end hooks: a fixed table, so that a signal handler can run them.
 constexpr int kMaxEndHooks = 8;
@@ -114,7 +118,31 @@ std::recursive_timed_mutex& io_lock() {
     static auto* m = new std::recursive_timed_mutex;
     return *m;
 }
-using Guard = std::lock_guard<std::recursive_timed_mutex>;
+// An interruption waiting for the lock: a thread that does not hold the lock already stops at its next
+// call of the layer for good (the process is about to end), so that the interruption takes the lock at the
+// first release, not after a run of calls that would each take it again first.
+std::atomic<bool> interrupt_pending{false};
+thread_local int held_depth = 0;  // this thread's holds of the lock
+
+void take_lock() {
+    if (held_depth == 0 && interrupt_pending.load())
+        for (;;) ::pause();
+    io_lock().lock();
+    ++held_depth;
+}
+
+void give_lock() {
+    --held_depth;
+    io_lock().unlock();
+}
+
+class Guard {
+public:
+    explicit Guard(std::recursive_timed_mutex&) { take_lock(); }
+    ~Guard() { give_lock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -681,8 +709,13 @@ void discard_all_staged() {
     for (const StagedFile& f : staged_files()) ::unlink(f.temp.c_str());
 }
 
-Hold::Hold() { io_lock().lock(); }
-Hold::~Hold() { io_lock().unlock(); }
+void remove_at_success(const std::string& path) {
+    Guard g(io_lock());
+    consumed_inputs().push_back(path);
+}
+
+Hold::Hold() { take_lock(); }
+Hold::~Hold() { give_lock(); }
 
 void close_all() {
     Guard g(io_lock());
@@ -716,6 +749,9 @@ void close_all() {
     }
     discard_all_staged();
     staged_files().clear();
+    if (exit_success && failure == 0)
+        for (const std::string& path : consumed_inputs()) ::unlink(path.c_str());
+    consumed_inputs().clear();
     if (failure != 0) {  // output that never reached its file is a failed run, not a quiet success
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
@@ -802,7 +838,9 @@ void run_end_hooks() {
 }
 
 bool hold_for_end(std::chrono::milliseconds wait) {
+    interrupt_pending = true;
     if (!io_lock().try_lock_for(wait)) return false;
+    ++held_depth;  // this thread's calls of the layer go on under its hold
     lock_held_for_end = true;
     ending = true;  // the last lines are written as well as can be, without reports
     return true;

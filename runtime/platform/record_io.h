@@ -88,6 +88,9 @@ int commit_staged(const std::string& path);
 void discard_staged(const std::string& path);
 // Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler.
 void discard_all_staged();
+// An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
+// with code 0, after the staged files are committed, and left as it is by any other end.
+void remove_at_success(const std::string& path);
 // Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
 // by an interruption (which waits for the lock) either all committed or none.
 class Hold {

@@ -1,8 +1,9 @@
 // The record of the run that made the exchange files (exchange/made_by.h): written by the preparation of a
 // pre-generation case, compared with their own case by the programs that take the files (the
 // post-generation, zebvorlink, zeblg). Files made for another case would run to the end with wrong numbers
-// (a frequency of 238.7 Hz taken at 300 Hz: 58 % off at a field point): a record that differs stops the run
-// before any file is read or written; files without a record (made elsewhere) are taken, with a note.
+// (files of 238.7 Hz taken at 300 Hz: the surface pressures 10 degrees out of phase, exit 0): a record that
+// differs stops the run before any file is read or written; files without a record (made elsewhere) are
+// taken, with a note.
 #include "solver/control/made_by_check.h"
 
 #include "exchange/blocks.h"
