@@ -140,7 +140,6 @@ void finish(std::string_view key, int32_t first) {
     clsf(lunit.listing);
 }
 
-
 }  // namespace
 
 void iniap() {

@@ -289,6 +289,19 @@ bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize)
 
 }  // namespace
 
+void drop_block(int32_t lu) {
+    check_key(lu);
+    first_call();
+    const std::string staged = std::exchange(staged_paths[lu - 1], {});
+    const std::string path = disk_paths[lu - 1];
+    const bool on_disk = fdlist[lu - 1] >= 0;
+    close_block(lu);
+    if (!staged.empty())
+        rio::discard_staged(staged);
+    else if (on_disk)
+        ::unlink(path.c_str());
+}
+
 bool block_file_in_memory(int32_t lu) { return lu >= 1 && lu <= kBlockKeys && fdlist[lu - 1] < kNoFile; }
 
 int32_t fwrblk(std::string_view /*job*/, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes,

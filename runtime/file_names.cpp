@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 72> kExtd = {
     "MATBX",   "MATBY",    "SAV1",    "SAV2",    "MTA",     "NPT",    "MATBZ",  "ISTIF2", "MATAF1", "MATAF2", "MATBXF1",
     "MATBXF2", "MATBYF1",  "MATBYF2", "MATBZF1", "MATBZF2", "VECALP", "MATAF",  "MEQAP",  "MATBXF", "MATBZF", "IKTOT",
     "IKTOT2",  "IKTOT3",   "IKTOT4",  "IKTOT5",  "IKTOT6",  "IKTOT7", "IKTOT8", "MUAKR",  "MUAKI",  "BR",     "BI",
-    "MUAM",    "MODALRES", "FMO",     "VVPR",    "FRQ",    "MADEBY"};
+    "MUAM",    "MODALRES", "FMO",     "VVPR",    "FRQ",     "MADEBY"};
 
 // A character that ends a name: a blank or a control character.
 bool ends_name(char c) { return static_cast<unsigned char>(c) <= 32; }

@@ -146,7 +146,7 @@ void clsf(int32_t& lu) {
     if (lu == 0) return;
     // A pool unit may serve as the key of a block file: a read of record 0 closes it.
     frdblk(vaxvm1.job.view(), Name8().view(), 0, nullptr, 0, lu);
-    const std::string path = rio::unit_name(lu);
+    const std::string path = rio::unit_path(lu);
     if (rio::is_open(lu) && rio::close_unit(lu, true) != 0) {
         const int err = errno;
         errlv0("CLSF    ");
@@ -200,10 +200,9 @@ void chkreg(std::string_view lname) {
 }
 
 bool staged_name(std::string_view lname) {
-    static constexpr std::string_view kStaged[] = {"MATA",   "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",
-                                                   "MATBY",  "MATBZ",  "VECALP", "MEQAP",  "UXMONO", "UYMONO",
-                                                   "UZMONO", "MADEBY", "DEFI",   "CHAMP0", "CHAMP1", "CHAMP2",
-                                                   "CHAMP3", "CHAMP4"};
+    static constexpr std::string_view kStaged[] = {"MATA",  "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",  "MATBY",
+                                                   "MATBZ", "VECALP", "MEQAP",  "UXMONO", "UYMONO", "UZMONO", "MADEBY",
+                                                   "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4"};
     const Name8 name(lname);
     for (std::string_view s : kStaged)
         if (name == s) return true;

@@ -270,8 +270,10 @@ off_t logical_position(const Unit& u) {
 // whatever followed the current position (after a rewind, or after reading part way).
 void start_writing(Unit& u) {
     if (u.mode == Mode::Writing) return;
-    // A file the user may only read: its output fails like any other, with the reason.
-    if (!u.can_write) report_failure(u, u.read_only_reason != 0 ? u.read_only_reason : EBADF);
+    // A file the user may only read: its output fails like any other, with the reason. A unit the program
+    // opened for reading is its own misuse.
+    if (!u.can_write && u.read_only_reason != 0) report_failure(u, u.read_only_reason);
+    if (!u.can_write) fatal(u.lu, "unit is not open for writing");
     if (u.regular) {
         off_t at = logical_position(u);
         if (at < 0 || ::lseek(u.fd, at, SEEK_SET) < 0 || ::ftruncate(u.fd, at) != 0)
@@ -632,12 +634,6 @@ bool is_open(int lu) {
 }
 
 std::string unit_path(int lu) {
-    Guard g(io_lock());
-    Unit* u = find(lu);
-    return u ? u->disk.empty() ? u->path : u->disk : std::string();
-}
-
-std::string unit_name(int lu) {
     Guard g(io_lock());
     Unit* u = find(lu);
     return u ? u->path : std::string();
@@ -1013,7 +1009,7 @@ int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std:
     Pieces pieces(parts);
     int status = 0;
     if (!u.can_write)
-        status = u.write_error = u.read_only_reason != 0 ? u.read_only_reason : EBADF;
+        status = u.read_only_reason != 0 ? (u.write_error = u.read_only_reason) : EBADF;
     else if (offset < 0 || static_cast<int64_t>(pieces.bytes()) > u.recl)
         status = EINVAL;
     if (status == 0) {

@@ -60,8 +60,7 @@ std::string arg(int i);
 // failure, leaving errno set for a system error report; the unit is then not open.
 int open_unit(int lu, const std::string& path, const OpenOptions& opts);
 bool is_open(int lu);
-std::string unit_path(int lu);  // the path of the unit's bytes: a staged unit's temporary ("" when not open)
-std::string unit_name(int lu);  // the path the unit was opened on, which reports name ("" when not open)
+std::string unit_path(int lu);  // the path the unit was opened on ("" when not open)
 // 0, or a status when the close fails. A staged unit closed successfully with KEEP becomes its file (a
 // failed rename is the status); otherwise its temporary is removed.
 int close_unit(int lu, bool keep = true);

@@ -40,15 +40,16 @@ public:
     // The structural package: a structure held still under the waves, the sphere moving along z in the
     // radiation case.
     void structure() const {
-        const zebtest::ChildResult r = zebtest::run_child(
-            "/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74", "1.0e-6", "0", "0", "45",
-                              "90", "135", "180"});
+        const zebtest::ChildResult r =
+            zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
+                                                 "1.0e-6", "0", "0", "45", "90", "135", "180"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     }
     // The command file with GENERATI MODE and the frequency FREQUENCY (empty: the example's).
     void commands(const std::string& mode, const std::string& frequency = {}) const {
         std::string text = std::regex_replace(commands_, std::regex("GENERATI PRE-VOR"), "GENERATI " + mode);
-        if (!frequency.empty()) text = std::regex_replace(text, std::regex("FREQUENC\n[^\n]*\n"), "FREQUENC\n" + frequency + "\n");
+        if (!frequency.empty())
+            text = std::regex_replace(text, std::regex("FREQUENC\n[^\n]*\n"), "FREQUENC\n" + frequency + "\n");
         zebtest::write_file("chain.zeb", text);
     }
     // The whole chain up to the displacements: what a post-generation run reads.
@@ -222,7 +223,8 @@ TEST(StagedFiles, FilesMadeForAnotherCaseAreRefusedAndFilesWithoutARecordAreTake
         int exit_code;
         std::string text;  // on the terminal
     };
-    const std::string frequency = "The exchange files were made at   238.732     Hz (JOB.madeby), this case is at   300.000";
+    const std::string frequency =
+        "The exchange files were made at   238.732     Hz (JOB.madeby), this case is at   300.000";
     const Row rows[] = {
         {"post-generation at another frequency", "300", "", "post", 3, frequency},
         {"zeblg at another frequency", "300", "", "zeblg", 3, frequency},

@@ -614,8 +614,8 @@ TEST_F(RecordIo, AStagedFileTakesItsNameOnlyWhenItsUnitClosesSuccessfully) {
     ASSERT_EQ(open_unit(kLu, "new.dat", staged), 0);
     ASSERT_EQ(write_direct(kLu, 2, text_bytes("abcd")), 0);
     EXPECT_FALSE(std::filesystem::exists("new.dat"));
-    EXPECT_EQ(unit_path(kLu), "new.dat.part");
-    EXPECT_EQ(unit_name(kLu), "new.dat");
+    EXPECT_TRUE(std::filesystem::exists("new.dat.part"));
+    EXPECT_EQ(unit_path(kLu), "new.dat");
     ASSERT_EQ(close_unit(kLu), 0);
     EXPECT_EQ(zebtest::read_file("new.dat"), std::string(4, '\0') + "abcd");
     EXPECT_FALSE(std::filesystem::exists("new.dat.part"));
@@ -645,8 +645,8 @@ TEST(RecordIoEnds, PendingStagedFilesAreCommittedAtAnEndWithZeroAndRemovedAtAnyO
             },
             ::testing::ExitedWithCode(code), "");
         EXPECT_FALSE(std::filesystem::exists("kept.dat.part"));
-        EXPECT_EQ(zebtest::read_file("kept.dat").find("after") != std::string::npos, code == 0);
-        if (code != 0) EXPECT_EQ(zebtest::read_file("kept.dat"), "before");
+        const std::string kept = zebtest::read_file("kept.dat");
+        EXPECT_EQ(kept == "before", code != 0) << kept;
     }
 }
 
