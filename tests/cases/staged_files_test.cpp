@@ -105,6 +105,16 @@ void expect_as_before(const std::map<std::string, std::string>& before) {
     EXPECT_EQ(after.size(), before.size()) << "a file was deleted by a run that did not finish";
 }
 
+// RUN is refused with exit 3 and TEXT on the terminal, every file left as it was.
+template <class Run>
+void expect_refused_changing_nothing(Run run, const std::string& text) {
+    const auto before = exchange_files();
+    const zebtest::ChildResult r = run();
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(text));
+    expect_as_before(before);
+}
+
 TEST(StagedFiles, AWriterStoppedAtAnyStageLeavesNoFileItHadNotFinishedAndTheNextProgramRefuses) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     enum class Writer { pre, link, post };
@@ -193,11 +203,7 @@ TEST(StagedFiles, APostGenerationRefusedAfterItsProductsLeavesItsInputsAsTheyWer
         f.seekp(74 * 16 + 3 * 16);  // node 4 of the first direction, after the header record
         f.write(reinterpret_cast<const char*>(&huge), sizeof huge);
     }
-    const auto before = exchange_files();
-    const zebtest::ChildResult r = chain.solver();
-    EXPECT_EQ(r.exit_code, 3) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("not finite"));
-    expect_as_before(before);
+    expect_refused_changing_nothing([&] { return chain.solver(); }, "not finite");
 }
 
 // zebvorlink checks every input and output before it writes or deletes a file.
@@ -206,11 +212,7 @@ TEST(StagedFiles, ZebvorlinkRefusesAMissingPresmBeforeItDeletesItsInputs) {
     chain.commands("PRE-VOR");
     ASSERT_EQ(chain.solver().exit_code, 0);
     fs::remove("chain.presm");
-    const auto before = exchange_files();
-    const zebtest::ChildResult r = chain.vorlink();
-    EXPECT_EQ(r.exit_code, 3) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("PRESM is missing, but the command file gives"));
-    expect_as_before(before);
+    expect_refused_changing_nothing([&] { return chain.vorlink(); }, "PRESM is missing, but the command file gives");
 }
 
 // The record of the case that made the exchange files against the case of the program that takes them.
