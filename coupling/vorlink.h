@@ -2,7 +2,8 @@
 // package. The element records of MATB are assembled into Bx, By (three-dimensional bodies) and Bz,
 // written to MATBX, MATBY, MATBZ; the inverted fluid matrix of MATA then replaces every column b of
 // those files by inv(A) b, and the incident-pressure vectors of PRESB and PRESM by inv(A) P. MATA and
-// MATB are deleted once read.
+// MATB are deleted once every output is complete; the outputs, and PRESB and PRESM rewritten, are staged
+// files (runtime/units.h), so that a run that stops leaves no part of them readable.
 //
 // Every size and index the files give is checked against the MATB header and the program's buffers
 // before it is used; a file that disagrees stops the run with a numbered message and exit code 3. Every
@@ -96,13 +97,14 @@ void check_matb(int32_t sets);
 void check_products_inputs();
 // Writes "A" to MATBX, MATBY or MATBZ (K = 1, 2, 3).
 void wmatb(int32_t k, int32_t irep, int32_t nrep);
-// Loads the inverse from MATA into "A" and deletes MATA.
+// Loads the inverse from MATA into "A".
 void memoa();
 // The products with the inverse.
 void mulab(int32_t k);
 void mulapb();
 void mulapm();
-// Releases the arrays and closes the files.
+// Releases the arrays, closes the files (each output becoming readable only then) and deletes MATA and
+// MATB.
 void endea();
 
 // The logical name of the coupling-matrix file of direction K.

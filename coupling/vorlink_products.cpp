@@ -176,7 +176,6 @@ void memoa() {
     read_mata([m](int32_t j) {
         return std::span<dcomplex>(matri1.a.ptr + static_cast<std::ptrdiff_t>(j - 1) * m, static_cast<std::size_t>(m));
     });
-    del("MATA    ");
 }
 
 void mulab(int32_t k) {
@@ -227,12 +226,18 @@ void endea() {
     tabdyn("ACOL8", 2 * int64_t{kBatchTerms} * 16, 2);
     freevs(matri8.acol8, 2 * int64_t{kBatchTerms}, 16);
     impdyn(2 * int64_t{kBatchTerms} * 16, 2);
+    // Every output becomes its file, and only then are the inputs deleted, under one hold of the file
+    // layer: an interruption (which waits for it) finds the outputs complete and MATA and MATB gone, or the
+    // outputs unwritten and the inputs as they were.
+    const rio::Hold together;
     for (int32_t k = 1; k <= 3; ++k) {
         int32_t& lu = k == 1 ? luea1.matbx : k == 2 ? luea1.matby : luea1.matbz;
         if (lu != 0) clsf(lu);
     }
     if (luunit.presb != 0) clsf(luunit.presb);
     if (luunit.presm != 0) clsf(luunit.presm);
+    del("MATB    ");
+    del("MATA    ");
 }
 
 }  // namespace zeb::vorlink

@@ -18,6 +18,7 @@
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "solver/control/command_loop.h"
+#include "solver/control/made_by_check.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb::vorlink {
@@ -62,8 +63,10 @@ void ask_job() {
     }
 }
 
+bool command_file_read = false;  // the job's command file was read: its case is compared with MADEBY
+
 void refuse(int32_t num) {
-    // messages: ZEBVOR 20 21 22 23 24 25 26 27
+    // messages: ZEBVOR 20 21 22 23 24 25 26 27 28 29
     fatal_message(kMain, num, kRefusedFileExit, FatalUnits::terminal_listing, 2);
 }
 
@@ -108,7 +111,15 @@ int32_t incident_cases_of_command_file() {
     ctrimp.print_level = print_level;
     dynamic_total_word = total_word;
     program_profile.writes_files = writes_files;
+    command_file_read = true;
     return incident_field_cases();
+}
+
+int32_t monostatic_diagrams() {
+    int32_t d = 0;
+    for (int32_t k = 1; k <= dirc7.nfar; ++k)
+        if (dirc7.mode(k) == kMonostatic) ++d;
+    return d;
 }
 
 // PRESB against the load cases. MATA, MATB and PRESM carry no record of the loads, and the pre-generation
@@ -137,6 +148,20 @@ void check_presb_against_loads() {
     }
 }
 
+// PRESM against the far-field diagrams, as PRESB against the loads: the pre-generation writes PRESM exactly
+// when a diagram is monostatic. A PRESM lost would leave the monostatic products unmade, and MATA and MATB
+// deleted, for the post-generation to refuse; one of another case would be multiplied for this one.
+void check_presm_against_diagrams() {
+    if (!command_file_read) return;
+    const int32_t diagrams = monostatic_diagrams();
+    const bool present = prsnti("PRESM   ") == 1;
+    if (diagrams > 0 && !present) {
+        lvlctr.set_int(4, diagrams);
+        refuse(28);
+    }
+    if (diagrams == 0 && present) refuse(29);
+}
+
 VorlinkCase from_header(const exchange::MatbHeader& h) {
     VorlinkCase c{};
     c.nel = h.nel;
@@ -163,6 +188,11 @@ void read_header(bool first) {
     if (first) {
         vcase = c;
         check_header();
+        // The record of the pre-generation against the files (MATB's header) and the command file.
+        exchange::MadeBy own = own_case();
+        own.nodes = vcase.n;
+        own.equations = vcase.rows;
+        check_made_by(own, command_file_read);
     } else if (!same(c, vcase)) {
         refuse(25);
     }
@@ -207,6 +237,7 @@ void iniea() {
     vormsg(kStart, lunit.listing, 5);
     ctrimp.print_level = 0;
     check_presb_against_loads();
+    check_presm_against_diagrams();
 }
 
 void check_header() {
@@ -282,7 +313,6 @@ void zebvorlink_main() {
     read_header(false);
     assembly_pass(3);
     clsf(luunit.matb);
-    del("MATB    ");
     wmatb(3, 1, 1);
     timer.prep = second() - timer.start;  // word 2: the assembly
     nwpage(1);

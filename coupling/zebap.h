@@ -31,7 +31,7 @@ void zebap3();
 void zebapx(int32_t h);
 // The repetition count h of MEQAP, its record checked against the case's n first.
 int32_t ring_repetitions();
-// Closes the matrix files.
+// Closes the matrix files, each becoming readable only then, and deletes MATB.
 void endap();
 
 }  // namespace zeb::zebap

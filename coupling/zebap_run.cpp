@@ -140,11 +140,6 @@ void finish(std::string_view key, int32_t first) {
     clsf(lunit.listing);
 }
 
-void delete_matb() {
-    clsf(luunit.matb);
-    del(kMatb);
-}
-
 }  // namespace
 
 void iniap() {
@@ -255,7 +250,7 @@ void zebap3() {
     pass_start(kSolid, 4, false);
     read_header(false);
     vorlink::assembly_pass(3, kSolid, kProgress);
-    delete_matb();
+    clsf(luunit.matb);
     vorlink::wmatb(3, 1, 1);
     finish(kSolid, 5);
 }
@@ -274,15 +269,19 @@ void zebapx(int32_t h) {
         vorlink::assembly_pass(3, kAxi, kProgress);
         vorlink::wmatb(3, irep, h);
     }
-    delete_matb();
+    clsf(luunit.matb);
     finish(kAxi, 4);
 }
 
 void endap() {
+    // The coupling matrices become their files, and MATB goes only then, under one hold of the file layer:
+    // an interruption finds the matrices complete and MATB gone, or no matrix and MATB as it was.
+    const rio::Hold together;
     for (int32_t* lu : {&luea1.matbx, &luea1.matby, &luea1.matbz}) {
         if (*lu != 0) clsf(*lu);
         *lu = 0;
     }
+    del(kMatb);
 }
 
 void zebap_main() {

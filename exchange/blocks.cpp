@@ -7,5 +7,6 @@ Luunit luunit;
 Luea1 luea1;
 Luea2 luea2;
 Luea3 luea3;
+Lumade lumade;
 
 }  // namespace zeb

@@ -59,4 +59,11 @@ struct Luea3 {
 static_assert(sizeof(Luea3) == 6 * 4);
 extern Luea3 luea3;
 
+// The unit of the record of the run that made the exchange files (MADEBY, made_by.h): opened by the
+// preparation of a pre-generation case, closed by the end of its inversion with the files it describes.
+struct Lumade {
+    int32_t unit;
+};
+extern Lumade lumade;
+
 }  // namespace zeb

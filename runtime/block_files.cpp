@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "runtime/file_names.h"
 #include "runtime/fixed_text.h"
@@ -49,6 +50,8 @@ Blkadr blkadr;
 // Per key LU: kNoFile, a disk descriptor (0 or more), or -(k + 2) for in-memory slot k (0-based).
 std::array<int32_t, kBlockKeys> fdlist;
 std::array<std::string, kBlockKeys> disk_paths;  // the file of each key open on disk, for the reports
+// The exchange file of a key written as a staged file: its name; empty for any other key.
+std::array<std::string, kBlockKeys> staged_paths;
 bool ifirst = true;
 int32_t nclbk = 0;  // in-memory files open
 
@@ -92,8 +95,9 @@ void open_on_disk(const std::string& path, int32_t lu, const char* caller) {
 }
 
 // Opens the block file of LNAME under LU: in memory when INCORE_<name> asks for it and a slot is
-// free, on disk otherwise.
-void open_block(std::string_view lname, int32_t nbytes, int32_t lu) {
+// free, on disk otherwise. An exchange file opened by a write is written as a staged file, the file of its
+// name, when there is one, copied first (a run that adds records to it).
+void open_block(std::string_view lname, int32_t nbytes, int32_t lu, bool write) {
     modnam(lname);
     const std::string path(current_path());
     const Name8 name(lname);
@@ -116,6 +120,19 @@ void open_block(std::string_view lname, int32_t nbytes, int32_t lu) {
         }
         return;
     }
+    if (write && staged_name(lname)) {
+        const std::string temp = rio::stage_file(path, true);
+        if (temp.empty()) {
+            const int err = errno;
+            report_system_error("FRDWRBLK");
+            terminal_line("Error opening the file ", path);
+            outerr(path, err);
+        }
+        open_on_disk(temp, lu, "FRDWRBLK");
+        staged_paths[lu - 1] = path;
+        disk_paths[lu - 1] = path;  // the reports name the file
+        return;
+    }
     open_on_disk(path, lu, "FRDWRBLK");
 }
 
@@ -123,17 +140,26 @@ void close_block(int32_t lu) {
     const int32_t code = fdlist[lu - 1];
     if (code == kNoFile) return;
     if (code >= 0) {
-        ::close(code);
-    } else {
-        InMemoryFile& f = blkadr.slot[slot_of(code)];
-        for (int32_t irec = kInMemoryRecords; irec >= 1; --irec) {
-            Anchor<int32_t>& rec = f.records[irec - 1];
-            if (rec.allocated()) freevs(rec, f.record_words, 4);
+        int err = ::close(code) == 0 ? 0 : errno;
+        fdlist[lu - 1] = kNoFile;
+        if (const std::string path = std::exchange(staged_paths[lu - 1], {}); !path.empty()) {
+            // Complete: the staged file becomes the file; one that could not be closed is dropped.
+            if (err == 0) err = rio::commit_staged(path);
+            if (err != 0) {
+                rio::discard_staged(path);
+                outerr(path, err);
+            }
         }
-        --nclbk;
-        f.in_use = false;
-        f.record_words = 0;
+        return;
     }
+    InMemoryFile& f = blkadr.slot[slot_of(code)];
+    for (int32_t irec = kInMemoryRecords; irec >= 1; --irec) {
+        Anchor<int32_t>& rec = f.records[irec - 1];
+        if (rec.allocated()) freevs(rec, f.record_words, 4);
+    }
+    --nclbk;
+    f.in_use = false;
+    f.record_words = 0;
     fdlist[lu - 1] = kNoFile;
 }
 
@@ -219,7 +245,7 @@ int32_t frdwrblk(std::string_view lname, int32_t irec, const Transfer& t, int32_
         close_block(lu);
         return 0;
     }
-    if (fdlist[lu - 1] == kNoFile) open_block(lname, nbytes, lu);
+    if (fdlist[lu - 1] == kNoFile) open_block(lname, nbytes, lu, t.write);
     const int32_t code = fdlist[lu - 1];
     if (code >= 0)
         disk_transfer(code, disk_paths[lu - 1], t, irec, nbytes);
@@ -262,6 +288,19 @@ bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize)
 }
 
 }  // namespace
+
+void drop_block(int32_t lu) {
+    check_key(lu);
+    first_call();
+    const std::string staged = std::exchange(staged_paths[lu - 1], {});
+    const std::string path = disk_paths[lu - 1];
+    const bool on_disk = fdlist[lu - 1] >= 0;
+    close_block(lu);
+    if (!staged.empty())
+        rio::discard_staged(staged);
+    else if (on_disk)
+        ::unlink(path.c_str());
+}
 
 bool block_file_in_memory(int32_t lu) { return lu >= 1 && lu <= kBlockKeys && fdlist[lu - 1] < kNoFile; }
 

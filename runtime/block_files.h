@@ -25,6 +25,10 @@ constexpr int32_t kInMemoryRecords = 800;  // records 1 to 800 of a file held in
 int32_t fwrblk(std::string_view job, std::string_view lname, int32_t irec, const void* buf, int32_t nbytes, int32_t lu);
 int32_t frdblk(std::string_view job, std::string_view lname, int32_t irec, void* buf, int32_t nbytes, int32_t lu);
 
+// Closes the block file of key LU and removes its file, a staged file's temporary (a file the run will not
+// finish), without committing it.
+void drop_block(int32_t lu);
+
 // Whether the block file of key LU is open and held in memory, whose records are all of the size of its
 // first access.
 bool block_file_in_memory(int32_t lu);

@@ -17,7 +17,7 @@ struct ProgramProfile {
     int32_t pool_units = 21;        // units in the pool: 21 (64-84), 20 in zeblg and zebap (64-83)
     int32_t buffer_chars = 20000;   // the reader's input buffer: 20000, zeblg 8000, zebap 4000
     bool interactive_exit = false;  // only zebsolve reports the code, waits for a key and restores the console
-    int32_t work_file_names = 71;   // entries of the work-file table in use: 71, zebap 67 (its last four are plain)
+    int32_t work_file_names = 72;   // entries of the work-file table in use: 72, zebap 67 (the next four are plain)
     bool writes_files = true;       // false in zeblg: it reads and checks, and writes no file but its listing
 };
 extern ProgramProfile program_profile;

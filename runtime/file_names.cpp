@@ -17,14 +17,14 @@ namespace {
 
 // Work files: kept in the job directory. The last four are plain files of the current directory in
 // zebap, whose profile uses only the first 67 entries.
-constexpr std::array<std::string_view, 71> kExtd = {
+constexpr std::array<std::string_view, 72> kExtd = {
     "SY4",     "SY2",      "SCR",     "PST",     "PAT",     "IDX",    "PAG",    "RST",    "PVD",    "PVI",    "PVS",
     "TRC",     "FFF",      "WRK",     "SCRI",    "SCRS",    "SCRF",   "ISTIF",  "IMASS",  "RENUM",  "IRED",   "IRED2",
     "IVEC",    "HS",       "MATACOL", "MATABLC", "VECMST",  "MAIL",   "CHPB",   "PATFL",  "PRESB",  "MATA",   "MATB",
     "MATBX",   "MATBY",    "SAV1",    "SAV2",    "MTA",     "NPT",    "MATBZ",  "ISTIF2", "MATAF1", "MATAF2", "MATBXF1",
     "MATBXF2", "MATBYF1",  "MATBYF2", "MATBZF1", "MATBZF2", "VECALP", "MATAF",  "MEQAP",  "MATBXF", "MATBZF", "IKTOT",
     "IKTOT2",  "IKTOT3",   "IKTOT4",  "IKTOT5",  "IKTOT6",  "IKTOT7", "IKTOT8", "MUAKR",  "MUAKI",  "BR",     "BI",
-    "MUAM",    "MODALRES", "FMO",     "VVPR",    "FRQ"};
+    "MUAM",    "MODALRES", "FMO",     "VVPR",    "FRQ",     "MADEBY"};
 
 // A character that ends a name: a blank or a control character.
 bool ends_name(char c) { return static_cast<unsigned char>(c) <= 32; }

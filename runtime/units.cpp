@@ -83,6 +83,7 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     opts.access = kind == Opening::Direct ? rio::Access::Direct : rio::Access::Sequential;
     opts.status = rio::Status::Unknown;
     if (kind == Opening::Direct) opts.recl = recl;
+    opts.staged = kind != Opening::Input && staged_name(lname);
     modnam(lname);
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
@@ -163,8 +164,15 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
     if (access == 'D') opts.recl = recl;
     opts.read_only = !rewritten;
     opts.regular_only = true;
+    opts.staged = rewritten;
     modnam(lname);
     const std::string path = cut_current_name();
+    // A file the user keeps from writing is not replaced by its rewritten copy.
+    if (rewritten && ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        const int err = errno;
+        errlv0("OPNFI   ");
+        opnerr(path, err);
+    }
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
@@ -189,6 +197,16 @@ void chkreg(std::string_view lname) {
     const std::string path = cut_current_name();
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) inperr(path, rio::ReadFault::not_regular);
+}
+
+bool staged_name(std::string_view lname) {
+    static constexpr std::string_view kStaged[] = {"MATA",  "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",  "MATBY",
+                                                   "MATBZ", "VECALP", "MEQAP",  "UXMONO", "UYMONO", "UZMONO", "MADEBY",
+                                                   "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4"};
+    const Name8 name(lname);
+    for (std::string_view s : kStaged)
+        if (name == s) return true;
+    return false;
 }
 
 int32_t presnt(std::string_view lname) {
@@ -222,6 +240,11 @@ void del(std::string_view lname) {
     }
     errlv0("DEL    2");
     G77_exit_0(1);
+}
+
+void delend(std::string_view lname) {
+    modnam(lname);
+    rio::remove_at_success(cut_current_name());
 }
 
 int32_t filaro(std::string_view name) { return ::access(std::string(name).c_str(), R_OK) == 0 ? 1 : 0; }

@@ -18,15 +18,25 @@ void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool uni
 
 // Files that an earlier run or the structural package wrote, read here. The path must be a regular file:
 // a FIFO, a device or a folder ends the run with INPERR 8 (exit 3) instead of a wait on it. ACCESS 'S'
-// sequential, 'D' direct (records of RECL bytes). REWRITTEN: the program rewrites the file in place
-// and opens it for reading and writing; otherwise it opens it for reading only (it may be read-only).
+// sequential, 'D' direct (records of RECL bytes). REWRITTEN: the program rewrites the file in place: it is
+// opened as a staged copy (record_io.h), which replaces the file when the run succeeds, and a file the user
+// may not write is refused (OUTERR 2, exit 1) before anything is read; otherwise it opens it for reading
+// only (it may be read-only).
 void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t& lu, bool rewritten = false);
 int32_t prsnti(std::string_view lname);  // 1: the input can be read, 0: none; INPERR 6 when unreadable
 void chkreg(std::string_view lname);     // a present input that is not a regular file ends the run
 
+// The exchange files (MATA, MATB, PRESB, PRESM, VECS, MATBX, MATBY, MATBZ, VECALP, MEQAP, the monostatic
+// displacement files, the harmonic files DEFI and CHAMP0 to CHAMP4, the record MADEBY): results another
+// program takes, so they are written as staged files (record_io.h) by every opening for writing (opnfs,
+// opnfd, a block file whose first access is a write, opnfi of a file rewritten in place), readable under
+// their name only once complete.
+bool staged_name(std::string_view lname);
+
 int32_t presnt(std::string_view lname);  // 1: exists, readable and writable
 int32_t prsntr(std::string_view lname);  // 1: exists and readable (installation dirs for reserved names)
 void del(std::string_view lname);        // deletes a present file, up to 10 attempts
+void delend(std::string_view lname);     // the input LNAME deleted when the run ends with 0 (rio::remove_at_success)
 
 // System wrappers on a name of any length (no fixed buffer: an installation directory of up to 254
 // characters and the file name together may pass 271 characters).

@@ -45,7 +45,10 @@ struct Unit {
     int64_t lines = 0;  // formatted lines written since the opening
     int lu = 0;
     int fd = -1;
-    std::string path;
+    std::string path;  // the name the unit was opened on, which reports give
+    std::string disk;  // where its bytes are: the path, or a staged file's temporary
+    bool staged = false;
+    int read_only_reason = 0;  // why a unit opened for writing could only be opened for reading (errno)
     Access access = Access::Sequential;
     Form form = Form::Formatted;
     int64_t recl = 0;
@@ -89,6 +92,22 @@ ReadFailureHandler read_handler = nullptr;
 bool handling_read_failure = false;  // the read handler is printing its message (which reads too)
 bool lock_held_for_end = false;      // an interruption holds the lock until the process ends
 
+bool exit_success = false;  // end_process(0) was called: the pending staged files are committed
+
+// The staged files: the final path and its temporary, each temporary as a C string too, so that a signal
+// handler can remove it without allocating.
+struct StagedFile {
+    std::string path, temp;
+};
+std::vector<StagedFile>& staged_files() {
+    static auto* table = new std::vector<StagedFile>;
+    return *table;
+}
+std::vector<std::string>& consumed_inputs() {
+    static auto* table = new std::vector<std::string>;
+    return *table;
+}
+
 // The end hooks: a fixed table, so that a signal handler can run them.
 constexpr int kMaxEndHooks = 8;
 void (*end_hooks[kMaxEndHooks])() = {};
@@ -99,7 +118,31 @@ std::recursive_timed_mutex& io_lock() {
     static auto* m = new std::recursive_timed_mutex;
     return *m;
 }
-using Guard = std::lock_guard<std::recursive_timed_mutex>;
+// An interruption waiting for the lock: a thread that does not hold the lock already stops at its next
+// call of the layer for good (the process is about to end), so that the interruption takes the lock at the
+// first release, not after a run of calls that would each take it again first.
+std::atomic<bool> interrupt_pending{false};
+thread_local int held_depth = 0;  // this thread's holds of the lock
+
+void take_lock() {
+    if (held_depth == 0 && interrupt_pending.load())
+        for (;;) ::pause();
+    io_lock().lock();
+    ++held_depth;
+}
+
+void give_lock() {
+    --held_depth;
+    io_lock().unlock();
+}
+
+class Guard {
+public:
+    explicit Guard(std::recursive_timed_mutex&) { take_lock(); }
+    ~Guard() { give_lock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -227,6 +270,9 @@ off_t logical_position(const Unit& u) {
 // whatever followed the current position (after a rewind, or after reading part way).
 void start_writing(Unit& u) {
     if (u.mode == Mode::Writing) return;
+    // A file the user may only read: its output fails like any other, with the reason. A unit the program
+    // opened for reading is its own misuse.
+    if (!u.can_write && u.read_only_reason != 0) report_failure(u, u.read_only_reason);
     if (!u.can_write) fatal(u.lu, "unit is not open for writing");
     if (u.regular) {
         off_t at = logical_position(u);
@@ -400,7 +446,7 @@ int release(int lu, bool keep) {
     int status = flush_pending(*u);
     if (u->standard) return status;
     if (::close(u->fd) != 0 && status == 0) status = errno;
-    if (!keep && ::unlink(u->path.c_str()) != 0 && status == 0) status = errno;
+    if (!keep && ::unlink(u->disk.c_str()) != 0 && status == 0) status = errno;
     return status;
 }
 
@@ -426,6 +472,31 @@ void close_quietly() {
     for (auto& [lu, u] : units())
         if (u->standard) flush_pending(*u);
     while (!units().empty()) release(units().begin()->first, true);
+    discard_all_staged();
+}
+
+// Copies the file FROM into the descriptor TO; 0 or the errno of the failure.
+int copy_into(const std::string& from, int to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    std::vector<char> buf(kBufferBytes);
+    int status = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) status = errno;
+        if (n <= 0) break;
+        iovec iov{buf.data(), static_cast<std::size_t>(n)};
+        if ((status = write_all(to, &iov, 1)) != 0) break;
+    }
+    ::close(in);
+    return status;
+}
+
+StagedFile* find_staged(const std::string& path) {
+    for (StagedFile& f : staged_files())
+        if (f.path == path) return &f;
+    return nullptr;
 }
 
 // Every byte of TEXT on descriptor FD with plain system calls; false on failure.
@@ -491,15 +562,36 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
         int access = opts.read_only ? O_RDONLY : O_RDWR;
         // An input opened without waiting: a FIFO with no writer would block the open for reading.
         if (opts.regular_only) create |= O_NONBLOCK;
-        fd = ::open(path.c_str(), access | create | O_CLOEXEC, 0666);
-        // A file the user may only read still opens, for reading, as an input file would.
-        if (fd < 0 && !opts.read_only && (errno == EACCES || errno == EROFS || errno == EPERM) &&
-            (opts.status == Status::Unknown || opts.status == Status::Old)) {
-            fd = ::open(path.c_str(), O_RDONLY | create | O_CLOEXEC, 0666);
-            if (fd >= 0) access = O_RDONLY;
+        std::string disk = path;
+        const bool staged = opts.staged && !opts.read_only;
+        if (staged) {
+            // The file itself is only read (when it is copied); the bytes written go to its temporary.
+            struct stat old {};
+            if (opts.regular_only && ::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+                status = kNotRegularFile;
+            } else if (opts.status == Status::Old && ::access(path.c_str(), F_OK) != 0) {
+                status = errno;
+            } else {
+                disk = stage_file(path, opts.status != Status::Replace);
+                if (disk.empty()) status = errno;
+            }
+            create &= ~(O_EXCL | O_NONBLOCK);
+        }
+        int reason = 0;
+        if (status == 0) {
+            fd = ::open(disk.c_str(), access | create | O_CLOEXEC, 0666);
+            // A file the user may only read still opens, for reading, as an input file would; a write on it
+            // is then reported with this reason.
+            if (fd < 0 && !opts.read_only && !staged && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+                (opts.status == Status::Unknown || opts.status == Status::Old)) {
+                reason = errno;
+                fd = ::open(path.c_str(), O_RDONLY | create | O_CLOEXEC, 0666);
+                if (fd >= 0) access = O_RDONLY;
+            }
         }
         struct stat st {};
-        if (fd < 0) {
+        if (status != 0) {
+        } else if (fd < 0) {
             // A folder opened for writing fails at once: it is not the regular file an input must be.
             status = opts.regular_only && errno == EISDIR ? kNotRegularFile : errno;
         } else if (::fstat(fd, &st) != 0) {
@@ -519,6 +611,9 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
             u->lu = lu;
             u->fd = fd;
             u->path = path;
+            u->disk = disk;
+            u->staged = staged;
+            u->read_only_reason = reason;
             u->access = opts.access;
             u->form = opts.form;
             u->recl = opts.recl;
@@ -527,6 +622,7 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
             u->prompt = ::isatty(fd) == 1;
             units()[lu] = std::move(u);
         }
+        if (status != 0 && staged && !disk.empty() && disk != path) discard_staged(path);
     }
     errno = status == kNotRegularFile ? EINVAL : status;
     return status;
@@ -546,11 +642,76 @@ std::string unit_path(int lu) {
 int close_unit(int lu, bool keep) {
     Guard g(io_lock());
     // With a write-failure handler, output that cannot be written is reported while the unit is open.
-    if (Unit* u = find(lu); u && failure_handler && !u->standard) check_write(*u, flush_pending(*u));
+    Unit* u = find(lu);
+    if (u && failure_handler && !u->standard) check_write(*u, flush_pending(*u));
+    const bool staged = u && u->staged;
+    const std::string path = u ? u->path : std::string();
     int status = release(lu, keep);
+    if (staged) {
+        if (status == 0 && keep)
+            status = commit_staged(path);
+        else
+            discard_staged(path);
+    }
     if (status != 0) errno = status;
     return status;
 }
+
+std::string stage_file(const std::string& path, bool copy) {
+    Guard g(io_lock());
+    if (const StagedFile* f = find_staged(path)) return f->temp;
+    const std::string temp = path + ".part";
+    ::unlink(temp.c_str());  // a temporary left by a run that was killed
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return {};
+    int status = 0;
+    if (copy && ::access(path.c_str(), F_OK) == 0) status = copy_into(path, fd);
+    if (::close(fd) != 0 && status == 0) status = errno;
+    if (status != 0) {
+        ::unlink(temp.c_str());
+        errno = status;
+        return {};
+    }
+    staged_files().push_back({path, temp});
+    return temp;
+}
+
+int commit_staged(const std::string& path) {
+    Guard g(io_lock());
+    auto& table = staged_files();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (it->path != path) continue;
+        const int status = ::rename(it->temp.c_str(), it->path.c_str()) == 0 ? 0 : errno;
+        if (status != 0) ::unlink(it->temp.c_str());
+        table.erase(it);
+        return status;
+    }
+    return 0;
+}
+
+void discard_staged(const std::string& path) {
+    Guard g(io_lock());
+    auto& table = staged_files();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (it->path != path) continue;
+        ::unlink(it->temp.c_str());
+        table.erase(it);
+        return;
+    }
+}
+
+void discard_all_staged() {
+    // No lock and no allocation: called from the crash handler too. The table is cleared by the process end.
+    for (const StagedFile& f : staged_files()) ::unlink(f.temp.c_str());
+}
+
+void remove_at_success(const std::string& path) {
+    Guard g(io_lock());
+    consumed_inputs().push_back(path);
+}
+
+Hold::Hold() { take_lock(); }
+Hold::~Hold() { give_lock(); }
 
 void close_all() {
     Guard g(io_lock());
@@ -571,7 +732,23 @@ void close_all() {
         }
     }
     initialised = false;  // a later transfer on 0, 5 or 6 finds the standard streams connected again
-    if (failure != 0) {   // output that never reached its file is a failed run, not a quiet success
+    // The staged files become their files at a successful end, every one of them under this one hold.
+    if (exit_success && failure == 0) {
+        while (failure == 0 && !staged_files().empty()) {
+            const StagedFile f = staged_files().front();
+            if (const int status = commit_staged(f.path); status != 0) {
+                failure = status;
+                failed_path = f.path;
+                failed_lu = -1;
+            }
+        }
+    }
+    discard_all_staged();
+    staged_files().clear();
+    if (exit_success && failure == 0)
+        for (const std::string& path : consumed_inputs()) ::unlink(path.c_str());
+    consumed_inputs().clear();
+    if (failure != 0) {  // output that never reached its file is a failed run, not a quiet success
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
                      "): write error: " + system_text(failure) + "\n");
@@ -657,7 +834,9 @@ void run_end_hooks() {
 }
 
 bool hold_for_end(std::chrono::milliseconds wait) {
+    interrupt_pending = true;
     if (!io_lock().try_lock_for(wait)) return false;
+    ++held_depth;  // this thread's calls of the layer go on under its hold
     lock_held_for_end = true;
     ending = true;  // the last lines are written as well as can be, without reports
     return true;
@@ -665,6 +844,7 @@ bool hold_for_end(std::chrono::milliseconds wait) {
 
 void finish_interrupted(int code) {
     if (lock_held_for_end) close_quietly();
+    discard_all_staged();
     run_end_hooks();
     ::_exit(code);
 }
@@ -675,6 +855,7 @@ void crash_flush() {
             write_raw(u->fd, u->buf.get(), u->tail);
             u->tail = 0;
         }
+    discard_all_staged();
     run_end_hooks();
 }
 
@@ -828,7 +1009,7 @@ int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std:
     Pieces pieces(parts);
     int status = 0;
     if (!u.can_write)
-        status = EBADF;
+        status = u.read_only_reason != 0 ? (u.write_error = u.read_only_reason) : EBADF;
     else if (offset < 0 || static_cast<int64_t>(pieces.bytes()) > u.recl)
         status = EINVAL;
     if (status == 0) {
@@ -946,6 +1127,7 @@ void fatal(int lu, std::string_view what) {
 void set_end_hook(EndHook hook) { end_hook = hook; }
 
 void end_process(int code) {
+    exit_success = code == 0;
     if (end_hook) {
         ending = false;
         handling_read_failure = false;

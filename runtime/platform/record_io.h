@@ -38,6 +38,9 @@ struct OpenOptions {
     int64_t recl = 0;                 // direct access: record length in bytes (characters when formatted)
     bool read_only = false;           // open for reading only (input files that may be read-only)
     bool regular_only = false;        // an input: a path that is not a regular file is refused, not waited on
+    bool staged = false;              // a file another program takes as a result: written under a temporary
+                                      // name (see "Staged files"); the file at the path, if any, is copied there
+                                      // first unless the status is Replace
 };
 
 // The status of open_unit for a path that is not a regular file (a FIFO, a device, a folder) when the
@@ -57,11 +60,45 @@ std::string arg(int i);
 // failure, leaving errno set for a system error report; the unit is then not open.
 int open_unit(int lu, const std::string& path, const OpenOptions& opts);
 bool is_open(int lu);
-std::string unit_path(int lu);             // the path the unit was opened on ("" when not open)
-int close_unit(int lu, bool keep = true);  // 0, or a status when the close fails
+std::string unit_path(int lu);  // the path the unit was opened on ("" when not open)
+// 0, or a status when the close fails. A staged unit closed successfully with KEEP becomes its file (a
+// failed rename is the status); otherwise its temporary is removed.
+int close_unit(int lu, bool keep = true);
 // Flush and close every unit (the shutdown); a unit whose output cannot be written ends the process
-// with the fatal report. Units 0, 5 and 6 are connected again at their next use.
+// with the fatal report. Units 0, 5 and 6 are connected again at their next use. The staged files still
+// pending become their files when the process ends with code 0 (end_process), and are removed otherwise.
 void close_all();
+
+// ---- Staged files ----
+// A file that another program takes as a result (an exchange file) is never readable under its name
+// before the run that writes it has finished it: its bytes go to a temporary in the same folder, its path
+// followed by ".part", renamed to the path when the file is complete (its unit closed successfully, or the
+// program ending with code 0). Every other end (a refusal, a failed write, an interruption, a crash)
+// removes the temporaries, so that a run that stops leaves the files as they were before it, or none
+// where it had deleted them; a run killed outright (SIGKILL) leaves at most a ".part" file, which no
+// program reads and the next run replaces.
+//
+// The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
+// (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
+std::string stage_file(const std::string& path, bool copy);
+// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the rename.
+int commit_staged(const std::string& path);
+// The temporary of PATH is removed, the file at PATH left as it was.
+void discard_staged(const std::string& path);
+// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler.
+void discard_all_staged();
+// An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
+// with code 0, after the staged files are committed, and left as it is by any other end.
+void remove_at_success(const std::string& path);
+// Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
+// by an interruption (which waits for the lock) either all committed or none.
+class Hold {
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
 // Sends the unit's pending output. Standard error goes out at once anyway; flush(0) also sends what
 // standard output holds, so that text written straight on standard error afterwards keeps its place.
 void flush(int lu);
@@ -232,6 +269,7 @@ RecordIn next_record(int lu);
 // end left them, for the harness to close.
 using EndHook = void (*)(int code);
 void set_end_hook(EndHook hook);
+// end_process(0) is the successful end that commits the staged files.
 [[noreturn]] void end_process(int code);
 [[noreturn]] void end_process_at_once(int code);
 

@@ -5,7 +5,8 @@
 // the gradient of the sources' field. Every file the summation will read is checked for presence here, so
 // that a missing one stops the run with its message rather than at its first read. The files are opened
 // for reading only, except PRESM and the monostatic displacement files, whose columns the summation
-// updates in place.
+// updates in place: on staged copies (runtime/units.h), which replace the files only when the run
+// succeeds, so that a refused or stopped run leaves them as it found them.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -21,6 +22,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
@@ -313,6 +315,9 @@ void preef2() {
     trace_stage("preef2");
     if (zebct2.time_sign != 1.0f)
         fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
+    // Files made for another case are refused before any of them is read. The rigid baffle's MATA is the
+    // structural package's, and its record, when there is one, the pre-generation's of the same case.
+    check_made_by(own_case(), true);
     const bool baffle = zebct3.formulation == kRigidBaffle;
     displacement_arrays();
     if (!baffle) direct_access_inputs();

@@ -2,7 +2,10 @@
 // fills them: MATA pre-sized for the inverse, MATB with its header, PRESB and PRESM opened when the case
 // has incident waves or monostatic diagrams, VECS with the image-node table of the geometry planes. A
 // PRESB or PRESM left by an earlier run is deleted even when this case writes none, so that the coupling
-// program never multiplies the vectors of another case.
+// program never multiplies the vectors of another case; the coupling matrices MATBX, MATBY and MATBZ made
+// from an earlier MATA go too, so that no later run takes them for this case's. Beside them goes the
+// record of the case that made them (MADEBY). Every one of these files is written under a temporary name
+// and becomes readable when the inversion has finished it (staged files, runtime/units.h).
 #include <algorithm>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/units.h"
+#include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -120,9 +124,10 @@ void preef1() {
     if (zebct3.formulation == kHelmholtz || zebct3.formulation == kCoupling)
         exchange::presize_mata(zebct0.view(), zebct3.rows, zebct3.unknowns, luunit.mata);
 
-    // The vectors of an earlier case would pass for this one's.
+    // The vectors of an earlier case would pass for this one's, and so would its coupling matrices.
     remove_stale("PRESB   ");
     remove_stale("PRESM   ");
+    for (std::string_view products : {"MATBX   ", "MATBY   ", "MATBZ   "}) remove_stale(products);
     if (zebct3.formulation != kRigidBaffle) {
         create_matb();
         if (has_incident_wave()) {
@@ -132,6 +137,7 @@ void preef1() {
         if (has_monostatic_diagram()) create_presm();
     }
     if (sympb2.nf != 0) create_vecs();
+    create_made_by();
 }
 
 }  // namespace zeb

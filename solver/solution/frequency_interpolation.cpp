@@ -85,10 +85,11 @@ void interpolate_coupling_matrix(double t, int32_t m, int32_t lu1, int32_t lu2) 
     }
 }
 
-// A bound file after its last read: closed, and deleted when the INTERPOL command asked for it.
+// A bound file after its last read: closed, and deleted when the INTERPOL command asked for it, once the run
+// has ended with 0 (a run that fails later keeps its inputs).
 void release_bound(int32_t& lu, std::string_view lname) {
     clsf(lu);
-    if (zebct3.bound_files == kRemoveBounds) del(lname);
+    if (zebct3.bound_files == kRemoveBounds) delend(lname);
 }
 
 // A written to the block file LNAME, taken afresh on a pool unit into LU: record q holds column q.

@@ -19,6 +19,7 @@
 
 #include "exchange/blocks.h"
 #include "exchange/exchange_files.h"
+#include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
@@ -75,11 +76,12 @@ int minutes_now() {
     return (timer1.time[3] - '0') * 10 + (timer1.time[4] - '0');
 }
 
-// MATA would hold no inverse: the pre-sized file is removed so that nothing takes it for one.
+// MATA would hold no inverse: the pre-sized file is removed, never made readable, so that nothing takes it
+// for one.
 void drop_mata() {
     if (luunit.mata == 0) return;
-    clsf(luunit.mata);
-    if (presnt("MATA    ") == 1) del("MATA    ");
+    drop_block(luunit.mata);
+    letlu(luunit.mata);
 }
 
 // The optimal workspace of a LAPACK call, from its size query (LWORK = -1): call(work, lwork).
@@ -266,13 +268,19 @@ void invqr() {
 
 void endef() {
     release_array("A     ", matri1);
-    if (luunit.mata != 0) clsf(luunit.mata);
-    const bool baffle = zebct3.formulation == kRigidBaffle;
-    if (!baffle && luunit.matb != 0) clsf(luunit.matb);
-    if (sympb2.nf != 0 && luunit.vecs != 0) clsf(luunit.vecs);
-    if (!baffle) {
-        if (luunit.presb != 0) clsf(luunit.presb);
-        if (luunit.presm != 0) clsf(luunit.presm);
+    {
+        // The files become readable together: an interruption waits for the layer's lock, so it finds them
+        // all complete or none.
+        const rio::Hold together;
+        if (luunit.mata != 0) clsf(luunit.mata);
+        const bool baffle = zebct3.formulation == kRigidBaffle;
+        if (!baffle && luunit.matb != 0) clsf(luunit.matb);
+        if (sympb2.nf != 0 && luunit.vecs != 0) clsf(luunit.vecs);
+        if (!baffle) {
+            if (luunit.presb != 0) clsf(luunit.presb);
+            if (luunit.presm != 0) clsf(luunit.presm);
+        }
+        if (lumade.unit != 0) clsf(lumade.unit);
     }
     if (lunit.command != 0) clsf(lunit.command);
     timer.solution += second() - timer.start;

@@ -299,3 +299,46 @@ TEST(FaultInjection, ASecondRunIsRefusedAndAKilledRunSaysSoAndLeavesItsInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// zebvorlink rewrites PRESB and PRESM: one that the user may read but not write is refused, naming it,
+// before any file is written or deleted (the run ended with exit 2, "direct-access record not written",
+// after deleting MATA and MATB).
+TEST(FaultInjection, ZebvorlinkRefusesAPresbOrPresmItMayNotWriteBeforeItTouchesAFile) {
+    for (const std::string file : {"chain.presm", "chain/chain.presb"}) {
+        SCOPED_TRACE(file);
+        zebtest::TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        const std::vector<std::string> env = copy_solver_for_anyone();
+        fs::copy_file(zebtest::built("bin/zebvorlink"), "bin/zebvorlink");
+        fs::permissions("bin/zebvorlink", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+        const std::string vorlink = fs::absolute("bin/zebvorlink").string();
+        const std::string log = fs::absolute("run.log").string();
+        fs::create_directory("case");
+        fs::current_path("case");
+        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+        ASSERT_EQ(zebtest::run_child(zebtest::built(kSolver), {"chain", "zeb"}, "", kEnglish).exit_code, 0);
+        // Everything in the case folder open to anyone, but the one file read-only.
+        fs::permissions(".", fs::perms::all);
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            fs::permissions(e.path(), e.is_directory() ? fs::perms::all
+                                                       : fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read | fs::perms::group_write |
+                                                             fs::perms::others_read | fs::perms::others_write);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const auto before = snapshot();
+        const int code = run_unprivileged(vorlink, {"chain", "zeb"}, env, log);
+        ASSERT_NE(code, 120) << "cannot drop the privileges";
+        const std::string out = zebtest::read_file(log);
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_THAT(out, HasSubstr(" A file cannot be opened: Permission denied"));
+        EXPECT_THAT(out, HasSubstr(" File: " + file));
+        expect_kept(before);
+        EXPECT_FALSE(fs::exists("chain/chain.matbx"));
+        fs::current_path("..");
+    }
+}
+
+}  // namespace

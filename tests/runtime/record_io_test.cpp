@@ -603,3 +603,51 @@ TEST_F(RecordIoDeath, RewindClearsTheEndConditionOfTheTerminalInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A staged file: its bytes under PATH.part until its unit closes, then under PATH; a file already at PATH
+// is copied first (a rewrite in place) and keeps its old content until then.
+TEST_F(RecordIo, AStagedFileTakesItsNameOnlyWhenItsUnitClosesSuccessfully) {
+    OpenOptions staged = direct(4);
+    staged.staged = true;
+    ASSERT_EQ(open_unit(kLu, "new.dat", staged), 0);
+    ASSERT_EQ(write_direct(kLu, 2, text_bytes("abcd")), 0);
+    EXPECT_FALSE(std::filesystem::exists("new.dat"));
+    EXPECT_TRUE(std::filesystem::exists("new.dat.part"));
+    EXPECT_EQ(unit_path(kLu), "new.dat");
+    ASSERT_EQ(close_unit(kLu), 0);
+    EXPECT_EQ(zebtest::read_file("new.dat"), std::string(4, '\0') + "abcd");
+    EXPECT_FALSE(std::filesystem::exists("new.dat.part"));
+
+    ASSERT_EQ(open_unit(kLu, "new.dat", staged), 0);
+    ASSERT_EQ(write_direct(kLu, 1, text_bytes("wxyz")), 0);
+    EXPECT_EQ(zebtest::read_file("new.dat"), std::string(4, '\0') + "abcd") << "the old content until the close";
+    ASSERT_EQ(close_unit(kLu, false), 0);  // a unit closed without keeping it leaves the file as it was
+    EXPECT_EQ(zebtest::read_file("new.dat"), std::string(4, '\0') + "abcd");
+    EXPECT_FALSE(std::filesystem::exists("new.dat.part"));
+}
+
+// Only an end with code 0 commits what is still pending; any other end removes it, the earlier file kept.
+TEST(RecordIoEnds, PendingStagedFilesAreCommittedAtAnEndWithZeroAndRemovedAtAnyOther) {
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        zebtest::TempDir dir;
+        zebtest::write_file("kept.dat", "before");
+        EXPECT_EXIT(
+            {
+                initialise();
+                OpenOptions staged = kBinary;
+                staged.staged = true;
+                open_unit(kLu, "kept.dat", staged);
+                write_record(kLu, text_bytes("after"));
+                end_process(code);
+            },
+            ::testing::ExitedWithCode(code), "");
+        EXPECT_FALSE(std::filesystem::exists("kept.dat.part"));
+        const std::string kept = zebtest::read_file("kept.dat");
+        EXPECT_EQ(kept == "before", code != 0) << kept;
+    }
+}
+
+}  // namespace

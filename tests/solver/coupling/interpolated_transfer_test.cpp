@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "exchange/blocks.h"
+#include "runtime/platform/record_io.h"
 #include "solver/control/option_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/sequence/case_preparation.h"
@@ -201,7 +202,8 @@ TEST(InterpolatedTransfer, IdenticalBoundsGiveTheReducedMatricesWithTheirPhase) 
     }
 }
 
-// REMOVAL: every bound file read is deleted, VECALP too; the meridian's MEQAP stays.
+// REMOVAL: every bound file read is deleted, VECALP too, when the run ends with 0 (here in a child); the
+// meridian's MEQAP stays.
 TEST(InterpolatedTransfer, RemovalDeletesTheBoundFiles) {
     for (bool meridian : {false, true}) {
         SCOPED_TRACE(meridian ? "meridian" : "sphere");
@@ -209,11 +211,16 @@ TEST(InterpolatedTransfer, RemovalDeletesTheBoundFiles) {
         s.read();
         veroc();
         write_bounds(zebct3.n, meridian ? kRings[0] : 1, meridian);
-        precal();
-        if (meridian)
-            pstifx();
-        else
-            pstifr();
+        EXPECT_EXIT(
+            {
+                precal();
+                if (meridian)
+                    pstifx();
+                else
+                    pstifr();
+                rio::end_process(0);
+            },
+            ::testing::ExitedWithCode(0), "");
         for (const char* f :
              {"mataf1", "mataf2", "matbxf1", "matbxf2", "matbyf1", "matbyf2", "matbzf1", "matbzf2", "vecalp"})
             EXPECT_FALSE(fs::exists(std::string("case/case.") + f)) << f;

@@ -15,6 +15,7 @@
 #include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/named_arrays.h"
+#include "runtime/platform/record_io.h"
 #include "runtime/units.h"
 #include "solver/solution/solution.h"
 #include "solver/state/interpolation_blocks.h"
@@ -131,27 +132,36 @@ TEST(FrequencyInterpolation, BoundsAndMidpoint) {
 }
 
 // REMOVAL deletes the bound files that were read, KEEPING keeps them; with scattering cases only the B
-// bound files are neither read nor deleted, and only MATA is written.
+// bound files are neither read nor deleted, and only MATA is written. The phase runs in a child to the end
+// of its process: the bound files go, and what it writes comes, only when it ends with 0; a run that fails
+// afterwards keeps its inputs and leaves no MATA.
 TEST(FrequencyInterpolation, BoundFilesAfterUse) {
     struct Case {
         const char* what;
         int32_t bound_files;
         int32_t kind;
+        int code;  // the end of the run
         bool a_left, b_left, b_written;
     };
     const Case cases[] = {
-        {"REMOVAL", 1, 2, false, false, true},
-        {"KEEPING", 2, 2, true, true, true},
-        {"REMOVAL, scattering only", 1, 3, false, true, false},
+        {"REMOVAL", 1, 2, 0, false, false, true},
+        {"KEEPING", 2, 2, 0, true, true, true},
+        {"REMOVAL, scattering only", 1, 3, 0, false, true, false},
+        {"REMOVAL, the run failing afterwards", 1, 2, 3, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bounds b(3, 150.0f, {c.kind}, c.bound_files);
-        zeb::prepif();
-        zeb::intfrq();
+        EXPECT_EXIT(
+            {
+                zeb::prepif();
+                zeb::intfrq();
+                zeb::rio::end_process(c.code);
+            },
+            ::testing::ExitedWithCode(c.code), "");
         EXPECT_EQ(Bounds::present(0), c.a_left);
         for (int k = 1; k <= 3; ++k) EXPECT_EQ(Bounds::present(k), c.b_left) << kBound[k];
-        EXPECT_TRUE(fs::exists("case/case.mata"));
+        EXPECT_EQ(fs::exists("case/case.mata"), c.code == 0);
         for (const char* f : {"case/case.matbx", "case/case.matby", "case/case.matbz"})
             EXPECT_EQ(fs::exists(f), c.b_written) << f;
     }
@@ -208,8 +218,9 @@ TEST(FrequencyInterpolation, RingIndicesInOrder) {
         EXPECT_TRUE(same_bits(std::vector<cd>(zeb::matri1.ptr, zeb::matri1.ptr + n * n), part(1)));
         zeb::inxfrb(m, nmat, 2);
         EXPECT_TRUE(same_bits(std::vector<cd>(zeb::matri1.ptr, zeb::matri1.ptr + n * n), part(3)));
-        EXPECT_EQ(Bounds::present(0), m < nmat);
-        EXPECT_EQ(Bounds::present(3), m < nmat);
+        // Released after the last ring index, and deleted (REMOVAL) only when the run ends with 0.
+        EXPECT_TRUE(Bounds::present(0));
+        EXPECT_TRUE(Bounds::present(3));
     }
     EXPECT_EQ(zeb::luunit.mataf1, 0);
     EXPECT_EQ(zeb::luunit.matbzf2, 0);

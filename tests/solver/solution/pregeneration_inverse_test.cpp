@@ -12,6 +12,7 @@
 
 #include "exchange/blocks.h"
 #include "exchange/exchange_files.h"
+#include "runtime/block_files.h"
 #include "runtime/units.h"
 #include "solver/solution/solution.h"
 #include "tests/solver/control/message_text.h"
@@ -95,7 +96,7 @@ TEST_F(PreGenerationInverse, LeftInverseOfATallMatrixByBlocksOfColumns) {
 }
 
 // Column 3 of A zero: U(3, 3) or R(3, 3) is an exact zero. The run stops before MATA holds any inverse,
-// and the pre-sized file is removed.
+// and the pre-sized file (still under its temporary name) is removed, never made readable.
 TEST_F(PreGenerationInverse, ZeroPivotOrZeroDiagonalStopsBeforeMataIsWritten) {
     struct Case {
         int32_t formulation, rows, columns;
@@ -107,12 +108,14 @@ TEST_F(PreGenerationInverse, ZeroPivotOrZeroDiagonalStopsBeforeMataIsWritten) {
         std::vector<cd> a = zebtest::random_matrix(c.rows, c.columns, 13);
         std::fill_n(a.begin() + 2 * c.rows, c.rows, cd{});
         tall_system(c.formulation, c.rows, c.columns, a);
-        ASSERT_TRUE(std::filesystem::exists("case/case.mata"));
+        ASSERT_TRUE(std::filesystem::exists("case/case.mata.part"));
         EXPECT_EXIT(prefei(), ::testing::ExitedWithCode(3), "");
         EXPECT_NE(listing().find(zebtest::message_text(c.key, c.message, 1)), std::string::npos) << listing();
         EXPECT_FALSE(std::filesystem::exists("case/case.mata"));
+        EXPECT_FALSE(std::filesystem::exists("case/case.mata.part"));
         freevs(matri1, matri1.n, 16);
-        clsf(luunit.mata);
+        drop_block(luunit.mata);
+        letlu(luunit.mata);
     }
 }
 

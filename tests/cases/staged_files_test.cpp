@@ -1,0 +1,275 @@
+// What the structural chain's runs leave when they stop or fail, and what the next program makes of it. Each
+// writer (the pre-generation, zebvorlink, the post-generation) is stopped at each stage by a SIGTERM or a
+// full disk injected at its N-th write of a file: no file it had not finished is readable under its name,
+// its inputs are as it found them, and the next program refuses. The record of the case that made the
+// exchange files (JOB/JOB.madeby) is compared by zebvorlink, the post-generation and zeblg with their own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
+
+// The chain example's case (a 74-node sphere, a radiation case, a plane wave, a monostatic diagram), run
+// step by step in a folder of its own as examples/chain/run.sh runs it, the build's programs in bin/.
+class Chain {
+public:
+    Chain() {
+        fs::create_directory_symlink(zebtest::built("bin"), "bin");
+        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+        commands_ = zebtest::read_file("chain.zeb");
+    }
+    zebtest::ChildResult solver(const std::vector<std::string>& env = {}) const { return run("bin/zebsolve", env); }
+    zebtest::ChildResult vorlink(const std::vector<std::string>& env = {}) const { return run("bin/zebvorlink", env); }
+    zebtest::ChildResult zeblg() const { return run("bin/zeblg", {}); }
+    // The structural package: a structure held still under the waves, the sphere moving along z in the
+    // radiation case.
+    void structure() const {
+        const zebtest::ChildResult r =
+            zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
+                                                 "1.0e-6", "0", "0", "45", "90", "135", "180"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    }
+    // The command file with GENERATI MODE and the frequency FREQUENCY (empty: the example's).
+    void commands(const std::string& mode, const std::string& frequency = {}) const {
+        std::string text = std::regex_replace(commands_, std::regex("GENERATI PRE-VOR"), "GENERATI " + mode);
+        if (!frequency.empty())
+            text = std::regex_replace(text, std::regex("FREQUENC\n[^\n]*\n"), "FREQUENC\n" + frequency + "\n");
+        zebtest::write_file("chain.zeb", text);
+    }
+    // The whole chain up to the displacements: what a post-generation run reads.
+    void up_to_post() const {
+        commands("PRE-VOR");
+        ASSERT_EQ(solver().exit_code, 0);
+        ASSERT_EQ(vorlink().exit_code, 0);
+        structure();
+        commands("POST-VOR");
+    }
+
+private:
+    static zebtest::ChildResult run(const std::string& program, std::vector<std::string> env) {
+        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+        return zebtest::run_child(zebtest::built(program), {"chain", "zeb"}, "", env);
+    }
+    zebtest::TempDir dir_;
+    std::string commands_;
+};
+
+// The environment of a run stopped at the N-th write of the file whose path holds TEXT: ACTION "term" (a
+// SIGTERM) or "enospc" (a full disk).
+std::vector<std::string> write_fault(const std::string& text, int n, const std::string& action) {
+    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+            "ZEBTEST_WRITE_FAULT=" + text + ":" + std::to_string(n) + ":" + action};
+}
+
+// The files of the chain with their content: the listings, the command file and the far-field pattern file
+// (the run's own results, which no program of the chain takes) left out.
+std::map<std::string, std::string> exchange_files() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(".")) {
+        const std::string name = e.path().string();
+        if (!e.is_regular_file() || name.find(".lst") != std::string::npos || name == "./chain.zeb" ||
+            e.path().extension() == ".pat")
+            continue;
+        files[name] = zebtest::read_file(e.path());
+    }
+    return files;
+}
+
+// The run that did not finish left the files as they were before it: none created, none changed, none
+// deleted, and no temporary.
+void expect_as_before(const std::map<std::string, std::string>& before) {
+    const auto after = exchange_files();
+    for (const auto& [name, text] : after) {
+        const auto was = before.find(name);
+        EXPECT_TRUE(was != before.end()) << name << " was written by a run that did not finish";
+        if (was != before.end()) {
+            EXPECT_TRUE(text == was->second) << name << " was changed by a run that did not finish";
+        }
+    }
+    EXPECT_EQ(after.size(), before.size()) << "a file was deleted by a run that did not finish";
+}
+
+// RUN is refused with exit 3 and TEXT on the terminal, every file left as it was.
+template <class Run>
+void expect_refused_changing_nothing(Run run, const std::string& text) {
+    const auto before = exchange_files();
+    const zebtest::ChildResult r = run();
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(text));
+    expect_as_before(before);
+}
+
+TEST(StagedFiles, AWriterStoppedAtAnyStageLeavesNoFileItHadNotFinishedAndTheNextProgramRefuses) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    enum class Writer { pre, link, post };
+    enum class Next { vorlink_refuses, post_refuses, post_runs };
+    struct Row {
+        const char* stage;
+        Writer writer;
+        const char* file;  // the file whose N-th write stops the writer
+        int n;
+        const char* action;
+        int exit_code;  // the writer's
+        Next next;
+    };
+    const Row rows[] = {
+        {"pre-generation, MATA pre-sized", Writer::pre, "chain.mata", 1, "term", 143, Next::vorlink_refuses},
+        {"pre-generation, assembly into PRESM", Writer::pre, "chain.presm", 2, "term", 143, Next::vorlink_refuses},
+        {"pre-generation, inversion into MATA", Writer::pre, "chain.mata", 40, "term", 143, Next::vorlink_refuses},
+        {"pre-generation, a full disk in the inversion", Writer::pre, "chain.mata", 40, "enospc", 1,
+         Next::vorlink_refuses},
+        {"zebvorlink, assembly of Bx", Writer::link, "chain.matbx", 20, "term", 143, Next::post_refuses},
+        {"zebvorlink, products into MATBZ", Writer::link, "chain.matbz", 100, "term", 143, Next::post_refuses},
+        {"zebvorlink, products into PRESM", Writer::link, "chain.presm", 3, "term", 143, Next::post_refuses},
+        {"zebvorlink, a full disk in MATBY", Writer::link, "chain.matby", 100, "enospc", 1, Next::post_refuses},
+        {"post-generation, monostatic products into UZMONO", Writer::post, "chain.uzmono", 3, "term", 143,
+         Next::post_runs},
+        {"post-generation, a full disk in PRESM", Writer::post, "chain.presm", 4, "enospc", 1, Next::post_runs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stage);
+        Chain chain;
+        chain.commands("PRE-VOR");
+        if (row.writer != Writer::pre) {
+            ASSERT_EQ(chain.solver().exit_code, 0);
+        }
+        if (row.writer == Writer::post) {
+            ASSERT_EQ(chain.vorlink().exit_code, 0);
+            chain.structure();
+            chain.commands("POST-VOR");
+        }
+        const auto before = exchange_files();
+        const std::vector<std::string> fault = write_fault(row.file, row.n, row.action);
+        const zebtest::ChildResult r = row.writer == Writer::link ? chain.vorlink(fault) : chain.solver(fault);
+        ASSERT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
+        const char* end = row.exit_code == 143 ? "run interrupted" : "Output to a file failed: No space left on device";
+        EXPECT_THAT(r.out, HasSubstr(end));
+        expect_as_before(before);
+
+        switch (row.next) {
+            case Next::vorlink_refuses: {
+                const zebtest::ChildResult next = chain.vorlink();
+                EXPECT_NE(next.exit_code, 0) << next.out;
+                EXPECT_THAT(next.out, HasSubstr("The file MATA"));
+                break;
+            }
+            case Next::post_refuses: {
+                // The inputs are there for zebvorlink to run again; the post-generation refuses what is left.
+                EXPECT_TRUE(fs::exists("chain/chain.mata"));
+                EXPECT_TRUE(fs::exists("chain/chain.matb"));
+                chain.structure();
+                chain.commands("POST-VOR");
+                const zebtest::ChildResult next = chain.solver();
+                EXPECT_EQ(next.exit_code, 3) << next.out;
+                EXPECT_THAT(next.out, HasSubstr("MATBX is missing"));
+                chain.commands("PRE-VOR");
+                EXPECT_EQ(chain.vorlink().exit_code, 0) << "zebvorlink runs again on the inputs it left";
+                break;
+            }
+            case Next::post_runs: {
+                // Its inputs as the structural package left them: the run again gives the chain's result.
+                const zebtest::ChildResult next = chain.solver();
+                EXPECT_EQ(next.exit_code, 0) << next.out;
+                break;
+            }
+        }
+    }
+}
+
+// A refused post-generation changes no file: a monostatic displacement whose product overflows is refused
+// after the products of UXMONO, UYMONO and UZMONO are formed (the refusal rewrote all three).
+TEST(StagedFiles, APostGenerationRefusedAfterItsProductsLeavesItsInputsAsTheyWere) {
+    Chain chain;
+    chain.up_to_post();
+    {
+        std::fstream f("chain.uxmono", std::ios::in | std::ios::out | std::ios::binary);
+        const double huge = std::numeric_limits<double>::max();
+        f.seekp(74 * 16 + 3 * 16);  // node 4 of the first direction, after the header record
+        f.write(reinterpret_cast<const char*>(&huge), sizeof huge);
+    }
+    expect_refused_changing_nothing([&] { return chain.solver(); }, "not finite");
+}
+
+// zebvorlink checks every input and output before it writes or deletes a file.
+TEST(StagedFiles, ZebvorlinkRefusesAMissingPresmBeforeItDeletesItsInputs) {
+    Chain chain;
+    chain.commands("PRE-VOR");
+    ASSERT_EQ(chain.solver().exit_code, 0);
+    fs::remove("chain.presm");
+    expect_refused_changing_nothing([&] { return chain.vorlink(); }, "PRESM is missing, but the command file gives");
+}
+
+// The record of the case that made the exchange files against the case of the program that takes them.
+TEST(StagedFiles, FilesMadeForAnotherCaseAreRefusedAndFilesWithoutARecordAreTakenWithANote) {
+    struct Row {
+        const char* name;
+        const char* frequency;  // of the taking run, empty: the chain's
+        std::string record;     // the record as it is replaced ("-" removed, empty: as written)
+        const char* program;    // "post", "zeblg" or "vorlink"
+        int exit_code;
+        std::string text;  // on the terminal
+    };
+    const std::string frequency =
+        "The exchange files were made at   238.732     Hz (JOB.madeby), this case is at   300.000";
+    const Row rows[] = {
+        {"post-generation at another frequency", "300", "", "post", 3, frequency},
+        {"zeblg at another frequency", "300", "", "zeblg", 3, frequency},
+        {"zebvorlink for a command file at another frequency", "300", "", "vorlink", 3, frequency},
+        {"zebvorlink, a record of another mesh", "", "NODES 98", "vorlink", 3, "in their record (JOB.madeby):"},
+        {"post-generation, another load-case count", "", "LOADCASES 3", "post", 3, "in their record (JOB.madeby):"},
+        {"post-generation, a damaged record", "", "SOUNDSPEED 1,5E+03", "post", 3,
+         "The record of the pre-generation (JOB.madeby) cannot be read"},
+        {"post-generation, files without a record", "", "-", "post", 0, ""},
+        {"post-generation, the same case", "", "", "post", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Chain chain;
+        const std::string program = row.program;
+        if (program == "vorlink") {
+            chain.commands("PRE-VOR");
+            ASSERT_EQ(chain.solver().exit_code, 0);
+        } else {
+            chain.up_to_post();
+        }
+        if (row.record == "-") {
+            fs::remove("chain/chain.madeby");
+        } else if (!row.record.empty()) {
+            const std::string key = row.record.substr(0, row.record.find(' '));
+            const std::string text = zebtest::read_file("chain/chain.madeby");
+            zebtest::write_file("chain/chain.madeby",
+                                std::regex_replace(text, std::regex(key + " +[^\n]*"), row.record));
+        }
+        chain.commands(program == "vorlink" ? "PRE-VOR" : "POST-VOR", row.frequency);
+        const auto before = exchange_files();
+        const zebtest::ChildResult r = program == "vorlink" ? chain.vorlink()
+                                       : program == "zeblg" ? chain.zeblg()
+                                                            : chain.solver();
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(row.text));
+        if (row.exit_code != 0) {
+            expect_as_before(before);
+        }
+        const std::string listing = zebtest::read_file(program == "vorlink" ? "chain.lstef" : "chain.lst");
+        const bool note = listing.find("The exchange files have no record of the pre-generation") != std::string::npos;
+        EXPECT_EQ(note, row.record == "-") << "the note of files without a record, and no other";
+    }
+}
+
+}  // namespace
