@@ -141,7 +141,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"ZEBL34", "1 2 3 4"},
     {"ZEBL35", "2 3"},
     {"ZEBL4", "1 2 3 4 5 6 7 8"},
-    {"ZEBL5", "1 2 3 4 5 6 7 8 9 10 11 12"},
+    {"ZEBL5", "1 2 3 4 5 6 7 8 9 10 11 12 13"},
     {"ZEBL6", "1"},
     {"ZEBL7", "1 2 3 4 5 6 7 8 9"},
     {"ZEBL8", "1"},
