@@ -284,6 +284,9 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi helmholtz memory loadsym pulsating surface equator", refused("CHKAXI", 2)},
         // The whole meridian under a load plane XOZ is the whole body: right (2.3e-4).
         {"axi helmholtz memory loadsym pulsating surface equator uncut", right(0.0005)},
+        // IMPEDANC through the chain under a geometry-only plane: the pre-generation stopped with IMGPOS 1 (its
+        // pass gathers no image elements, which the impedance sums read); now the direct run's 1.34 %.
+        {"3d helmholtz memory geomonly pulsating imp-average +iwt prepost", right(0.027)},
     };
     return cells;
 }
