@@ -138,6 +138,7 @@ void czeblg() {
     nwpage(2);
     lvlctr.set_real(4, static_cast<float>(fmin));
     vormsg(kKey, lunit.listing, 3);
+    vormsg(kKey, lunit.term_out, 3);  // the figure the user runs zeblg for, where it is looked for first
 }
 
 }  // namespace zeb::meshcheck

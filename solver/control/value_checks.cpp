@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/element_lengths.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 
@@ -20,10 +22,17 @@ namespace {
 
 constexpr std::string_view kKey = "CHKVAL";
 constexpr int32_t kZeroFrequency = 1, kNoLoadCase = 2, kSourceOnNode = 3, kMeridianTooLarge = 4;
-constexpr int32_t kOriginOffPlane = 5;
+constexpr int32_t kOriginOffPlane = 5, kAboveQuarterWavelength = 6, kElementFarLonger = 7;
 // A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
 // the displacement it gives there overflow.
 constexpr double kOnNode = 1.0e-6;
+// An element longer than this many times the lower median of its neighbours' lengths is warned about. On the
+// examples and the meshes of the tests (spheres of quadrilaterals and triangles, halves, quarters and eighths,
+// meridians, the piston, the coupled and the time-domain cases) the largest ratio measured is 1.51; the
+// 74-node sphere with one node at y = -4.47 for -0.447 gives 6.0 (the example meridian with a node at
+// y = 8.31 for 0.831 is above four too). Four lies between, with room for graded meshes whose neighbours
+// differ two or three times.
+constexpr double kFarLonger = 4.0;
 
 bool axisymmetric() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
 
@@ -118,7 +127,105 @@ void check_origins_on_planes() {
     }
 }
 
+int32_t warnings = 0;  // the warnings of these checks, counted at the end of the run
+
+// The longest length of each element (0 for an element without lengths, INTEG4), as the mesh checker
+// measures them, and the highest frequency of the quarter-wavelength criterion over the mesh.
+struct MeshLengths {
+    std::vector<double> longest;  // element e at [e - 1]
+    double fmin = 0.0;            // 0 when no element has a length
+};
+
+MeshLengths measure_elements(double c) {
+    MeshLengths m;
+    m.longest.assign(static_cast<std::size_t>(std::max(zebct3.ne, 0)), 0.0);
+    const LengthRules rules;
+    double longest_anywhere = 0.0;
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        double lengths[2] = {0.0, 0.0};
+        const int32_t count = element_lengths(e, rules, lengths);
+        for (int32_t k = 0; k < count; ++k) {
+            m.longest[std::size_t(e - 1)] = std::max(m.longest[std::size_t(e - 1)], lengths[k]);
+            longest_anywhere = std::max(longest_anywhere, lengths[k]);
+        }
+    }
+    if (longest_anywhere > 0.0) m.fmin = c / (4.0 * longest_anywhere);
+    return m;
+}
+
+// The frequency against the mesh: above the highest frequency at which every element is at most a quarter
+// of a wavelength (zeblg's limit), the elements cannot follow the pressure. A frequency typed ten times too
+// high (4.6 times the limit on a 74-node sphere) ran to exit 0 with results 35 % to 10^10 off. Warned, with
+// the limit, on the terminal and the listing.
+void check_quarter_wavelength(const MeshLengths& m) {
+    if (!(m.fmin > 0.0) || !(static_cast<double>(zebct2.f) > m.fmin)) return;
+    nwpage(3);
+    lvlctr.set_real(4, zebct2.f);
+    lvlctr.set_real(5, static_cast<float>(m.fmin));
+    vormsg(kKey, lunit.term_out, kAboveQuarterWavelength);
+    vormsg(kKey, lunit.listing, kAboveQuarterWavelength);
+    ++warnings;
+}
+
+// An element far longer than the elements round it: a node typed with its decimal point shifted (y = -4.47
+// for -0.447, or -1e9) gave such elements and ran to exit 0 with results 35 % to 10^10 off. Each element is
+// compared with the lower median of the longest lengths of the elements that share a node with it: an
+// element at a misplaced node has the other elements of that node among its neighbours, long too, but not
+// the most of them (a line of a meridian has two neighbours, the lower one not at the misplaced node).
+void check_element_lengths(const MeshLengths& m) {
+    std::vector<std::vector<int32_t>> at_node(static_cast<std::size_t>(std::max(zebct3.n, 0) + 1));
+    for (int32_t e = 1; e <= zebct3.ne; ++e)
+        for (const int32_t i : elemen.nodes(e))
+            if (i >= 1 && i <= zebct3.n) at_node[std::size_t(i)].push_back(e);
+    int32_t worst = 0, far = 0;
+    double worst_ratio = 0.0;
+    std::vector<int32_t> near;
+    std::vector<double> lengths;
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        const double own = m.longest[std::size_t(e - 1)];
+        if (!(own > 0.0)) continue;
+        near.clear();
+        for (const int32_t i : elemen.nodes(e))
+            if (i >= 1 && i <= zebct3.n)
+                for (const int32_t f : at_node[std::size_t(i)])
+                    if (f != e) near.push_back(f);
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        lengths.clear();
+        for (const int32_t f : near)
+            if (m.longest[std::size_t(f - 1)] > 0.0) lengths.push_back(m.longest[std::size_t(f - 1)]);
+        if (lengths.empty()) continue;
+        std::sort(lengths.begin(), lengths.end());
+        const double reference = lengths[(lengths.size() - 1) / 2];
+        const double ratio = own / reference;
+        if (ratio > worst_ratio) {
+            worst_ratio = ratio;
+            worst = e;
+        }
+        if (ratio > kFarLonger) ++far;
+    }
+    if (far == 0) return;
+    nwpage(3);
+    lvlctr.set_int(4, worst);
+    lvlctr.set_real(5, static_cast<float>(worst_ratio));
+    lvlctr.set_int(6, far);
+    vormsg(kKey, lunit.term_out, kElementFarLonger);
+    vormsg(kKey, lunit.listing, kElementFarLonger);
+    ++warnings;
+}
+
+// The element lengths against the frequency and against each other, after the refusals: warnings only.
+void check_mesh_scale() {
+    if (zebct3.ne < 1 || !(mater.bulk > 0.0f) || !(mater.density > 0.0f)) return;
+    const double c = std::sqrt(static_cast<double>(mater.bulk) / static_cast<double>(mater.density));
+    const MeshLengths m = measure_elements(c);
+    check_quarter_wavelength(m);
+    check_element_lengths(m);
+}
+
 }  // namespace
+
+int32_t value_warnings() { return warnings; }
 
 void chkval() {
     check_frequency();
@@ -126,6 +233,7 @@ void chkval() {
     check_sources();
     check_meridian_size();
     check_origins_on_planes();
+    check_mesh_scale();
 }
 
 }  // namespace zeb
