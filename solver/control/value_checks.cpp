@@ -22,7 +22,10 @@ namespace {
 
 constexpr std::string_view kKey = "CHKVAL";
 constexpr int32_t kZeroFrequency = 1, kNoLoadCase = 2, kSourceOnNode = 3, kMeridianTooLarge = 4;
-constexpr int32_t kOriginOffPlane = 5, kAboveQuarterWavelength = 6, kElementFarLonger = 7;
+constexpr int32_t kOriginOffPlane = 5, kAboveQuarterWavelength = 6, kElementFarLonger = 7, kFrequencyTooSmall = 8;
+// The smallest far field (Pa m) whose level the tables print: their dB column, 20 log10 |F| + 120 (re 1 uPa) in
+// F7.2, holds -999.99 at the lowest, that is |F| = 10^(-1119.99 / 20) = 1.0E-56.
+constexpr double kSmallestPrintedField = 1.0e-56;
 // A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
 // the displacement it gives there overflow.
 constexpr double kOnNode = 1.0e-6;
@@ -52,15 +55,9 @@ void check_frequency() {
     fatal_message(kKey, kZeroFrequency, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
-// A harmonic run without a generation mode or an interpolation phase computes the responses to its
-// load cases: with none it would print nothing at all.
-void check_load_cases() {
-    if (zebtrn1.analysis == 2 || zebct3.generation != 0 || zebct3.interpolation != 0) return;
-    if (zebct3.load_cases == 0) fatal_message(kKey, kNoLoadCase, kRefusedExit, FatalUnits::terminal_listing, 2);
-}
-
-void check_sources() {
-    if (zebct3.n < 1) return;
+// The largest extent of the mesh along a coordinate, in the frame of the loads.
+double mesh_extent() {
+    if (zebct3.n < 1) return 0.0;
     double lo[3], hi[3];
     load_frame(1, lo);
     load_frame(1, hi);
@@ -72,7 +69,65 @@ void check_sources() {
             hi[c] = std::max(hi[c], p[c]);
         }
     }
-    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+}
+
+// The far field of load case L at the run's frequency, as its low-frequency limit gives it for a body of
+// radius R: rho omega^2 U R^2 for the displacements U (the pulsating sphere's far field), A k^2 R^3 for the
+// waves of amplitude A (the rigid sphere's, the plug-in's taken as 1 Pa). Both fall as the frequency squared;
+// 0 for a case whose field does not (point sources) or is not known yet (displacements still to come).
+double low_frequency_field(int32_t l, double radius) {
+    const double omega = 2.0 * zebct1.pi * static_cast<double>(zebct2.f);
+    const double c = std::sqrt(static_cast<double>(mater.bulk) / static_cast<double>(mater.density));
+    if (zebct3.load_kind(l) == kDisplacement) {
+        double u = 0.0;
+        for (const DisplacementAnchor* d : {&depla1, &depla2, &depla3}) {
+            const Anchor<dcomplex>& a = d->data(l);
+            if (!a.allocated()) return 0.0;
+            for (int64_t i = 1; i <= a.n; ++i) u = std::max(u, std::abs(a(i)));
+        }
+        return static_cast<double>(mater.density) * omega * omega * u * radius * radius;
+    }
+    if (zebct3.load_kind(l) != kScattering || ondpl2(l) == 0) return 0.0;
+    double amplitude = 1.0;
+    if (ondpl2(l) > 0) {
+        amplitude = 0.0;
+        for (int32_t w = 1; w <= ondpl2(l) && w <= kMaxSources; ++w)
+            amplitude = std::max(amplitude, std::fabs(static_cast<double>(ondpl1.amp(w, l))));
+    }
+    const double k = omega / c;
+    return amplitude * k * k * radius * radius * radius;
+}
+
+// A frequency so small that a load case's far field falls below the smallest level the tables print: the
+// run is the static limit, not a result (FREQUENC 1e-30 printed the pulsating sphere's far field as
+// 3.9E-62 Pa m, its dB column as ******* and imaginary parts as 1.358-110). Refused as 0 Hz is, naming the
+// case, its level and the frequency from which that level prints (it falls as the frequency squared).
+void check_printable_frequency() {
+    if (zebtrn1.analysis == 2 || zebct2.f == 0.0f || !(mater.bulk > 0.0f) || !(mater.density > 0.0f)) return;
+    const double radius = mesh_extent() / 2.0;
+    for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
+        const double field = low_frequency_field(l, radius);
+        if (!(field > 0.0) || field >= kSmallestPrintedField) continue;
+        lvlctr.set_real(4, zebct2.f);
+        lvlctr.set_int(5, l);
+        lvlctr.set_real(6, static_cast<float>(20.0 * std::log10(field) + 120.0));
+        lvlctr.set_real(7,
+                        static_cast<float>(static_cast<double>(zebct2.f) * std::sqrt(kSmallestPrintedField / field)));
+        fatal_message(kKey, kFrequencyTooSmall, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
+}
+
+// A harmonic run without a generation mode or an interpolation phase computes the responses to its
+// load cases: with none it would print nothing at all.
+void check_load_cases() {
+    if (zebtrn1.analysis == 2 || zebct3.generation != 0 || zebct3.interpolation != 0) return;
+    if (zebct3.load_cases == 0) fatal_message(kKey, kNoLoadCase, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
+
+void check_sources() {
+    if (zebct3.n < 1) return;
+    const double extent = mesh_extent();
     for (int32_t l = 1; l <= zebct3.load_cases && l <= kMaxLoadCases; ++l) {
         if (zebct3.load_kind(l) != kPointSources) continue;
         for (int32_t s = 1; s <= sourc2(l) && s <= kMaxSources; ++s) {
@@ -229,6 +284,7 @@ int32_t value_warnings() { return warnings; }
 
 void chkval() {
     check_frequency();
+    check_printable_frequency();
     check_load_cases();
     check_sources();
     check_meridian_size();

@@ -22,7 +22,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"CHKELE", "1 2 3 4"},
     {"CHKGRD", "1"},
     {"CHKSOL", "1"},
-    {"CHKVAL", "1 2 3 4 5 6 7"},
+    {"CHKVAL", "1 2 3 4 5 6 7 8"},
     {"CLCIMP", "1 2"},
     {"CLSMT", "1 2"},
     {"CMDTR", "1"},

@@ -39,6 +39,19 @@ std::string elements_one_empty_record() {
     return s;
 }
 
+// TEXT with its first FROM replaced by TO.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The example sphere (pulsating, 238.7324 Hz) at the frequency F.
+std::string example_sphere_at(const std::string& f) {
+    return replaced(zebtest::read_file(zebtest::source("examples/sphere.zeb")), "\n238.7324\n", "\n" + f + "\n");
+}
+
 }  // namespace
 
 TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
@@ -55,6 +68,8 @@ TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
         {"meridian at y = 0, mesh checker", "bin/zeblg", flat_meridian("AXI"), "CHKAXI", 5},
         {"ELEMENTS with one empty record", "bin/zebsolve", elements_one_empty_record(), "ZEBL2", 8},
         {"ELEMENTS with one empty record, mesh checker", "bin/zeblg", elements_one_empty_record(), "ZEBL2", 8},
+        // Its far field 3.9E-62 Pa m, -1108 dB, printed as ******* in the dB column.
+        {"FREQUENC 1e-30", "bin/zebsolve", example_sphere_at("1e-30"), "CHKVAL", 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -93,12 +108,6 @@ TEST(FirstCaseTraps, MissingDataFileNamesThePathTried) {
 TEST(FirstCaseTraps, MistypedValuesAreWarned) {
     const std::string sphere = zebtest::read_file(zebtest::source("examples/sphere.zeb"));
     const std::string meridian = zebtest::read_file(zebtest::source("examples/meridian/meridian.zeb"));
-    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
-    };
     const std::string node2 = "0.8944272 -0.4472136 0.0000000";
     const std::string far_element = "Warning: element";
     const std::string above = "Warning: the frequency";
@@ -116,8 +125,10 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
          {far_element, above},
          2},
         {"a node at -1e9", replaced(sphere, node2, "0.8944272 -1e9 0.0000000"), {far_element, above}, 2},
+        // Above the bound of CHKVAL 8 (5.0E-28 Hz here) the tables print (-908 dB).
+        {"1e-25 Hz", example_sphere_at("1e-25"), {}, 0},
         {"the frequency ten times too high",
-         replaced(sphere, "\n238.7324\n", "\n2387.324\n"),
+         example_sphere_at("2387.324"),
          {"Hz is above the highest frequency of the mesh", "516.331"},
          1},
         {"a meridian node's decimal point shifted",
