@@ -5,9 +5,7 @@
 // smallest of these over the mesh.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 
 namespace zeb::meshcheck {
 
@@ -44,23 +42,5 @@ void czeblg();
 void e3lg(int32_t ielem, double c, double& fmin);
 void e6lg(int32_t ielem, double c, double& fmin);
 void e8lg(int32_t ielem, double c, double& fmin);
-
-// A Gauss-Legendre rule on [-1, 1]: abscissa and weight of point j at x[j - 1], w[j - 1].
-struct GaussRule {
-    const double* x;
-    const double* w;
-    int32_t points;
-};
-
-// Lengths of element type code CODE: 1 for INTEG3 (along KSI), 2 for INTEG6 and INTEG8 (along KSI,
-// then along ETA), 0 for INTEG4 and any other code.
-int32_t length_count(int32_t code);
-// The coefficients D_1 .. D_n at S of length WHICH (1 or 2) of type code CODE: the derivatives, along
-// the line the length is taken on, of the element's shape functions. Returns n, 0 when there is no
-// such length.
-int32_t length_coefficients(int32_t code, int32_t which, double s, std::span<double, 8> d);
-// The length WHICH of an element of type code CODE with node coordinates P (connectivity order): the
-// sum over the rule's points of w_j |sum_n D_n(s_j) P_n|.
-double element_length(int32_t code, int32_t which, const GaussRule& rule, std::span<const std::array<double, 3>> p);
 
 }  // namespace zeb::meshcheck

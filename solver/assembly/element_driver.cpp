@@ -325,7 +325,11 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     } else if (nne == 6) {
         p6n2d(x, y, z, gauss1.ng1, gauss1.ng2);
     }
-    if (zebct3.impedance == 1) dpsimn(nne, nodes, imgnod, dep, depimg);
+    // The surface and load sums of IMPEDANC, over the element and its images through the free planes. A run
+    // that writes the exchange files computes no impedance, and its pass gathers no image elements (their
+    // groups are written from the generating element's terms): the sums read the image tables against
+    // image nodes never gathered, and stopped the pre-generation with IMGPOS 1 under a geometry-only plane.
+    if (zebct3.impedance == 1 && !pass_flags().exported) dpsimn(nne, nodes, imgnod, dep, depimg);
 
     // Room for a whole batch at once: growing element by element would move the held elements again and
     // again into fresh memory.

@@ -124,7 +124,7 @@ void check_rows_for_nodes(int32_t k) {
 // the same mesh gave 15 to 33 %).
 // A Fourier series (at most a few dozen unknowns) was right from every one of these sets (0.12 to 0.15 %), and
 // the coupled formulation too, its Helmholtz rows holding the nodal pressures (1 to 3.3 %).
-constexpr int32_t kOriginsOnALine = 27, kOriginsInAPlane = 28;
+constexpr int32_t kOriginsOnALine = 27, kOriginsInAPlane = 28, kOriginsWherePlanesMeet = 29;
 
 struct Point3 {
     double x[3];
@@ -203,11 +203,40 @@ bool line_sees_every_order(const double a[3], const double u[3]) {
     return distinct <= 2 * int64_t{nmax};
 }
 
+// A model cut by two symmetry planes has every origin on both (CHKVAL 5), that is on the coordinate axis where
+// they meet, and a point of that axis is its own image through both: the whole body's origins lie on that one
+// line, whatever the model's origins are. Its own message says so (the planes named), where the plain line's
+// message, or the plane's that says the plane is no load plane, would not tell why. Returns whether the case
+// was that one (refused when the line does not see every order, left to run otherwise).
+bool check_origins_where_planes_meet(const std::vector<Point3>& pts) {
+    int32_t on[2] = {0, 0}, count = 0;
+    for (int32_t p = 1; p <= std::min(sympb2.ng, 3) && count < 2; ++p) {
+        const int32_t code = sympb2.geom_planes(p);
+        if (code < 1 || code > 3) continue;
+        bool all = true;
+        for (const Point3& q : pts) all = all && in_plane(q.x[3 - code]);
+        if (all) on[count++] = code;
+    }
+    if (count < 2) return false;
+    // The axis that both planes hold: the coordinate that neither negates (codes 1 XOY z, 2 XOZ y, 3 YOZ x).
+    double u[3] = {1.0, 1.0, 1.0};
+    u[3 - on[0]] = 0.0;
+    u[3 - on[1]] = 0.0;
+    const double centre[3] = {0.0, 0.0, 0.0};
+    if (line_sees_every_order(centre, u)) return true;
+    static const char* const kNames[] = {"XOY", "XOZ", "YOZ"};
+    lvlctr.set_int(4, cnuct3.norigins);
+    lvlctr.set_text(6, kNames[on[0] - 1]);
+    lvlctr.set_text(8, kNames[on[1] - 1]);
+    fatal_message(kKey, kOriginsWherePlanesMeet, kRefusedExit, FatalUnits::listing_terminal, 8);
+}
+
 void check_origins_spread() {
     if (zebct3.formulation != kNullField || zebct3.pressure_form != kQuadratic || zebct3.geometry != kGeometry3D ||
         cnuct3.norigins < 2)
         return;
     const std::vector<Point3> pts = body_origins();
+    if (check_origins_where_planes_meet(pts)) return;
     const double tol = in_plane_distance();
     const double* a = pts.front().x;
     // The farthest origin from the first gives the line's direction; the farthest from that line, the plane.

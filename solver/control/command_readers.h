@@ -45,7 +45,10 @@ void zebl26();                 // AUTODIFF / SELFDIFF
 // Loads, symmetry and field requests.
 void zebl19(const Name8& w2);  // PROPAGAT
 void zebl5();                  // SYMETRIE / SYMMETRY
-void zebl7();                  // CHAMPLOI / FARFIELD
-void zebl21();                 // CHAMPPRO / NEARFIEL
+// A meridian (PROBLEM AXI or OBLICAXI, or a mesh of generating lines) with a plane of geometry only, which
+// DECOMPOS needs too, stops the run (ZEBL5 13): the ring integrals of a meridian take no images.
+void refuse_free_planes_on_meridian();
+void zebl7();   // CHAMPLOI / FARFIELD
+void zebl21();  // CHAMPPRO / NEARFIEL
 
 }  // namespace zeb

@@ -10,6 +10,7 @@
 #include "runtime/messages.h"
 #include "runtime/units.h"
 #include "solver/control/command_loop.h"
+#include "solver/control/value_checks.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 
@@ -91,6 +92,13 @@ void time_summary() {
         lvlctr.set_int(4, ignored_commands());
         vormsg(kKey, lunit.listing, 6);
         vormsg(kKey, lunit.term_out, 6);
+    }
+    // The warnings of the checks of the frequency and the element lengths, which the results may not show.
+    if (value_warnings() > 0) {
+        nwpage(1);
+        lvlctr.set_int(4, value_warnings());
+        vormsg(kKey, lunit.listing, 7);
+        vormsg(kKey, lunit.term_out, 7);
     }
 }
 

@@ -30,7 +30,7 @@ constexpr std::string_view kKey = "ZEBL19";
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
 constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23, kSourceOfNoStrength = 24;
-constexpr int32_t kValuesBesideWaveWord = 25;
+constexpr int32_t kValuesBesideWaveWord = 25, kNoIncidentField = 26;
 
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kPostVorTest; }
 
@@ -213,6 +213,14 @@ void read_plane_waves(int32_t l) {
     }
 }
 
+// A scattering case is its incident field: without PLANEWAV or PRESSURE PROGRAMM on the record after the
+// command it was kept with none and printed zero pressures with exit 0. The line is that of the record read.
+[[noreturn]] void refuse_without_incident_field(int32_t l) {
+    lvlctr.set_int(4, l);
+    lvlctr.set_int(5, current_record_line());
+    fatal_message(kKey, kNoIncidentField, kRefusedExit, FatalUnits::terminal_listing, 3);
+}
+
 void read_scattering(int32_t l) {
     static const Keywords<2> fields{{"ONDEPLAN", "PRESSION"}, {"PLANEWAV", "PRESSURE"}};
     static const std::array<Name8, 1> programmed{"PROGRAMM"};
@@ -223,7 +231,7 @@ void read_scattering(int32_t l) {
     int32_t got = 0;
     reada(2, got, w);
     const int32_t field = match(fields, w[0]);
-    if (field == 0) return;  // no incident field
+    if (field == 0) refuse_without_incident_field(l);
     nwpage(3);
     lvlctr.set_int(4, l);
     vormsg(kKey, lunit.listing, 14);
@@ -247,7 +255,7 @@ void read_scattering(int32_t l) {
         }
         read_plane_waves(l);
     } else {
-        if (match_row(programmed, w[1]) != 1) return;
+        if (match_row(programmed, w[1]) != 1) refuse_without_incident_field(l);
         int32_t p = 0;
         read_int(p);
         nwpage(1);

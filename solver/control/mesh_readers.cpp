@@ -243,6 +243,8 @@ void zebl28() {
     zebct3.geometry = kind;
     nwpage(2);
     vormsg("ZEBL28", lunit.listing, 2 + kind);  // messages: ZEBL28 3 4 5
+    // A SYMMETRY command before PROBLEM has taken its free planes on a mesh then seen as three-dimensional.
+    if (kind != kGeometry3D) refuse_free_planes_on_meridian();
     if (kind != kGeometryOblique) return;
     Name8 h;
     read_word(h);

@@ -253,7 +253,27 @@ void store(const PlaneList& list, Table<int32_t, kMaxPlanes>& words) {
     std::copy(list.codes, list.codes + list.count, words.begin());
 }
 
+// A mesh of generating lines is a meridian whatever PROBLEM says, and PROBLEM may come after SYMMETRY.
+bool meridian_mesh() {
+    if (zebct3.geometry != kGeometry3D) return true;
+    for (int32_t e = 1; e <= zebct3.ne; ++e)
+        if (elemen.ityp(e) == kInteg3) return true;
+    return false;
+}
+
 }  // namespace
+
+// The image tables mirror nodes and elements through the free planes in the frame of the NODES command,
+// and the assembly of a meridian integrates each generating line round its ring without them: a whole
+// meridian symmetric about XOZ (its equator: y is the axis) passed the image checks and ran to exit 0 with
+// the pulsating sphere 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % under DECOMPOS (its
+// pressures mirrored about the equator). XOY and YOZ were stopped only by the image search (ZEBL5 8).
+// Every free plane is refused here, before any table is built.
+void refuse_free_planes_on_meridian() {
+    if (sympb2.nf == 0) return;
+    lvlctr.set_text(4, kPlaneNames[sympb2.free_planes(1) - 1].view());
+    fatal_message("ZEBL5", 13, kRefusedExit, FatalUnits::terminal_listing, 2);
+}
 
 // SYMMETRY: sub-records GEOMETRY SYMMETRI, LOAD SYMMETRI or ANTISYMM, PLANE XOY, XOZ or YOZ (added to
 // the current list) and DECOMPOS, up to an empty record. Must follow NODES and ELEMENTS.
@@ -339,6 +359,7 @@ void zebl5() {
     list_planes(antisymmetric, 6);
 
     if (nf != 0) {
+        if (meridian_mesh()) refuse_free_planes_on_meridian();
         check_element_nodes();
         float rmax = -1.0e30f;
         for (int32_t i = 1; i <= zebct3.n; ++i) {

@@ -1,6 +1,7 @@
 // The traps of a first case, each refused with a numbered message on the terminal (and the listing when it
 // is open) that says what to change: a meridian typed as (r, 0, z), ELEMENTS without its second empty
-// record, and a data file that is not there.
+// record, and a data file that is not there; and the mistyped values that run but are warned about: a
+// node with its decimal point shifted, a frequency above the mesh's quarter-wavelength limit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,19 @@ std::string elements_one_empty_record() {
     return s;
 }
 
+// TEXT with its first FROM replaced by TO.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The example sphere (pulsating, 238.7324 Hz) at the frequency F.
+std::string example_sphere_at(const std::string& f) {
+    return replaced(zebtest::read_file(zebtest::source("examples/sphere.zeb")), "\n238.7324\n", "\n" + f + "\n");
+}
+
 }  // namespace
 
 TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
@@ -54,6 +68,8 @@ TEST(FirstCaseTraps, RefusedWithAMessageThatSaysWhatToChange) {
         {"meridian at y = 0, mesh checker", "bin/zeblg", flat_meridian("AXI"), "CHKAXI", 5},
         {"ELEMENTS with one empty record", "bin/zebsolve", elements_one_empty_record(), "ZEBL2", 8},
         {"ELEMENTS with one empty record, mesh checker", "bin/zeblg", elements_one_empty_record(), "ZEBL2", 8},
+        // Its far field 3.9E-62 Pa m, -1108 dB, printed as ******* in the dB column.
+        {"FREQUENC 1e-30", "bin/zebsolve", example_sphere_at("1e-30"), "CHKVAL", 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -82,4 +98,63 @@ TEST(FirstCaseTraps, MissingDataFileNamesThePathTried) {
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // asked again, and the input has ended
     EXPECT_THAT(r.out, HasSubstr(zebtest::message_text("INIZEB", 3, 1)));
     EXPECT_THAT(r.out, HasSubstr("File tried: sphere_l.zeb"));
+}
+
+// A mistyped value that still gives a case: warned on the terminal and the listing, counted at the end of the
+// run (exit 0). The examples as shipped are not warned about. The 74-node sphere's limit is 516.331 Hz (zeblg's
+// figure); its node 2 at y = -4.47 for -0.447 makes its elements 6.0 times as long as those round them (at
+// -1e9 1.4e9 times), and longer than a quarter of a wavelength at the example's 238.7 Hz (the limit falls to
+// 86 Hz).
+TEST(FirstCaseTraps, MistypedValuesAreWarned) {
+    const std::string sphere = zebtest::read_file(zebtest::source("examples/sphere.zeb"));
+    const std::string meridian = zebtest::read_file(zebtest::source("examples/meridian/meridian.zeb"));
+    const std::string node2 = "0.8944272 -0.4472136 0.0000000";
+    const std::string far_element = "Warning: element";
+    const std::string above = "Warning: the frequency";
+    struct Row {
+        const char* what;
+        std::string commands;
+        std::vector<std::string> said;  // on the terminal and the listing
+        int warnings;
+    };
+    const Row rows[] = {
+        {"the sphere as shipped", sphere, {}, 0},
+        {"the meridian as shipped", meridian, {}, 0},
+        {"a node's decimal point shifted",
+         replaced(sphere, node2, "0.8944272 -4.472136 0.0000000"),
+         {far_element, above},
+         2},
+        {"a node at -1e9", replaced(sphere, node2, "0.8944272 -1e9 0.0000000"), {far_element, above}, 2},
+        // Above the bound of CHKVAL 8 (5.0E-28 Hz here) the tables print (-908 dB).
+        {"1e-25 Hz", example_sphere_at("1e-25"), {}, 0},
+        {"the frequency ten times too high",
+         example_sphere_at("2387.324"),
+         {"Hz is above the highest frequency of the mesh", "516.331"},
+         1},
+        {"a meridian node's decimal point shifted",
+         replaced(meridian, "0.5555702 0.8314696 0", "0.5555702 8.314696 0"),
+         {far_element, above},
+         2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        zebtest::write_file("case.zeb", row.commands);
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", kEnglish);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        const std::string listing = zebtest::read_file("case.lst");
+        for (const std::string& s : row.said) {
+            EXPECT_THAT(r.out, HasSubstr(s));
+            EXPECT_THAT(listing, HasSubstr(s));
+        }
+        const std::string count = "Warnings about the mesh and the frequency: " + std::to_string(row.warnings);
+        if (row.warnings == 0) {
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Warning")));
+            EXPECT_THAT(listing, ::testing::Not(HasSubstr("Warnings about the mesh")));
+        } else {
+            EXPECT_THAT(r.out, HasSubstr(count));
+            EXPECT_THAT(listing, HasSubstr(count));
+        }
+    }
 }

@@ -39,7 +39,9 @@ const std::string kFields =
 std::string commands(const zebtest::Meridian& m, const zebtest::SphereRun& run, int harmonic) {
     std::ostringstream s;
     s << "* harmonic files\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
-    s << "PROPAGAT SCATTERI\n\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << kIncidence << " 0\n";
+    // Case 1: a wave of amplitude 0, whose incident records are zeros.
+    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n0 " << kIncidence << " 0\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << kIncidence
+      << " 0\n";
     std::string text = s.str() + zebtest::detail::run_commands(run);
     text.insert(text.rfind("END\n"), kFields);
     text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
@@ -148,7 +150,7 @@ void expect_harmonic_records(const zebtest::Meridian& m, const zebtest::SphereRu
     SCOPED_TRACE(testing::Message() << "harmonic " << h);
     const int n = static_cast<int>(m.r.size());
     const int surface_bytes = 16 * n;
-    // CHAMP0: no incident wave in case 1; in case 2 the harmonic h of the wave.
+    // CHAMP0: a wave of amplitude 0 in case 1; in case 2 the harmonic h of the wave.
     EXPECT_EQ(record(r.champ[0], h * kCases + 1, surface_bytes), std::vector<cd>(std::size_t(n), cd{}));
     // The Bessel function of the run comes from a single-precision recurrence.
     EXPECT_LT(

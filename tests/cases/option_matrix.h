@@ -143,12 +143,14 @@ inline const std::vector<Word>& words() {
 //   fewplaneorigins  ORIGINS: the centre and +-0.5 on the axes x and y (405 rows, below seven times the
 //                whole sphere's 74 nodes)
 //   lineorigins  ORIGINS: fifteen on the axis z from -0.5 to 0.5
+//   equator      on a meridian, the plane XOZ (the equator: y is the axis of the NODES command) in place of
+//                XOY, so that the whole meridian is symmetric about its geometry plane
 //   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
 //                r cos(theta) leaves at theta = pi / 2
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
-    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
-    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax", "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth", "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -327,6 +329,7 @@ inline Model model_of(const Options& o) {
             m.input.push_back({meridian.r[i], meridian.z[i], 0.0});
             s << meridian.r[i] << ' ' << meridian.z[i] << " 0\n";
         }
+        if (o.has("equator")) m.plane = "XOZ";
         s << "\nELEMENTS\nINTEG3\n";
         for (int e = 1; e <= elements; ++e)
             s << meridian.nodes(e, 1) << ' ' << meridian.nodes(e, 2) << ' ' << meridian.nodes(e, 3) << '\n';

@@ -198,6 +198,48 @@ TEST(OptionRefusals, HelmholtzWithAnInteriorFluidStillRuns) {
     EXPECT_LT(worst, 5e-3);
 }
 
+// A model cut by two load planes has every origin on both, on the axis where they meet, and a point of that
+// axis is its own image through both planes: the whole body's origins lie on that line, round which the
+// 290-node sphere's nodes lie on more than 2 MAXDEGRE half-planes (the line alone was 173 to 265 times off).
+// Its message names the two planes and says why the origins cannot spread.
+TEST(OptionRefusals, OriginsWhereTwoLoadPlanesMeetAreRefusedSayingWhy) {
+    const std::string null_field = "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
+    // 27 origins from -0.52 to 0.52 along the axis AXIS (0 x, 2 z): 2187 rows, above seven times the 290 nodes.
+    auto origins = [](int axis) {
+        std::string s = "ORIGINS\nNUMBER 27\n";
+        for (int i = -13; i <= 13; ++i) {
+            Point p{0.0, 0.0, 0.0};
+            p[std::size_t(axis)] = 0.04 * i;
+            s += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+        }
+        return s + "CLOSENOD DESACTIV\n";
+    };
+    const struct {
+        const char* name;
+        zebtest::ElementFilter keep;
+        std::vector<std::string> planes;
+        int axis;
+    } rows[] = {
+        {"y, z > 0: XOY and XOZ, origins on the x axis",
+         [](const Point& c) { return c[1] > 0.0 && c[2] > 0.0; },
+         {"XOY", "XOZ"},
+         0},
+        {"x, y > 0: XOZ and YOZ, origins on the z axis",
+         [](const Point& c) { return c[0] > 0.0 && c[1] > 0.0; },
+         {"XOZ", "YOZ"},
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zebtest::TempDir dir;
+        const Outcome o =
+            run(command_file(sphere(4, row.keep), load_planes("SYMMETRI", row.planes), null_field + origins(row.axis)));
+        expect_refused(
+            o, {"the 27 expansion origins lie on the line where the planes " + row.planes[0] + " and " + row.planes[1],
+                "a point of that line is its own image through both"});
+    }
+}
+
 // ---- Load-symmetry planes and the side of the mesh ----
 
 bool upper(const Point& c) { return c[2] > 0.0; }

@@ -122,8 +122,9 @@ TEST(ElementBatch, AssemblyGivesTheBitsOfTheElementByElementPass) {
         const std::string& mesh = c.mesh;
         const Result one_by_one = assemble(mesh, c.flow, false, 1, c.scheme);
         ASSERT_FALSE(one_by_one.a.empty());
-        if (c.mesh != meridian) {
-            EXPECT_NE(one_by_one.area, 0.0);  // the meridian pass sums no area
+        // The meridian pass sums no area; nor does a pre-generation, which computes no impedance.
+        if (c.mesh != meridian && c.flow != Flow::pregeneration) {
+            EXPECT_NE(one_by_one.area, 0.0);
         }
         EXPECT_NE(std::count(one_by_one.a.begin(), one_by_one.a.end(), dcomplex{}),
                   std::ptrdiff_t(one_by_one.a.size()));

@@ -125,7 +125,7 @@ TEST(LoadCaseReader, CasesHoldingOneValuePerNodeFollowEveryNodesCommand) {
             .stops()
             .prints("ZEBL19", 22),
         ReaderCase("displacements from the finite-element package before NODES",
-                   "PROPAGAT SCATTERI\n\nPROPAGAT RADIATIO\n\n" + kThreeNodes)
+                   "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nPROPAGAT RADIATIO\n\n" + kThreeNodes)
             .stops()
             .prints("ZEBL19", 22)
             .lists({"load case 2 holds"}),
@@ -191,17 +191,27 @@ TEST(LoadCaseReader, ScatteringCasesAndKinds) {
         ReaderCase("user incident pressure", "PROPAGAT SCATTERI\nPRESSURE PROGRAMM\n3\n")
             .prints("ZEBL19", 20)
             .leaves([] { EXPECT_EQ(ondpl2(1), -3); }),
-        ReaderCase("PRESSURE without PROGRAMM: no incident field", "PROPAGAT SCATTERI\nPRESSURE\n\n").leaves([] {
-            EXPECT_EQ(zebct3.load_kind(1), 3);
-            EXPECT_EQ(ondpl2(1), 0);
-        }),
-        ReaderCase("an unknown incident field ends the command; the case stays counted",
-                   "PROPAGAT SCATTERI\nSPHERICA\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
-            .leaves([] {
-                EXPECT_EQ(zebct3.load_cases, 2);
-                EXPECT_EQ(ondpl2(1), 0);
-                EXPECT_EQ(ondpl2(2), 1);
-            }),
+        // A scattering case without an incident field printed zero pressures with exit 0: refused, naming the
+        // case and the line of the record that should have given the field.
+        ReaderCase("PRESSURE without PROGRAMM",
+                   "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nPROPAGAT SCATTERI\nPRESSURE\n\n")
+            .stops()
+            .prints("ZEBL19", 26)
+            .on_terminal_too()
+            .lists({"load case 2 has no incident field: the record at line 7"}),
+        ReaderCase("PRESSURE followed by another word", "PROPAGAT SCATTERI\nPRESSURE PLANEWAV\n1\n")
+            .stops()
+            .prints("ZEBL19", 26)
+            .lists({"load case 1 has no incident field: the record at line 3"}),
+        ReaderCase("an unknown incident field", "PROPAGAT SCATTERI\nSPHERICA\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
+            .stops()
+            .prints("ZEBL19", 26)
+            .lists({"load case 1 has no incident field: the record at line 3"}),
+        ReaderCase("an empty record after the command", "PROPAGAT SCATTERI\n\n")
+            .stops()
+            .prints("ZEBL19", 26)
+            .lists({"load case 1 has no incident field: the record at line 3"}),
+        ReaderCase("French row without PROGRAMM", "PROPAGAT DIFFRACT\nPRESSION\n\n").stops().prints("ZEBL19", 26),
         ReaderCase("radiation then scattering gives both kinds",
                    "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0 1\n\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n")
             .leaves([] {
@@ -235,11 +245,11 @@ TEST(LoadCaseReader, ScatteringCasesAndKinds) {
             .prints("ZEBL19", 21)
             .on_terminal_too(),
         ReaderCase("no kind on the command's record", "PROPAGAT\n").stops().prints("ZEBL19", 1).on_terminal_too(),
-        ReaderCase("an eleventh load case", repeat("PROPAGAT SCATTERI\n\n", 11))
+        ReaderCase("an eleventh load case", repeat("PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n", 11))
             .stops()
             .prints("ZEBL19", 2)
             .on_terminal_too()
             .lists({"the limit is 10 "}),
     };
-    for (const auto& c : cases) run_case(c, c.name == "French row" ? 0 : 1);
+    for (const auto& c : cases) run_case(c, c.name.rfind("French row", 0) == 0 ? 0 : 1);
 }

@@ -311,6 +311,39 @@ TEST(SymmetryReader, MeshFaults) {
     for (const auto& c : cases) run_case(c);
 }
 
+// A meridian's free plane is refused whatever the order of PROBLEM and SYMMETRY and whichever plane, before
+// the image tables: the whole meridian of two generating lines from pole to pole (y the axis) is symmetric
+// about XOZ, and XOY and YOZ, which no image search would match, are refused by the same message.
+TEST(SymmetryReader, FreePlanesOnAMeridianAreRefused) {
+    const std::string meridian =
+        "NODES\n0 1 0\n0.7071 0.7071 0\n1 0 0\n0.7071 -0.7071 0\n0 -1 0\n\n"
+        "ELEMENTS\nINTEG3\n1 2 3\n3 4 5\n\n\n";
+    const std::string axi = "PROBLEM\nAXI\n", oblique = "PROBLEM\nOBLICAXI\nNHARMONI 1\n";
+    const std::string refusal = "SYMMETRY: the plane of geometry only XOZ ";
+    const ReaderCase cases[] = {
+        ReaderCase("AXI, then XOZ", axi + meridian + symmetry_command({kPlaneXOZ}, false))
+            .stops()
+            .prints("ZEBL5", 13)
+            .on_terminal_too()
+            .lists({refusal}),
+        ReaderCase("XOZ and DECOMPOS, then OBLICAXI", meridian + symmetry_command({kPlaneXOZ}, true) + oblique)
+            .stops()
+            .prints("ZEBL5", 13)
+            .lists({refusal}),
+        ReaderCase("lines without PROBLEM, XOY", meridian + symmetry_command({kPlaneXOY}, false))
+            .stops()
+            .prints("ZEBL5", 13)
+            .lists({"SYMMETRY: the plane of geometry only XOY "}),
+        ReaderCase("AXI, then YOZ", axi + meridian + symmetry_command({kPlaneYOZ}, false)).stops().prints("ZEBL5", 13),
+        // A load plane takes no image tables: the half meridian it needs is the mesh check's to judge.
+        ReaderCase("AXI, then the load plane XOZ", axi + meridian +
+                                                       "SYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOZ\nLOAD SYMMETRI\n"
+                                                       "PLANE XOZ\n\n")
+            .leaves([] { EXPECT_EQ(sympb2.nf, 0); }),
+    };
+    for (const auto& c : cases) run_case(c);
+}
+
 // Coordinates are equal within 1.0E-5 of the largest distance of a node from the origin (here 2.45).
 TEST(SymmetryReader, ImagesMatchWithinTheTolerance) {
     auto mesh_with_mirror_of_node_8_at = [](float x) {

@@ -1,6 +1,8 @@
 // The element lengths of the quarter-wavelength criterion: lengths of elements whose exact lengths are
 // known (straight and curved lines, flat straight-sided triangles, flat rectangles), for every Gauss
-// count the checker accepts, and the coefficient rows of every element kind.
+// count the mesh checker accepts, and the coefficient rows of every element kind.
+#include "solver/kernels/element_lengths.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,17 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "meshcheck/meshcheck.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 
 namespace {
 
-using zeb::meshcheck::element_length;
-using zeb::meshcheck::GaussRule;
-using zeb::meshcheck::length_coefficients;
-using zeb::meshcheck::length_count;
+using zeb::element_length;
+using zeb::GaussRule;
+using zeb::length_coefficients;
+using zeb::length_count;
 using P = std::array<double, 3>;
 
 constexpr double kC = 1500.0;
