@@ -385,9 +385,9 @@ void chk3d(const MeshView& m) {
     notes_on_terminal = !faulty;
     if (propagate_orientation(m, changed)) faulty = true;
     notes_on_terminal = true;
-    // Every fault of node use and orientation has been reported: the run ends after the last one, which
-    // stays the terminal's last line (a refused mesh is not turned toward the exterior point, and its
-    // corrected elements are neither announced nor written).
+    // Every fault of node use and orientation has been reported: the run ends after the last one, whose
+    // message and key line stay the terminal's last lines (a refused mesh is not turned toward the
+    // exterior point, and its corrected elements are neither announced nor written).
     if (faulty) end_refused_run();
     orient_toward_exterior(m, changed);
     // The mesh checker writes no file: it says that the solver will write the corrected elements.
