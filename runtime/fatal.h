@@ -20,10 +20,20 @@ enum class FatalUnits {
 // Exit code of a run refused for its input: a wrong or unavailable command, option or mesh.
 constexpr int32_t kRefusedExit = 3;
 
-// Message NUM of routine KEY (its values already in lvlctr) on UNITS, after counting LINES listing
-// lines when LINES >= 0, then EXIT(CODE).
+// Message NUM of routine KEY (its values already in lvlctr) on UNITS, each time followed by the line
+// that names it by its key and number ("Message: LECZEB 5", which the README's list of refusals
+// cites), after counting LINES listing lines when LINES >= 0; then, when ROUTINE is given, the line
+// naming the routine where the fault was found (errlv0, on the terminal); then EXIT(CODE).
 [[noreturn]] void fatal_message(std::string_view key, int32_t num, int32_t code,
-                                FatalUnits units = FatalUnits::terminal_listing, int32_t lines = -1);
+                                FatalUnits units = FatalUnits::terminal_listing, int32_t lines = -1,
+                                std::string_view routine = {});
+
+// A check that reports every fault it finds before it refuses the run: message NUM of KEY on UNITS
+// with its key line, as fatal_message prints it, and the check goes on; once every fault is reported,
+// end_refused_run() ends the run with the refusal code.
+void refusal_message(std::string_view key, int32_t num, FatalUnits units = FatalUnits::terminal_listing,
+                     int32_t lines = -1);
+[[noreturn]] void end_refused_run();
 
 // "WORD1 WORD2 is not available in this version" (one command and its option word), exit 3.
 [[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2);

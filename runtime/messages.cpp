@@ -361,8 +361,9 @@ private:
                 break;
             case 'I':
                 values(count, [&](int32_t i) {
-                    // From the blank just before the first character of the number.
-                    const std::string f = fmt::format("(1X,I10)", arg(i));
+                    // From the blank just before the first character of the number; eleven columns hold
+                    // every 32-bit value, -2147483648 too, where ten would print stars.
+                    const std::string f = fmt::format("(1X,I11)", arg(i));
                     return f.substr(f.find_first_not_of(' ') - 1);
                 });
                 break;

@@ -33,12 +33,6 @@ int32_t ind[kMaxNodes];         // 1 when the node is a mid-side node of some el
 int32_t istok[kMaxElements];    // 1 while the element's orientation is open
 int32_t iwrk[kMaxElements][4];  // corners of the element in cyclic order
 
-// A fault of node use, on the terminal and the listing; the check goes on to report every one.
-void both(std::string_view key, int32_t num) {
-    vormsg(key, lunit.term_out, num);  // messages: CHK3D 1 2 3 12
-    vormsg(key, lunit.listing, num);
-}
-
 // Corners of a 6-node triangle (1, 2, 3) and of an 8-node quadrilateral (1, 2, 4, 3) in cyclic order.
 void refresh_corners(const MeshView& m, int32_t e) {
     static constexpr int32_t quad[4] = {1, 2, 4, 3};
@@ -95,15 +89,14 @@ bool check_node_use(const MeshView& m) {
     for (int32_t i = 1; i <= m.nn; ++i) {
         lvlctr.set_int(4, i);
         if (nnd[i - 1] == 0) {
-            both("CHK3D", 1);
+            refusal_message("CHK3D", 1);
             faulty = true;
         } else if (ind[i - 1] == 1 && nnd[i - 1] == 1) {
             if (free_edge_allowed(m, i, size)) continue;
-            nwpage(1);
-            both("CHK3D", 2);
+            refusal_message("CHK3D", 2, FatalUnits::terminal_listing, 1);
             faulty = true;
         } else if (ind[i - 1] == 1 && nnd[i - 1] > 2) {
-            both("CHK3D", 3);
+            refusal_message("CHK3D", 3);
             faulty = true;
         }
     }
@@ -137,8 +130,7 @@ bool check_load_plane_sides(const MeshView& m) {
         lvlctr.set_int(4, below <= above ? first_below : first_above);
         lvlctr.set_text(6, kPlaneNames[code - 1]);
         lvlctr.set_int(8, std::max(below, above));
-        nwpage(3);
-        both("CHK3D", 12);
+        refusal_message("CHK3D", 12, FatalUnits::terminal_listing, 3);
         faulty = true;
     }
     return faulty;
@@ -246,10 +238,8 @@ bool propagate_orientation(const MeshView& m, bool& changed) {
         for (int32_t e = 2; e <= m.ne; ++e)
             if (istok[e - 1] == 1) settle(m, e, contacts, changed, around);
         if (passes == m.ne) {
-            nwpage(1);
             lvlctr.set_int(4, passes);
-            vormsg("CHK3D", lunit.listing, 6);
-            vormsg("CHK3D", lunit.term_out, 6);
+            refusal_message("CHK3D", 6, FatalUnits::listing_terminal, 1);
             return true;
         }
         if (contacts == 0) return false;
@@ -395,10 +385,10 @@ void chk3d(const MeshView& m) {
     notes_on_terminal = !faulty;
     if (propagate_orientation(m, changed)) faulty = true;
     notes_on_terminal = true;
-    // Every fault of node use and orientation has been reported: the run ends after the last one, which
-    // stays the terminal's last line (a refused mesh is not turned toward the exterior point, and its
-    // corrected elements are neither announced nor written).
-    if (faulty) G77_exit_0(kRefusedExit);
+    // Every fault of node use and orientation has been reported: the run ends after the last one, whose
+    // message and key line stay the terminal's last lines (a refused mesh is not turned toward the
+    // exterior point, and its corrected elements are neither announced nor written).
+    if (faulty) end_refused_run();
     orient_toward_exterior(m, changed);
     // The mesh checker writes no file: it says that the solver will write the corrected elements.
     if (changed) {

@@ -185,13 +185,12 @@ void find_element_images(float rmax) {
             lvlctr.set_int(4, e);
             lvlctr.set_int(5, c);
             lvlctr.set_int(6, images);
-            vormsg("ZEBL5", lunit.term_out, 8);
-            vormsg("ZEBL5", lunit.listing, 8);
+            refusal_message("ZEBL5", 8);
             fault = true;
         }
     }
     // Every element without its images has been reported: the run ends after the last one.
-    if (fault) G77_exit_0(kRefusedExit);
+    if (fault) end_refused_run();
 }
 
 // INOD(i, k): for every node i, the nodes j whose coordinates mirrored by free-plane image k are
@@ -222,14 +221,12 @@ void find_node_images(float rmax) {
             lvlctr.set_int(4, i);
             lvlctr.set_int(5, c);
             lvlctr.set_int(6, images);
-            vormsg("ZEBL5", lunit.term_out, 9);
-            nwpage(1);
-            vormsg("ZEBL5", lunit.listing, 9);
+            refusal_message("ZEBL5", 9, FatalUnits::terminal_listing, 1);
             fault = true;
         }
     }
     // Every node without its images has been reported: the run ends after the last one.
-    if (fault) G77_exit_0(kRefusedExit);
+    if (fault) end_refused_run();
 }
 
 // The heading and the planes of one list on the listing.

@@ -201,10 +201,8 @@ void predir() {
             if (status != 0) {
                 lvlctr.set_text(4, name);
                 lvlctr.set_int(6, status);
-                // The routine's name follows the message before the exit, which fatal_message does not write.
-                vormsg("PREDIR  ", lunit.term_out, kWorkFileNotPreSized);
-                errlv0("PREDIR  ");
-                G77_exit_0(kFieldStopExit);
+                // The routine's name follows the message before the exit.
+                fatal_message("PREDIR  ", kWorkFileNotPreSized, kFieldStopExit, FatalUnits::terminal, -1, "PREDIR  ");
             }
             write_zero_records(lu, n, np);
         }

@@ -31,7 +31,6 @@ void coefficient_line(int32_t g, double alpha) {
 }
 
 void report_node(int32_t g, double alpha) {
-    nwpage(2);
     lvlctr.set_int(4, g);
     lvlctr.set_real(5, static_cast<float>(alpha));
 }
@@ -49,7 +48,7 @@ void angbc1() {
             const double alpha = matr13(g);
             if (!(alpha < kAlphaBound)) {
                 report_node(g, alpha);
-                fatal_message("ANGBC1  ", kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal);
+                fatal_message("ANGBC1  ", kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal, 2);
             }
             coefficient_line(g, alpha);
             t(r, r) = dcomplex(t(r, r).real() - alpha, t(r, r).imag());
@@ -71,8 +70,7 @@ void angbc2() {
             const double alpha = matr13(g);
             if (!(alpha > 0.0 && alpha < kAlphaBound)) {
                 report_node(g, alpha);
-                vormsg("ANGBC2  ", lunit.listing, kNoSolidAngle);
-                vormsg("ANGBC2  ", lunit.term_out, kNoSolidAngle);
+                refusal_message("ANGBC2  ", kNoSolidAngle, FatalUnits::listing_terminal, 2);
                 bad = true;
                 continue;
             }
@@ -83,7 +81,7 @@ void angbc2() {
     }
     if (!bad) return;
     for (int32_t g = 1; g <= n; ++g) fmt::write(lunit.listing, "(' Alpha(',I5,') = ',1P,E10.3)", g, matr13(g));
-    G77_exit_0(kRefusedExit);
+    end_refused_run();
 }
 
 }  // namespace zeb

@@ -10,6 +10,7 @@
 
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
@@ -90,19 +91,14 @@ void create_column_file(const ColumnFileLimits& limits) {
     if (status != 0) {
         lvlctr.set_int(4, status);
         // The notice names the routine after the message, before the exit.
-        vormsg(kPrepfc, lunit.term_out, kReserveFailed);
-        errlv0("INITAB  ");
-        G77_exit_0(3);
+        fatal_message(kPrepfc, kReserveFailed, kRefusedExit, FatalUnits::terminal, -1, "INITAB  ");
     }
     if (zebct3.formulation == kHelmholtz) {
         const int64_t nbt = ceil_div(w, kTileDim);
         if (nbt > limits.tile_buffers) {
-            nwpage(2);
             lvlctr.set_int(4, static_cast<int32_t>(nbt));
             lvlctr.set_int(5, limits.tile_buffers);
-            vormsg(kPrepfc, lunit.term_out, kTooManyTiles);
-            vormsg(kPrepfc, lunit.listing, kTooManyTiles);
-            G77_exit_0(3);
+            fatal_message(kPrepfc, kTooManyTiles, kRefusedExit, FatalUnits::terminal_listing, 2);
         }
     }
     if (!open || !limits.presized) return;

@@ -179,11 +179,9 @@ void angca() {
         for (int32_t j = t2; j < u.next(); ++j) {
             const double alpha = matr13(j);
             if (!(alpha > 0.0 && alpha < kAlphaBound)) {
-                nwpage(2);
                 lvlctr.set_int(4, j);
                 lvlctr.set_real(5, static_cast<float>(alpha));
-                vormsg("ANGCA   ", lunit.listing, kNoSolidAngle);
-                vormsg("ANGCA   ", lunit.term_out, kNoSolidAngle);
+                refusal_message("ANGCA   ", kNoSolidAngle, FatalUnits::listing_terminal, 2);
                 bad = true;
                 continue;
             }
@@ -196,7 +194,7 @@ void angca() {
         }
         ewrtap(u.unit, p, u.buf, u.desc, 2);
     }
-    if (bad) G77_exit_0(kRefusedExit);
+    if (bad) end_refused_run();
 }
 
 }  // namespace zeb

@@ -104,9 +104,7 @@ void opnmtw(std::string_view name, int32_t slot, int32_t n1, int32_t n2) {
     const int status = rio::write_direct(unit, std::max<int64_t>(nt, 1), std::as_bytes(std::span(&zero, 1)));
     if (status != 0) {
         lvlctr.set_int(4, status);
-        vormsg(kOpnmtw, lunit.term_out, kReserveFailed);
-        errlv0("OPNMTW  ");
-        G77_exit_0(3);
+        fatal_message(kOpnmtw, kReserveFailed, kRefusedExit, FatalUnits::terminal, -1, "OPNMTW  ");
     }
     blcdi2.state(slot) = 1;
     blcdi2.unit(slot) = unit;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,7 +240,8 @@ TEST(MalformedInputs, ValuesThatACommandDoesNotReadAreNamed) {
     EXPECT_THAT(r.listing, ::testing::Not(HasSubstr("Unknown or ambiguous command")));
 }
 
-// The notes of a mesh turned over came after the reason of its refusal: the terminal ends with the reason.
+// The notes of a mesh turned over came after the reason of its refusal: the terminal ends with the reason
+// and the line that names its message.
 TEST(MalformedInputs, TheTerminalEndsWithTheReasonOfARefusedMesh) {
     const std::string piston = zebtest::piston_mesh() + "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 1 1\n\n" + kSolving;
     // The normals away from the exterior point (the whole mesh turned over), and a node in no element.
@@ -246,11 +249,43 @@ TEST(MalformedInputs, TheTerminalEndsWithTheReasonOfARefusedMesh) {
         edit(edit(piston + "END\n", "EXTERNAL\n0 0 10", "EXTERNAL\n0 0 -10"), "\nELEMENTS\n", "5 5 5\n\nELEMENTS\n");
     const Outcome r = run(commands);
     EXPECT_EQ(r.code, 3) << r.terminal;
-    std::string last = r.terminal.substr(0, r.terminal.find_last_not_of(" \n") + 1);
-    last = last.substr(last.find_last_of('\n') + 1);
-    EXPECT_THAT(last, HasSubstr("Node 22 belongs to no element")) << r.terminal;
+    std::vector<std::string> lines = zebtest::text_lines(r.terminal);
+    std::erase(lines, std::string());
+    ASSERT_GE(lines.size(), 2u) << r.terminal;
+    EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Node 22 belongs to no element")) << r.terminal;
+    EXPECT_EQ(lines.back(), zebtest::key_line("CHK3D", 1)) << r.terminal;
     EXPECT_THAT(r.terminal, ::testing::Not(HasSubstr("turned over")));
     EXPECT_THAT(r.listing, HasSubstr("Node 22 belongs to no element"));
+}
+
+// A user finds a refusal in the README's list and in the message file by the key and number that the
+// terminal and the listing show after its text, in the language of the run; a check that reports every
+// fault before it refuses shows them after each one.
+TEST(MalformedInputs, ARefusalShowsItsKeyAndNumber) {
+    const std::string piston =
+        zebtest::piston_mesh() + "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 1 1\n\n" + kSolving + "END\n";
+    struct Row {
+        const char* what;
+        std::string commands;
+        std::string line;  // the line after the message
+        std::ptrdiff_t times;
+    };
+    const Row rows[] = {
+        {"a reader", edit(piston, "END\n", "ORIGINS\nNUMBER 31\nEND\n"), zebtest::key_line("ZEBL25", 3), 1},
+        {"in French (no SOLVING)", "LANGUAGE FRANCAIS\nFIN\n", zebtest::key_line("VEROC", 13, 0), 1},
+        {"the option check", edit(piston, "SOLVING HELMHOLT\n", ""), zebtest::key_line("VEROC", 13), 1},
+        {"two nodes in no element", edit(piston, "\nELEMENTS\n", "5 5 5\n6 6 6\n\nELEMENTS\n"),
+         zebtest::key_line("CHK3D", 1), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome r = run(row.commands);
+        EXPECT_EQ(r.code, 3) << r.terminal;
+        for (const std::string& text : {r.terminal, r.listing}) {
+            const std::vector<std::string> lines = zebtest::text_lines(text);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), row.line), row.times) << text;
+        }
+    }
 }
 
 TEST(MalformedInputs, AnUnknownCommandIsOnTheListingAndCountedAtTheEnd) {

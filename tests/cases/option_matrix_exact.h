@@ -610,6 +610,12 @@ inline void check_cell(const Cell& cell) {
     if (e.key != nullptr) {
         EXPECT_TRUE(has_message(out.terminal, e.key, e.number)) << out.terminal;
         EXPECT_TRUE(has_message(out.listing, e.key, e.number)) << out.listing;
+        // Its key and number, by which the README lists it, beside it.
+        const std::string id = zebtest::key_line(e.key, e.number);
+        for (const std::string& text : {out.terminal, out.listing}) {
+            const std::vector<std::string> lines = zebtest::text_lines(text);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), id), lines.end()) << id << "\n" << text;
+        }
     }
     // Nothing computed is printed.
     EXPECT_EQ(out.listing.find("Results of load case"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,9 @@ TEST_F(Messages, BlankCodeLinesAreJoinedBySingleBlanks) {
 TEST_F(Messages, IntegersAppendOneBlankAndTheirDigits) {
     set_ints({5, -17});
     EXPECT_THAT(ask("CODES   ", 2).out, ElementsAre("VALUES 5 -17 ."));
+    // Every 32-bit value as it is, the most negative one too (ten columns printed it as stars).
+    set_ints({INT32_MIN, INT32_MAX});
+    EXPECT_THAT(ask("CODES   ", 2).out, ElementsAre("VALUES -2147483648 2147483647 ."));
 }
 
 TEST_F(Messages, FixedWidthIntegers) {

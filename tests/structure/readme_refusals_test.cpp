@@ -1,6 +1,7 @@
 // The README's list of refusals against the code: every message that ends a run of the programs with the
 // refusal code (3) is listed under "What the system does not do" by its key, its number and its first
 // words, and the list names no message that the code no longer prints that way, so the list cannot drift.
+// Every exit with that code goes through the fatal-message helper, so no refusal escapes the list.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -58,9 +59,29 @@ TEST(ReadmeRefusals, TheScanResolvesExitCodesAcrossFiles) {
                         "  fatal_message(\"CCC   \", 4, 3, FatalUnits::listing);\n"
                         "  fatal_message(key, num, zeb::kRefusedExit);  // messages: DDD 5 6\n"
                         "  vormsg(\"EEE\", lu, 7);\n"
+                        "  refusal_message(\"FFF\", 8);\n"
+                        "  refusal_message(\"GGG\", 9, FatalUnits::listing, 2);\n"
+                        "  if (bad) G77_exit_0(kRefusedExit);\n"
+                        "  G77_exit_0(kOtherExit);\n"
+                        "  rio::end_process(3);  // exit(3) in a comment is no call\n"
                         "}\n");
-    const std::set<std::pair<std::string, int>> want = {{"AAA", 1}, {"CCC", 4}, {"DDD", 5}, {"DDD", 6}};
+    const std::set<std::pair<std::string, int>> want = {{"AAA", 1}, {"CCC", 4}, {"DDD", 5},
+                                                        {"DDD", 6}, {"FFF", 8}, {"GGG", 9}};
     EXPECT_EQ(zebtest::fatal_messages_with_code(dir.path(), kRefused), want);
+    const std::vector<std::string> exits = {"solver/a.cpp:10: G77_exit_0(kRefusedExit)",
+                                            "solver/a.cpp:12: end_process(3)"};
+    EXPECT_EQ(zebtest::exits_with_code(dir.path(), kRefused), exits);
+}
+
+// A run refused through any other call than the fatal-message helper's would print a message that the
+// list below cannot see: every exit with the refusal code goes through fatal_message, or through
+// refusal_message and end_refused_run where a check reports every fault before it refuses.
+TEST(ReadmeRefusals, EveryRefusalGoesThroughTheFatalMessageHelper) {
+    std::string found;
+    for (const std::string& e : zebtest::exits_with_code(zebtest::source(""), kRefused)) found += "\n  " + e;
+    EXPECT_EQ(found, "") << "these end a run with exit 3 outside runtime/fatal.cpp, so the README's list cannot see "
+                            "their messages: call fatal_message, or refusal_message then end_refused_run:"
+                         << found;
 }
 
 TEST(ReadmeRefusals, TheReadmeListsExactlyTheRefusalsOfTheCode) {

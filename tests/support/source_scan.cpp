@@ -22,6 +22,21 @@ std::string key6(std::string k) {
 
 namespace {
 
+constexpr int kRefusalCode = 3;  // the exit code of refusal_message's run
+
+// F(path relative to ROOT, path) for every *.cpp and *.h of the program folders under ROOT.
+template <class F>
+void for_each_source(const fs::path& root, F f) {
+    for (const char* dir : {"runtime", "exchange", "solver", "coupling", "driver", "meshcheck", "plugin"}) {
+        if (!fs::exists(root / dir)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+            const auto ext = e.path().extension();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            f(fs::relative(e.path(), root).generic_string(), e.path());
+        }
+    }
+}
+
 // The text with comments replaced by blanks (line breaks kept); string and character literals kept.
 // The comments "messages: ..." are returned by line number.
 std::string strip_comments(const std::string& s, std::map<int, std::string>& notes) {
@@ -158,7 +173,7 @@ Scan scan_source(const std::string& file, const std::string& text) {
     Scan scan;
     std::map<int, std::string> notes;
     const std::string code = strip_comments(text, notes);
-    static const std::regex call(R"(\b(vormsg|fatal_message)\b)");
+    static const std::regex call(R"(\b(vormsg|fatal_message|refusal_message)\b)");
     for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
         const std::size_t at = it->position();
         const int line = 1 + static_cast<int>(std::count(code.begin(), code.begin() + at, '\n'));
@@ -167,7 +182,9 @@ Scan scan_source(const std::string& file, const std::string& text) {
         static const std::regex void_before(R"(\bvoid\s+(?:zeb::)?$)");
         if (std::regex_search(code.substr(at >= 32 ? at - 32 : 0, std::min<std::size_t>(at, 32)), void_before))
             continue;
-        const bool fatal = (*it)[1] == "fatal_message";
+        // A refusal_message refuses the run with the refusal code once its check has reported every fault.
+        const bool refusal = (*it)[1] == "refusal_message";
+        const bool fatal = (*it)[1] == "fatal_message" || refusal;
 
         std::vector<std::pair<std::string, int>> noted;
         bool bad_note = false;
@@ -187,6 +204,7 @@ Scan scan_source(const std::string& file, const std::string& text) {
         // The exit code a fatal call passes, as written (empty for vormsg or when it cannot be read).
         auto code_arg = [&]() -> std::string {
             if (!fatal) return {};
+            if (refusal) return std::to_string(kRefusalCode);
             const std::size_t open = code.find_first_not_of(" \t\r\n", at + it->length());
             std::vector<std::string> args;
             if (open == std::string::npos || code[open] != '(' || !call_args(code, open, args) || args.size() < 3)
@@ -204,45 +222,37 @@ Scan scan_source(const std::string& file, const std::string& text) {
         std::string key;
         int num = 0;
         if (open == std::string::npos || code[open] != '(' || !call_args(code, open, args) ||
-            !(fatal ? args.size() >= 3 : args.size() == 3) || !read_key(code, trim(args[0]), key) ||
-            !read_number(code, trim(args[fatal ? 1 : 2]), num)) {
+            !(refusal ? args.size() >= 2
+              : fatal ? args.size() >= 3
+                      : args.size() == 3) ||
+            !read_key(code, trim(args[0]), key) || !read_number(code, trim(args[fatal ? 1 : 2]), num)) {
             scan.errors.push_back(where + ": cannot read the key and number of this " + (*it)[1].str() +
                                   " call; write them as literals or add a \"// messages: KEY n ...\" comment");
             continue;
         }
-        scan.uses.push_back({where, key6(key), num, fatal ? trim(args[2]) : std::string()});
+        scan.uses.push_back({where, key6(key), num, code_arg()});
     }
     return scan;
 }
 
 Scan scan_tree(const fs::path& root) {
     Scan all;
-    for (const char* dir : {"runtime", "exchange", "solver", "coupling", "driver", "meshcheck", "plugin"}) {
-        if (!fs::exists(root / dir)) continue;
-        for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
-            const auto ext = e.path().extension();
-            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            Scan s = scan_source(fs::relative(e.path(), root).string(), zebtest::read_file(e.path()));
-            all.uses.insert(all.uses.end(), s.uses.begin(), s.uses.end());
-            all.errors.insert(all.errors.end(), s.errors.begin(), s.errors.end());
-        }
-    }
+    for_each_source(root, [&](const std::string& file, const fs::path& path) {
+        Scan s = scan_source(file, zebtest::read_file(path));
+        all.uses.insert(all.uses.end(), s.uses.begin(), s.uses.end());
+        all.errors.insert(all.errors.end(), s.errors.begin(), s.errors.end());
+    });
     return all;
 }
 
 std::map<std::string, int> integer_constants(const fs::path& root) {
     static const std::regex bound(R"(\bconstexpr\s+[\w:]+\s+(k\w+)\s*=\s*(\d+)\s*;)");
     std::map<std::string, int> out;
-    for (const char* dir : {"runtime", "exchange", "solver", "coupling", "driver", "meshcheck", "plugin"}) {
-        if (!fs::exists(root / dir)) continue;
-        for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
-            const auto ext = e.path().extension();
-            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            const std::string text = read_file(e.path());
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), bound); it != std::sregex_iterator(); ++it)
-                out.emplace((*it)[1].str(), std::stoi((*it)[2].str()));
-        }
-    }
+    for_each_source(root, [&](const std::string&, const fs::path& path) {
+        const std::string text = read_file(path);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), bound); it != std::sregex_iterator(); ++it)
+            out.emplace((*it)[1].str(), std::stoi((*it)[2].str()));
+    });
     return out;
 }
 
@@ -256,6 +266,26 @@ std::set<std::pair<std::string, int>> fatal_messages_with_code(const fs::path& r
         const bool match = u.code == std::to_string(code) || (c != constants.end() && c->second == code);
         if (match) out.insert({u.key.substr(0, u.key.find_last_not_of(' ') + 1), u.num});
     }
+    return out;
+}
+
+std::vector<std::string> exits_with_code(const fs::path& root, int code) {
+    const std::map<std::string, int> constants = integer_constants(root);
+    static const std::regex call(R"(\b(G77_exit_0|end_process|_exit|exit|quick_exit)\s*\(\s*([\w:]+)\s*\))");
+    std::vector<std::string> out;
+    for_each_source(root, [&](const std::string& file, const fs::path& path) {
+        if (file == "runtime/fatal.cpp") return;  // the helper's own exits
+        std::map<int, std::string> notes;
+        const std::string text = strip_comments(read_file(path), notes);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+            const std::string arg = (*it)[2];
+            const std::string name = arg.substr(arg.rfind(':') == std::string::npos ? 0 : arg.rfind(':') + 1);
+            const auto c = constants.find(name);
+            if (arg != std::to_string(code) && (c == constants.end() || c->second != code)) continue;
+            const auto line = 1 + std::count(text.begin(), text.begin() + it->position(), '\n');
+            out.push_back(file + ":" + std::to_string(line) + ": " + it->str());
+        }
+    });
     return out;
 }
 

@@ -50,6 +50,10 @@ std::map<std::string, int> integer_constants(const std::filesystem::path& root);
 // bound to it), KEY trimmed.
 std::set<std::pair<std::string, int>> fatal_messages_with_code(const std::filesystem::path& root, int code);
 
+// The calls that end the process with CODE (a literal or a constant bound to it) outside the fatal-message
+// helper (runtime/fatal.cpp), as "file:line: call": G77_exit_0, end_process, exit, _exit, quick_exit.
+std::vector<std::string> exits_with_code(const std::filesystem::path& root, int code);
+
 // --- The message file ---
 
 struct Record {

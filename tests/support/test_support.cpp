@@ -152,6 +152,20 @@ std::string read_file(const std::filesystem::path& p) {
     return ss.str();
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        const std::size_t end = l.find_last_not_of(' ');
+        lines.push_back(end == std::string::npos ? std::string() : l.substr(0, end + 1));
+    }
+    return lines;
+}
+
+std::string key_line(const std::string& key, int number, int language) {
+    return (language == 0 ? " Message : " : " Message: ") + key + " " + std::to_string(number);
+}
+
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p) {
     std::string s = read_file(p);
     return {s.begin(), s.end()};

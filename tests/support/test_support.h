@@ -58,6 +58,12 @@ std::string read_file(const std::filesystem::path& p);
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& text);
 
+// The lines of TEXT with their trailing blanks left out.
+std::vector<std::string> text_lines(const std::string& text);
+// The line that follows every message ending a run: its key and number, as the README lists it
+// (" Message: LECZEB 5"; " Message : LECZEB 5" in French, LANGUAGE 0).
+std::string key_line(const std::string& key, int number, int language = 1);
+
 // An allocator of the named arrays with no memory left: every allocation fails as exhausted memory.
 class NoMemory : public zeb::ArrayAllocator {
 public:

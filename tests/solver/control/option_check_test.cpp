@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
@@ -347,11 +349,18 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
     }
 }
 
+// The count as read: -2147483648 printed as stars in ten columns.
 TEST(OptionCheck, GaussCountMessageNamesTheCountItsValueAndTheBound) {
-    zebtest::StageSession s;
-    valid_run();
-    gauss1.ng2 = 12;
-    EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
-    EXPECT_THAT(s.terminal(), HasSubstr(" INTEGRAT: Gauss point count number 2 is 12 ;\n"
-                                        "    this problem needs a value from 1 to 10 : correct it in INTEGRAT.\n"));
+    for (const auto& [count, shown] :
+         {std::pair<int32_t, std::string>{12, "12"}, std::pair<int32_t, std::string>{INT32_MIN, "-2147483648"}}) {
+        SCOPED_TRACE(shown);
+        zebtest::StageSession s;
+        valid_run();
+        gauss1.ng2 = count;
+        EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
+        EXPECT_THAT(s.terminal(), HasSubstr(" INTEGRAT: Gauss point count number 2 is " + shown +
+                                            " ;\n"
+                                            "    this problem needs a value from 1 to 10 : correct it in INTEGRAT.\n"
+                                            " Message: VEROC 16"));
+    }
 }

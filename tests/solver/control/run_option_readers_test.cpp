@@ -24,6 +24,12 @@ TEST(PrintingReader, TakesALevelFrom0To4AndReadsOnOverEmptyRecords) {
             .lists({"Print level: 4"}),
         ReaderCase("PRINTING 9", "PRINTING\n9\n").stops().prints("ZEBL0", 3).on_terminal_too().lists({" 9 "}),
         ReaderCase("PRINTING -1", "PRINTING\n-1\n").stops().prints("ZEBL0", 3).on_terminal_too(),
+        // The value as read in the message, where ten columns printed stars.
+        ReaderCase("PRINTING -2147483648", "PRINTING\n-2147483648\n")
+            .stops()
+            .prints("ZEBL0", 3)
+            .on_terminal_too()
+            .lists({"PRINTING: the print level -2147483648 "}),
         ReaderCase("empty records are passed over", "PRINTING\n\n\n2\n").leaves([] {
             EXPECT_EQ(ctrimp.print_level, 2);
         }),
@@ -139,6 +145,11 @@ TEST(NodeInfoReader, HistoryNodes) {
         ReaderCase("101 nodes", "NODEINFO\n101\n").stops().prints("ZEBL33", 2).on_terminal_too(),
         ReaderCase("no node", "NODEINFO\n0\n").stops().prints("ZEBL33", 6).on_terminal_too(),
         ReaderCase("-1 nodes", "NODEINFO\n-1\n").stops().prints("ZEBL33", 6).on_terminal_too(),
+        ReaderCase("-2147483648 nodes", "NODEINFO\n-2147483648\n")
+            .stops()
+            .prints("ZEBL33", 6)
+            .on_terminal_too()
+            .lists({"NODEINFO: the count of nodes -2147483648 "}),
         ReaderCase("no count", "NODEINFO\n\n").stops().prints("ZEBL33", 1).on_terminal_too(),
         ReaderCase("a node missing", "NODEINFO\n2\n5\n\n").stops().prints("ZEBL33", 4).on_terminal_too(),
     };
