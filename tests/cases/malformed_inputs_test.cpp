@@ -218,23 +218,49 @@ TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
         {"PLANEWAV with its count and wave on its record", edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV 1 1 0 0\n"),
          "Line 19 : the word PLANEWAV is followed on its record by 1 1 0 0"},
         {"PLANEWAV without its count record", edit(h, "PLANEWAV\n1\n", "PLANEWAV\n"),
-         "PLANEWAV: wave 1 of 1 has no record"},
+         "PLANEWAV: wave 1 of load case 1 has the amplitude 0"},
         {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
         {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
          "Line 1  of the command file holds a NUL character"},
     });
 }
 
-// FREQUENC / 1,5 ran at 1 Hz without a word: the value the command left unread is named on the terminal
-// and the listing, and the record's rest is not taken for a command.
-TEST(MalformedInputs, ValuesThatACommandDoesNotReadAreNamed) {
-    const Outcome r = run(edit(harmonic(), "FREQUENC\n100\n", "FREQUENC / 100,5\n"));
+// FREQUENC / 238,73 ran at 238 Hz with a warning (the far field 1.1 % off), and the values left on a record
+// went to no read or were dropped: numbers that no read of a command took, on its last record or where
+// the next command should stand, stop the run naming the line and the values.
+TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
+    const std::string h = harmonic(), td = time_domain();
+    expect_refused({
+        {"FREQUENC 238,73", edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"),
+         "Line 26 : values that the command FREQUENC did not read:"},
+        {"FREQUENC / 100,5 after the word", edit(h, "FREQUENC\n100\n", "FREQUENC / 100,5\n"),
+         "Line 25 : values that the command FREQUENC did not read:"},
+        {"a node more than NODEINFO counts, on the last record", edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2\n1 3 5\n"),
+         "Line 40 : values that the command NODEINFO did not read:"},
+        {"a node more than NODEINFO counts, on a record of its own",
+         edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2\n1\n3\n5\n"),
+         "Line 42 : values that the command NODEINFO did not read:"},
+        {"a value after MATERIAL's two", edit(h, "2.25e9 1000\n", "2.25e9 1000 1.4\n"),
+         "Line 24 : values that the command MATERIAL did not read:"},
+        {"a wave more than PLANEWAV counts", edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 0 0\n1 90 0\n"),
+         "Line 22 : values that the command PROPAGAT did not read:"},
+        {"a node after the end of the list", edit(h, "0 -1 0\n\n", "0 -1 0\n\n0 -2 0\n"),
+         "Line 12 : values that the command NODES    did not read:"},
+    });
+    // The values are named, decimal comma and all.
+    const Outcome r = run(edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"));
+    EXPECT_THAT(r.terminal, HasSubstr("    73 "));
+    EXPECT_THAT(r.listing, HasSubstr("decimal comma (238,73) makes two values of one number"));
+}
+
+// Words left on a command's record are named and passed over: the run goes on.
+TEST(MalformedInputs, WordsThatACommandDoesNotReadAreNamed) {
+    const Outcome r = run(edit(harmonic(), "PROBLEM\nAXI\n", "PROBLEM\nAXI SPHERE\n"));
     EXPECT_EQ(r.code, 0) << r.terminal;
     for (const std::string& text : {r.terminal, r.listing}) {
-        EXPECT_THAT(text, HasSubstr("Line 25 : the record holds more values than the command FREQUENC reads;"));
-        EXPECT_THAT(text, HasSubstr("left unread: 5 "));
+        EXPECT_THAT(text, HasSubstr("Line 4 : words that the command PROBLEM  does not read;"));
+        EXPECT_THAT(text, HasSubstr("passed over: SPHERE "));
     }
-    EXPECT_THAT(r.listing, HasSubstr("Frequency (Hz):   100.000"));
     EXPECT_THAT(r.listing, ::testing::Not(HasSubstr("Unknown or ambiguous command")));
 }
 
