@@ -94,7 +94,9 @@ void reader_reset();
 // Typed values, keyword matching, job name and title.
 
 // Up to NMAX values of the current record into VALS(1..N) (N = the number accepted, -1 at the end of
-// the input); positions past N are 0 (blank for words). VALS holds at least NMAX entries.
+// the input); positions past N are 0 (blank for words). VALS holds at least NMAX entries. A read stops at
+// the end of the record or after NMAX cells; in the second case the rest of the record stays in the buffer
+// and the next read goes on with it ("5 1 9" gives a count and two nodes to three reads of one value).
 // A bad value typed at the terminal is reported with the cell's text, the rest of its line is dropped
 // and the read goes on with the next line, where the user retypes it. Read from a file (the command
 // file, a macro file), the data list ends at the first cell that is not a number, so that a missing
@@ -116,21 +118,17 @@ bool data_list_ended();
 int32_t data_list_end_line();
 Name8 data_list_end_word();
 
-// A typed read of numbers from a file that began at the start of a record (a record of values) and took
-// its NMAX values with more numbers left in that record: those are no values of this read, nor the start
-// of the next one (a count record "1 0 0" would give its 0s to the record that follows). The read passes
-// over the rest of the record and hands it to the report set here: LINE, the line where the record began,
-// and REST, the cells as they stand. A word left there is kept for the next read (the next item of a
-// command whose items and values share records at will). The command loop sets it, naming the command whose record it
-// is; with none set, the cells are left for the next read.
-using UnreadValuesReport = void (*)(int32_t line, std::string_view rest);
-void set_unread_values_report(UnreadValuesReport report);
+// True when TEXT, a cell, is a number that readr would take (an integer is one too).
+bool number_cell(std::string_view text);
 
 // True when the record being read has cells left: the last typed read stopped after its count of values
 // before the end of the record (FREQUENC reads one value of the record "1,5").
 bool record_unfinished();
 // The line where the record of the last cell handed out began (0 for the command-line words).
 int32_t current_record_line();
+// The cells of the record that holds the last cell handed out, whole and as they stand (separated by
+// blanks), with LINE, the line where it began; nothing is consumed.
+std::string current_record(int32_t& line);
 // Passes over the cells left in that record, returning them as they stand (separated by blanks); LINE is
 // the line where the record began.
 std::string skip_rest_of_record(int32_t& line);

@@ -368,6 +368,21 @@ int32_t current_record_line() {
     return static_cast<int32_t>(std::min<int64_t>(reader_detail::record_line(), INT32_MAX));
 }
 
+std::string current_record(int32_t& line) {
+    const LastCell& c = last_cell;
+    line = static_cast<int32_t>(std::min<int64_t>(record_start[c.source - 1].line, INT32_MAX));
+    std::string text;
+    if (c.start < 0 || c.refill != refills[c.source - 1]) return text;
+    int32_t p = c.start;  // back to the separator that began the record, or the buffer's start
+    while (p > 0 && buff1.at(p, c.source) != '/' && buff1.at(p, c.source) != '=') --p;
+    for (++p; p <= buff.nchar[c.source - 1]; ++p) {
+        const char ch = buff1.at(p, c.source);
+        if (ch == '/' || ch == '=') break;
+        text += ch == ',' ? ' ' : ch;
+    }
+    return text;
+}
+
 std::string skip_rest_of_record(int32_t& line) {
     const int32_t s = buff.source;
     line = static_cast<int32_t>(std::min<int64_t>(record_start[s - 1].line, INT32_MAX));

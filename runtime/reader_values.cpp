@@ -152,30 +152,6 @@ bool end_of_data_list(std::string_view routine, std::string_view kept) {
     fatal_message(routine, kGarbledRecord, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
-UnreadValuesReport unread_values_report = nullptr;
-
-// True when the next cell of the current record is a number. A word there is the next item of the
-// commands whose items and values may share records at will ("360 0 STEP" then "10").
-bool number_follows() {
-    const int32_t s = buff.source;
-    std::string text;
-    for (int32_t p = buff.kpos[s - 1] + 1; p <= buff.nchar[s - 1]; ++p) {
-        const char c = buff1.at(p, s);
-        if (c == ',' || c == '/' || c == '=' || c == ' ') break;
-        text += c;
-    }
-    float value = 0.0f;
-    return !text.empty() && text.size() <= static_cast<std::size_t>(kCellChars) && parse_real(text, value);
-}
-
-// The values that a read of a whole record of values left in it are passed over and reported.
-void finish_value_record() {
-    if (unread_values_report == nullptr || !record_unfinished() || !number_follows()) return;
-    int32_t line = 0;
-    const std::string rest = skip_rest_of_record(line);
-    unread_values_report(line, rest);
-}
-
 // The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N).
 template <class T, class Parse>
 void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view routine, std::string_view error_fr,
@@ -185,14 +161,12 @@ void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view 
     list_ended = false;
     int32_t itype = 0, len = 0;
     Cell cell;
-    bool value_record = false;  // the read began at the start of a record of a file
     for (int32_t k = 1; k <= nmax; ++k) {
         getcel(itype, len, cell);
         if (itype == kCellEof) {
             n = -1;
             return;
         }
-        if (k == 1) value_record = lunit.read_unit != lunit.term_in && reader_detail::cell_begins_record();
         if (itype == kCellEnd && len == 0) return;
         T value{};  // an empty cell (among the command-line words only) counts as 0
         std::string_view text;
@@ -212,12 +186,14 @@ void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view 
         }
         if (itype == kCellEnd) return;
     }
-    if (value_record) finish_value_record();
 }
 
 }  // namespace
 
-void set_unread_values_report(UnreadValuesReport report) { unread_values_report = report; }
+bool number_cell(std::string_view text) {
+    float value = 0.0f;
+    return !text.empty() && text.size() <= static_cast<std::size_t>(kCellChars) && parse_real(text, value);
+}
 
 void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals) {
     read_numbers(nmax, n, ivals, "READI", " >>>ERREUR DE LECTURE D'ENTIER, RETAPER LA VALEUR ",

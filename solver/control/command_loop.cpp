@@ -159,7 +159,7 @@ void leczeb(ListingHeader header) {
     zebhdr(header);
     nwpage(0);
     stage_banner("LECZEB");
-    set_unread_values_report(report_unread_values);
+    bool after_command = false;  // the last record that named something named a command
     for (;;) {
         const std::span<const Name8> row =
             language_is_english() ? std::span<const Name8>(kCommandsEnglish) : std::span<const Name8>(kCommandsFrench);
@@ -168,6 +168,11 @@ void leczeb(ListingHeader header) {
         reada(3, n, w);
         // The command file ended without FIN or END: every further read would find the end again.
         if (n < 0) fatal_message("LECZEB", 2, kRefusedExit, FatalUnits::terminal_listing, 2);
+        // Numbers where a command should stand, after a command's reading is over, are values that no read
+        // of it took (NODEINFO 2 followed by "1 9" and "17"); after a record ignored they are its data.
+        int32_t line = 0;
+        const std::string record = current_record(line);
+        if (after_command && number_cell(record.substr(0, record.find(' ')))) unread_values(line, record);
         const int32_t index = match_row(row, w[0]);
         if (index == kEndCommand) break;
         if (index == 0 && !w[0].blank()) {
@@ -177,16 +182,14 @@ void leczeb(ListingHeader header) {
             nwpage(1);
             lvlctr.set_text(4, w[0].view());
             vormsg("LECZEB", lunit.listing, kIgnoredCommand);
+            after_command = false;
         }
-        if (index != 0) set_current_command(row[static_cast<std::size_t>(index - 1)]);
+        if (index != 0) {
+            set_current_command(row[static_cast<std::size_t>(index - 1)]);
+            after_command = true;
+        }
         dispatch(index, w);
-        // Values the command did not read stay in its record: they are passed over, and named when the
-        // command was one (a decimal comma makes two values of 1,5); an ignored record goes whole.
-        if (record_unfinished()) {
-            int32_t line = 0;
-            const std::string rest = skip_rest_of_record(line);
-            if (index != 0) report_unread_values(line, rest);
-        }
+        end_command_record(index);
     }
     lunit.read_unit = lunit.term_in;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the command readers: keyword rows, single reads and the stage banner.
 #include "solver/control/command_support.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/blocks.h"
@@ -47,15 +48,45 @@ void values_missing() {
     fatal_message("LECZEB", 5, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
 
-void report_unread_values(int32_t line, std::string_view rest) {
-    constexpr std::size_t kShown = 64;  // the start of a long rest is enough to find the record
-    const std::string shown = rest.size() > kShown ? std::string(rest.substr(0, kShown)) + "..." : std::string(rest);
+namespace {
+
+// The start of a long text of values or words is enough to find the record.
+std::string shown_start(std::string_view text) {
+    constexpr std::size_t kShown = 64;
+    return text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
+}
+
+bool holds_number(std::string_view cells) {
+    std::size_t p = 0;
+    while (p < cells.size()) {
+        const std::size_t end = std::min(cells.find(' ', p), cells.size());
+        if (number_cell(cells.substr(p, end - p))) return true;
+        p = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void end_command_record(int32_t index) {
+    if (!record_unfinished()) return;
+    int32_t line = 0;
+    const std::string rest = skip_rest_of_record(line);
+    if (index == 0) return;
+    if (holds_number(rest)) unread_values(line, rest);
     lvlctr.set_int(4, line);
     lvlctr.set_text(6, command_running.view());
-    put_counted_text(8, shown, 9);
+    put_counted_text(8, shown_start(rest), 9);
     nwpage(3);
     vormsg("LECZEB", lunit.term_out, 6);
     vormsg("LECZEB", lunit.listing, 6);
+}
+
+void unread_values(int32_t line, std::string_view values) {
+    lvlctr.set_int(4, line);
+    lvlctr.set_text(6, command_running.view());
+    put_counted_text(8, shown_start(values), 9);
+    fatal_message("LECZEB", 7, kRefusedExit, FatalUnits::terminal_listing, 4);
 }
 
 int32_t read_int(int32_t& value) { return read_ints(1, std::span<int32_t>(&value, 1)); }

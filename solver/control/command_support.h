@@ -55,10 +55,14 @@ const Name8& current_command();
 // (LECZEB 5 with the command, the line and the word; exit code 3).
 [[noreturn]] void values_missing();
 
-// LECZEB 6 on the terminal and the listing: the values REST of the record of LINE that the current
-// command left unread (the run goes on without them). The command loop hands it to the reader, so that
-// every read of a record of values reports what it leaves.
-void report_unread_values(int32_t line, std::string_view rest);
+// The end of a command's reading: the cells its last record still holds were read by none of its reads.
+// Numbers there are values the command does not take (a decimal comma makes two of one, 238,73): the run
+// stops, naming the line and the values (unread_values). Words are named on the terminal and the listing
+// and passed over (LECZEB 6). An ignored record (INDEX 0, no command) goes whole without a word.
+void end_command_record(int32_t index);
+// LECZEB 7 on the terminal and the listing, exit code 3: the values VALUES of the record of LINE that the
+// current command did not read.
+[[noreturn]] void unread_values(int32_t line, std::string_view values);
 
 // One empty line on the listing.
 void listing_blank_line();

@@ -30,7 +30,7 @@ constexpr std::string_view kKey = "ZEBL19";
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;
 constexpr int32_t kNodeOutsideMesh = 12, kWaveCountOutsideRange = 16, kParameterNotPositive = 21;
 constexpr int32_t kLoadBeforeNodes = 22, kWaveRecordMissing = 23, kSourceOfNoStrength = 24;
-constexpr int32_t kValuesBesideWaveWord = 25, kNoIncidentField = 26;
+constexpr int32_t kValuesBesideWaveWord = 25, kNoIncidentField = 26, kWaveOfNoAmplitude = 27;
 
 bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kPostVorTest; }
 
@@ -203,6 +203,13 @@ void read_plane_waves(int32_t l) {
             vormsg(kKey, lunit.term_out, 17);
             vormsg(kKey, lunit.listing, 17);
         }
+        // A wave of amplitude 0 brings no incident field; so reads a count record written with its wave's
+        // direction ("1 0 0" where the count alone stands takes the 0s for the wave).
+        if (got > 0 && v[0] == 0.0f) {
+            lvlctr.set_int(4, w);
+            lvlctr.set_int(5, l);
+            fatal_message(kKey, kWaveOfNoAmplitude, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
         ondpl1.amp(w, l) = v[0];
         ondpl1.theta(w, l) = pi * v[1] / 180.0;
         ondpl1.phi(w, l) = pi * v[2] / 180.0;
@@ -241,7 +248,10 @@ void read_scattering(int32_t l) {
         if (!w[1].blank() || record_unfinished()) {
             int32_t line = current_record_line();
             std::string rest(w[1].trimmed());
-            if (record_unfinished()) rest += " " + skip_rest_of_record(line);
+            if (record_unfinished()) {
+                rest += ' ';
+                rest += skip_rest_of_record(line);
+            }
             // The line, then the count of 8-character texts that hold the values and the texts.
             constexpr std::size_t kShownTexts = 8;
             rest.resize(std::min(rest.size(), 8 * kShownTexts));

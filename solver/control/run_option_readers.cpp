@@ -3,6 +3,7 @@
 // the impedance and self-scattering results.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -216,6 +217,8 @@ void zebl26() {
         int32_t v[2];
         int32_t count = 0;
         readi(2, count, v);
+        // A lone value ends the list: the half of a pair that its read took and no pair holds.
+        if (count == 1) unread_values(current_record_line(), std::to_string(v[0]));
         if (count != 2) break;
         if (zebct3.self_pairs == kMaxSelfPairs) {
             lvlctr.set_int(4, kMaxSelfPairs);

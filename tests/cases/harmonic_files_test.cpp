@@ -29,7 +29,8 @@ constexpr int kFarDiagrams = 3;
 const int kFarPoints[kFarDiagrams] = {5, 3, 4};
 constexpr int kLongest = 5;
 constexpr int kNearPoints = 2;
-constexpr double kIncidence = 60.0;  // degrees from the axis
+constexpr double kIncidence = 60.0;       // degrees from the axis, case 2
+constexpr double kFirstIncidence = 30.0;  // case 1
 
 const std::string kFields =
     "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n"
@@ -39,9 +40,9 @@ const std::string kFields =
 std::string commands(const zebtest::Meridian& m, const zebtest::SphereRun& run, int harmonic) {
     std::ostringstream s;
     s << "* harmonic files\nLANGUAGE ENGLISH\n" << zebtest::meridian_mesh_commands(m);
-    // Case 1: a wave of amplitude 0, whose incident records are zeros.
-    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n0 " << kIncidence << " 0\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << kIncidence
-      << " 0\n";
+    // Two waves from different directions, so that each case's records must come from its own incident column.
+    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << kFirstIncidence << " 0\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 "
+      << kIncidence << " 0\n";
     std::string text = s.str() + zebtest::detail::run_commands(run);
     text.insert(text.rfind("END\n"), kFields);
     text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n");
@@ -150,9 +151,11 @@ void expect_harmonic_records(const zebtest::Meridian& m, const zebtest::SphereRu
     SCOPED_TRACE(testing::Message() << "harmonic " << h);
     const int n = static_cast<int>(m.r.size());
     const int surface_bytes = 16 * n;
-    // CHAMP0: a wave of amplitude 0 in case 1; in case 2 the harmonic h of the wave.
-    EXPECT_EQ(record(r.champ[0], h * kCases + 1, surface_bytes), std::vector<cd>(std::size_t(n), cd{}));
-    // The Bessel function of the run comes from a single-precision recurrence.
+    // CHAMP0: the harmonic h of each case's wave. The Bessel function of the run comes from a single-precision
+    // recurrence.
+    EXPECT_LT(max_difference(record(r.champ[0], h * kCases + 1, surface_bytes),
+                             incident_harmonic(m, run, h, kFirstIncidence)),
+              1e-5);
     EXPECT_LT(
         max_difference(record(r.champ[0], h * kCases + 2, surface_bytes), incident_harmonic(m, run, h, kIncidence)),
         1e-5);

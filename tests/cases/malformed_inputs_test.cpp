@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,23 +221,126 @@ TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
         {"PLANEWAV with its count and wave on its record", edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV 1 1 0 0\n"),
          "Line 19 : the word PLANEWAV is followed on its record by 1 1 0 0"},
         {"PLANEWAV without its count record", edit(h, "PLANEWAV\n1\n", "PLANEWAV\n"),
-         "PLANEWAV: wave 1 of 1 has no record"},
+         "PLANEWAV: wave 1 of load case 1 has the amplitude 0"},
         {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
         {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
          "Line 1  of the command file holds a NUL character"},
     });
 }
 
-// FREQUENC / 1,5 ran at 1 Hz without a word: the value the command left unread is named on the terminal
-// and the listing, and the record's rest is not taken for a command.
-TEST(MalformedInputs, ValuesThatACommandDoesNotReadAreNamed) {
-    const Outcome r = run(edit(harmonic(), "FREQUENC\n100\n", "FREQUENC / 100,5\n"));
+// The sphere of 74 nodes pulsating (load case 1) and in a plane wave (case 2): IMPEDANC and SELFDIFF take
+// surface elements.
+std::string two_case_sphere() {
+    zebtest::SphereLoad wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    return zebtest::sphere_command_file("sphere", zebtest::small_sphere(), 1.0, {{}, wave}, zebtest::SphereRun{});
+}
+
+// FREQUENC / 238,73 ran at 238 Hz with a warning (the far field 1.1 % off), and the values left on a record
+// went to no read or were dropped: numbers that no read of a command took, on its last record or where
+// the next command should stand, stop the run naming the line and the values.
+TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
+    const std::string h = harmonic(), td = time_domain();
+    expect_refused({
+        {"FREQUENC 238,73", edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"),
+         "Line 26 : values that the command FREQUENC did not read:"},
+        {"FREQUENC / 100,5 after the word", edit(h, "FREQUENC\n100\n", "FREQUENC / 100,5\n"),
+         "Line 25 : values that the command FREQUENC did not read:"},
+        {"a node more than NODEINFO counts, on the last record",
+         edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2\n1 3 5\n"),
+         "Line 40 : values that the command NODEINFO did not read:"},
+        {"a node more than NODEINFO counts, on a record of its own",
+         edit(td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2\n1\n3\n5\n"),
+         "Line 42 : values that the command NODEINFO did not read:"},
+        {"a value after MATERIAL's two", edit(h, "2.25e9 1000\n", "2.25e9 1000 1.4\n"),
+         "Line 24 : values that the command MATERIAL did not read:"},
+        {"a wave more than PLANEWAV counts", edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 0 0\n1 90 0\n"),
+         "Line 22 : values that the command PROPAGAT did not read:"},
+        {"a lone value where SELFDIFF reads pairs", edit(two_case_sphere(), "END\n", "SELFDIFF\nPAIR\n1 2 1\n\nEND\n"),
+         "values that the command SELFDIFF did not read:"},
+        {"a node after the end of the list", edit(h, "0 -1 0\n\n", "0 -1 0\n\n0 -2 0\n"),
+         "Line 12 : values that the command NODES    did not read:"},
+    });
+    // The values are named, decimal comma and all.
+    const Outcome r = run(edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"));
+    EXPECT_THAT(r.terminal, HasSubstr("    73 "));
+    EXPECT_THAT(r.listing, HasSubstr("decimal comma (238,73) makes two values of one number"));
+}
+
+// The listing without what differs from run to run: the times of day and the processor times.
+std::string timeless(const std::string& listing) {
+    static const std::regex clock(R"(\d\d:\d\d:\d\d)"), seconds(R"(\d+\.\d\d s\b)");
+    return std::regex_replace(std::regex_replace(listing, clock, "hh:mm:ss"), seconds, "t s");
+}
+
+// A read takes the values of one record up to its count and leaves the rest to the next read of the same
+// command: the values of these commands may stand on one record or spread over several, with the same run.
+// (A read of NODEINFO's nodes took one node and dropped the others; SELFDIFF lost its second pair.)
+TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
+    const std::string h = harmonic(), td = time_domain();
+    // Radiation of the pulsating sphere: the real parts of the displacements, then the imaginary parts.
+    const std::string pulsating =
+        "PROPAGAT RADIATIO\nDISPLACE INCOMING\n1 0 1e-6 0\n2 7.071e-7 7.071e-7 0\n"
+        "3 1e-6 0 0\n4 7.071e-7 -7.071e-7 0\n5 0 -1e-6 0\n"
+        "1 0 0 0\n2 0 0 0\n3 0 0 0\n4 0 0 0\n5 0 0 0\n";
+    const std::string radiation = edit(h, "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n", pulsating);
+    const std::string two_waves = edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n2\n1 0 0\n0.5 180 0\n");
+    const std::string sources = edit(h, "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n",
+                                     "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0.2 1\n0 0 -0.2 1\n\n");
+    const std::string far = edit(h, "END\n", "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\nEND\n");
+    const std::string oblique = edit(h, "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
+    const std::string origins =
+        edit(harmonic(kCoupling), "END\n", "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\nEND\n");
+    const std::string sphere = two_case_sphere();
+    const std::string impedance = edit(sphere, "END\n", "IMPEDANC RADIATIO\nREFERENC\nVELOCITY NODE\n3\nEND\n");
+    const std::string self = edit(sphere, "END\n", "SELFDIFF\nPAIR\n1 2\n1 2\n\nEND\n");
+    struct Row {
+        const char* what;
+        std::string commands;  // the file with the values spread over records
+        std::string spread;    // those records
+        std::string together;  // the same values on fewer records
+    };
+    const std::vector<Row> rows = {
+        {"NODEINFO count and nodes on one record", td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2 1 3\n"},
+        {"NODEINFO count, then its nodes on one record", td, "NODEINFO\n2\n1\n3\n", "NODEINFO\n2\n1 3\n"},
+        {"TIME items and values", td, "TIME\nSTEPNUMB 20\nSTEPVALU 0.0001\n", "TIME\nSTEPNUMB 20 STEPVALU 0.0001\n"},
+        {"ANALYSIS items and values", td, "SIGNAL COSINUSO\nTIME 200\nLOCATION -1.5\n",
+         "SIGNAL COSINUSO TIME 200 LOCATION -1.5\n"},
+        {"PLANEWAV count and wave", h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1 1 0 0\n"},
+        {"PLANEWAV count, then two waves on one record", two_waves, "2\n1 0 0\n0.5 180 0\n", "2\n1 0 0 0.5 180 0\n"},
+        {"MATERIAL name and values", h, "MATERIAL\nWATER\n2.25e9 1000\n", "MATERIAL\nWATER 2.25e9 1000\n"},
+        {"point sources", sources, "0 0 0.2 1\n0 0 -0.2 1\n", "0 0 0.2 1 0 0 -0.2 1\n"},
+        {"DISPLACE INCOMING, two nodes a record", radiation, "1 0 1e-6 0\n2 7.071e-7 7.071e-7 0\n",
+         "1 0 1e-6 0 2 7.071e-7 7.071e-7 0\n"},
+        {"FARFIELD items", far, "PATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n",
+         "PATTERN BISTATIC PHI 0 SPAN THETA 0 180 STEP 45\n"},
+        {"OBLICAXI and its harmonic", oblique, "OBLICAXI\nNHARMONI 2\n", "OBLICAXI NHARMONI 2\n"},
+        {"ORIGINS count, origins and CLOSENOD", origins, "NUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n",
+         "NUMBER 2 0 0 0.3 0 0 -0.3 CLOSENOD DESACTIV\n"},
+        {"IMPEDANC reference node", impedance, "REFERENC\nVELOCITY NODE\n3\n", "REFERENC VELOCITY NODE 3\n"},
+        {"SELFDIFF pairs", self, "1 2\n1 2\n", "1 2 1 2\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Comment lines keep the line numbers that the listing names after the records.
+        const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+        std::string together = row.together;
+        for (auto k = lines(row.together); k < lines(row.spread); ++k) together += "*\n";
+        const Outcome spread = run(row.commands), one = run(edit(row.commands, row.spread, together));
+        EXPECT_EQ(spread.code, 0) << spread.terminal;
+        EXPECT_EQ(one.code, 0) << one.terminal;
+        EXPECT_EQ(timeless(one.listing), timeless(spread.listing));
+    }
+}
+
+// Words left on a command's record are named and passed over: the run goes on.
+TEST(MalformedInputs, WordsThatACommandDoesNotReadAreNamed) {
+    const Outcome r = run(edit(harmonic(), "PROBLEM\nAXI\n", "PROBLEM\nAXI SPHERE\n"));
     EXPECT_EQ(r.code, 0) << r.terminal;
     for (const std::string& text : {r.terminal, r.listing}) {
-        EXPECT_THAT(text, HasSubstr("Line 25 : the record holds more values than the command FREQUENC reads;"));
-        EXPECT_THAT(text, HasSubstr("left unread: 5 "));
+        EXPECT_THAT(text, HasSubstr("Line 4 : words that the command PROBLEM  does not read;"));
+        EXPECT_THAT(text, HasSubstr("passed over: SPHERE "));
     }
-    EXPECT_THAT(r.listing, HasSubstr("Frequency (Hz):   100.000"));
     EXPECT_THAT(r.listing, ::testing::Not(HasSubstr("Unknown or ambiguous command")));
 }
 

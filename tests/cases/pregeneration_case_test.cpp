@@ -230,7 +230,7 @@ TEST(PreGeneration, NullFieldFormulationIsRefused) {
     zebtest::SphereLoad pulsating;
     std::string commands =
         with_pregeneration(zebtest::sphere_command_file("null field", mesh, kRadius, {pulsating}, run_options(1)), "");
-    commands.replace(commands.find("SOLVING HELMHOLT"), 16, "SOLVING NULLFIEL\nPRESSURE QUADRATI");
+    commands.replace(commands.find("SOLVING HELMHOLT"), 16, "SOLVING NULLFIEL\nPRESSURE\nQUADRATI");
     zebtest::write_file("case.zeb", commands);
     const zebtest::ChildResult r = run_solver();
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;

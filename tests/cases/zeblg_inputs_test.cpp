@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/platform/job_lock.h"
@@ -249,6 +250,26 @@ TEST(ZeblgInputs, OnlyTheListingIsWritten) {
         EXPECT_THAT(listing, HasSubstr(zebtest::message_text("E8LG", 1, 1)));
         EXPECT_EQ(names(snapshot()), names(before));
         EXPECT_TRUE(snapshot() == before);
+    }
+}
+
+// The checker reads the command file with the solver's readers: values left on a record go to the next
+// read of the same command (the wave count and its wave on one record), and numbers that no read took stop
+// it as they stop the solver (a decimal comma).
+TEST(ZeblgInputs, ValuesOnRecordsAreReadAsTheSolverReadsThem) {
+    std::string one_record = commands("");
+    one_record.replace(one_record.find("PLANEWAV\n1\n"), 11, "PLANEWAV\n1 ");
+    std::string comma = commands("");
+    comma.replace(comma.find("FREQUENC\n100\n"), 13, "FREQUENC\n100,5\n");
+    for (const auto& [text, code] : {std::pair{one_record, 0}, std::pair{comma, 3}}) {
+        zebtest::TempDir dir;
+        zebtest::write_file("case.zeb", text);
+        const auto r = run_checker();
+        EXPECT_EQ(r.exit_code, code) << r.out << r.err;
+        if (code == 3) {
+            EXPECT_THAT(r.out, HasSubstr("values that the command FREQUENC did not read:"));
+            EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr("    5 "));
+        }
     }
 }
 
