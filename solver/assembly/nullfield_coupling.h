@@ -11,10 +11,11 @@
 
 namespace zeb {
 
-// Element of NNOD nodes NODES whose grid (q6n2d or q8n2d, points relative to the origin, counts NG3 along
-// the first direction and NG4 along the second) is in gauss3 and gauss4. A grid point on the origin's axis
-// has no defined angular Jacobian and adds nothing.
-void bn2df1(int32_t nnod, const int32_t* nodes, int32_t ng3, int32_t ng4);
+// Element of NNOD nodes NODES (6 or 8) with node coordinates X, Y, Z relative to the origin: NG3 x NG4 point
+// rules on the cells of its parameter square, cut toward the origin's axis. A point on the axis has no
+// defined angular Jacobian and adds nothing.
+void bn2df1(int32_t nnod, const int32_t* nodes, const float* x, const float* y, const float* z, int32_t ng3,
+            int32_t ng4);
 
 // Generating-line element of nodes NODES with the NG-point tables FN(3, NG) and THETA(NG) of q3n2d.
 void bn2df2(const int32_t* nodes, int32_t ng, const double* fn, const double* theta);
