@@ -42,7 +42,28 @@ struct NullRows {
     }
 };
 
+// The rows of the terms of the series above its lower series, NORIG K rows by n node columns.
+std::vector<dcomplex>& top_rows() {
+    static std::vector<dcomplex> rows;
+    return rows;
+}
+
 }  // namespace
+
+bool series_top_term(int32_t p, int32_t q) {
+    return p > std::max(zebct3.fourier_p - 1, 0) || std::abs(q) > std::max(zebct3.fourier_q - 1, 0) ||
+           (zebct3.fourier_p == 0 && zebct3.fourier_q == 0);
+}
+
+void begin_series_top_rows() {
+    std::vector<dcomplex>& rows = top_rows();
+    rows.clear();
+    if (zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D)
+        rows.assign(static_cast<std::size_t>(int64_t{cnuct3.norigins} * zebct3.nf_rows * zebct3.n), dcomplex{});
+    rows.shrink_to_fit();
+}
+
+std::vector<dcomplex>& series_top_rows() { return top_rows(); }
 
 void bn2df2(const int32_t* nodes, int32_t ng, const double* fn, const double* theta) {
     const NullRows rows;
@@ -167,6 +188,21 @@ void bn2df1(int32_t nnod, const int32_t* nodes, const float* x, const float* y, 
     });
     for (int64_t b = 0; b < blocks; ++b)
         for (int32_t k = 0; k < nnod; ++k) rows.add(nodes[k], weight[static_cast<std::size_t>(b * nnod + k)], b);
+    // The terms above the lower series, kept apart too for the solution's convergence check.
+    std::vector<dcomplex>& top = top_rows();
+    if (top.empty()) return;
+    const int64_t ld = int64_t{cnuct3.norigins} * zebct3.nf_rows;
+    for (int32_t p = 0; p <= p_max; ++p) {
+        for (int32_t q = -q_max; q <= q_max; ++q) {
+            if (!series_top_term(p, q)) continue;
+            const int64_t b = int64_t{2 * q_max + 1} * p + q + q_max;
+            for (int32_t k = 0; k < nnod; ++k) {
+                const dcomplex f = weight[static_cast<std::size_t>(b * nnod + k)];
+                dcomplex* column = top.data() + (nodes[k] - 1) * ld + rows.zwrk0;
+                for (int32_t r = 1; r <= rows.terms; ++r) column[r - 1] += f * rows.zwrk(r, b);
+            }
+        }
+    }
 }
 
 void bn2dq(int32_t nnod, const int32_t* nodes) {

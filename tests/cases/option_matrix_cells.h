@@ -103,7 +103,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory wave surface origins", right(0.071)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
         {"3d nullfourier memory pulsating surface", right(0.028)},
-        {"3d nullfourier memory wave surface fine", right(0.061)},
+        {"3d nullfourier memory wave surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface axialwave", right(0.029)},
         {"3d nullfourier memory pulsating surface fine", right(0.0047)},
         {"3d nullfourier memory pulsating surface fewrows", refused("INIDAT", 24)},
@@ -113,6 +113,19 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl0 nullfourier memory wave surface", right(3.4e-05)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
+        // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
+        // against the series one lower (SOLCN 12 above 1 %): right in a wave off the axis too (the rows of the
+        // orders q != 0 cannot be met and leave the Helmholtz rows alone); on the coarse 74-node sphere the
+        // last term of the pulsation's series moves the pressures by 1.4 %, and at ka = pi on 164 nodes those
+        // of both loads by 1.4 %: refused (the irregular frequencies on a finer mesh: coupled_sphere_slow_test).
+        // Orders q != 0 in the series are refused before any work (NOTAVL 5).
+        {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
+        {"3d coupling memory pulsating surface series fine", right(0.0075)},
+        {"3d coupling memory wave surface series", right(0.035)},
+        {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
+        {"3d coupling memory wave surface series axialwave irregular fine", refused("SOLCN", 12)},
+        {"3d coupling memory pulsating surface series irregular fine", refused("SOLCN", 12)},
+        {"3d coupling memory wave surface seriesq", refused("NOTAVL", 5)},
         {"axi coupling memory wave surface", right(0.00031)},
         {"obl2 coupling memory wave surface", right(0.00022)},
         {"3d nullfourier memory pulsating surface inside", refused("VEROC", 22)},
@@ -261,10 +274,10 @@ inline const std::vector<Cell>& quick_cells() {
         // A load that varies round the axis z under +IWT: the +IWT figures are the -IWT ones (far field 1.5 %
         // for the point source, 2.0 % for the wave off the axis; surface 7.0 %, near field 1.7 %), where the
         // basis exp(-i q phi) conjugated with the rows had left them 5.7 %, 51 %, 43 % and 12 % off.
-        {"3d nullfourier memory source bistatic +iwt", right(0.03)},
-        {"3d nullfourier memory wave bistatic +iwt", right(0.041)},
-        {"3d nullfourier memory source surface +iwt", right(0.14)},
-        {"3d nullfourier memory source near +iwt", right(0.034)},
+        {"3d nullfourier memory source bistatic +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory wave bistatic +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory source surface +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory source near +iwt", refused("SOLCN", 12)},
         {"obl2 nullfourier memory wave surface +iwt", right(2.9e-05)},
         // SOLVING COUPLING from fifteen origins at 0.75 of the radius: the null-field rows, integrated 4 x 4,
         // do not hold the pressures (relative residual 0.41 and 0.15; the surface 101 % and 70 % off); seven
