@@ -132,6 +132,15 @@ constexpr Row kRows[] = {
     // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
     // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
+    // SOLVING COUPLING with PRESSURE FOURIER on a three-dimensional body in GENERATI PRE-VOR: the series is
+    // judged by its convergence in the least-squares solution of the direct run (SOLCN 12), which the
+    // pre-generation's left inverse does not make; unjudged, the last term of the series moves the pressures
+    // by up to 3 % at ka = pi (290 nodes, FOURIER 8 0) and by 1.4 % on the 74-node sphere.
+    {[] {
+         return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D &&
+                zebct3.generation == kPreVor;
+     },
+     [] { refuse(kGenerati, kPreVorWord, kPressureProgramm, kFourierWord); }},
     // SOLVING COUPLING with PRESSURE FOURIER P Q, Q > 0, on a three-dimensional body: the coupled rows replace
     // each coefficient by its analysis integral over the surface, uniform in theta and phi, and the orders
     // q != 0 of the pressure, which vanish at the poles of the series, are not cosines of theta there: the

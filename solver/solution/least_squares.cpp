@@ -274,7 +274,8 @@ void fit_residual(int32_t l, double relative) {
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(relative));
     lvlctr.set_real(6, static_cast<float>(limit));
-    fatal_message(kKey, series ? kSeriesCannotFollow : kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
+    if (series) fatal_message(kKey, kSeriesCannotFollow, kRefusedExit, FatalUnits::terminal_listing, 5);
+    fatal_message(kKey, kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
 }
 
 // ---- Judging a Fourier series on a three-dimensional body ----

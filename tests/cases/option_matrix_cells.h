@@ -118,7 +118,8 @@ inline const std::vector<Cell>& quick_cells() {
         // orders q != 0 cannot be met and leave the Helmholtz rows alone); on the coarse 74-node sphere the
         // last term of the pulsation's series moves the pressures by 1.4 %, and at ka = pi on 164 nodes those
         // of both loads by 1.4 %: refused (the irregular frequencies on a finer mesh: coupled_sphere_slow_test).
-        // Orders q != 0 in the series are refused before any work (NOTAVL 5).
+        // Orders q != 0 in the series are refused before any work (NOTAVL 5), and so is the pre-generation,
+        // whose left inverse does not judge the series (NOTAVL 2).
         {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series fine", right(0.0075)},
         {"3d coupling memory wave surface series", right(0.035)},
@@ -126,6 +127,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d coupling memory wave surface series axialwave irregular fine", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series irregular fine", refused("SOLCN", 12)},
         {"3d coupling memory wave surface seriesq", refused("NOTAVL", 5)},
+        {"3d coupling memory wave surface series +iwt prepost", refused("NOTAVL", 2)},
         {"axi coupling memory wave surface", right(0.00031)},
         {"obl2 coupling memory wave surface", right(0.00022)},
         {"3d nullfourier memory pulsating surface inside", refused("VEROC", 22)},
