@@ -259,12 +259,17 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // origins at 0.6 of the 164-node sphere's radius (0.021 and 0.025, 15 and 16 % off) stay unseen.
 constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.1, kCoupledRefused = 0.035;
 
-void fit_residual(int32_t l, double relative) {
-    nwpage(1);
+// Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
+void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
+    nwpage(lines);
     lvlctr.set_int(4, l);
-    lvlctr.set_real(5, static_cast<float>(relative));
-    vormsg(kKey, lunit.term_out, kFitResidual);
-    vormsg(kKey, lunit.listing, kFitResidual);
+    lvlctr.set_real(5, static_cast<float>(figure));
+    vormsg(kKey, lunit.term_out, num);  // messages: SOLCN 8 11
+    vormsg(kKey, lunit.listing, num);   // messages: SOLCN 8 11
+}
+
+void fit_residual(int32_t l, double relative) {
+    case_figure(kFitResidual, l, relative, 1);
     if (zebct3.geometry != kGeometry3D) return;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
@@ -391,11 +396,7 @@ double lower_series_difference(LowerSeries& s, const dcomplex* x, std::vector<dc
 // The judgement of load case L's series: FIGURE on the terminal and the listing, and the run stopped when
 // it is above kSeriesChange.
 void judge_series(int32_t l, double figure) {
-    nwpage(2);
-    lvlctr.set_int(4, l);
-    lvlctr.set_real(5, static_cast<float>(figure));
-    vormsg(kKey, lunit.term_out, kSeriesChangeFigure);
-    vormsg(kKey, lunit.listing, kSeriesChangeFigure);
+    case_figure(kSeriesChangeFigure, l, figure, 2);
     if (!(figure > kSeriesChange)) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));

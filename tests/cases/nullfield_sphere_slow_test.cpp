@@ -187,20 +187,24 @@ int occurrences(const std::string& s, const std::string& text) {
 // above 0.1 (the orders q of the wave beyond Q, SOLCN 9) or a difference above 1 % (SOLCN 12) stops the run.
 // Measured (the pulsation, case 1, never refused): along the axis, FOURIER 8 0 on 164 nodes, 0.19 %; FOURIER
 // 6 2 on 290 nodes in a wave along x, ka 0.5, difference 9.4 % (exit 0 and 11 % off before); FOURIER 5 3 there
-// 0.81 % and 1.7 % off (13.6 % before: the node at the pole took its series at phi = 0); FOURIER 8 0 at (50,
+// 0.81 % and 1.7 % off (13.6 % before: the node at the pole took its series at phi = 0), the same under +IWT;
+// FOURIER 8 0 at (50,
 // 20) degrees, residual 0.66 (warned, 76 % off, before); FOURIER 2 0 along the axis, ka 1, difference 31 %
 // (warned, 5.6 % off, before).
 TEST(NullFieldSphere, FourierSeriesThatDoesNotHoldThePressureIsRefused) {
     NullRun axial{"FOURIER 8 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, ""};
     NullRun short_q{"FOURIER 6 2 on 290 nodes, wave along x, ka 0.5", false, true, 0.5, 90.0, 0.0, "", 0, 6, 2, 4};
     NullRun pole{"FOURIER 5 3 on 290 nodes, wave along x, ka 0.5", false, true, 0.5, 90.0, 0.0, "", 0, 5, 3, 4};
+    NullRun pole_plus{
+        "FOURIER 5 3 on 290 nodes, wave along x, ka 0.5, +IWT", false, true, 0.5, 90.0, 0.0, "", 1, 5, 3, 4};
     NullRun no_q{"FOURIER 8 0, wave at (50, 20), ka 1", false, true, 1.0, 50.0, 20.0, ""};
     NullRun short_p{"FOURIER 2 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, "", 0, 2, 0};
     const struct {
         NullRun run;
         int refusal;       // SOLCN message that stops the run, 0 for none
         double tolerance;  // of the wave's pressure when it runs, about twice the error measured
-    } cases[] = {{axial, 0, 6e-3}, {short_q, 12, 0.0}, {pole, 0, 3.4e-2}, {no_q, 9, 0.0}, {short_p, 12, 0.0}};
+    } cases[] = {{axial, 0, 6e-3},       {short_q, 12, 0.0}, {pole, 0, 3.4e-2},
+                 {pole_plus, 0, 3.4e-2}, {no_q, 9, 0.0},     {short_p, 12, 0.0}};
     const std::string residual = "relative least-squares residual";
     const std::string difference = "FOURIER series against the one lower in P and Q, difference";
     for (auto c : cases) {

@@ -273,9 +273,9 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory wave surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory plugin surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory several surface +iwt", refused("VEROC", 19)},
-        // A load that varies round the axis z under +IWT: the +IWT figures are the -IWT ones (far field 1.5 %
-        // for the point source, 2.0 % for the wave off the axis; surface 7.0 %, near field 1.7 %), where the
-        // basis exp(-i q phi) conjugated with the rows had left them 5.7 %, 51 %, 43 % and 12 % off.
+        // A load that varies round the axis z under +IWT: the series (6 2) has not converged for the point
+        // source off the centre nor for the wave off the axis (its figures were those of -IWT, surface 7.0 %),
+        // refused as under -IWT; the orders q != 0 under +IWT run in nullfield_sphere_slow_test.
         {"3d nullfourier memory source bistatic +iwt", refused("SOLCN", 12)},
         {"3d nullfourier memory wave bistatic +iwt", refused("SOLCN", 12)},
         {"3d nullfourier memory source surface +iwt", refused("SOLCN", 12)},
@@ -661,7 +661,7 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory plugin surface", refused("NOTAVL", 2)},
         {"axi coupling memory plugin surface", refused("NOTAVL", 2)},
         {"axi nullquad memory several surface", right(0.00011)},
-        {"3d nullfourier memory source surface fine", right(0.073)},
+        {"3d nullfourier memory source surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory plugin surface fine", refused("NOTAVL", 2)},
         {"3d nullfourier memory several surface axialwave", right(0.028)},
         {"3d coupling memory source surface", right(0.043)},
@@ -842,11 +842,12 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory wave near origins", right(0.032)},
         {"3d nullquad memory pulsating imp-average origins", right(0.024)},
         {"3d nullquad memory several selfdiff origins", right(0.016)},
-        // The Fourier null field from seven origins: as right as from one origin (1.39 %, 2.0 % and 3.0 %
-        // in the same cells without them).
+        // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
+        // without them); in the wave off the axis its series has not converged, as from one origin (the
+        // series one lower 19 to 21 % away).
         {"3d nullfourier memory pulsating surface origins", right(0.026)},
-        {"3d nullfourier memory wave bistatic origins", right(0.041)},
-        {"3d nullfourier memory wave surface fine origins", right(0.063)},
+        {"3d nullfourier memory wave bistatic origins", refused("SOLCN", 12)},
+        {"3d nullfourier memory wave surface fine origins", refused("SOLCN", 12)},
     };
     return cells;
 }
