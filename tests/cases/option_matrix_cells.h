@@ -117,13 +117,17 @@ inline const std::vector<Cell>& quick_cells() {
         // against the series one lower (SOLCN 12 above 1 %): right in a wave off the axis too (the rows of the
         // orders q != 0 cannot be met and leave the Helmholtz rows alone); on the coarse 74-node sphere the
         // last term of the pulsation's series moves the pressures by 1.4 %, and at ka = pi on 164 nodes those
-        // of both loads by 1.4 %: refused (the irregular frequencies on a finer mesh: coupled_sphere_slow_test).
-        // Orders q != 0 in the series are refused before any work (NOTAVL 5), and so is the pre-generation,
-        // whose left inverse does not judge the series (NOTAVL 2).
+        // of both loads by 1.4 %: refused (the irregular frequencies on a finer mesh: coupled_series_slow_test).
+        // Origins on the axis z serve as the centre does; origins off it, about which the body is not
+        // symmetric, leave the series unconverged (refused). Orders q != 0 in the series are refused before
+        // any work (NOTAVL 5), and so is the pre-generation, whose left inverse does not judge the series
+        // (NOTAVL 2).
         {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series fine", right(0.0075)},
         {"3d coupling memory wave surface series", right(0.035)},
         {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
+        {"3d coupling memory wave surface series origins fine", refused("SOLCN", 12)},
+        {"3d coupling memory wave surface series lineorigins fine", right(0.0072)},
         {"3d coupling memory wave surface series axialwave irregular fine", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series irregular fine", refused("SOLCN", 12)},
         {"3d coupling memory wave surface seriesq", refused("NOTAVL", 5)},
