@@ -144,7 +144,7 @@ constexpr Row kRows[] = {
     // SOLVING COUPLING with PRESSURE FOURIER P Q, Q > 0, on a three-dimensional body: the coupled rows replace
     // each coefficient by its analysis integral over the surface, uniform in theta and phi, and the orders
     // q != 0 of the pressure, which vanish at the poles of the series, are not cosines of theta there: the
-    // null-field rows of those orders then pull the nodal pressures off, by about 15 ka % of the largest
+    // null-field rows of those orders then pull the nodal pressures off, by up to 15 ka % of the largest
     // whatever P and Q (rigid sphere of 164 nodes in waves at (90, 0) and (50, 20) degrees, FOURIER 4 2, 6 2
     // and 5 3: 1.0 to 1.5 % at ka 0.1, 3 to 4.6 % at 0.3, 4.8 to 7.3 % at 0.5, 11 to 20 % at 2; 290 nodes
     // 4 to 6 % at 0.5), while the series' difference from the series one lower stays near 1 %. With Q = 0 the

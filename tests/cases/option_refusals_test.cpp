@@ -169,7 +169,7 @@ TEST(OptionRefusals, NullFieldFormulationsWithAnInteriorFluidOrCloseNodes) {
          meridian(),
          kMeridianNullField + kCloseNodes,
          {zebtest::message_text("NOTAVL", 2, 1), "SOLVING NULLFIEL", "together with ORIGINS CLOSENOD"}},
-        // The orders q != 0 of a coupled series on a 3-D body pull the nodal pressures off (about 15 ka %).
+        // The orders q != 0 of a coupled series on a 3-D body pull the nodal pressures off (up to 15 ka %).
         {"COUPLING, PRESSURE FOURIER 4 1, 3-D sphere",
          sphere(1),
          "SOLVING COUPLING\nINTEGRAT\n4 4 6 6\nMAXDEGRE\n5\nPRESSURE\nFOURIER\nFOURIER\n4 1\n",
