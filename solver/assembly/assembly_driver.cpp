@@ -12,6 +12,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/element_driver.h"
 #include "solver/assembly/incident_field.h"
+#include "solver/assembly/nullfield_coupling.h"
 #include "solver/assembly/nullfield_terms.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/thread_fit.h"
@@ -119,6 +120,7 @@ void asszeb() {
 
     if (zebct3.formulation != kHelmholtz && zebct3.pressure_form == kQuadratic && cnuct2.cnorm != 1.0) norcnq();
     if (zebct3.formulation == kCoupling) {
+        begin_series_top_rows();
         nnod = 0;
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
             nnod = element_node_count(elemen.ityp(iel), nnod);

@@ -38,11 +38,7 @@ void cncpl(int32_t iel, int32_t nnod) {
             q3n2d(x, z, ng3, fn.data(), theta.data());
             bn2df2(nodes, ng3, fn.data(), theta.data());
         } else {
-            if (nnod == 6)
-                q6n2d(x, y, z, ng3, ng4);
-            else
-                q8n2d(x, y, z, ng3, ng4);
-            bn2df1(nnod, nodes, ng3, ng4);
+            bn2df1(nnod, nodes, x, y, z, ng3, ng4);
         }
     }
     cnuct3.current_origin = cnuct3.norigins + 1;

@@ -16,7 +16,8 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "NOTAVL";
-constexpr int32_t kSingleOriginNodal = 4;  // SOLVING NULLFIEL, PRESSURE QUADRATI, 3-D, one origin
+constexpr int32_t kSingleOriginNodal = 4;       // SOLVING NULLFIEL, PRESSURE QUADRATI, 3-D, one origin
+constexpr int32_t kCoupledAzimuthalOrders = 5;  // SOLVING COUPLING, PRESSURE FOURIER with Q > 0, 3-D
 
 // A command or option word as the French and the English keyword rows of the readers spell it.
 struct Word {
@@ -131,17 +132,32 @@ constexpr Row kRows[] = {
     // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
     // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
-    // SOLVING COUPLING with PRESSURE FOURIER on a three-dimensional body: the least-squares solution follows
-    // neither the series nor the Helmholtz rows where the series cannot hold the pressure, and its residual
-    // does not tell it. Spheres of 74 and 290 nodes with the poles at nodes: a wave at (50, 20) degrees,
-    // FOURIER 5 3 and 6 2, 6.7 to 8.9 % off at ka 0.7 (residual 0.015 to 0.023), 22 to 30 % at ka 2; with the
-    // poles inside elements the pulsating sphere itself 12 to 44 % off on 164 nodes (QUADRATI 0.4 to 0.9 %).
-    // The meridian's series (PROBLEM AXI) is right (0.04 to 0.5 %).
+    // SOLVING COUPLING with PRESSURE FOURIER on a three-dimensional body in GENERATI PRE-VOR: the series is
+    // judged by its convergence in the least-squares solution of the direct run (SOLCN 12), which the
+    // pre-generation's left inverse does not make; unjudged, the last term of the series moves the pressures
+    // by up to 3 % at ka = pi (290 nodes, FOURIER 8 0) and by 1.4 % on the 74-node sphere.
     {[] {
-         return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier &&
-                zebct3.geometry == kGeometry3D;
+         return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D &&
+                zebct3.generation == kPreVor;
      },
-     [] { refuse(kSolving, kCouplingWord, kPressureProgramm, kFourierWord); }},
+     [] { refuse(kGenerati, kPreVorWord, kPressureProgramm, kFourierWord); }},
+    // SOLVING COUPLING with PRESSURE FOURIER P Q, Q > 0, on a three-dimensional body: the coupled rows replace
+    // each coefficient by its analysis integral over the surface, uniform in theta and phi, and the orders
+    // q != 0 of the pressure, which vanish at the poles of the series, are not cosines of theta there: the
+    // null-field rows of those orders then pull the nodal pressures off, by up to 15 ka % of the largest
+    // whatever P and Q (rigid sphere of 164 nodes in waves at (90, 0) and (50, 20) degrees, FOURIER 4 2, 6 2
+    // and 5 3: 1.0 to 1.5 % at ka 0.1, 3 to 4.6 % at 0.3, 4.8 to 7.3 % at 0.5, 11 to 20 % at 2; 290 nodes
+    // 4 to 6 % at 0.5), while the series' difference from the series one lower stays near 1 %. With Q = 0 the
+    // rows of the other orders cannot be met by any pressure and leave the Helmholtz rows alone: FOURIER 8 0
+    // in the same waves is 0.1 to 2.9 % off, and its convergence is judged after the solution (SOLCN 12).
+    {[] {
+         return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D &&
+                zebct3.fourier_q > 0;
+     },
+     [] {
+         lvlctr.set_int(4, zebct3.fourier_q);
+         fatal_message(kKey, kCoupledAzimuthalOrders, kRefusedExit, FatalUnits::terminal_listing, 7);
+     }},
     // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic pattern of the rigid sphere came out 191 % off
     // (1.4 % with SOLVING HELMHOLT).
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },

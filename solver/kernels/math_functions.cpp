@@ -75,6 +75,43 @@ void azimuth(double x, double y, double pi, double& phi) {
     }
 }
 
+namespace {
+
+// The polar angle from +z and the azimuth in [0, 2 pi) of (X, Y, Z), the azimuth 0 on the z axis.
+void series_angles(double x, double y, double z, double& theta, double& phi) {
+    const double rho = std::sqrt(x * x + y * y);
+    theta = std::atan2(rho, z);
+    phi = 0.0;
+    if (rho != 0.0) {
+        phi = std::atan2(y, x);
+        if (y < 0.0) phi += 2.0 * std::acos(-1.0);
+    }
+}
+
+}  // namespace
+
+void fourier_functions(int32_t pmax, int32_t qmax, double x, double y, double z, std::complex<double>* e) {
+    double theta = 0.0, phi = 0.0;
+    series_angles(x, y, z, theta, phi);
+    const bool on_axis = x == 0.0 && y == 0.0;
+    for (int32_t p = 0; p <= pmax; ++p)
+        for (int32_t q = -qmax; q <= qmax; ++q)
+            e[(2 * qmax + 1) * p + q + qmax] =
+                on_axis && q != 0 ? 0.0 : std::cos(p * theta) * std::polar(1.0, -q * phi);
+}
+
+std::complex<double> fourier_pressure(const std::complex<double>* a, int32_t pmax, int32_t qmax, double x, double y,
+                                      double z) {
+    double theta = 0.0, phi = 0.0;
+    series_angles(x, y, z, theta, phi);
+    const int32_t qs = x == 0.0 && y == 0.0 ? 0 : qmax;  // on the axis, the orders 0 only
+    std::complex<double> p{};
+    for (int32_t ip = 0; ip <= pmax; ++ip)
+        for (int32_t q = -qs; q <= qs; ++q)
+            p += a[(2 * qmax + 1) * ip + q + qmax] * std::cos(ip * theta) * std::polar(1.0, -q * phi);
+    return p;
+}
+
 double fmcn(int32_t m) {
     double f = 1.0;
     for (int32_t i = 1; i <= m; ++i) {

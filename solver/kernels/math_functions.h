@@ -4,6 +4,7 @@
 // callers index them (P(l + 1) = P_l); nothing here prints, allocates or keeps state.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 
 namespace zeb {
@@ -25,6 +26,20 @@ void dleg(int32_t n, double theta, double* p);
 // PHI := the azimuth of the point (X, Y) in [0, 2 PI); on the z axis (X = Y = 0) PHI keeps the value it
 // had, as the Gauss loops of the null-field terms carry it from the point before.
 void azimuth(double x, double y, double pi, double& phi);
+
+// The functions of the pressure's Fourier series at (X, Y, Z): E(b) = cos(p theta) exp(-i q phi) for
+// p = 0 .. PMAX, q = -QMAX .. QMAX at b = (2 QMAX + 1) p + q + QMAX, theta the polar angle from +z and phi in
+// [0, 2 pi). E has (PMAX + 1)(2 QMAX + 1) entries. On the z axis (the poles of the series) the functions of
+// q != 0 have no limit, only their mean round the axis, 0: a pressure there is its terms q = 0, the mean of
+// the series round the pole. (Taken at phi = 0, the pole node of the 290-node sphere came out 13.6 % of the
+// largest pressure off in a wave along x at ka 0.5, FOURIER 5 3; with its orders 0 the largest error over
+// the nodes is 1.7 %, off the pole.)
+void fourier_functions(int32_t pmax, int32_t qmax, double x, double y, double z, std::complex<double>* e);
+
+// The pressure at (X, Y, Z) of the coefficients A(1 .. (PMAX+1)(2 QMAX+1)): the sum of a(p, q) times the
+// function of (p, q) above, a(p, q) at (2 QMAX + 1) p + q + QMAX + 1.
+std::complex<double> fourier_pressure(const std::complex<double>* a, int32_t pmax, int32_t qmax, double x, double y,
+                                      double z);
 
 // (2m + 1) * product over i = 1..m of (m + i)/(2i), that is (2m + 1)!!/m!; 1 for m = 0.
 double fmcn(int32_t m);

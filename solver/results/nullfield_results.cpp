@@ -75,22 +75,6 @@ void coefficient_list(const dcomplex* b) {
 
 }  // namespace
 
-dcomplex fourier_pressure(const dcomplex* a, int32_t pmax, int32_t qmax, double x, double y, double z) {
-    const double pi = std::acos(-1.0);
-    const double rho = std::sqrt(x * x + y * y);
-    const double theta = std::atan2(rho, z);
-    double phi = 0.0;
-    if (rho != 0.0) {
-        phi = std::atan2(y, x);
-        if (y < 0.0) phi += 2.0 * pi;
-    }
-    dcomplex p{};
-    for (int32_t ip = 0; ip <= pmax; ++ip)
-        for (int32_t q = -qmax; q <= qmax; ++q)
-            p += a[(2 * qmax + 1) * ip + q + qmax] * std::cos(ip * theta) * std::polar(1.0, -q * phi);
-    return p;
-}
-
 std::vector<dcomplex> cnnodp() {
     trace_stage("cnnodp");
     const int64_t ld = matri9.ld, n = zebct3.n, nf = zebct3.fourier_terms;

@@ -1,8 +1,8 @@
 // Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
 // the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
 // pivoting, then each load case solved in place in "B" with its residual figures; on a three-dimensional
-// body a Fourier series that cannot follow the pressure is warned, and nodal pressures that the rows do
-// not hold are refused. A triangular factor with
+// body a Fourier series that cannot follow the pressure (its residual, or its convergence against the
+// series one lower) and nodal pressures that the rows do not hold are refused. A triangular factor with
 // an exact zero on its diagonal has no least-squares solution: the run stops before any is printed; one
 // whose diagonal falls to rounding beside its largest term is warned on the listing. Nodes on the axis of
 // a body solved for a harmonic m >= 1 keep a pressure of 0 outside the fit. The work vectors are sized to
@@ -23,6 +23,7 @@
 #include "runtime/named_arrays.h"
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/incident_field.h"
+#include "solver/assembly/nullfield_coupling.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/kernels/thread_fit.h"
@@ -36,11 +37,13 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
-constexpr int32_t kZeroDiagonal = 6;        // R(j, j) = 0: the columns of "A" are dependent
-constexpr int32_t kRankLoss = 7;            // warning: a diagonal term of R negligible beside the largest
-constexpr int32_t kFitResidual = 8;         // the relative residual of a load case's fit
-constexpr int32_t kSeriesCannotFollow = 9;  // warning: the Fourier series cannot follow the surface pressure
-constexpr int32_t kRowsDoNotHold = 10;      // the null-field rows do not hold the solved nodal pressures
+constexpr int32_t kZeroDiagonal = 6;         // R(j, j) = 0: the columns of "A" are dependent
+constexpr int32_t kRankLoss = 7;             // warning: a diagonal term of R negligible beside the largest
+constexpr int32_t kFitResidual = 8;          // the relative residual of a load case's fit
+constexpr int32_t kSeriesCannotFollow = 9;   // the Fourier series cannot follow the surface pressure
+constexpr int32_t kRowsDoNotHold = 10;       // the null-field rows do not hold the solved nodal pressures
+constexpr int32_t kSeriesChangeFigure = 11;  // the Fourier series and the series one lower differ by
+constexpr int32_t kSeriesNotConverged = 12;  // that difference above its bound: the run stops
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
 // combination of the columns before it: the rows do not determine the unknowns. The sphere runs of the null
 // field and of the coupled formulation keep their diagonal above 5e-4 of the largest; the rows of two
@@ -229,14 +232,13 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // The relative residual of the weighted least-squares fit of load case L, |W (A x - b)| / |W b|, on the
 // terminal and the listing, and what it says of the solution of a three-dimensional body.
 //
-// A Fourier series cos(p theta) exp(-i q phi) about the origin: the surface pressure of a wave along the
-// axis of the series, or of a pulsation, lies in it, but the pressure of a wave off that axis needs orders q
-// up to about ka + 2 at every p, which a small Q or P cannot give, and the null-field rows then cannot be
-// met. Measured on the 164-node sphere (radius 1 and 1.5, ka 0.7, 1 and 2, waves at 0, (50, 20) and (90, 0)
-// degrees, FOURIER 8 0, 5 3, 6 2 and 4 4): every run whose pressures were within 0.5 % of the exact ones had
-// a residual of at most 0.0067; above, the surface error followed the residual at 0.5 to 0.9 times it (0.018:
-// 1.0 %, 0.036: 1.6 to 2 %, 0.056: 3.3 %, 0.11: 9.8 %, 0.29: 27 %, 0.57 to 0.87: 66 to 91 %). Warned above
-// 0.02, three times the largest residual of a right run.
+// A Fourier series cos(p theta) exp(-i q phi) about the origin holds the pressure of a wave off its axis
+// in its orders q up to Q only; the null-field rows of the orders above Q cannot be met, whatever the
+// coefficients, and the residual shows it. Measured on the spheres of 164 and 290 nodes (FOURIER 8 0 and
+// 2 0, waves at (90, 0) and (50, 20) degrees, ka 0.5 to pi): residuals 0.48 to 0.92 with the surface 53 to
+// 99 % off; every run within 2 % had at most 0.03 (the coarse 74-node sphere's pulsation 0.026, its mesh's
+// own 1.4 %). Refused above 0.1. A series too short in P, or in Q for the orders it has, still meets its
+// rows: its convergence judges it (judge_series).
 //
 // Nodal pressures: a residual that is not small says that the rows cannot hold the solved pressures, which
 // the rows of an origin near the surface, integrated too coarsely, do: origins at 0.75 of the sphere's
@@ -255,29 +257,151 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // NORMALNF 10 left 0.023 (4.1 and 5.7 % off), two origins at z = +-0.4 0.016 (9.9 and 11 %). Refused above
 // 0.035, between 0.023 and the 0.053 of the smallest residual at 0.6 of the radius on 74 nodes; fifteen
 // origins at 0.6 of the 164-node sphere's radius (0.021 and 0.025, 15 and 16 % off) stay unseen.
-constexpr double kSeriesWarned = 0.02, kNodalRefused = 0.1, kCoupledRefused = 0.035;
+constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.1, kCoupledRefused = 0.035;
+
+// Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
+void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
+    nwpage(lines);
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(figure));
+    vormsg(kKey, lunit.term_out, num);  // messages: SOLCN 8 11
+    vormsg(kKey, lunit.listing, num);   // messages: SOLCN 8 11
+}
 
 void fit_residual(int32_t l, double relative) {
-    nwpage(1);
-    lvlctr.set_int(4, l);
-    lvlctr.set_real(5, static_cast<float>(relative));
-    vormsg(kKey, lunit.term_out, kFitResidual);
-    vormsg(kKey, lunit.listing, kFitResidual);
+    case_figure(kFitResidual, l, relative, 1);
     if (zebct3.geometry != kGeometry3D) return;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
     if (series && zebct3.formulation == kCoupling) return;
-    const double limit = series                                 ? kSeriesWarned
-                         : zebct3.formulation == kCoupling ? kCoupledRefused
-                                                           : kNodalRefused;
+    const double limit = series ? kSeriesRefused : zebct3.formulation == kCoupling ? kCoupledRefused : kNodalRefused;
     if (!(relative > limit)) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(relative));
     lvlctr.set_real(6, static_cast<float>(limit));
-    if (!series) fatal_message(kKey, kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
-    nwpage(5);
-    vormsg(kKey, lunit.term_out, kSeriesCannotFollow);
-    vormsg(kKey, lunit.listing, kSeriesCannotFollow);
+    if (series) fatal_message(kKey, kSeriesCannotFollow, kRefusedExit, FatalUnits::terminal_listing, 5);
+    fatal_message(kKey, kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
+}
+
+// ---- Judging a Fourier series on a three-dimensional body ----
+//
+// A residual cannot judge a series that meets the null-field rows but not the pressure: the rows of each
+// azimuthal order q are about as many as the series' unknowns of that order (MAXDEGRE 8 leaves 9 - |q| of
+// them for P + 1 unknowns), so a series too short in P still meets them closely (FOURIER 2 0 on the 290-node
+// sphere in a wave along z at ka 0.5: residual 0.016, the pressures of FOURIER 1 0 12.5 % away). The series
+// is judged by its convergence: the same rows are solved again for the series one lower in each index that
+// is not 0 (P - 1, Q - 1), and the nodal pressures of both are compared; their largest difference, relative
+// to the largest nodal pressure, bounds what the last terms bring. Null field: the lower series' columns are
+// a part of "A". Coupled formulation: its null-field rows are those of "A" less what the terms above the
+// lower series added to them (bn2df1 keeps those apart); the Helmholtz rows are the same. A series of one
+// term (FOURIER 0 0) has no lower series: it is compared with none, the null field's pressures with 0, the
+// coupled ones with those of the Helmholtz rows alone. Refused above kSeriesChange, with the figure
+// (measured figures in the README).
+constexpr double kSeriesChange = 0.01;
+
+bool judged_series() {
+    return zebct3.geometry == kGeometry3D && zebct3.pressure_form == kFourier &&
+           (zebct3.formulation == kNullField || zebct3.formulation == kCoupling);
+}
+
+// The lower series' system, weighted as "A" and factorised: for the null field the columns COLS of "A"
+// (from 0), for the coupled formulation every column of "A" with the null-field rows less the top rows.
+struct LowerSeries {
+    bool active = false;
+    std::vector<int32_t> cols;
+    int32_t ncols = 0;
+    std::vector<dcomplex> a, qraux;
+};
+
+LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const std::vector<int32_t>& kept) {
+    LowerSeries s;
+    if (!judged_series()) return s;
+    s.active = true;
+    const int32_t qmax = zebct3.fourier_q;
+    if (zebct3.formulation == kNullField) {
+        for (int32_t p = 0; p <= zebct3.fourier_p; ++p)
+            for (int32_t q = -qmax; q <= qmax; ++q)
+                if (!series_top_term(p, q)) s.cols.push_back((2 * qmax + 1) * p + q + qmax);
+        s.ncols = static_cast<int32_t>(s.cols.size());
+        s.a.resize(s.cols.size() * static_cast<std::size_t>(rows));
+        for (std::size_t c = 0; c < s.cols.size(); ++c)
+            std::copy_n(matri1.ptr + int64_t{s.cols[c]} * rows, rows, s.a.data() + c * static_cast<std::size_t>(rows));
+    } else {
+        // "A" holds its fitted columns first (gather_columns); the top rows follow the node numbers.
+        s.ncols = static_cast<int32_t>(kept.size());
+        s.a.assign(matri1.ptr, matri1.ptr + int64_t{rows} * s.ncols);
+        std::vector<dcomplex>& top = series_top_rows();
+        const int64_t nf = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
+        if (static_cast<int64_t>(top.size()) == nf * zebct3.n) {
+            for (int32_t c = 0; c < s.ncols; ++c) {
+                const dcomplex* t = top.data() + int64_t{kept[static_cast<std::size_t>(c)] - 1} * nf;
+                for (int64_t r = 0; r < nf; ++r)
+                    s.a[static_cast<std::size_t>(int64_t{c} * rows + row0 + r)] -=
+                        weight[static_cast<std::size_t>(row0 + r)] * t[r];
+            }
+        }
+        top.clear();
+        top.shrink_to_fit();
+    }
+    s.qraux.resize(static_cast<std::size_t>(s.ncols));
+    if (s.ncols > 0) {
+        int32_t jpvt = 0;
+        zqrdc(s.a.data(), rows, rows, s.ncols, s.qraux.data(), &jpvt, nullptr, 0);
+    }
+    return s;
+}
+
+double largest_modulus(const std::vector<dcomplex>& p) {
+    double m = 0.0;
+    for (const dcomplex& v : p) m = std::max(m, std::abs(v));
+    return m;
+}
+
+// The nodal pressures of the unknowns X (the Fourier coefficients of the null field, the nodal pressures of
+// the coupled formulation).
+std::vector<dcomplex> nodal_pressures(const dcomplex* x) {
+    if (zebct3.formulation != kNullField) return std::vector<dcomplex>(x, x + zebct3.n);
+    std::vector<dcomplex> p;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        const float* c = xyzpt1.xyz.column(i);
+        p.push_back(fourier_pressure(x, zebct3.fourier_p, zebct3.fourier_q, c[0], c[1], c[2]));
+    }
+    return p;
+}
+
+// The largest difference at the nodes between the pressures of the solution X of the series and those of the
+// lower series solved from the weighted right-hand side WB, relative to the largest of the first.
+double lower_series_difference(LowerSeries& s, const dcomplex* x, std::vector<dcomplex> wb,
+                               const std::vector<int32_t>& kept) {
+    const int32_t rows = zebct3.rows, m = zebct3.unknowns;
+    std::vector<dcomplex> low(static_cast<std::size_t>(m));
+    if (s.ncols > 0) {
+        std::vector<dcomplex> rsd(wb.size());
+        int32_t info = 0;
+        zqrsl(s.a.data(), rows, rows, s.ncols, s.qraux.data(), wb.data(), nullptr, rsd.data(), wb.data(), rsd.data(),
+              nullptr, kQrJob, info);
+        for (int32_t i = 0; i < s.ncols; ++i) {
+            const int32_t col =
+                s.cols.empty() ? kept[static_cast<std::size_t>(i)] - 1 : s.cols[static_cast<std::size_t>(i)];
+            low[static_cast<std::size_t>(col)] = wb[static_cast<std::size_t>(i)];
+        }
+    }
+    const std::vector<dcomplex> high = nodal_pressures(x), lower = nodal_pressures(low.data());
+    std::vector<dcomplex> diff(high.size());
+    for (std::size_t i = 0; i < high.size(); ++i) diff[i] = high[i] - lower[i];
+    const double largest = largest_modulus(high);
+    return largest > 0.0 ? largest_modulus(diff) / largest : 0.0;
+}
+
+// The judgement of load case L's series: FIGURE on the terminal and the listing, and the run stopped when
+// it is above kSeriesChange.
+void judge_series(int32_t l, double figure) {
+    case_figure(kSeriesChangeFigure, l, figure, 2);
+    if (!(figure > kSeriesChange)) return;
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(figure));
+    lvlctr.set_real(6, static_cast<float>(kSeriesChange));
+    fatal_message(kKey, kSeriesNotConverged, kRefusedExit, FatalUnits::terminal_listing, 6);
 }
 
 }  // namespace
@@ -305,6 +429,7 @@ void solcn() {
     const std::vector<int32_t> kept = fitted_columns(m);
     const int32_t mk = static_cast<int32_t>(kept.size());
     gather_columns(matri1.ptr, n, kept);
+    LowerSeries lower = lower_series(n, weight, kept);
     int32_t jpvt = 0;
     zqrdc(matri1.ptr, n, n, mk, qraux.data(), &jpvt, nullptr, 0);
     // The last exact zero of R's diagonal, where the back substitution would stop.
@@ -337,6 +462,8 @@ void solcn() {
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
         for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];
+        const std::vector<dcomplex> weighted_b =
+            lower.active ? std::vector<dcomplex>(b, b + n) : std::vector<dcomplex>{};
         double weighted_rhs = 0.0;
         for (int32_t i = 0; i < n; ++i) weighted_rhs += std::norm(b[i]);
         zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
@@ -345,6 +472,7 @@ void solcn() {
         fit_residual(l, weighted_rhs > 0.0 ? std::sqrt(weighted_residual / weighted_rhs) : 0.0);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
+        if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
         nwpage(2);
         lvlctr.set_int(4, l);
         lvlctr.set_real(5, static_cast<float>(n > 0 ? std::sqrt(weighted_residual / n) : 0.0));

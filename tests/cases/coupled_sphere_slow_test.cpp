@@ -246,8 +246,8 @@ TEST(CoupledSphere, HelmholtzRowsAreThoseOfThePlainSystem) {
 
 // The pressure as a Fourier series in the null-field rows (its coefficients replaced by their analysis
 // integrals over the generating lines), at the irregular frequencies, on the meridian: measured (pulsating,
-// rigid) 0.32 % and 0.04 % at ka = pi, 0.46 % and 0.15 % at 4.4934. (On a 3-D body the coupled series is
-// refused: its residual does not tell its error.)
+// rigid) 0.32 % and 0.04 % at ka = pi, 0.46 % and 0.15 % at 4.4934. (The series on a 3-D body:
+// coupled_series_slow_test.)
 TEST(CoupledSphere, FourierSeriesAtTheIrregularFrequencies) {
     for (double ka : {kKaJ0, kKaJ1}) {
         CoupledRun c{true, true, ka};

@@ -1,7 +1,8 @@
 // Null-field systems whose equations cannot fix the Fourier unknowns, run by the built zebsolve: a system
 // with fewer null-field rows of some azimuthal order than Fourier unknowns of that order is refused at
 // set-up with its numbered message and exit 3, and one that has enough rows on paper but whose triangular
-// factor loses rank (the same rows twice) runs with a warning on the listing.
+// factor loses rank (the same rows twice) is solved with a warning on the listing (the series is then
+// judged by the solution, SOLCN 9 and 12, as any other).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,7 +87,9 @@ TEST(NullFieldRank, SystemsWithTooFewRowsOfSomeOrderAreRefusedAtSetUp) {
             // Before the assembly: no solution begins.
             EXPECT_EQ(run.listing.find(zebtest::message_text("SOLCN", 1, kEnglish)), std::string::npos);
         } else {
-            EXPECT_EQ(run.exit_code, 0) << run.terminal;
+            // Past the set-up the solution runs; whether these one-element-a-face spheres then hold the
+            // series is the solution's own judgement (SOLCN 9, 12).
+            EXPECT_NE(run.listing.find(zebtest::message_text("SOLCN", 4, kEnglish)), std::string::npos) << run.terminal;
             EXPECT_EQ(run.listing.find(refusal), std::string::npos);
         }
     }
@@ -108,7 +111,7 @@ TEST(NullFieldRank, ALossOfRankIsWarnedOnTheListing) {
         SCOPED_TRACE(r.origins);
         const RunResult run =
             null_field_run(false, 4, 0, 2, std::string("ORIGINS\nNUMBER 2\n") + r.origins + "CLOSENOD DESACTIV\n");
-        EXPECT_EQ(run.exit_code, 0) << run.terminal;
+        EXPECT_NE(run.listing.find(zebtest::message_text("SOLCN", 4, kEnglish)), std::string::npos) << run.terminal;
         EXPECT_EQ(run.listing.find(warning) != std::string::npos, r.warned) << run.listing;
     }
 }

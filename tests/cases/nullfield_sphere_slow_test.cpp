@@ -39,9 +39,10 @@ struct NullRun {
     std::string origins;  // ORIGINS command, empty for the default origin
     int time_sign = 0;
     int fourier_p = 8, fourier_q = 0;
-    int cube_cuts = 3;       // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
-    int max_degree = 0;      // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
-    std::string requests{};  // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
+    int cube_cuts = 3;            // the three-dimensional mesh: cube faces cut 3 x 3, 164 nodes
+    int max_degree = 0;           // MAXDEGRE, when not the default (20 on a meridian, 8 otherwise)
+    std::string requests{};       // result commands (FARFIELD, NEARFIEL, IMPEDANC ...) put before END
+    bool may_be_refused = false;  // a run ended with exit 3 is reported to the test, not failed here
 };
 
 // Stage observer: when the solved unknowns stand in "B", keeps the solutions in the layout of keep_solution,
@@ -111,6 +112,7 @@ Result run(const NullRun& c) {
     res.listing = zebtest::read_file("sphere.lst");
     res.terminal = r.terminal;
     const zebtest::SurfacePressures s = zebtest::read_solution();
+    if (r.exit_code == 3 && c.may_be_refused) return res;
     if (r.exit_code != 0 || s.n != int(nodes.size())) {
         ADD_FAILURE() << c.name << "\n" << r.terminal;
         return res;
@@ -180,35 +182,46 @@ int occurrences(const std::string& s, const std::string& text) {
 }
 
 // A Fourier series about the centre holds the pressure of a wave along its axis, but one off the axis only as
-// far as its orders q reach: the relative residual of each load case's fit is printed on the terminal and the
-// listing, and a wave whose residual shows that the series cannot follow it is warned on the terminal (the
-// pulsating case 1 never). Measured on these 164 nodes: along the axis residual 0.0027 and 0.19 % off;
-// FOURIER 6 2 at (50, 20) degrees, ka 0.7, 0.018 and 1.0 % (not warned, below 0.02); FOURIER 5 3, 0.025 and
-// 1.5 %; FOURIER 8 0, 0.66 and 76 %.
-TEST(NullFieldSphere, FourierSeriesThatCannotFollowTheWaveIsWarned) {
+// far as its orders q and its cosines in theta reach. Each load case prints its relative residual and the
+// difference of its nodal pressures from those of the series one lower in P and Q (SOLCN 8, 11); a residual
+// above 0.1 (the orders q of the wave beyond Q, SOLCN 9) or a difference above 1 % (SOLCN 12) stops the run.
+// Measured (the pulsation, case 1, never refused): along the axis, FOURIER 8 0 on 164 nodes, 0.19 %; FOURIER
+// 6 2 on 290 nodes in a wave along x, ka 0.5, difference 9.4 % (exit 0 and 11 % off before); FOURIER 5 3 there
+// 0.81 % and 1.7 % off (13.6 % before: the node at the pole took its series at phi = 0), the same under +IWT;
+// FOURIER 8 0 at (50,
+// 20) degrees, residual 0.66 (warned, 76 % off, before); FOURIER 2 0 along the axis, ka 1, difference 31 %
+// (warned, 5.6 % off, before).
+TEST(NullFieldSphere, FourierSeriesThatDoesNotHoldThePressureIsRefused) {
+    NullRun axial{"FOURIER 8 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, ""};
+    NullRun short_q{"FOURIER 6 2 on 290 nodes, wave along x, ka 0.5", false, true, 0.5, 90.0, 0.0, "", 0, 6, 2, 4};
+    NullRun pole{"FOURIER 5 3 on 290 nodes, wave along x, ka 0.5", false, true, 0.5, 90.0, 0.0, "", 0, 5, 3, 4};
+    NullRun pole_plus{
+        "FOURIER 5 3 on 290 nodes, wave along x, ka 0.5, +IWT", false, true, 0.5, 90.0, 0.0, "", 1, 5, 3, 4};
+    NullRun no_q{"FOURIER 8 0, wave at (50, 20), ka 1", false, true, 1.0, 50.0, 20.0, ""};
+    NullRun short_p{"FOURIER 2 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, "", 0, 2, 0};
     const struct {
         NullRun run;
-        bool warned;
-        double tolerance;  // of the wave's pressure, about twice the error measured
-    } cases[] = {
-        {{"FOURIER 8 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, ""}, false, 6e-3},
-        {{"FOURIER 6 2, wave at (50, 20), ka 0.7", false, true, 0.7, 50.0, 20.0, "", 0, 6, 2}, false, 2.5e-2},
-        {{"FOURIER 5 3, wave at (50, 20), ka 0.7", false, true, 0.7, 50.0, 20.0, "", 0, 5, 3}, true, 4e-2},
-        {{"FOURIER 8 0, wave at (50, 20), ka 1", false, true, 1.0, 50.0, 20.0, ""}, true, 0.0},
-    };
+        int refusal;       // SOLCN message that stops the run, 0 for none
+        double tolerance;  // of the wave's pressure when it runs, about twice the error measured
+    } cases[] = {{axial, 0, 6e-3},       {short_q, 12, 0.0}, {pole, 0, 3.4e-2},
+                 {pole_plus, 0, 3.4e-2}, {no_q, 9, 0.0},     {short_p, 12, 0.0}};
     const std::string residual = "relative least-squares residual";
-    const std::string warning = "the FOURIER series of the surface does not follow the pressure";
-    for (const auto& c : cases) {
+    const std::string difference = "FOURIER series against the one lower in P and Q, difference";
+    for (auto c : cases) {
         SCOPED_TRACE(c.run.name);
+        c.run.may_be_refused = true;
         const Result r = run(c.run);
-        ASSERT_EQ(r.exit_code, 0);
-        EXPECT_EQ(occurrences(r.terminal, residual), c.warned ? 3 : 2) << r.terminal;
-        EXPECT_EQ(occurrences(r.listing, residual), c.warned ? 3 : 2);
-        EXPECT_EQ(occurrences(r.terminal, warning), c.warned ? 1 : 0) << r.terminal;
-        EXPECT_EQ(occurrences(r.listing, warning), c.warned ? 1 : 0);
-        if (c.tolerance > 0.0) {
-            EXPECT_LT(r.wave, c.tolerance);
+        ASSERT_EQ(r.exit_code, c.refusal != 0 ? 3 : 0) << r.terminal;
+        // The pulsation (case 1) passes both checks; the wave's figures follow, then its refusal.
+        EXPECT_EQ(occurrences(r.listing, residual), c.refusal == 9 ? 3 : 2) << r.listing;
+        EXPECT_EQ(occurrences(r.terminal, difference), c.refusal == 9 ? 1 : 2) << r.terminal;
+        if (c.refusal != 0) {
+            const char* why = c.refusal == 9 ? "the FOURIER series of the surface does not follow the pressure"
+                                             : "the series has not converged";
+            EXPECT_EQ(occurrences(r.terminal, why), 1) << r.terminal;
+            continue;
         }
+        EXPECT_LT(r.wave, c.tolerance);
         EXPECT_LT(r.pulsating, 6e-3);
     }
 }

@@ -147,10 +147,12 @@ inline const std::vector<Word>& words() {
 //                XOY, so that the whole meridian is symmetric about its geometry plane
 //   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
 //                r cos(theta) leaves at theta = pi / 2
+//   series       with SOLVING COUPLING, PRESSURE FOURIER 8 0 (MAXDEGRE 8; a meridian 8 0 with MAXDEGRE 20)
+//   seriesq      with SOLVING COUPLING, PRESSURE FOURIER 6 2 (MAXDEGRE 8), orders q != 0 in the series
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax", "nodisp",       "fine",
-    "axialwave",    "origins",     "irregular",       "quarter",     "eighth", "planeorigins", "rounded",
-    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",  "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",  "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator", "series",       "seriesq"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -538,8 +540,14 @@ inline std::string formulation_commands(const Options& o) {
                   << '\n';
             break;
         case Formulation::kCoupling:
-            s << "SOLVING COUPLING\nPRESSURE\nQUADRATI\nMAXDEGRE\n4\nINTEGRAT\n"
-              << gauss << (axi ? " 16 16" : " 4 4") << '\n';
+            if (o.has("series") || o.has("seriesq"))
+                s << "SOLVING COUPLING\nPRESSURE\nFOURIER\nFOURIER\n"
+                  << (o.has("seriesq") ? "6 2" : "8 0") << "\nMAXDEGRE\n"
+                  << (axi ? 20 : 8) << "\nINTEGRAT\n"
+                  << gauss << (axi ? " 16 16" : " 10 10") << '\n';
+            else
+                s << "SOLVING COUPLING\nPRESSURE\nQUADRATI\nMAXDEGRE\n4\nINTEGRAT\n"
+                  << gauss << (axi ? " 16 16" : " 4 4") << '\n';
             break;
     }
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";

@@ -103,7 +103,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory wave surface origins", right(0.071)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
         {"3d nullfourier memory pulsating surface", right(0.028)},
-        {"3d nullfourier memory wave surface fine", right(0.061)},
+        {"3d nullfourier memory wave surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface axialwave", right(0.029)},
         {"3d nullfourier memory pulsating surface fine", right(0.0047)},
         {"3d nullfourier memory pulsating surface fewrows", refused("INIDAT", 24)},
@@ -113,6 +113,25 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl0 nullfourier memory wave surface", right(3.4e-05)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
+        // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
+        // against the series one lower (SOLCN 12 above 1 %): right in a wave off the axis too (the rows of the
+        // orders q != 0 cannot be met and leave the Helmholtz rows alone); on the coarse 74-node sphere the
+        // last term of the pulsation's series moves the pressures by 1.4 %, and at ka = pi on 164 nodes those
+        // of both loads by 1.4 %: refused (the irregular frequencies on a finer mesh: coupled_series_slow_test).
+        // Origins on the axis z serve as the centre does; origins off it, about which the body is not
+        // symmetric, leave the series unconverged (refused). Orders q != 0 in the series are refused before
+        // any work (NOTAVL 5), and so is the pre-generation, whose left inverse does not judge the series
+        // (NOTAVL 2).
+        {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
+        {"3d coupling memory pulsating surface series fine", right(0.0075)},
+        {"3d coupling memory wave surface series", right(0.035)},
+        {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
+        {"3d coupling memory wave surface series origins fine", refused("SOLCN", 12)},
+        {"3d coupling memory wave surface series lineorigins fine", right(0.0072)},
+        {"3d coupling memory wave surface series axialwave irregular fine", refused("SOLCN", 12)},
+        {"3d coupling memory pulsating surface series irregular fine", refused("SOLCN", 12)},
+        {"3d coupling memory wave surface seriesq", refused("NOTAVL", 5)},
+        {"3d coupling memory wave surface series +iwt prepost", refused("NOTAVL", 2)},
         {"axi coupling memory wave surface", right(0.00031)},
         {"obl2 coupling memory wave surface", right(0.00022)},
         {"3d nullfourier memory pulsating surface inside", refused("VEROC", 22)},
@@ -258,13 +277,13 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory wave surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory plugin surface +iwt", refused("VEROC", 19)},
         {"3d baffle memory several surface +iwt", refused("VEROC", 19)},
-        // A load that varies round the axis z under +IWT: the +IWT figures are the -IWT ones (far field 1.5 %
-        // for the point source, 2.0 % for the wave off the axis; surface 7.0 %, near field 1.7 %), where the
-        // basis exp(-i q phi) conjugated with the rows had left them 5.7 %, 51 %, 43 % and 12 % off.
-        {"3d nullfourier memory source bistatic +iwt", right(0.03)},
-        {"3d nullfourier memory wave bistatic +iwt", right(0.041)},
-        {"3d nullfourier memory source surface +iwt", right(0.14)},
-        {"3d nullfourier memory source near +iwt", right(0.034)},
+        // A load that varies round the axis z under +IWT: the series (6 2) has not converged for the point
+        // source off the centre nor for the wave off the axis (its figures were those of -IWT, surface 7.0 %),
+        // refused as under -IWT; the orders q != 0 under +IWT run in nullfield_sphere_slow_test.
+        {"3d nullfourier memory source bistatic +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory wave bistatic +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory source surface +iwt", refused("SOLCN", 12)},
+        {"3d nullfourier memory source near +iwt", refused("SOLCN", 12)},
         {"obl2 nullfourier memory wave surface +iwt", right(2.9e-05)},
         // SOLVING COUPLING from fifteen origins at 0.75 of the radius: the null-field rows, integrated 4 x 4,
         // do not hold the pressures (relative residual 0.41 and 0.15; the surface 101 % and 70 % off); seven
@@ -661,7 +680,7 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory plugin surface", refused("NOTAVL", 2)},
         {"axi coupling memory plugin surface", refused("NOTAVL", 2)},
         {"axi nullquad memory several surface", right(0.00011)},
-        {"3d nullfourier memory source surface fine", right(0.073)},
+        {"3d nullfourier memory source surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory plugin surface fine", refused("NOTAVL", 2)},
         {"3d nullfourier memory several surface axialwave", right(0.028)},
         {"3d coupling memory source surface", right(0.043)},
@@ -842,11 +861,12 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory wave near origins", right(0.032)},
         {"3d nullquad memory pulsating imp-average origins", right(0.024)},
         {"3d nullquad memory several selfdiff origins", right(0.016)},
-        // The Fourier null field from seven origins: as right as from one origin (1.39 %, 2.0 % and 3.0 %
-        // in the same cells without them).
+        // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
+        // without them); in the wave off the axis its series has not converged, as from one origin (the
+        // series one lower 19 to 21 % away).
         {"3d nullfourier memory pulsating surface origins", right(0.026)},
-        {"3d nullfourier memory wave bistatic origins", right(0.041)},
-        {"3d nullfourier memory wave surface fine origins", right(0.063)},
+        {"3d nullfourier memory wave bistatic origins", refused("SOLCN", 12)},
+        {"3d nullfourier memory wave surface fine origins", refused("SOLCN", 12)},
     };
     return cells;
 }

@@ -169,11 +169,11 @@ TEST(OptionRefusals, NullFieldFormulationsWithAnInteriorFluidOrCloseNodes) {
          meridian(),
          kMeridianNullField + kCloseNodes,
          {zebtest::message_text("NOTAVL", 2, 1), "SOLVING NULLFIEL", "together with ORIGINS CLOSENOD"}},
-        // The series' residual does not tell the coupled solution's error on a 3-D body (6.7 to 44 % off).
-        {"COUPLING, PRESSURE FOURIER, 3-D sphere",
+        // The orders q != 0 of a coupled series on a 3-D body pull the nodal pressures off (up to 15 ka %).
+        {"COUPLING, PRESSURE FOURIER 4 1, 3-D sphere",
          sphere(1),
          "SOLVING COUPLING\nINTEGRAT\n4 4 6 6\nMAXDEGRE\n5\nPRESSURE\nFOURIER\nFOURIER\n4 1\n",
-         {zebtest::message_text("NOTAVL", 2, 1), "SOLVING COUPLING", "together with PRESSURE FOURIER"}},
+         {"SOLVING COUPLING, PRESSURE FOURIER on a three-dimensional body", "with Q = 1", "Take FOURIER P 0"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -19,6 +19,7 @@
 #include "tests/solver/control/stage_session.h"
 #include "tests/support/axisymmetric_test_support.h"
 #include "tests/support/element_test_support.h"
+#include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -118,30 +119,63 @@ TEST(Bn2df1, ZerothOrderIsTheSolidAngle) {
     zeb::zebct3.fourier_p = 1;
     zeb::zebct3.fourier_q = 1;
     const zebtest::Element q = square(0.5, 1.5, 0.5, 1.5);
-    zeb::q8n2d(q.x, q.y, q.z, 10, 10);
     NullField nf(8, 1, 6, [](int, int b) { return cplx(b == 1 ? 1.0 : 0.0); });  // block (p, q) = (0, 0)
-    zeb::bn2df1(8, q.nodes, 10, 10);
+    zeb::bn2df1(8, q.nodes, q.x, q.y, q.z, 10, 10);
     EXPECT_NEAR(nf.row_sum(1).real(), square_angle_area(), 1e-6);
     EXPECT_NEAR(nf.row_sum(1).imag(), 0.0, 1e-15);
     // The orders q = -1 and +1 of the same element weigh with conjugate factors.
     NullField plus(8, 1, 6, [](int, int b) { return cplx(b == 2 ? 1.0 : 0.0); });
-    zeb::bn2df1(8, q.nodes, 10, 10);
+    zeb::bn2df1(8, q.nodes, q.x, q.y, q.z, 10, 10);
     NullField minus(8, 1, 6, [](int, int b) { return cplx(b == 0 ? 1.0 : 0.0); });
-    zeb::bn2df1(8, q.nodes, 10, 10);
+    zeb::bn2df1(8, q.nodes, q.x, q.y, q.z, 10, 10);
     EXPECT_NEAR(std::abs(plus.row_sum(1) - std::conj(minus.row_sum(1))), 0.0, 1e-14);
     EXPECT_GT(std::abs(plus.row_sum(1).imag()), 1e-3);
 }
 
-TEST(Bn2df1, GridPointOnTheAxisAddsNothingAndStaysFinite) {
+// The analysis of a constant pressure over a closed surface about an inner origin is the constant:
+// the zeroth-order weights of every element, summed over the sphere, make int d theta d phi / (2 pi^2) = 1.
+// Meshes whose poles of the series fall inside elements (164 nodes), at nodes (290), and triangles (the
+// collapsed square of their rule weighs with its own Jacobian). The element rules alone gave 0.963 (0.984
+// with 10 points) and 0.995 on the quadrilaterals, and the triangles, without the collapse's Jacobian, 2.19.
+TEST(Bn2df1, ConstantOverAClosedSphereIsOne) {
+    const struct {
+        const char* name;
+        zebtest::SphereMesh mesh;
+        int ng;
+    } meshes[] = {{"poles inside elements", zebtest::sphere_of_quadrilaterals(3), 4},
+                  {"poles at nodes", zebtest::sphere_of_quadrilaterals(4), 4},
+                  {"poles inside elements, 10 points", zebtest::sphere_of_quadrilaterals(3), 10},
+                  {"triangles", zebtest::sphere_of_triangles(3), 4}};
+    for (const auto& m : meshes) {
+        zebtest::kernel_run(0.0, m.ng, m.ng);
+        zeb::zebct3.fourier_p = 2;
+        zeb::zebct3.fourier_q = 1;
+        const int n = int(m.mesh.nodes.size());
+        NullField nf(n, 1, 9, [](int, int b) { return cplx(b == 1 ? 1.0 : 0.0); });  // block (p, q) = (0, 0)
+        for (const auto& e : m.mesh.elements) {
+            float x[8], y[8], z[8];
+            for (int k = 0; k < m.mesh.nne; ++k) {
+                const auto& p = m.mesh.nodes[size_t(e[size_t(k)] - 1)];
+                x[k] = float(p[0]);
+                y[k] = float(p[1]);
+                z[k] = float(p[2]);
+            }
+            zeb::bn2df1(m.mesh.nne, e.data(), x, y, z, m.ng, m.ng);
+        }
+        EXPECT_NEAR(nf.row_sum(1).real(), 1.0, 2e-4) << m.name;
+        EXPECT_NEAR(nf.row_sum(1).imag(), 0.0, 1e-12) << m.name;
+    }
+}
+
+// A point of the rule on the origin's axis (the middle of the square at z = 1, where the 3-point rule of an
+// uncut cell has its first point) adds nothing and leaves every weight finite.
+TEST(Bn2df1, PointOnTheAxisAddsNothingAndStaysFinite) {
     zebtest::kernel_run(0.0, 3, 3);
     zeb::zebct3.fourier_p = 2;
     zeb::zebct3.fourier_q = 2;
-    const zebtest::Element q = square(-1.0, 1.0, -1.0, 1.0);  // grid point (1, 1) is (0, 0, 1)
-    zeb::q8n2d(q.x, q.y, q.z, 3, 3);
-    ASSERT_EQ(std::hypot(zeb::gauss4.point(1, 1)[0], zeb::gauss4.point(1, 1)[1]),
-              0.0);  // rules list the middle point first
+    const zebtest::Element q = square(-1.0, 1.0, -1.0, 1.0);
     NullField nf(8, 1, 15, [](int, int) { return cplx(1.0, 1.0); });
-    zeb::bn2df1(8, q.nodes, 3, 3);
+    zeb::bn2df1(8, q.nodes, q.x, q.y, q.z, 3, 3);
     for (int c = 1; c <= 8; ++c) EXPECT_TRUE(std::isfinite(std::abs(nf.at(8 + 1 + 1, c)))) << c;
 }
 

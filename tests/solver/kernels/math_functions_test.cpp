@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -270,6 +271,32 @@ TEST(Besj, ErrorCodes) {
     zeb::besj(1.0f, 28, bj, 1e-3f, ier);
     EXPECT_EQ(ier, 3);
     EXPECT_EQ(bj, 0.0f);
+}
+
+// The series' functions cos(p theta) exp(-i q phi): off the axis the pressure is their sum with the
+// coefficients; on the z axis the orders q != 0 have only their mean round the axis, 0, so that a node at a
+// pole of the series takes the terms q = 0 alone (with phi = 0 it took the sum of every order's coefficients).
+TEST(FourierFunctions, PressureIsTheSumOffTheAxisAndTheOrdersZeroOnIt) {
+    const int32_t pmax = 2, qmax = 1;
+    std::vector<std::complex<double>> a(9), e(9);
+    for (std::size_t b = 0; b < a.size(); ++b) a[b] = {1.0 + double(b), 0.5 * double(b)};
+    const double x = 0.3, y = -0.4, z = 0.5;
+    zeb::fourier_functions(pmax, qmax, x, y, z, e.data());
+    std::complex<double> sum = 0.0;
+    for (std::size_t b = 0; b < a.size(); ++b) sum += a[b] * e[b];
+    const double theta = std::atan2(0.5, z), phi = std::atan2(y, x) + 2.0 * kPi;
+    EXPECT_NEAR(std::abs(e[2 * 3 + 2] - std::cos(2 * theta) * std::polar(1.0, -phi)), 0.0, 1e-15);  // (p, q) = (2, 1)
+    EXPECT_NEAR(std::abs(zeb::fourier_pressure(a.data(), pmax, qmax, x, y, z) - sum), 0.0, 1e-13);
+    for (double pole : {1.0, -1.0}) {
+        zeb::fourier_functions(pmax, qmax, 0.0, 0.0, pole, e.data());
+        std::complex<double> orders_zero = 0.0;
+        for (int32_t p = 0; p <= pmax; ++p) {
+            EXPECT_EQ(e[std::size_t(3 * p)], 0.0) << p;
+            EXPECT_EQ(e[std::size_t(3 * p + 2)], 0.0) << p;
+            orders_zero += a[std::size_t(3 * p + 1)] * std::cos(p * std::acos(pole));
+        }
+        EXPECT_NEAR(std::abs(zeb::fourier_pressure(a.data(), pmax, qmax, 0.0, 0.0, pole) - orders_zero), 0.0, 1e-13);
+    }
 }
 
 }  // namespace

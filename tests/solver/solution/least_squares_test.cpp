@@ -33,6 +33,9 @@ protected:
         b_.assign(static_cast<std::size_t>(n), cd{});
         for (cd& v : b_) v = cd(u(gen), u(gen));
         zebct3.formulation = kNullField;
+        // Random rows are no body's: the residual checks of a three-dimensional body's null field (a large
+        // residual refused) do not apply.
+        zebct3.geometry = kGeometryAxi;
         zebct3.n = m;
         zebct3.rows = n;
         zebct3.unknowns = m;
