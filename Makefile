@@ -32,9 +32,10 @@ test: deps
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure -j $(JOBS)
 
 # The quick set (no slow tests, no sanitizers, no fuzzing) in build/release, with the tests switched on
-# whatever configured it before (make example builds without them).
+# whatever configured it before (make example builds without them) and the slow tests left out of the
+# build as well as out of the run (configure again with -DZEB_SLOW_TESTS=ON to build them there).
 quick: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DZEB_TESTS=ON
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DZEB_TESTS=ON -DZEB_SLOW_TESTS=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS) -LE slow
 

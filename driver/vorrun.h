@@ -32,22 +32,26 @@ bool solver_can_hold(std::string_view frequency);
 
 // ---- Edits of the command text ----
 
-// Replaces the first line of TEXT that begins, after blanks only (a tab is not a blank), with the eight
-// capitals KEY by NEW_LINE, keeping its line end (the line feed, and a carriage return before it). A
-// longer old line keeps its length, its rest blanked; a shorter one makes the text grow. On failure
-// TEXT is unchanged and MESSAGE holds the text to print: WORD names the command in it ("GENERATION").
+// Replaces the command KEY (one of the solver's keywords, "GENERATI") that the solver uses, the last one
+// its command loop reads before its end command, found as the loop finds it (the first word of a record,
+// abbreviated and in any case as the solver takes it, comments and title lines passed over), by NEW_LINE,
+// keeping the line end (the line feed, and a carriage return before it). The whole line is replaced when
+// only blanks stand before the command, else the line from the command on. A longer old text keeps its
+// length, its rest blanked; a shorter one makes the text grow. On failure TEXT is unchanged and MESSAGE
+// holds the text to print: WORD names the command in it ("GENERATION").
 bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
                           std::string& message);
 
-// The frequency edit: when the first FREQUENC line (found as by replace_keyword_line) holds nothing after
+// The frequency edit: when the FREQUENC command (found as by replace_keyword_line) holds nothing after
 // the keyword but blanks or a comment and the next record the solver reads begins with a number, that
-// record is replaced by FREQUENCY (the value stands on its own record); otherwise the keyword's line
-// becomes "FREQUENC = " followed by FREQUENCY. On failure TEXT is unchanged and MESSAGE is set.
+// record is replaced by FREQUENCY (the value stands on its own record); otherwise the command is replaced
+// by "FREQUENC = " followed by FREQUENCY. On failure TEXT is unchanged and MESSAGE is set.
 bool replace_frequency(std::string& text, std::string_view frequency, std::string& message);
 
 // ---- Files ----
 
-// The whole of PATH into TEXT; on failure ERROR holds the platform's report for the name.
+// The whole of PATH into TEXT; on failure ERROR holds the platform's report for the name, or says that
+// PATH is not a regular file (a FIFO is refused, never waited on).
 bool read_whole_file(const std::string& path, std::string& text, std::string& error);
 
 // Replaces PATH by TEXT: a new file created exclusively under a random name in PATH's directory is
@@ -66,8 +70,9 @@ bool move_listing(const std::string& from, const std::string& to, std::string& e
 std::vector<std::string> child_environment(char* const* parent);
 
 // Runs PROGRAM (an absolute path) with ARGS as its arguments and ENV as its environment, directly (no
-// shell), and waits for its end: its exit status, or 128 plus the signal that ended it (ERROR then names
-// the program and the signal); -1 when it could not be started (ERROR then holds the report).
+// shell), set to end when the driver dies (SIGTERM, or SIGKILL when SIGTERM is ignored), and waits for its end: its
+// exit status, or 128 plus the signal that ended it (ERROR then names the program and the signal); -1 when it could not
+// be started (ERROR then holds the report).
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
                 std::string& error);
 

@@ -1,6 +1,7 @@
 // zebvorrun's run: the checks, the edit of the command file, the two children started directly from
 // their program files beside the driver, the moves of the listings and the checks of the result files.
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,69 @@ sigset_t interrupt_set() {
     return set;
 }
 
+// The signal a child gets when the driver dies: SIGTERM, which the programs end on as on any
+// interruption, or SIGKILL when SIGTERM was ignored from the start (the child would ignore it too).
+int death_signal() {
+    struct sigaction old {};
+    if (::sigaction(SIGTERM, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+        return SIGKILL;
+    return SIGTERM;
+}
+
+// Starts PROGRAM as a child with ARGV and ENVP, its signal mask MASK: the child is told to end when the
+// driver dies (a driver killed by SIGKILL cannot pass anything on), before it runs the program. RC is 0,
+// or the reason the program could not be started. Between the fork and the exec the child calls only
+// what is safe there.
+pid_t start_child(const std::string& program, char* const* argv, char* const* envp, const sigset_t& mask, int& rc) {
+    const int on_death = death_signal();
+    const pid_t driver = ::getpid();
+    int report[2];  // the reason an exec failed, from the child; closed by a successful exec
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        rc = errno;
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        // The interruptions the driver catches get their default action back before they are let
+        // through: one that came meanwhile ends the child as it would end the program.
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        for (int sig : kInterruptSignals) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+                ::sigaction(sig, &default_action, nullptr);
+        }
+        int err = 0;
+        if (::prctl(PR_SET_PDEATHSIG, on_death) != 0) {
+            err = errno;
+        } else if (::getppid() != driver) {
+            ::raise(on_death);  // the driver died before the request took effect
+        } else {
+            ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+            ::execve(program.c_str(), argv, envp);
+            err = errno;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    rc = pid < 0 ? errno : 0;
+    ::close(report[1]);
+    if (pid > 0) {
+        int err = 0;
+        ssize_t got = 0;
+        while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof err)) {
+            rc = err;
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::close(report[0]);
+    return pid;
+}
+
 }  // namespace
 
 void catch_interruptions() {
@@ -100,13 +164,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     const sigset_t interrupts = interrupt_set();
     sigset_t mask;
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
+    int rc = 0;
+    const pid_t pid = start_child(program, argv.data(), envp.data(), mask, rc);
     if (rc == 0) running_child = pid;
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     if (rc != 0) {
@@ -225,6 +284,15 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return 128 + sig;
     };
 
+    // A listing saved by a driver that was killed (SIGKILL leaves no time to put it back) is the user's:
+    // this run would save CASE.lst over it.
+    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
+    if (exists(saved)) {
+        std::cerr << saved << " holds the listing that a killed run of zebvorrun saved: rename it to " << listing
+                  << " (or delete it), then run again !\n";
+        return kExitDriverError;
+    }
+
     // The command file, edited in memory; it is replaced only when both edits succeeded.
     const std::string command_file = name + ".zeb";
     std::string text;
@@ -243,7 +311,6 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return kExitDriverError;
     }
 
-    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
     auto move = [&](const std::string& from, const std::string& to) {
         if (move_listing(from, to, error)) return true;
         std::cerr << error;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "driver/vorrun.h"
 #include "runtime/platform/job_name.h"
+#include "runtime/platform/keywords.h"
 
 namespace zeb::vorrun {
 
@@ -111,21 +113,89 @@ void replace_line(std::string& text, Line line, std::string_view new_line) {
     }
 }
 
-// The first line of TEXT that begins, after blanks only (a tab is not a blank), with the eight capitals
-// KEY, and the position of KEY in it; false with MESSAGE set when there is none or it has no line end.
-bool find_keyword_line(const std::string& text, std::string_view key, std::string_view word, Line& line,
-                       std::size_t& at, std::string& message) {
-    at = text.find(key);
-    std::size_t line_start = 0;
-    for (; at != std::string::npos; at = text.find(key, at + 1)) {
-        std::size_t b = at;
-        while (b > 0 && text[b - 1] == ' ') --b;
-        if (b == 0 || text[b - 1] == '\n') {
-            line_start = b;
-            break;
+// The characters of a line that the solver's reader takes, in their columns: the first 80, tabs as
+// blanks, comments blanked (a closed "*...*", an open "*" to the line's end), what stands up to the last
+// "?" blanked, letters in upper case. SKIPPED: the reader passes over the line as if it were not there
+// (an open "*" in its first column).
+std::string read_columns(std::string_view line, bool& skipped) {
+    constexpr std::size_t kLineChars = 80;
+    std::string s(line.substr(0, std::min(line.size(), kLineChars)));
+    bool comment = false;
+    std::size_t open_at = std::string::npos;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '*') {
+            comment = !comment;
+            open_at = comment ? i : std::string::npos;
+            s[i] = ' ';
+        } else if (comment || s[i] == '\t') {
+            s[i] = ' ';
+        } else if (s[i] >= 'a' && s[i] <= 'z') {
+            s[i] = static_cast<char>(s[i] - 'a' + 'A');
         }
     }
-    if (at == std::string::npos) {
+    skipped = open_at == 0;
+    const std::size_t answer = s.rfind('?');
+    if (answer != std::string::npos) std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(answer) + 1, ' ');
+    return s;
+}
+
+bool separates(char c) { return c == ' ' || c == ',' || c == '/' || c == '=' || c == '&'; }
+
+// The last command of TEXT that the solver's command loop reads as the command KEY (one of its
+// keywords), before its end command: the first word of a record (a line not continued from the one
+// before by "&", or what follows a "/" or a "=") that names KEY by the solver's rule, in either language
+// (both rows name FREQUENC and GENERATI by the same abbreviations, FREQ or G). Title lines at the head
+// are passed over. LINE and AT are its line and its position; false with MESSAGE set when there is none
+// or its line has no line end. WORD names the command in the message ("GENERATION").
+bool find_keyword_line(const std::string& text, std::string_view key, std::string_view word, Line& line,
+                       std::size_t& at, std::string& message) {
+    static const auto french = keywords::names(keywords::kSolverFrench);
+    static const auto english = keywords::names(keywords::kSolverEnglish);
+    const auto names = [&](std::string_view w, int32_t index) {
+        return keywords::abbreviated(french, w) == index || keywords::abbreviated(english, w) == index;
+    };
+    const auto entry = std::find(keywords::kSolverEnglish.begin(), keywords::kSolverEnglish.end(), key);
+    const auto key_index = static_cast<int32_t>(entry - keywords::kSolverEnglish.begin() + 1);
+    bool found = false, head = true, continued = false, ended = false;
+    for (std::size_t start = 0; start < text.size() && !ended;) {
+        const Line l = line_at(text, start);
+        const std::size_t feed = text.find('\n', start);
+        start = feed == std::string::npos ? text.size() : feed + 1;
+        const std::string_view raw = std::string_view(text).substr(l.start, l.end - l.start);
+        if (head && !raw.empty() && raw[0] == '*') continue;  // a title line
+        head = false;
+        bool skipped = false;
+        const std::string s = read_columns(raw, skipped);
+        if (skipped) continue;
+        bool record_start = !continued;
+        const std::size_t last = s.find_last_not_of(' ');
+        continued = last != std::string::npos && s[last] == '&';
+        for (std::size_t i = 0; i < s.size() && !ended;) {
+            if (s[i] == '/' || s[i] == '=') {
+                record_start = true;
+                ++i;
+                continue;
+            }
+            if (separates(s[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t e = i;
+            while (e < s.size() && !separates(s[e])) ++e;
+            if (record_start) {
+                const std::string_view w = std::string_view(s).substr(i, e - i);
+                ended = names(w, keywords::kEndCommand);
+                if (names(w, key_index)) {
+                    found = true;
+                    line = l;
+                    at = l.start + i;
+                }
+            }
+            record_start = false;
+            i = e;
+        }
+    }
+    if (!found) {
         message = "Can't find " + std::string(word) + " command in ZEB file !";
         return false;
     }
@@ -133,8 +203,15 @@ bool find_keyword_line(const std::string& text, std::string_view key, std::strin
         message = "Can't find " + std::string(word) + " command end in ZEB file !";
         return false;
     }
-    line = line_at(text, line_start);
     return true;
+}
+
+// Replaces the command at AT on LINE by NEW_LINE: the whole line when only blanks (or tabs) stand before
+// the command, else from the command on, what stands before it on the line (other records) kept.
+void replace_command(std::string& text, Line line, std::size_t at, std::string_view new_line) {
+    const std::string_view before = std::string_view(text).substr(line.start, at - line.start);
+    if (before.find_first_not_of(" \t") != std::string_view::npos) line.start = at;
+    replace_line(text, line, new_line);
 }
 
 // Whether TEXT holds nothing the solver's reader would take: blanks,
@@ -163,7 +240,7 @@ bool replace_keyword_line(std::string& text, std::string_view key, std::string_v
     Line line;
     std::size_t at = 0;
     if (!find_keyword_line(text, key, word, line, at, message)) return false;
-    replace_line(text, line, new_line);
+    replace_command(text, line, at, new_line);
     return true;
 }
 
@@ -192,14 +269,22 @@ bool replace_frequency(std::string& text, std::string_view frequency, std::strin
             break;
         }
     }
-    replace_line(text, line, "FREQUENC = " + std::string(frequency));
+    replace_command(text, line, at, "FREQUENC = " + std::string(frequency));
     return true;
 }
 
 bool read_whole_file(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO with no writer is refused instead of waited on for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = platform_report(path, errno);
+        return false;
+    }
+    struct stat st {};
+    const bool examined = ::fstat(fd, &st) == 0;
+    if (!examined || !S_ISREG(st.st_mode)) {
+        error = examined ? path + ": not a regular file\n" : platform_report(path, errno);
+        ::close(fd);
         return false;
     }
     text.clear();

@@ -7,6 +7,7 @@
 #include "runtime/fatal.h"
 #include "runtime/messages.h"
 #include "runtime/platform/job_name.h"
+#include "runtime/platform/keywords.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -38,19 +39,9 @@ constexpr int kShownNameTexts = 10;     // the name shown in the message, up to 
 
 void getcmd(std::span<const Name8> table, int32_t ntab, std::string_view word, int32_t& index) {
     const Name8 w(word);
-    const std::size_t l = w.trimmed().size();
-    index = 0;
-    if (l == 0) return;
-    for (int32_t i = 1; i <= ntab; ++i) {
-        const Name8& entry = table[static_cast<std::size_t>(i - 1)];
-        if (!entry.same_start(w.view(), l)) continue;
-        // A keyword given whole wins over the longer ones it begins (TIME beside TIMEDEP).
-        if (entry.trimmed().size() == l) {
-            index = i;
-            break;
-        }
-        index = index == 0 ? i : -i;
-    }
+    index =
+        keywords::abbreviated(table.first(std::min(table.size(), static_cast<std::size_t>(std::max(ntab, 0)))), word);
+    if (w.blank()) return;
     const int k = reader_detail::language_row();
     if (index == 0) {
         reader_detail::say(" " + std::string(kUnknown[k]) + w.str());

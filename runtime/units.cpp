@@ -88,11 +88,14 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
     // An input file (the command file, a macro file, the message file) is only ever read: opened for
-    // reading, no unit mix-up can write into it.
+    // reading, no unit mix-up can write into it. It must be a regular file: a FIFO is refused instead of
+    // waited on for a writer that never comes.
     opts.read_only = kind == Opening::Input || read_only_file(path);
+    opts.regular_only = kind == Opening::Input;
 
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
+    if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
     const int err = errno;
     if (kind == Opening::Direct) {
         errlv0("OPNFD   ");

@@ -3,6 +3,7 @@
 #include "runtime/platform/interrupts.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -97,6 +98,24 @@ void watch(Notice notice) {
     sigaction(SIGABRT, &sa, nullptr);
     if (!kCrashHandlers) return;
     for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+}
+
+void pass_on_pending() {
+    if (!watching) return;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (int sig : kInterruptSignals) {
+        if (!sigismember(&watched, sig) || !sigismember(&pending, sig)) continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        const timespec now{0, 0};
+        if (sigtimedwait(&one, nullptr, &now) != sig) continue;
+        // The run ends on the watching thread; the caller goes no further, so that the run is not seen to
+        // end by itself meanwhile (a short one would reach its exit 0 first).
+        pthread_kill(watcher, sig);
+        for (;;) pause();
+    }
 }
 
 }  // namespace zeb::interrupts

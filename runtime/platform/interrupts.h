@@ -17,4 +17,11 @@ using Notice = void (*)(int sig, bool locked);
 // later thread inherits the blocked signals. A second call does nothing.
 void watch(Notice notice);
 
+// Passes the interruptions pending on the calling thread to the watching thread. A signal raised in a
+// thread (raise() in a plug-in, say) stays pending there, blocked, where the watch never sees it: a caller
+// of code that is not the program's own calls this after it, so that such a signal ends the run as one
+// sent from outside does. When it passed one on, the call does not return: the calling thread waits for
+// the end of the process, which the watching thread brings.
+void pass_on_pending();
+
 }  // namespace zeb::interrupts

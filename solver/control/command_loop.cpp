@@ -9,26 +9,20 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/platform/keywords.h"
 #include "runtime/reader.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
 
 namespace zeb {
 
-const std::array<Name8, kCommands> kCommandsFrench{
-    "POINTS",   "ELEMENTS", "IMPRESSI", "MATERIAU", "FREQUENC", "SYMETRIE", "INTEGRAT", "CHAMPLOI", "DEGREMAX",
-    "RESOLUTI", "HARMONIQ", "PHASEDEP", "SELECT",   "POINTEXT", "FOURIER",  "ALGORITH", "GENERATI", "PROPAGAT",
-    "IMPEDANC", "CHAMPPRO", "INTERPOL", "PRESSION", "ORIGINES", "AUTODIFF", "RESULTAT", "PROBLEME", "NORMALCN",
-    "INTEGAXI", "ANALYSE",  "TEMPS",    "INFONOEU", "FLUIDE",   "LANGUE",   "LANGUAGE", "FIN"};
-const std::array<Name8, kCommands> kCommandsEnglish{
-    "NODES",    "ELEMENTS", "PRINTING", "MATERIAL", "FREQUENC", "SYMMETRY", "INTEGRAT", "FARFIELD", "MAXDEGRE",
-    "SOLVING",  "HARMONIC", "TIMEDEP",  "SELECT",   "EXTERNAL", "FOURIER",  "ALGORITH", "GENERATI", "PROPAGAT",
-    "IMPEDANC", "NEARFIEL", "INTERPOL", "PRESSURE", "ORIGINS",  "SELFDIFF", "RESULTS",  "PROBLEM",  "NORMALNF",
-    "INTEGAXI", "ANALYSIS", "TIME",     "NODEINFO", "FLUID",    "LANGUE",   "LANGUAGE", "END"};
+// The words live with the keyword rule, where the coupling driver finds the commands it edits.
+const std::array<Name8, kCommands> kCommandsFrench = keywords::names(keywords::kSolverFrench);
+const std::array<Name8, kCommands> kCommandsEnglish = keywords::names(keywords::kSolverEnglish);
 
 namespace {
 
-constexpr int32_t kEndCommand = 35;
+constexpr int32_t kEndCommand = keywords::kEndCommand;
 constexpr int32_t kIgnoredCommand = 3;  // LECZEB 3: an unknown or ambiguous command, on the listing
 
 int32_t ignored = 0;  // records of the run whose first word named no command

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "runtime/fixed_text.h"
+#include "runtime/platform/keywords.h"
 
 namespace zeb {
 
 constexpr int kCommands = 35;
+static_assert(kCommands == keywords::kSolverCommands);
 
 // The command table, French row and English row; entry 35 (FIN, END) ends the loop.
 extern const std::array<Name8, kCommands> kCommandsFrench;

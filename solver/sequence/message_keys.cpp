@@ -77,7 +77,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"PECXES", "1 2 3"},
     {"PIABU", "1"},
     {"PIAPIB", "1 2 3"},
-    {"PIBST1", "1 2"},
+    {"PIBST1", "1 2 3"},
     {"PIBST2", "1 2 3"},
     {"PIMST1", "1 2 3 4 5 6 7"},
     {"PREAXI", "1 2 3 4 5 6 7 8 9 10 11 12 13 14"},

@@ -247,6 +247,7 @@ TEST(DamagedExchangeFiles, ZebvorlinkRefusesEachBeforeWritingOrDeletingAnything)
         {"MATA a FIFO", {}, [] { make_fifo("case/case.mata"); }, "INPERR", 8, "case.mata"},
         {"PRESB a FIFO", {}, [] { make_fifo("case/case.presb"); }, "INPERR", 8, "case.presb"},
         {"PRESM a FIFO", {}, [] { make_fifo("case.presm"); }, "INPERR", 8, "case.presm"},
+        {"the command file a FIFO", {}, [] { make_fifo("case.zeb"); }, "INPERR", 8, "case.zeb"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

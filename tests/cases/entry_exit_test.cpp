@@ -1,11 +1,17 @@
 // The solver started as a user starts it: command-line words, a command file, and its exit; and the job
 // names that the programs' dialogue refuses.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cases/command_files.h"
@@ -74,6 +80,67 @@ TEST(ProgramStart, JobNamesOutsideTheRuleAreRefusedBeforeAnyFileIsTouched) {
             EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
             EXPECT_THAT(r.out, HasSubstr(text));
             EXPECT_EQ(files(), before);
+        }
+    }
+}
+
+namespace {
+
+// Whether a program opened PATH (a FIFO) for reading while WATCHING holds: a writer's open that does not
+// wait succeeds only when a reader is there. The writer closes at once, so that a reader that waited
+// sees an empty file instead of waiting for ever.
+struct FifoWatch {
+    explicit FifoWatch(const std::string& path)
+        : thread([this, path] {
+              while (watching.load()) {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      opened = true;
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~FifoWatch() { stop(); }
+    bool stop() {
+        watching = false;
+        if (thread.joinable()) thread.join();
+        return opened.load();
+    }
+    std::atomic<bool> watching{true}, opened{false};
+    std::thread thread;
+};
+
+}  // namespace
+
+// A FIFO (or a folder) in place of the command file is refused before it is read: none waits for a
+// writer (zebvorlink, which reads it after its exchange files, has its case with those files).
+TEST(ProgramStart, ACommandFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    struct Program {
+        const char* path;
+        const char* second;  // the second command-line word
+        int code;            // the refusal's exit code
+        const char* said;
+    };
+    const std::string refusal = zebtest::message_text("INPERR", 8, 1);
+    const Program programs[] = {{"bin/zebsolve", "zeb", 3, refusal.c_str()},
+                                {"bin/zeblg", "zeb", 3, refusal.c_str()},
+                                {"bin/zebvorrun", "1000", 1, "case.zeb: not a regular file"}};
+    for (const Program& p : programs) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(p.path) + (fifo ? " FIFO" : " folder"));
+            zebtest::TempDir dir;
+            if (fifo) {
+                ASSERT_EQ(::mkfifo("case.zeb", 0644), 0);
+            } else {
+                fs::create_directory("case.zeb");
+            }
+            FifoWatch watch("case.zeb");
+            const zebtest::ChildResult r =
+                zebtest::run_child(zebtest::built(p.path), {"case", p.second}, "", {"VORNE_LANGUAGE=1"});
+            EXPECT_FALSE(watch.stop()) << "the command file was opened for reading";
+            EXPECT_EQ(r.exit_code, p.code) << r.out << r.err;
+            EXPECT_THAT(r.out + r.err, HasSubstr(p.said));
         }
     }
 }

@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using zebtest::SphereLoad;
 
 const std::string kSolver = "bin/zebsolve";
@@ -77,14 +78,22 @@ TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
 // A user's plug-in that ends the process in the incident-field step. A crash or abort(): the run dies of the
 // signal, its listing holds every line written before (the start, the reading of the commands, the
 // preparation), not 0 bytes, and the job's lock is gone (abort() left it behind). A call of exit(0): the
-// run ended with exit 0 and a listing cut at the assembly; it ends with EXITER 1 and exit 3.
+// run ended with exit 0 and a listing cut at the assembly; it ends with EXITER 1 and exit 3. A plug-in that
+// misbehaves and returns: SIGTERM raised in the solver's thread was never delivered (the run ended with 0),
+// it now ends the run as a SIGTERM from outside does; the standard output closed was reported as a disk
+// full ("Free some space on the disk"), it is now named (PIBST1 3, on the listing: the terminal is gone).
 TEST(FaultInjection, APluginEndingTheProcessLeavesTheListingWrittenSoFarAndNoLock) {
     struct Row {
         const char* fault;
-        int code;  // the exit status, 128 + the signal for a death by a signal
-        bool message;
+        int code;          // the exit status, 128 + the signal for a death by a signal
+        std::string said;  // on the listing, and on the terminal when it is still there
+        bool terminal;
     };
-    const Row rows[] = {{"segv", 128 + SIGSEGV, false}, {"abort", 128 + SIGABRT, false}, {"exit0", 3, true}};
+    const Row rows[] = {{"segv", 128 + SIGSEGV, "", false},
+                        {"abort", 128 + SIGABRT, "", false},
+                        {"exit0", 3, zebtest::message_text("EXITER", 1, 1), true},
+                        {"term", 128 + SIGTERM, "Signal 15 (SIGTERM) received: run interrupted.", true},
+                        {"close", 3, "the plug-in routine wavsrc_ closed the standard output", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
         zebtest::TempDir dir;
@@ -110,11 +119,13 @@ TEST(FaultInjection, APluginEndingTheProcessLeavesTheListingWrittenSoFarAndNoLoc
         const std::string listing = zebtest::read_file("sphere.lst");
         EXPECT_THAT(listing, HasSubstr("Incident pressure computed by the user routine, parameter 1"));
         EXPECT_THAT(listing, HasSubstr("Assembly of the system started at ")) << "the last stage line before the end";
-        if (row.message) {
-            const std::string text = zebtest::message_text("EXITER", 1, 1);
-            EXPECT_THAT(r.out, HasSubstr(text));
-            EXPECT_THAT(listing, HasSubstr(text));
+        if (!row.said.empty()) {
+            if (row.terminal) {
+                EXPECT_THAT(r.out, HasSubstr(row.said));
+            }
+            EXPECT_THAT(listing, HasSubstr(row.said));
         }
+        EXPECT_THAT(listing, Not(HasSubstr("Free some space"))) << listing;
         expect_kept(before);
     }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/listing.h"
@@ -612,7 +613,7 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
     using P = Plane;
     struct Row {
         Model model;
-        std::string requests;
+        std::string_view requests;  // both or kSelfScattering
     };
     const std::string both = kImpedance + kSelfScattering;
     const Row rows[] = {
@@ -635,9 +636,10 @@ TEST(SymmetryModels, GeometryOnlyPlanesAndDecompositionMatchTheWholeSphere) {
         const std::string what = name(m.elements) + m.symmetry.describe() +
                                  (row.requests == both ? "" : " (self-scattering without IMPEDANC)");
         SCOPED_TRACE(what);
-        const Result r = run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, row.requests);
+        const Result r =
+            run(sphere(m.elements, {}), m.symmetry, Load::kObliqueWaveAndSource, std::string(row.requests));
         if (!r.ran) continue;
-        const Errors w = compare(r, whole(wholes.at({m.elements, row.requests})), 2);
+        const Errors w = compare(r, whole(wholes.at({m.elements, std::string(row.requests)})), 2);
         print(what + " vs whole", w);
         EXPECT_LT(w.surface, kSame);
         EXPECT_LT(w.far, kSame);
@@ -739,7 +741,7 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
     const struct {
         Model model;
         Load load;
-        std::string origins;
+        std::string_view origins;  // in_xoy or on_z
         Tolerance exact;
     } rows[] = {
         {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, {0.054, 0.025, 0.025}},
@@ -748,20 +750,20 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
     };
     std::map<std::pair<Load, std::string>, Result> wholes;
     for (const auto& row : rows) {
-        const std::pair key{row.load, row.origins};
+        const std::pair key{row.load, std::string(row.origins)};
         if (wholes.count(key) != 0 || row.origins == in_xoy) continue;
-        wholes.emplace(key, run(sphere(Elements::kQuadrilaterals, {}, 2), {}, row.load, "", null_field + row.origins));
+        wholes.emplace(key, run(sphere(Elements::kQuadrilaterals, {}, 2), {}, row.load, "", null_field + key.second));
         print("NULLFIEL whole vs exact", compare(wholes.at(key), exact(row.load), 1));
     }
     for (const auto& row : rows) {
         const Model& m = row.model;
         const std::string what = std::string("NULLFIEL ") + name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
-        const Result r =
-            run(sphere(m.elements, m.symmetry.load_planes(), 2), m.symmetry, row.load, "", null_field + row.origins);
+        const Result r = run(sphere(m.elements, m.symmetry.load_planes(), 2), m.symmetry, row.load, "",
+                             null_field + std::string(row.origins));
         if (!r.ran) continue;
         if (row.origins != in_xoy) {
-            const Errors w = compare(r, whole(wholes.at({row.load, row.origins})), 1);
+            const Errors w = compare(r, whole(wholes.at({row.load, std::string(row.origins)})), 1);
             print(what + " vs whole", w);
             EXPECT_LT(w.surface, kSame);
             EXPECT_LT(w.far, kSame);

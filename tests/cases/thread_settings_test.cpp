@@ -61,7 +61,9 @@ TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
         ASSERT_EQ(lines.size(), 4u) << zebtest::read_file("sphere.lst");
         for (const std::string& line : lines)
             for (const std::string& part : c.each) EXPECT_THAT(line, ::testing::HasSubstr(part));
-        if (!c.solution.empty()) EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
+        if (!c.solution.empty()) {
+            EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
+        }
     }
 }
 

@@ -103,24 +103,6 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          "",
          kUntouched},
-        {"GENERATI after a tab",
-         {"case", "1000"},
-         {},
-         "\tGENERATI PRE-VOR\n" + no_gen,
-         1,
-         "Can't find GENERATION command in ZEB file !",
-         std::nullopt,
-         "",
-         kUntouched},
-        {"GENERATI in lower case",
-         {"case", "1000"},
-         {},
-         "generati pre-vor\n" + no_gen,
-         1,
-         "Can't find GENERATION command in ZEB file !",
-         std::nullopt,
-         "",
-         kUntouched},
         {"GENERATI after other text",
          {"case", "1000"},
          {},
@@ -133,7 +115,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         {"no line end after GENERATI",
          {"case", "1000"},
          {},
-         no_gen + "GENERATION",
+         "FREQUENC 1\nGENERATION",
          1,
          "Can't find GENERATION command end in ZEB file !",
          std::nullopt,
@@ -142,7 +124,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         {"no FREQUENC line (the GENERATI edit is not written)",
          {"case", "1000"},
          {},
-         "GENERATI\nFREQ 3\n XFREQUENC 3\nEND\n",
+         "GENERATI\nFREQUENZ 3\n XFREQUENC 3\n* FREQUENC 3\nEND\n",
          1,
          "Can't find FREQUENCY command in ZEB file !",
          std::nullopt,
@@ -229,14 +211,12 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
     }
 }
 
-// Without a listing before the run there is nothing to save or put back; a stale CASE_vor.lst of an
-// interrupted earlier run is not restored in its place.
+// Without a listing before the run there is nothing to save or put back.
 TEST(Vorrun, NoListingBeforeTheRun) {
     zebtest::TempDir dir;
     const std::string stub = zebtest::built("tests/vorrun_stub_child");
     const std::string driver = install_driver(stub, stub);
     zebtest::write_file("case.zeb", kBase);
-    zebtest::write_file("case_vor.lst", kOld);
     const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(fs::exists("case.lst"));
@@ -334,6 +314,8 @@ TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
     const Row rows[] = {
         {"value on the keyword's line", "FREQUENC 500\n", "\nFREQUENC = 1000\n"},
         {"value on its own record", "FREQUENCY\n500\n", "\nFREQUENCY\n1000\n"},
+        // The solver takes the last: the first was edited, the files made at 700 Hz with exit 0.
+        {"two commands, the last abbreviated", "FREQUENC\n500\nfreq\n700\n", "\nFREQUENC\n500\nfreq\n1000\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -382,11 +364,11 @@ TEST(Vorrun, AChildDyingOfASignalIsNamed) {
 }
 
 // The driver started on the case at 1000 Hz without waiting for it, with ENV added to its environment and
-// SIGHUP ignored when IGNORE_HUP (as under nohup); its standard error goes to err.txt.
-pid_t start_driver(const std::string& driver, const std::vector<std::string>& env, bool ignore_hup) {
+// the signals IGNORED ignored (SIGHUP as under nohup); its standard error goes to err.txt.
+pid_t start_driver(const std::string& driver, const std::vector<std::string>& env, const std::vector<int>& ignored) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (ignore_hup) std::signal(SIGHUP, SIG_IGN);
+        for (int sig : ignored) std::signal(sig, SIG_IGN);
         for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
         const int fd = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
@@ -394,6 +376,23 @@ pid_t start_driver(const std::string& driver, const std::vector<std::string>& en
         ::_exit(127);
     }
     return pid;
+}
+
+// The driver installed beside the stub in the current folder, with the case kBase and the user's listing
+// kOld there.
+std::string install_driver_on_base() {
+    const std::string stub = zebtest::built("tests/vorrun_stub_child");
+    const std::string driver = install_driver(stub, stub);
+    zebtest::write_file("case.zeb", kBase);
+    zebtest::write_file("case.lst", kOld);
+    return driver;
+}
+
+// Whether a stub that waits has written stub.ready within 30 s.
+bool stub_ready() {
+    for (int i = 0; i < 3000 && !fs::exists("stub.ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists("stub.ready");
 }
 
 // An interruption of the driver reaches the running child, which ends as the programs do (128 + the
@@ -426,15 +425,11 @@ TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         zebtest::TempDir dir;
-        const std::string stub = zebtest::built("tests/vorrun_stub_child");
-        const std::string driver = install_driver(stub, stub);
-        zebtest::write_file("case.zeb", kBase);
-        zebtest::write_file("case.lst", kOld);
-        const pid_t pid = start_driver(driver, {row.mode}, row.ignore_hup);
+        const std::string driver = install_driver_on_base();
+        const pid_t pid =
+            start_driver(driver, {row.mode}, row.ignore_hup ? std::vector<int>{SIGHUP} : std::vector<int>{});
         ASSERT_GT(pid, 0);
-        for (int i = 0; i < 3000 && !fs::exists("stub.ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists("stub.ready"));
+        ASSERT_TRUE(stub_ready());
         for (int sig : row.signals) {
             ::kill(pid, sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time to act on it, or not
@@ -455,6 +450,81 @@ TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
         EXPECT_EQ(file_or_none("case.lst"), kOld);
         EXPECT_FALSE(fs::exists("case_vor.lst"));
         EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing);
+        EXPECT_FALSE(fs::exists("case.lock"));
+    }
+}
+
+// Whether process PID has ended (gone, or a zombie that its new parent has not collected yet).
+bool ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    const std::string stat = zebtest::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren == std::string::npos || stat.substr(paren + 2, 1) == "Z";
+}
+
+// A driver killed by SIGKILL cannot pass anything on: its running child ends all the same (SIGTERM, or
+// SIGKILL when SIGTERM was ignored from the start), where it ran on to its end before. What the killed
+// driver leaves is what the README says: the user's listing saved as CASE_vor.lst, the lock file (whose lock
+// died with the driver), the children's listings as far as they got. The next run refuses to save CASE.lst
+// over CASE_vor.lst, and runs once the user has put the listing back.
+TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
+    struct Row {
+        const char* what;
+        std::string mode;  // the child that is running
+        std::vector<int> ignored;
+        std::string log_end;  // the child's last log line
+        Listings listings;    // as the killed driver leaves them
+    };
+    const std::vector<Row> rows = {
+        {"during zebsolve", "STUB_ZEBSOLVE=wait", {}, "zebsolve signal 15\n", {kSolverListing, kOld, std::nullopt}},
+        {"during zebvorlink",
+         "STUB_ZEBVORLINK=wait",
+         {},
+         "zebvorlink signal 15\n",
+         {std::nullopt, kOld, kSolverListing}},
+        {"during zebsolve, SIGTERM ignored from the start",
+         "STUB_ZEBSOLVE=wait",
+         {SIGTERM},
+         "zebsolve ignores 15\n",
+         {kSolverListing, kOld, std::nullopt}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const std::string driver = install_driver_on_base();
+        const pid_t pid = start_driver(driver, {row.mode}, row.ignored);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(stub_ready());
+        const pid_t child = static_cast<pid_t>(std::stol(zebtest::read_file("stub.ready")));
+        ASSERT_GT(child, 0);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        bool child_ended = false;
+        for (int i = 0; i < 500 && !(child_ended = ended(child)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!child_ended) ::kill(child, SIGKILL);
+        EXPECT_TRUE(child_ended) << "the child ran on after the driver's death";
+        const std::string log = file_or_none("stub.log").value_or("");
+        EXPECT_THAT(log, ::testing::EndsWith(row.log_end));
+        EXPECT_EQ(file_or_none("case.lst"), row.listings.lst);
+        EXPECT_EQ(file_or_none("case_vor.lst"), row.listings.vor);
+        EXPECT_EQ(file_or_none("case_zeb1.lst"), row.listings.zeb1);
+        EXPECT_TRUE(fs::exists("case.lock"));
+
+        const std::string refusal =
+            "case_vor.lst holds the listing that a killed run of zebvorrun saved: rename it to "
+            "case.lst (or delete it), then run again !\n";
+        const std::string zeb = zebtest::read_file("case.zeb");
+        const zebtest::ChildResult again = zebtest::run_child(driver, {"case", "1000"});
+        EXPECT_EQ(again.exit_code, 1);
+        EXPECT_EQ(again.err, refusal);
+        EXPECT_EQ(file_or_none("case_vor.lst"), kOld);
+        EXPECT_EQ(zebtest::read_file("case.zeb"), zeb);
+        fs::rename("case_vor.lst", "case.lst");
+        const zebtest::ChildResult after = zebtest::run_child(driver, {"case", "1000"});
+        EXPECT_EQ(after.exit_code, 0) << after.err;
+        EXPECT_EQ(file_or_none("case.lst"), kOld);
         EXPECT_FALSE(fs::exists("case.lock"));
     }
 }

@@ -95,6 +95,54 @@ TEST(VorrunEdits, TheFrequencyReplacesTheValueRecordOrTheKeywordLine) {
     EXPECT_EQ(text, "GENERATI\nFREQUENC");
 }
 
+// The command the solver uses is the one edited: the last FREQUENC (GENERATI) record before END, its
+// keyword abbreviated and in any case as the solver's command loop takes it. The first one was rewritten
+// before, while the solver read the last (PRE-VOR files made at the old frequency, exit 0), and FREQ or
+// frequenc were not found ("Can't find FREQUENCY command").
+TEST(VorrunEdits, TheCommandTheSolverUsesIsTheOneEdited) {
+    struct Row {
+        const char* what;
+        std::string before, after;  // empty AFTER: not found
+        bool generation = false;    // the GENERATI edit, else the FREQUENC edit
+    };
+    const std::vector<Row> rows = {
+        {"two commands: the last", "FREQUENC 100\nFREQUENC 200\nEND\n", "FREQUENC 100\nFREQUENC = 1000\nEND\n"},
+        {"abbreviated and in lower case", "frequenc 100\nfreq 200\nEND\n", "frequenc 100\nFREQUENC = 1000\nEND\n"},
+        {"shortest abbreviation", "FR\n200\nEND\n", "FR\n1000\nEND\n"},
+        {"after a tab", "\tFREQUENC 200\nEND\n", "FREQUENC = 1000\nEND\n"},
+        {"after END: not read", "FREQUENC 100\nEND\nFREQUENC 200\n", "FREQUENC = 1000\nEND\nFREQUENC 200\n"},
+        {"after FIN, abbreviated", "FREQUENC 100\nFI\nFREQUENC 200\n", "FREQUENC = 1000\nFI\nFREQUENC 200\n"},
+        {"in a comment: not read", "FREQUENC 100\n* FREQUENC 200\nX *FREQUENC 300* 1\nEND\n",
+         "FREQUENC = 1000\n* FREQUENC 200\nX *FREQUENC 300* 1\nEND\n"},
+        {"a title line at the head", "*FREQUENC 1\nFREQUENC 100\nEND\n", "*FREQUENC 1\nFREQUENC = 1000\nEND\n"},
+        {"a record after a slash", "FREQUENC 100\nNODES / FREQUENC 200\nEND\n",
+         "FREQUENC 100\nNODES / FREQUENC = 1000\nEND\n"},
+        {"a continued line: data, not a command", "FREQUENC 100\nSELECT 1 &\nFREQUENC 2\nEND\n",
+         "FREQUENC = 1000\nSELECT 1 &\nFREQUENC 2\nEND\n"},
+        {"a word of a record, not its first", "FREQUENC 100\nINTERPOL FREQUENC\nEND\n",
+         "FREQUENC = 1000\nINTERPOL FREQUENC\nEND\n"},
+        {"F is ambiguous", "F 100\nEND\n", ""},
+        {"a longer word that is no abbreviation", "FREQUENZ 100\nEND\n", ""},
+        {"GENERATI: two commands, the last", "GENERATI POST-VOR\nX\ngenerati post-vor test\nEND\n",
+         "GENERATI POST-VOR\nX\nGENERATION PRE-VOR    \nEND\n", true},
+        {"GENERATI: the shortest abbreviation", "G POST-VOR\nEND\n", "GENERATION PRE-VOR\nEND\n", true},
+        {"GENERATI: GEOMETRY is no abbreviation", "SYMMETRY\nGEOMETRY\nEND\n", "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string text = row.before, message;
+        const bool edited = row.generation
+                                ? replace_keyword_line(text, "GENERATI", "GENERATION", "GENERATION PRE-VOR", message)
+                                : replace_frequency(text, "1000", message);
+        EXPECT_EQ(edited, !row.after.empty()) << message;
+        EXPECT_EQ(text, row.after.empty() ? row.before : row.after);
+        if (row.after.empty()) {
+            EXPECT_EQ(message, std::string("Can't find ") + (row.generation ? "GENERATION" : "FREQUENCY") +
+                                   " command in ZEB file !");
+        }
+    }
+}
+
 TEST(VorrunChildren, EnvironmentGainsTheTwoSwitchesAndLosesVorneUpcase) {
     std::vector<std::string> parent_text = {"PATH=/bin",        "VORNE_UPCASE=1",   "NO_EXIT_WAIT=0",
                                             "VORNE_UPCASE_X=2", "ZEB_DIR=/opt/zeb", "NO_CONSOLEX=3"};

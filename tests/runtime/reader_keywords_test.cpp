@@ -78,7 +78,7 @@ TEST_F(ReaderTest, JobNameFromALine) {
 // A name typed at the terminal follows the rule of the command line's: 1 to 8 characters from A-Z, a-z,
 // 0-9, "_" and "-", or the run ends with JOBNAM 1 and exit 1.
 TEST_F(ReaderTest, ATypedJobNameOutsideTheRuleEndsTheRun) {
-    for (const std::string& line : {"..", "a.b", "toolongname", "case;1"}) {
+    for (const char* line : {"..", "a.b", "toolongname", "case;1"}) {
         SCOPED_TRACE(line);
         input({line});
         EXPECT_EXIT(zeb::jobnam(), ::testing::ExitedWithCode(1), "");

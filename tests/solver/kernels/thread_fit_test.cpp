@@ -150,7 +150,9 @@ TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndNeverTheBlasToTheLoad) {
         EXPECT_EQ(t.blas_set, c.blas_set);
         EXPECT_EQ(t.ceiling, c.ceiling);
         EXPECT_EQ(omp_get_max_threads(), c.want_omp);
-        if (openblas_get_num_threads != nullptr) EXPECT_EQ(openblas_get_num_threads(), c.want_blas);
+        if (openblas_get_num_threads != nullptr) {
+            EXPECT_EQ(openblas_get_num_threads(), c.want_blas);
+        }
     }
 }
 
