@@ -94,10 +94,11 @@ TEST_F(RingField, FarFieldOfEveryHarmonicIsTheRingSumOfThePlaneWave) {
                 SCOPED_TRACE(testing::Message()
                              << "sign " << time_sign << " m " << m << " rho " << c.rho << " dz " << c.dz);
                 cd fh[3], fg[3], rh[3], rg[3];
+                zeb::BesselFailures failures;
                 if (m == 0)
                     zeb::idaxi(c.rho, c.dz, work, fh, fg);
                 else
-                    zeb::idobl(c.rho, c.dz, work, fh, fg);
+                    zeb::idobl(c.rho, c.dz, work, fh, fg, failures);
                 brute_force(
                     work, m,
                     [&](const double* y, const double* n, cd& g, cd& h) {
