@@ -180,9 +180,9 @@ private:
         std::vector<int32_t> mirror_codes[kMaxImages];  // ... of their mirrors under each image
         bool matdir = false, mtdrsm = false;            // records of the nodes, of the image nodes
         std::vector<int32_t> node_slot;                 // member b, node m at b kMaxElementNodes + m - 1
-        std::vector<int32_t> image_slot;   // member b, image op, local node q: ((b nop) + op - 1) 8 + q - 1
-        std::vector<dcomplex> held;        // member b, point k, slot s: ((b np + k - 1) slots + s) nvel
-        std::vector<int32_t> first, from;  // the held terms each point takes (prepare_sources)
+        std::vector<int32_t> image_slot;       // member b, image op, local node q: ((b nop) + op - 1) 8 + q - 1
+        std::vector<dcomplex> held;            // member b, point k, slot s: ((b np + k - 1) slots + s) nvel
+        std::vector<int32_t> first, from;      // the held terms each point takes (prepare_sources)
         std::vector<BesselFailures> failures;  // point k's failed Bessel evaluations at [k - 1], said after
     };
 
@@ -335,8 +335,8 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
 // Member E at an image (X, Y, Z) of its kernel point, RP the near-field point's distance from the origin:
 // its own Gauss grid, or for a generating line its ring seen from the image's radius and height (the
 // mirrors through XOZ and YOZ keep both).
-void ElementBlock::image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh,
-                                dcomplex* fg, BesselFailures& failures) const {
+void ElementBlock::image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg,
+                                BesselFailures& failures) const {
     if (!run_.axisymmetric) {
         const GridPoint* grid = grid_.data() + e.grid;
         if (run_.far)
@@ -355,8 +355,8 @@ void ElementBlock::image_kernel(const Member& e, double x, double y, double z, d
 }
 
 // The image sums of the load planes for member E at its kernel point KP, from the position code ICAS.
-void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh,
-                                     dcomplex* fg, BesselFailures& failures) const {
+void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
+                                     BesselFailures& failures) const {
     const auto at_image = [&](int32_t, double x, double y, double z, double r, dcomplex* h, dcomplex* g) {
         image_kernel(e, x, y, z, r, h, g, failures);
     };

@@ -1,6 +1,8 @@
 // The reading of a job by another program (zebvorlink): the solver's command loop run between a copy of the
 // run state and its restore, under a quiet listing, leaves every block it wrote as it was and nothing on
 // the listing.
+#include "solver/state/run_state_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/named_arrays.h"
-#include "solver/state/run_state_copy.h"
 #include "tests/solver/control/command_session.h"
 
 namespace {
@@ -38,8 +39,8 @@ Seen seen(const Blocks&... blocks) {
 
 Seen blocks_now() {
     using namespace zeb;
-    return seen(zebct1, zebct2, zebct3, zebct4, xyzpt1, elemen, mater, ondpl1, ondpl2, sympb1, sympb2, gauss1,
-                dirc5, dirc6, dirc7, lvlctr, ctrimp, program_profile);
+    return seen(zebct1, zebct2, zebct3, zebct4, xyzpt1, elemen, mater, ondpl1, ondpl2, sympb1, sympb2, gauss1, dirc5,
+                dirc6, dirc7, lvlctr, ctrimp, program_profile);
 }
 
 TEST(RunStateCopy, AJobReadByAnotherProgramLeavesItsBlocksAndItsListingAsTheyWere) {
