@@ -14,15 +14,20 @@
 
 namespace {
 
-// The meridian example turned into the scattering of an oblique harmonic at a frequency where some Bessel
-// evaluations of the far field fail, over a diagram of 361 directions.
+// The meridian example turned into the scattering of harmonic 2 at 1500 Hz, with ten far-field diagrams
+// of nine directions each. Their first direction makes J_1 fail at the last Gauss point of an element
+// (IDOBL 3) and their second J_2 at its first (IDOBL 1): on several threads the second direction reaches
+// its failure first, and a message written there and then would come before the first direction's.
 std::string harmonic_commands() {
     std::string s = zebtest::read_file(zebtest::source("examples/meridian/meridian.zeb"));
     s.replace(s.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
     const auto radiation = s.find("PROPAGAT RADIATIO");
     s.erase(radiation, s.find("PROPAGAT SCATTERI") - radiation);
     s.replace(s.find("238.7324"), 8, "1500");
-    s.replace(s.find("STEP 45"), 7, "STEP 0.5");
+    const std::string diagram = "PHI 0\nSPAN THETA 0 180\nSTEP 45\n";
+    std::string diagrams;
+    for (int d = 0; d < 10; ++d) diagrams += "PHI 0\nSPAN THETA 41.262440 160.328056\nSTEP 14.883202\n";
+    s.replace(s.find(diagram), diagram.size(), diagrams);
     return s;
 }
 
@@ -43,7 +48,7 @@ TEST(HarmonicFieldMessages, TheListingIsTheSameOnOneThreadAndOnSeveral) {
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", harmonic_commands());
     std::vector<std::string> one;
-    for (const char* threads : {"1", "4", "8"}) {
+    for (const char* threads : {"1", "8", "8", "8"}) {
         SCOPED_TRACE(threads);
         const zebtest::ChildResult r =
             zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "",
@@ -52,8 +57,9 @@ TEST(HarmonicFieldMessages, TheListingIsTheSameOnOneThreadAndOnSeveral) {
         const std::string listing = zebtest::read_file("case.lst");
         const std::vector<std::string> lines = comparable_lines(listing);
         if (one.empty()) {
-            EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text("IDOBL", 1, 1)))
-                << "the case no longer makes a Bessel evaluation fail";
+            for (const char* order : {" 1 ,", " 2 ,"})
+                EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text("IDOBL", 1, 1) + order))
+                    << "the case no longer makes those Bessel evaluations fail";
             one = lines;
         } else {
             EXPECT_EQ(lines, one);
