@@ -20,6 +20,7 @@
 #include "solver/control/command_loop.h"
 #include "solver/control/made_by_check.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/run_state_copy.h"
 
 namespace zeb::vorlink {
 
@@ -63,7 +64,13 @@ void ask_job() {
     }
 }
 
-bool command_file_read = false;  // the job's command file was read: its case is compared with MADEBY
+// What zebvorlink takes from the job's command file (read is false without one).
+struct JobCase {
+    bool read = false;
+    int32_t incident_cases = 0;       // load cases with an incident field: PRESB's vectors
+    int32_t monostatic_diagrams = 0;  // PRESM is written exactly when there is one
+    exchange::MadeBy own{};           // the case, compared with the pre-generation's record (MADEBY)
+} job_case;
 
 void refuse(int32_t num) {
     // messages: ZEBVOR 20 21 22 23 24 25 26 27 28 29
@@ -86,35 +93,6 @@ void both(int32_t num, int32_t lines, bool blank = false) {
     vormsg(kMain, lunit.listing, num);   // messages: ZEBVOR 7 9 10 12 13 14 15 16
 }
 
-// The command file of the job, read with the solver's command loop from the solver's start values, so
-// that it reads as the pre-generation read it. The reading's own lines go to the terminal and the listing
-// as in the solver (a command file that the solver would refuse now is refused here, before any file is
-// touched); the program keeps its language, print level and memory total. Returns the load cases with an
-// incident field, or -1 when there is no command file to read.
-int32_t incident_cases_of_command_file() {
-    if (prsntr("ZEB     ") != 1) return -1;
-    // The rest of the record of the job name (the command-line word "zeb") is not a command.
-    if (record_unfinished()) {
-        int32_t line = 0;
-        skip_rest_of_record(line);
-    }
-    const int32_t language = lvlctr.language, print_level = ctrimp.print_level;
-    int32_t* const total_word = dynamic_total_word;
-    const bool writes_files = program_profile.writes_files;
-    program_profile.writes_files = false;  // the readers open no pattern file of the job: it is the solver's
-    store_start_values();
-    lunit.command = 0;
-    opnfsr("ZEB     ", 80, 'F', lunit.command);
-    leczeb(ListingHeader::program);
-    clsf(lunit.command);
-    lvlctr.language = language;
-    ctrimp.print_level = print_level;
-    dynamic_total_word = total_word;
-    program_profile.writes_files = writes_files;
-    command_file_read = true;
-    return incident_field_cases();
-}
-
 int32_t monostatic_diagrams() {
     int32_t d = 0;
     for (int32_t k = 1; k <= dirc7.nfar; ++k)
@@ -122,13 +100,45 @@ int32_t monostatic_diagrams() {
     return d;
 }
 
+// The command file of the job, read with the solver's command loop from the solver's start values, so
+// that it reads as the pre-generation read it; a command file that the solver would refuse now is refused
+// here, before any file is touched, with its message on the terminal and the listing. The reading's other
+// lines (the input echo, the reports of the readers) stay off the listing, which keeps to zebvorlink's
+// own lines, and every block the reading writes is put back as it was: zebvorlink keeps only the JobCase.
+JobCase read_command_file() {
+    JobCase c;
+    if (prsntr("ZEB     ") != 1) return c;
+    // The rest of the record of the job name (the command-line word "zeb") is not a command.
+    if (record_unfinished()) {
+        int32_t line = 0;
+        skip_rest_of_record(line);
+    }
+    const RunStateCopy before;
+    {
+        const QuietListing quiet;
+        program_profile.writes_files = false;  // the readers open no pattern file of the job: it is the solver's
+        store_start_values();
+        lunit.command = 0;
+        opnfsr("ZEB     ", 80, 'F', lunit.command);
+        leczeb(ListingHeader::program);
+        clsf(lunit.command);
+    }
+    c.read = true;
+    c.incident_cases = incident_field_cases();
+    c.monostatic_diagrams = monostatic_diagrams();
+    c.own = own_case();
+    before.restore();
+    return c;
+}
+
 // PRESB against the load cases. MATA, MATB and PRESM carry no record of the loads, and the pre-generation
 // writes PRESB only when some scattering case has an incident field: without this check a run that lost
 // PRESB, or took the PRESB of another case, would write the coupling matrices, delete MATA and MATB, and
 // leave the post-generation to refuse, with the pre-generation to run again.
 void check_presb_against_loads() {
-    const int32_t cases = incident_cases_of_command_file();
-    if (cases < 0) {
+    job_case = read_command_file();
+    const int32_t cases = job_case.incident_cases;
+    if (!job_case.read) {
         nwpage(3);
         vormsg(kStart, lunit.listing, 8);  // messages: INIEA 8
         return;
@@ -152,8 +162,8 @@ void check_presb_against_loads() {
 // when a diagram is monostatic. A PRESM lost would leave the monostatic products unmade, and MATA and MATB
 // deleted, for the post-generation to refuse; one of another case would be multiplied for this one.
 void check_presm_against_diagrams() {
-    if (!command_file_read) return;
-    const int32_t diagrams = monostatic_diagrams();
+    if (!job_case.read) return;
+    const int32_t diagrams = job_case.monostatic_diagrams;
     const bool present = prsnti("PRESM   ") == 1;
     if (diagrams > 0 && !present) {
         lvlctr.set_int(4, diagrams);
@@ -189,10 +199,10 @@ void read_header(bool first) {
         vcase = c;
         check_header();
         // The record of the pre-generation against the files (MATB's header) and the command file.
-        exchange::MadeBy own = own_case();
+        exchange::MadeBy own = job_case.read ? job_case.own : own_case();
         own.nodes = vcase.n;
         own.equations = vcase.rows;
-        check_made_by(own, command_file_read);
+        check_made_by(own, job_case.read);
     } else if (!same(c, vcase)) {
         refuse(25);
     }

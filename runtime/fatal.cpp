@@ -31,6 +31,7 @@ void message_with_key(std::string_view key, int32_t num, int32_t lu) {
 }
 
 void print_message(std::string_view key, int32_t num, FatalUnits units, int32_t lines) {
+    end_quiet_listing();  // a refusal is told on the listing, even while its lines are held back
     // The key line is one more listing line.
     if (lines >= 0 && units != FatalUnits::terminal) nwpage(lines + 1);
     switch (units) {

@@ -14,6 +14,7 @@
 #include "runtime/file_names.h"
 #include "runtime/fortran_format.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/units.h"
 
 namespace zeb {
 
@@ -30,7 +31,37 @@ std::tm local_now() {
 // nothing, and a new page would leave it empty.
 rio::OutputMark after_header;
 
+// The listing set aside by a QuietListing: its unit, its page count and its mark, and the unit that
+// takes its lines meanwhile (0 when none is set aside).
+struct SetAside {
+    int32_t listing = 0;
+    int32_t sink = 0;
+    Ctrimp pages{};
+    rio::OutputMark mark;
+} aside;
+
 }  // namespace
+
+QuietListing::QuietListing() {
+    aside.listing = lunit.listing;
+    aside.pages = ctrimp;
+    aside.mark = after_header;
+    taklu(aside.sink);
+    if (rio::open_unit(aside.sink, "/dev/null", rio::OpenOptions{}) != 0) rio::fatal(aside.sink, "/dev/null");
+    lunit.listing = aside.sink;
+}
+
+QuietListing::~QuietListing() { end_quiet_listing(); }
+
+void end_quiet_listing() {
+    if (aside.sink == 0) return;
+    rio::close_unit(aside.sink);
+    letlu(aside.sink);
+    lunit.listing = aside.listing;
+    ctrimp.line_count = aside.pages.line_count;
+    ctrimp.page = aside.pages.page;
+    after_header = aside.mark;
+}
 
 void nwpage(int32_t n) {
     if (n != 0) {

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 #include "solver/kernels/blas.h"
 #include "solver/kernels/math_functions.h"
@@ -113,13 +111,15 @@ LogWeightRule build_log_rule(int32_t n) {
 }  // namespace
 
 const LogWeightRule& log_weight_rule(int32_t n) {
-    static std::array<std::unique_ptr<LogWeightRule>, kLogRuleMaxPoints> rules;
-    static std::mutex guard;
-    const int32_t order = std::clamp(n, int32_t{1}, kLogRuleMaxPoints);
-    const std::lock_guard<std::mutex> lock(guard);
-    auto& rule = rules[std::size_t(order - 1)];
-    if (!rule) rule = std::make_unique<LogWeightRule>(build_log_rule(order));
-    return *rule;
+    // Every order formed at the first call, by the one thread that makes it (the language serialises the
+    // initialisation of a local static); the calls after it only read, without a lock.
+    static const std::array<LogWeightRule, kLogRuleMaxPoints> rules = [] {
+        std::array<LogWeightRule, kLogRuleMaxPoints> all;
+        for (int32_t order = 1; order <= kLogRuleMaxPoints; ++order)
+            all[std::size_t(order - 1)] = build_log_rule(order);
+        return all;
+    }();
+    return rules[std::size_t(std::clamp(n, int32_t{1}, kLogRuleMaxPoints) - 1)];
 }
 
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi) {

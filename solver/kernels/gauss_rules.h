@@ -22,9 +22,10 @@ struct LogWeightRule {
 };
 constexpr int32_t kLogRuleMaxPoints = 64;  // the largest order formed (orders above give this one)
 
-// The rule of min(N, kLogRuleMaxPoints) points (N at least 1), formed at its first use from the moments of
-// the weight against the shifted Legendre polynomials (modified Chebyshev algorithm, well conditioned for
-// this weight) and the eigenvalues of its Jacobi matrix, then kept; safe to call from several threads.
+// The rule of min(N, kLogRuleMaxPoints) points (N at least 1), from the moments of the weight against the
+// shifted Legendre polynomials (modified Chebyshev algorithm, well conditioned for this weight) and the
+// eigenvalues of its Jacobi matrix. Every order is formed once, at the first call, and only read after it:
+// safe to call from several threads, without a lock.
 const LogWeightRule& log_weight_rule(int32_t n);
 
 }  // namespace zeb

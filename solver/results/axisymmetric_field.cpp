@@ -44,22 +44,13 @@ struct RingRun {
 };
 
 // (-1)^order J_order(a) for a >= 0, by besj; LIMIT below the small-argument threshold. A failure of besj
-// is reported as IDOBL MESSAGE on the listing (the value it returned is kept).
-double signed_bessel(double a, int32_t order, double limit, int32_t message) {
+// is noted in FAILURES with MESSAGE, its IDOBL number (the value it returned is kept).
+double signed_bessel(double a, int32_t order, double limit, int32_t message, BesselFailures& failures) {
     const double sign = order % 2 == 0 ? 1.0 : -1.0;
     if (a / std::pow(10.0, order) <= kSmallArgument) return limit;
     int32_t ier = 0;
     const double bj = bessel_j(a, order, kBesselAccuracy, ier);
-    if (ier != 0) {
-        // Several points may fail at once on the threads of the element loop: one message at a time.
-#pragma omp critical(zeb_listing_messages)
-        {
-            nwpage(2);
-            lvlctr.set_int(4, order);
-            lvlctr.set_int(5, ier);
-            vormsg("IDOBL   ", lunit.listing, message);  // messages: IDOBL 1 2 3
-        }
-    }
+    if (ier != 0) failures.push_back({order, ier, message});
     return sign * bj;
 }
 
@@ -84,7 +75,7 @@ void idaxi(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcompl
     }
 }
 
-void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg) {
+void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg, BesselFailures& failures) {
     const RingRun run = RingRun::current();
     const AxiTables t = AxiTables::current();
     const int32_t m = zebct3.harmonic;
@@ -100,11 +91,11 @@ void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcompl
         const double phase = -run.k * dz * t.pz(i);
         const dcomplex e = dcomplex(std::cos(phase), std::sin(phase)) * hm;
         const double w = 2.0 * run.pi * t.w(i, run.ng1);
-        const double bj = signed_bessel(a, m, 0.0, 1);
+        const double bj = signed_bessel(a, m, 0.0, 1, failures);
         dcomplex h{};
         if (run.pressure) {
-            const double jp = signed_bessel(a, m + 1, 0.0, 2);
-            const double jm = signed_bessel(a, m - 1, m == 1 ? 1.0 : 0.0, 3);
+            const double jp = signed_bessel(a, m + 1, 0.0, 2, failures);
+            const double jm = signed_bessel(a, m - 1, m == 1 ? 1.0 : 0.0, 3, failures);
             h = w * dcomplex(dz * work(i, 4) * bj, -rho * work(i, 5) / 2.0 * (jp - jm)) * e;
         }
         const dcomplex g = w * bj * e;
@@ -112,6 +103,15 @@ void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcompl
             if (run.velocity) fg[n - 1] += g * work(i, n);
             if (run.pressure) fh[n - 1] += h * work(i, n);
         }
+    }
+}
+
+void report_bessel_failures(const BesselFailures& failures) {
+    for (const BesselFailure& f : failures) {
+        nwpage(2);
+        lvlctr.set_int(4, f.order);
+        lvlctr.set_int(5, f.ier);
+        vormsg("IDOBL   ", lunit.listing, f.message);  // messages: IDOBL 1 2 3
     }
 }
 

@@ -8,6 +8,8 @@
 // Nothing here writes shared state: the loop calls them from several threads at once.
 #pragma once
 
+#include <vector>
+
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/state/run_blocks.h"
 
@@ -17,11 +19,22 @@ namespace zeb {
 // azimuthal integral of the plane wave exp(-i k D.y) in closed form with J0 and J1.
 void idaxi(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
 
+// A Bessel evaluation of the harmonic far field that failed: the order, besj's error code and the IDOBL
+// message number (1 for J_m, 2 for J_(m+1), 3 for J_(m-1)).
+struct BesselFailure {
+    int32_t order, ier, message;
+};
+using BesselFailures = std::vector<BesselFailure>;
+
 // Far field of harmonic m = zebct3 word 44 (not 0): the same integral weighted with cos(m phi), in closed
-// form with J_m, J_(m+1) and J_(m-1); a Bessel evaluation that fails prints IDOBL 1, 2 or 3 on the
-// listing and the value obtained is used. Under "+IWT" (DZ = -cos theta given) the direction's radial
-// part is taken at the azimuth pi, as -d has it.
-void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
+// form with J_m, J_(m+1) and J_(m-1); a Bessel evaluation that fails is appended to FAILURES and the value
+// obtained is used. The caller prints them (report_bessel_failures) once its points are done, in point
+// order, so that the listing does not follow the threads' schedule. Under "+IWT" (DZ = -cos theta given)
+// the direction's radial part is taken at the azimuth pi, as -d has it.
+void idobl(double rho, double dz, const MeridianWork& work, dcomplex* fh, dcomplex* fg, BesselFailures& failures);
+
+// IDOBL 1, 2 or 3 on the listing for each failure, in their order.
+void report_bessel_failures(const BesselFailures& failures);
 
 // Near field of any harmonic at the point (RHO, 0, ZP): the free-space kernel of the time convention
 // summed over the half turn of azimuthal points, weighted with cos(m phi), and doubled.

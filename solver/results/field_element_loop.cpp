@@ -180,9 +180,10 @@ private:
         std::vector<int32_t> mirror_codes[kMaxImages];  // ... of their mirrors under each image
         bool matdir = false, mtdrsm = false;            // records of the nodes, of the image nodes
         std::vector<int32_t> node_slot;                 // member b, node m at b kMaxElementNodes + m - 1
-        std::vector<int32_t> image_slot;   // member b, image op, local node q: ((b nop) + op - 1) 8 + q - 1
-        std::vector<dcomplex> held;        // member b, point k, slot s: ((b np + k - 1) slots + s) nvel
-        std::vector<int32_t> first, from;  // the held terms each point takes (prepare_sources)
+        std::vector<int32_t> image_slot;       // member b, image op, local node q: ((b nop) + op - 1) 8 + q - 1
+        std::vector<dcomplex> held;            // member b, point k, slot s: ((b np + k - 1) slots + s) nvel
+        std::vector<int32_t> first, from;      // the held terms each point takes (prepare_sources)
+        std::vector<BesselFailures> failures;  // point k's failed Bessel evaluations at [k - 1], said after
     };
 
     void diagram(int32_t j, int32_t& icas);
@@ -190,10 +191,12 @@ private:
     void prepare_sources(Pass& pass) const;
     void point(Pass& pass, int32_t k);
     void subtract_held(const Pass& pass, int32_t p);
-    void kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh,
-                dcomplex* fg) const;
-    void image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg) const;
-    void load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg) const;
+    void kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh, dcomplex* fg,
+                BesselFailures& failures) const;
+    void image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg,
+                      BesselFailures& failures) const;
+    void load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
+                           BesselFailures& failures) const;
     dcomplex* held_at(Pass& pass, std::size_t b, int32_t k, int32_t s) const {
         return pass.held.data() + ((b * static_cast<std::size_t>(pass.np) + static_cast<std::size_t>(k - 1)) *
                                        static_cast<std::size_t>(pass.slots) +
@@ -211,23 +214,21 @@ private:
     std::vector<ImagePairing> pairing_;  // member b, image op at b nop + op - 1
     BlockRecords matdir_, mtdrsm_;
     int32_t ng2_ = 0;  // gauss1 word 2 before a generating line's geometry, restored after its points
-    const MeridianWork* work_ = nullptr;  // the meridian table of a generating line
+    // The meridian table of the last element added, read by the points of a generating line (its block
+    // holds it alone); 16 KB, kept off the stack.
+    std::unique_ptr<MeridianWork> work_ = std::make_unique<MeridianWork>();
 };
 
 void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inode, const float* x, const float* y,
                        const float* z, const ElementLoads& vn, const ElementLoads* vnimg) {
-    // The meridian table of a generating line, read by its points (its block holds it alone).
-    static MeridianWork work;
     Member& e = members_.emplace_back();
     e.nnod = nnod;
     std::copy_n(node, nnod, e.node);
     for (int32_t op = 1; op <= run_.nop; ++op) std::copy_n(inode[op - 1], nnod, e.inode[op - 1]);
     e.vn = vn;
     ng2_ = gauss1.ng2;
-    element_geometry(run_, nnod, x, y, z, work);
-    if (nnod == 3) {
-        work_ = &work;
-    } else {
+    element_geometry(run_, nnod, x, y, z, *work_);
+    if (nnod != 3) {
         e.grid = grid_.size();
         e.points = gauss1.ng1 * gauss1.ng2;
         grid_.resize(grid_.size() + static_cast<std::size_t>(e.points));
@@ -309,7 +310,7 @@ void ElementBlock::prepare_sources(Pass& pass) const {
 }
 
 void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh,
-                          dcomplex* fg) const {
+                          dcomplex* fg, BesselFailures& failures) const {
     kernel_point(run_, pt, kp);
     const GridPoint* grid = grid_.data() + e.grid;
     if (run_.far) {
@@ -318,7 +319,7 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
         else if (!run_.harmonic)
             idaxi(pt.rho, kp[2], *work_, fh, fg);
         else
-            idobl(pt.rho, kp[2], *work_, fh, fg);
+            idobl(pt.rho, kp[2], *work_, fh, fg, failures);
         return;
     }
     if (!run_.axisymmetric) {
@@ -334,8 +335,8 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
 // Member E at an image (X, Y, Z) of its kernel point, RP the near-field point's distance from the origin:
 // its own Gauss grid, or for a generating line its ring seen from the image's radius and height (the
 // mirrors through XOZ and YOZ keep both).
-void ElementBlock::image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh,
-                                dcomplex* fg) const {
+void ElementBlock::image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg,
+                                BesselFailures& failures) const {
     if (!run_.axisymmetric) {
         const GridPoint* grid = grid_.data() + e.grid;
         if (run_.far)
@@ -350,14 +351,14 @@ void ElementBlock::image_kernel(const Member& e, double x, double y, double z, d
     else if (!run_.harmonic)
         idaxi(radius, z, *work_, fh, fg);
     else
-        idobl(radius, z, *work_, fh, fg);
+        idobl(radius, z, *work_, fh, fg, failures);
 }
 
 // The image sums of the load planes for member E at its kernel point KP, from the position code ICAS.
-void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh,
-                                     dcomplex* fg) const {
+void ElementBlock::load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
+                                     BesselFailures& failures) const {
     const auto at_image = [&](int32_t, double x, double y, double z, double r, dcomplex* h, dcomplex* g) {
-        image_kernel(e, x, y, z, r, h, g);
+        image_kernel(e, x, y, z, r, h, g, failures);
     };
     load_images(run_, icas, e.nnod, kp, rp, fh, fg, at_image);
 }
@@ -389,13 +390,15 @@ void ElementBlock::point(Pass& pass, int32_t k) {
     Anchor<dcomplex>& fdir = dirc2.a(g);
     Anchor<dcomplex>& fmat = dirc1.a(pass.j);
     const int64_t base = int64_t{k - 1} * zebct3.n;
+    BesselFailures& failures = pass.failures[static_cast<std::size_t>(k - 1)];
 
     for (std::size_t b = 0; b < members_.size(); ++b) {
         const Member& e = members_[b];
         double kp[3];
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
-        kernel(e, pass, pt, kp, fh, fg);
-        if (!pass.codes.empty()) load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg);
+        kernel(e, pass, pt, kp, fh, fg, failures);
+        if (!pass.codes.empty())
+            load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg, failures);
         if (run_.inside) turn_over(e.nnod, fh);
         if (run_.pressure && run_.in_memory) {
             for (int32_t m = 1; m <= e.nnod; ++m) fmat(base + e.node[m - 1]) += fh[m - 1];
@@ -422,7 +425,8 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             else
                 near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
-            if (!codes.empty()) load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg);
+            if (!codes.empty())
+                load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg, failures);
             if (run_.inside) turn_over(e.nnod, fh);
             const ImagePairing& pr = pairing(b, op);
             if (pass.velocity) velocity_terms(run_, e.nnod, pr.vnloc, fg, held_at(pass, b, k, nop + op));
@@ -477,6 +481,7 @@ void ElementBlock::diagram(int32_t j, int32_t& icas) {
         });
     }
     prepare_records(pass);
+    pass.failures.resize(static_cast<std::size_t>(pass.np));
     if (pass.hold) {
         pass.held.assign(members_.size() * static_cast<std::size_t>(pass.np) * static_cast<std::size_t>(pass.slots) *
                              static_cast<std::size_t>(run_.nvel),
@@ -489,6 +494,8 @@ void ElementBlock::diagram(int32_t j, int32_t& icas) {
     const bool threads = int64_t{pass.np} * grid_points >= kParallelGaussPoints;
 #pragma omp parallel for schedule(dynamic) if (threads)
     for (int32_t k = 1; k <= pass.np; ++k) point(pass, k);
+    // What the points had to say, in point order, whichever threads took them.
+    for (const BesselFailures& said : pass.failures) report_bessel_failures(said);
     if (pass.hold) {
 #pragma omp parallel for schedule(dynamic) if (threads)
         for (int32_t p = 1; p <= pass.np; ++p) subtract_held(pass, p);

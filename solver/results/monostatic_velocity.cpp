@@ -1,6 +1,8 @@
 // The velocity term of the monostatic far-field diagrams of a post-generation run: the structural
 // displacements kept for each direction radiate into that direction's field, element after element of the
 // complete mesh (images of the geometry planes included), on top of the element loop's terms.
+#include <memory>
+
 #include "runtime/blocks.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
@@ -59,12 +61,20 @@ SurfaceElement image_element(const SurfaceElement& e, int32_t iel, int32_t op) {
 
 dcomplex kept_component(const Anchor<dcomplex>& u, int64_t at) { return u.allocated() ? u(at) : dcomplex{}; }
 
+// The geometry of the element in hand, its meridian table or its Gauss grid (kept off the stack), and the
+// Bessel failures of its current direction.
+struct ElementWork {
+    MeridianWork work;
+    GridPoint grid[kMaxGridPoints];
+    BesselFailures failures;
+};
+
 // Adds to every monostatic far-field direction the velocity term of element E: FACTOR times the sum over its
 // nodes of FG(m) u.n, u the kept displacement of the direction at the node (the directions numbered in the
 // order of the monostatic diagrams, as the files hold them).
-void add_monostatic_velocity(const FieldRun& run, const SurfaceElement& e, double factor) {
-    static MeridianWork work;
-    static GridPoint grid[kMaxGridPoints];
+void add_monostatic_velocity(const FieldRun& run, const SurfaceElement& e, double factor, ElementWork& w) {
+    MeridianWork& work = w.work;
+    GridPoint* const grid = w.grid;
     element_geometry(run, e.nnod, e.x, e.y, e.z, work);
     const int32_t points = gauss1.ng1 * gauss1.ng2;
     if (e.nnod != 3) copy_grid(gauss1.ng1, gauss1.ng2, grid);
@@ -79,12 +89,15 @@ void add_monostatic_velocity(const FieldRun& run, const SurfaceElement& e, doubl
             double kp[3];
             kernel_point(run, pt, kp);
             dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
+            BesselFailures& failures = w.failures;
             if (!run.axisymmetric)
                 far_integrals(run, e.nnod, grid, points, kp[0], kp[1], kp[2], fh, fg);
             else if (!run.harmonic)
                 idaxi(pt.rho, kp[2], work, fh, fg);
             else
-                idobl(pt.rho, kp[2], work, fh, fg);
+                idobl(pt.rho, kp[2], work, fh, fg, failures);
+            report_bessel_failures(failures);
+            failures.clear();
             dcomplex sum{};
             for (int32_t m = 1; m <= e.nnod; ++m) {
                 const int64_t i = d * n + e.node[m - 1];
@@ -107,11 +120,13 @@ void dirmvt() {
         // The normal gradient is -rho omega^2 u.n, and "FDIR" takes minus the sum over the nodes over 4 pi, as
         // velocity_terms scales it.
         const double factor = zebct2.omega * static_cast<double>(mater.density) * zebct2.omega * 0.25 / run.pi;
+        const auto work = std::make_unique<ElementWork>();
         for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
             if (nop != 0 && sympb2.elem_flag(iel) == 2) continue;
             const SurfaceElement e = surface_element(iel);
-            add_monostatic_velocity(run, e, factor);
-            for (int32_t op = 1; op <= nop; ++op) add_monostatic_velocity(run, image_element(e, iel, op), factor);
+            add_monostatic_velocity(run, e, factor, *work);
+            for (int32_t op = 1; op <= nop; ++op)
+                add_monostatic_velocity(run, image_element(e, iel, op), factor, *work);
         }
     }
     release_array("UZMONO", umono.z);

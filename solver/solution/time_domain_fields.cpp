@@ -13,6 +13,7 @@
 //     node after node.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,8 @@ void mdcptr() {
 
 void cmdtr() {
     const int32_t nf = dirc7.npoints, lu = zebtrn9.matid;
-    static MeridianWork work;
+    const auto table = std::make_unique<MeridianWork>();  // 16 KB: off the stack
+    MeridianWork& work = *table;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
         int32_t nodes[kElementNodes];
         float r[kElementNodes], z[kElementNodes];

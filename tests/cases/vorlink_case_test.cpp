@@ -516,6 +516,15 @@ TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
     r = run_vorlink();
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
+    // zebvorlink reads the command file with the solver's readers, but its listing keeps to its own lines:
+    // neither the title lines nor the readers' reports, which the pre-generation's listing holds already.
+    const std::string listing = zebtest::read_file("case.lstef");
+    EXPECT_THAT(listing, ::testing::Not(::testing::HasSubstr("* chain"))) << listing;
+    for (int language : {0, 1})
+        for (const auto& [key, num] : {std::pair<std::string, int>{"LECZEB", 1}, {"ZEBL1", 1}})
+            EXPECT_THAT(listing, ::testing::Not(::testing::HasSubstr(zebtest::message_text(key, num, language))));
+    EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 17)));
+
     // B of each direction assembled here from MATB, then inv(A) B against the file.
     const auto recs = sequential_records(matb);
     const int32_t nel = int_at(recs[0], 4);

@@ -94,10 +94,11 @@ TEST_F(RingField, FarFieldOfEveryHarmonicIsTheRingSumOfThePlaneWave) {
                 SCOPED_TRACE(testing::Message()
                              << "sign " << time_sign << " m " << m << " rho " << c.rho << " dz " << c.dz);
                 cd fh[3], fg[3], rh[3], rg[3];
+                zeb::BesselFailures failures;
                 if (m == 0)
                     zeb::idaxi(c.rho, c.dz, work, fh, fg);
                 else
-                    zeb::idobl(c.rho, c.dz, work, fh, fg);
+                    zeb::idobl(c.rho, c.dz, work, fh, fg, failures);
                 brute_force(
                     work, m,
                     [&](const double* y, const double* n, cd& g, cd& h) {
@@ -175,8 +176,11 @@ TEST_F(RingField, TermsNotFormedAreLeftUntouched) {
             zeb::zebct3.harmonic = m;
             for (int kernel = 0; kernel < 2; ++kernel) {
                 cd fh[3] = {mark, mark, mark}, fg[3] = {mark, mark, mark};
-                if (kernel == 0)
-                    (m == 0 ? zeb::idaxi : zeb::idobl)(0.5, 0.5, work, fh, fg);
+                zeb::BesselFailures failures;
+                if (kernel == 0 && m == 0)
+                    zeb::idaxi(0.5, 0.5, work, fh, fg);
+                else if (kernel == 0)
+                    zeb::idobl(0.5, 0.5, work, fh, fg, failures);
                 else
                     zeb::ifaxi(2.0, 0.0, work, fh, fg);
                 for (int a = 0; a < 3; ++a) {
