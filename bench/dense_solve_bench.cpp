@@ -163,8 +163,8 @@ void BM_tiled_lu(benchmark::State& state) {
 
 BENCHMARK(BM_tiled_lu)
     ->ArgNames({"n", "team", "panel"})
-    ->ArgsProduct({{1000, 2000, 2594, 4000, 8000}, {0}, {0, 64, 128, 192, 256}})
-    ->Iterations(3)
+    ->ArgsProduct({{1000, 1500, 2000, 2594, 4000, 8000}, {0, 2, 4}, {0, 64, 128}})
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -378,6 +378,13 @@ std::string results_text(const std::string& lst) {
     return text;
 }
 
+std::string condition_and_results(const std::string& lst) {
+    std::string text;
+    const std::size_t rcond = lst.find("singular):");
+    if (rcond != std::string::npos) text = lst.substr(rcond, lst.find('\n', rcond) - rcond) + '\n';
+    return text + results_text(lst);
+}
+
 // ---- Pattern files ----
 
 std::vector<std::pair<double, double>> pattern_rows(const std::string& text) {
