@@ -94,8 +94,8 @@ void list_stage_threads() {
     lvlctr.set_int(4, last_fit.omp);
     lvlctr.set_int(5, last_fit.blas);
     // 1 both chosen by the run, 2 the loops as set, 3 the BLAS as set, 4 both as set; 5 to 8 the same with
-    // the tiled LU's count (fitted to the load, or as set with the BLAS); 9 and 10 as 1 and 2 with the
-    // BLAS by the order of a block.
+    // the tiled LU's count (fitted to the load, or as set with the BLAS); 9 as 1 with the BLAS by the order
+    // of a block (OMP_NUM_THREADS alone sets the BLAS too).
     const int32_t loops_and_blas = (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
     int32_t num = 1 + loops_and_blas;
     int32_t slot = 6;
@@ -103,10 +103,10 @@ void list_stage_threads() {
         num += 4;
         lvlctr.set_int(slot++, last_fit.lu);
     } else if (last_fit.by_block_order) {
-        num = 9 + (last_fit.omp_set ? 1 : 0);
+        num = 9;
     }
     lvlctr.set_int(slot, last_fit.ceiling);
-    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9 10
+    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9
 }
 
 BlasBuild blas_build() {

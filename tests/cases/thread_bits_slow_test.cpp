@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <complex>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "solver/kernels/thread_fit.h"
 #include "tests/cases/command_files.h"
 #include "tests/support/listing.h"
+#include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
 
@@ -51,6 +54,7 @@ private:
 struct Outcome {
     std::string solution_threads;  // the solution's "Threads:" line
     std::string bits;              // the condition estimate, the results and the diagram's file
+    double surface_error = 1.0;    // the largest error of the surface pressures against the exact ones, relative
 };
 
 Outcome run(const std::string& commands, int32_t free) {
@@ -60,11 +64,16 @@ Outcome run(const std::string& commands, int32_t free) {
     EXPECT_EQ(r.exit_code, 0) << r.terminal;
     const std::string lst = zebtest::read_file("sphere.lst");
     Outcome o;
-    const std::size_t solution = lst.find("In-memory solution started at");
-    const std::size_t threads = lst.find("Threads:", solution);
-    if (solution != std::string::npos && threads != std::string::npos)
-        o.solution_threads = lst.substr(threads, lst.find('\n', threads) - threads);
+    const std::vector<std::string> threads = zebtest::thread_lines(lst);
+    if (threads.size() >= 3) o.solution_threads = threads[2];  // preparation, assembly, solution
     o.bits = zebtest::condition_and_results(lst) + zebtest::read_file("sphere/sphere.pat");
+    // The pulsating sphere (radius 1 m, 1 micrometre, water at 100 Hz): the same pressure at every node.
+    const zebtest::SphereRun w;
+    const std::complex<double> exact = zebtest::pulsating_sphere_pressure(w.density, w.omega(), w.k(), 1.0, 1e-6, 1.0);
+    double most = 0.0;
+    for (const zebtest::SurfaceRow& row : zebtest::surface_rows(lst, 1))
+        most = std::max(most, std::abs(row.p - exact) / std::abs(exact));
+    o.surface_error = most;
     return o;
 }
 
@@ -76,6 +85,8 @@ TEST(ThreadBits, NothingSetGivesTheSameBitsOnAQuietAndABusyMachine) {
     EXPECT_THAT(busy.solution_threads, ::testing::HasSubstr(" 2 for the factorisation (fitted to the load)"));
     ASSERT_THAT(quiet.bits, ::testing::HasSubstr("singular):"));
     EXPECT_EQ(busy.bits, quiet.bits);
+    // And the tiled LU solves the system: the exact pressure to the error of the mesh and of the printed digits.
+    EXPECT_LT(quiet.surface_error, 1e-3) << quiet.surface_error;  // measured 4.9e-4
 }
 
 }  // namespace

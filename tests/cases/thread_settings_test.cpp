@@ -4,30 +4,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cases/command_files.h"
+#include "tests/support/listing.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// The "Threads:" lines of the listing of zebsolve run on COMMANDS (job sphere, in English) with the
+// The "Threads:" messages of the listing of zebsolve run on COMMANDS (job sphere, in English) with the
 // variables ENV set ("NAME=value") or unset ("NAME"), in a scratch folder; the listing when the run fails.
-std::vector<std::string> thread_lines(const std::string& commands, std::vector<std::string> env) {
+std::vector<std::string> run_thread_lines(const std::string& commands, std::vector<std::string> env) {
     zebtest::TempDir dir;
     zebtest::write_file("sphere.zeb", commands);
     env.push_back("VORNE_LANGUAGE=1");
     const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", env);
     const std::string lst = zebtest::read_file("sphere.lst");
     if (r.exit_code != 0) return {"exit " + std::to_string(r.exit_code) + ": " + r.out + r.err + lst};
-    std::vector<std::string> found;
-    std::istringstream in(lst);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("Threads:") != std::string::npos) found.push_back(line);
-    return found;
+    return zebtest::thread_lines(lst);
 }
 
 struct SettingsCase {
@@ -59,7 +54,7 @@ TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
         SCOPED_TRACE(c.name);
         std::string commands = zebtest::sphere_run("Threads");
         commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n");
-        const std::vector<std::string> lines = thread_lines(commands, c.env);
+        const std::vector<std::string> lines = run_thread_lines(commands, c.env);
         ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
         for (const std::string& line : lines)
             for (const std::string& part : c.each) EXPECT_THAT(line, ::testing::HasSubstr(part));
@@ -83,8 +78,11 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
          " 1 for the BLAS (by the order of a block), of "},
         {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
+         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
+         " 1 for the BLAS (by the order of a block), of "},
+        {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
          {"OMP_NUM_THREADS=2", "OPENBLAS_NUM_THREADS"},
-         "  Threads: 2 for the loops (as set), 1 for the BLAS (by the order of a block), of "},
+         "  Threads: 2 for the loops (as set), 2 for the BLAS (as set), of "},
         {"ALGORITH SKYLINE\n",
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
          " 1 for the BLAS (by the order of a block), of "},
@@ -96,7 +94,7 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
         const std::size_t at = commands.find("ALGORITH MEMORY\n");
         ASSERT_NE(at, std::string::npos);
         commands.replace(at, 16, c.storage);
-        const std::vector<std::string> lines = thread_lines(commands, c.env);
+        const std::vector<std::string> lines = run_thread_lines(commands, c.env);
         ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
         EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
     }
