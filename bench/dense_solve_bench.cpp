@@ -161,9 +161,17 @@ void BM_tiled_lu(benchmark::State& state) {
 
 }  // namespace
 
+// The orders of the whole runs' range on all cores and on teams of 2 and 4 (a busy machine's), and other
+// panel widths where the choice is closest.
 BENCHMARK(BM_tiled_lu)
     ->ArgNames({"n", "team", "panel"})
-    ->ArgsProduct({{1000, 1500, 2000, 2594, 4000, 8000}, {0, 2, 4}, {0, 64, 128}})
+    ->ArgsProduct({{1000, 1500, 2000, 2594, 4000, 8000}, {0, 2, 4}, {0}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tiled_lu)
+    ->ArgNames({"n", "team", "panel"})
+    ->ArgsProduct({{2000, 2594, 4000}, {0}, {64, 128}})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
