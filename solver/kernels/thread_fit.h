@@ -15,10 +15,11 @@ struct ThreadSettings {
 };
 ThreadSettings thread_settings();
 
-// The factorisation a stage runs, which sets its BLAS count when the user set none: none, the whole
-// matrix at once (the in-memory solution, the pre-generation inverse), or the blocks of an out-of-core
-// store, whose order is that of one block.
-enum class Factorisation { kNone, kWhole, kBlocks };
+// The factorisation a stage runs, which sets its BLAS count when the user set none: none, the LU of the
+// whole matrix at once (the in-memory solution, the pre-generation inverse), its QR (the least-squares
+// solution, LAPACK's on the BLAS count of the order), or the blocks of an out-of-core store, whose order is
+// that of one block.
+enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks };
 
 // The counts of one stage and where they come from.
 struct StageThreads {

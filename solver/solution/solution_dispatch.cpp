@@ -58,7 +58,7 @@ void resol() {
     trace_stage("resol");
     // The in-memory storage factors the whole matrix at once, the out-of-core ones a block at a time.
     if (zebct3.storage == kMemory)
-        fit_threads(zebct3.rows, Factorisation::kWhole);
+        fit_threads(zebct3.rows, zebct3.formulation == kHelmholtz ? Factorisation::kWhole : Factorisation::kWholeQr);
     else
         fit_threads(store_block_order(), Factorisation::kBlocks);
     timer.start = second();
