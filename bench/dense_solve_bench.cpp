@@ -16,6 +16,7 @@
 
 #include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
+#include "solver/kernels/tiled_lu.h"
 
 // OpenBLAS's thread count, set for each measured order (weak: absent from another BLAS).
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
@@ -122,7 +123,58 @@ void BM_dense_solve(benchmark::State& state) {
     state.counters["res_lapack"] = res_lapack;
 }
 
+// The tiled LU (tiled_zgetrf) on a team of the benchmark's second argument (0: all the machine's cores)
+// and panels of the third (0: kLuPanel), against LAPACK's zgetrf on all cores, alternately; ratio_min is
+// that of the least times. The tiled LU's bits do not depend on its team, zgetrf's do on its threads.
+void BM_tiled_lu(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto all = static_cast<int>(std::thread::hardware_concurrency());
+    const int team = state.range(1) > 0 ? static_cast<int>(state.range(1)) : all;
+    const int panel = state.range(2) > 0 ? static_cast<int>(state.range(2)) : zeb::kLuPanel;
+    const Problem p = make_problem(n);
+    std::vector<cplx> a;
+    std::vector<int32_t> ipvt(n);
+    double tiled = 1e300, lapack = 1e300;
+    int32_t info = 0;
+    auto run = [&](bool ours) {
+        a = p.a;
+        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(all);
+        const auto t0 = Clock::now();
+        info |= ours ? zeb::tiled_zgetrf(n, a.data(), n, ipvt.data(), team, panel)
+                     : zeb::lapack::zgetrf(n, n, a.data(), n, ipvt.data());
+        const double t = seconds(t0, Clock::now());
+        (ours ? tiled : lapack) = std::min(ours ? tiled : lapack, t);
+        return t;
+    };
+    int64_t round = 0;
+    for (auto _ : state) {
+        const bool first = round++ % 2 == 0;
+        state.SetIterationTime(run(first) + run(!first));
+    }
+    if (info != 0) state.SkipWithError("a singular matrix");
+    state.counters["team"] = team;
+    state.counters["panel"] = panel;
+    state.counters["tiled_min_s"] = tiled;
+    state.counters["zgetrf_min_s"] = lapack;
+    state.counters["ratio_min"] = tiled / lapack;
+}
+
 }  // namespace
+
+// The orders of the whole runs' range on all cores and on teams of 2 and 4 (a busy machine's), and other
+// panel widths where the choice is closest.
+BENCHMARK(BM_tiled_lu)
+    ->ArgNames({"n", "team", "panel"})
+    ->ArgsProduct({{1000, 1500, 2000, 2594, 4000, 8000}, {0, 2, 4}, {0}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tiled_lu)
+    ->ArgNames({"n", "team", "panel"})
+    ->ArgsProduct({{2000, 2594, 4000}, {0}, {64, 128}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Orders 2000, 4000 and 8000 (a 1 GB matrix, two copies held), one thread and all; fewer iterations as the
 // order grows (one thread at order 8000 takes about a minute an iteration).

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/child_runs.h"
 #include "runtime/blocks.h"
 #include "runtime/platform/cpu_load.h"
 #include "runtime/startup.h"
@@ -49,6 +50,11 @@ extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 
 namespace {
 
+using zebbench::CompetingLoad;
+using zebbench::load_average;
+using zebbench::numbers;
+using zebbench::run_bare_lu;
+using zebbench::seconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kStageFile[] = "stages.txt";
@@ -92,13 +98,6 @@ std::map<std::string, double> read_stages() {
     double t;
     while (in >> name >> t) at.emplace(name, t);  // first entry of each stage
     return at;
-}
-
-// The load average of the last minute.
-double load_average() {
-    double load = -1.0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
 }
 
 // The figures of one whole run.
@@ -164,63 +163,6 @@ int run_child(int threads, const std::string& binary, const std::string& message
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The bare LAPACK solution of a random complex system of order N (parts uniform in [-1, 1), fixed seed) on
-// THREADS threads in a child: the wall time of zgetrf + zgetrs alone (the matrix is formed before the clock
-// starts), negative when the child failed.
-double run_bare_lu(int threads, std::size_t n) {
-    constexpr char kTimeFile[] = "lu.txt";
-    std::remove(kTimeFile);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        omp_set_num_threads(threads);
-        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
-        const auto order = static_cast<int32_t>(n);
-        std::vector<std::complex<double>> a(n * n), b(n);
-        std::vector<int32_t> ipvt(n);
-        std::mt19937_64 gen(20261215u + n);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
-        for (auto& v : a) v = {u(gen), u(gen)};
-        for (auto& v : b) v = {u(gen), u(gen)};
-        const double start = now();
-        const int32_t info = zeb::lapack::zgetrf(order, order, a.data(), order, ipvt.data());
-        zeb::lapack::zgetrs('N', order, 1, a.data(), order, ipvt.data(), b.data(), order);
-        const double end = now();
-        std::ofstream(kTimeFile) << (info == 0 ? end - start : -1.0) << '\n';
-        _exit(0);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1.0;
-    double t = -1.0;
-    std::ifstream(kTimeFile) >> t;
-    return t;
-}
-
-// The competing load: one busy process per core, at the same priority as the runs, until stopped.
-class CompetingLoad {
-public:
-    explicit CompetingLoad(int processes) {
-        std::fflush(nullptr);
-        for (int k = 0; k < processes; ++k) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile uint64_t spin = 0;
-                for (;;) spin = spin + 1;
-            }
-            if (pid > 0) pids_.push_back(pid);
-        }
-    }
-    ~CompetingLoad() {
-        for (pid_t pid : pids_) kill(pid, SIGKILL);
-        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-    }
-    CompetingLoad(const CompetingLoad&) = delete;
-    CompetingLoad& operator=(const CompetingLoad&) = delete;
-
-private:
-    std::vector<pid_t> pids_;
-};
-
 // The least of each figure over repetitions.
 void keep_least(Figures& best, const Figures& f, bool first) {
     if (first) {
@@ -263,21 +205,6 @@ std::vector<double> pattern_levels() {
         std::fprintf(stderr, "%s\n", e.what());
     }
     return levels;
-}
-
-std::vector<int> numbers(const std::string& list) {
-    std::vector<int> v;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!item.empty()) v.push_back(std::atoi(item.c_str()));
-    return v;
-}
-
-std::string seconds(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, s < 10.0 ? "%.2f s" : "%.1f s", s);
-    return text;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@ set -euo pipefail
 # clang's OpenMP. libopenblas-dev brings Debian's pthread build of OpenBLAS, whose thread count the solver
 # sets to the cores free at each stage; the OpenMP build (libopenblas-openmp-dev) was no faster beside the
 # element pass and the field loops and, on more threads than free cores, its factorisation was three times
-# slower still.
-packages=(cmake make g++ clang libomp-dev libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# slower still. libopenblas0-openmp, the OpenMP build's library alone, installs beside it (in its own folder,
+# below the pthread build in the alternatives for libblas.so.3, 95 against 100), so that the thread tests run
+# on it too: its count setter also sets OpenMP's.
+packages=(cmake make g++ clang libomp-dev libopenblas-dev libopenblas0-openmp libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

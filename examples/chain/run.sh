@@ -12,7 +12,9 @@
 #     structure held still under the waves (its arguments: the job, the nodes, the motion of the radiation
 #     case, the motion under a wave of 1 Pa, the THETA of each monostatic direction);
 #  4. zebsolve with GENERATI POST-VOR sums the surface pressure from the coupling matrices and the
-#     displacements, and the monostatic pressures (listing chain.lst).
+#     displacements, and the monostatic pressures (listing chain.lst); its commands are those of chain.zeb
+#     with GENERATI POST-VOR, in the copy chain.post (the second word of the command line names the
+#     command file's extension), so that chain.zeb itself is never edited.
 set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
@@ -20,7 +22,6 @@ zebsolve chain zeb </dev/null
 mv chain.lst chain_pre.lst
 zebvorlink chain zeb </dev/null
 perl structure.pl chain 74 1.0e-6 0 0 45 90 135 180
-sed -i 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb
-zebsolve chain zeb </dev/null
-# The command file as it was, so that the folder runs again.
-sed -i 's/^GENERATI POST-VOR/GENERATI PRE-VOR/' chain.zeb
+sed 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb >chain.post
+zebsolve chain post </dev/null
+rm chain.post

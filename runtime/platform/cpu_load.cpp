@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace zeb {
 
@@ -102,22 +103,19 @@ bool priority_raised() {
     return in >> name >> word >> group_nice && word == "nice" && group_nice < 0;
 }
 
-// What the looks keep: the mask, whether niced work counts, the last look of a long enough window and the
-// estimate it gave.
-struct LoadState {
-    std::vector<int32_t> cpus = affinity_cpus();
-    bool count_niced = !priority_raised();
-    CpuSample base = cpu_sample(cpus, count_niced);
-    int32_t last = 0;
-};
-
-LoadState& load_state() {
-    static LoadState state;
-    return state;
+// The process's looks, from its mask and priority; the first look at the process's start, so that the
+// first stage compares with the time before it.
+LoadWatch& process_watch() {
+    static LoadWatch watch = [] {
+        const bool raised = priority_raised();
+        LoadWatch w(affinity_cpus(), !raised, online_cpus());
+        w.free_after(cpu_sample(w.cpus(), w.count_niced()));
+        return w;
+    }();
+    return watch;
 }
 
-// The first look, at the process's start, so that the first stage compares with the time before it.
-[[maybe_unused]] const bool start_look = (load_state(), true);
+[[maybe_unused]] const bool start_look = (process_watch(), true);
 
 }  // namespace
 
@@ -218,20 +216,26 @@ int32_t free_between(const CpuSample& before, const CpuSample& after, int32_t cp
     return std::clamp(cpus - static_cast<int32_t>(std::lround(std::max(others, 0.0))), 1, std::max(cpus, 1));
 }
 
-int32_t free_cores() {
-    LoadState& state = load_state();
-    const auto cpus = static_cast<int32_t>(state.cpus.size());
-    const CpuSample now = cpu_sample(state.cpus, state.count_niced);
+LoadWatch::LoadWatch(std::vector<int32_t> cpus, bool count_niced, int32_t online)
+    : cpus_(std::move(cpus)), count_niced_(count_niced), online_(std::max(online, 1)) {}
+
+int32_t LoadWatch::free_after(const CpuSample& now) {
+    const auto cpus = static_cast<int32_t>(cpus_.size());
     if (!now.known) return cpus;
-    if (!state.base.known) state.base = now;
-    if (now.wall - state.base.wall >= kShortestLoadWindow) {
-        state.last = free_between(state.base, now, cpus);
-        state.base = now;
+    if (!base_.known) base_ = now;
+    if (now.wall - base_.wall >= kShortestLoadWindow) {
+        last_ = free_between(base_, now, cpus);
+        base_ = now;
     }
-    if (state.last > 0) return state.last;
+    if (last_ > 0) return last_;
     // No window yet: the machine's running tasks but this one's thread, their share on the mask.
-    const double others = std::max(now.running - 1, 0) * static_cast<double>(cpus) / online_cpus();
-    return std::clamp(cpus - static_cast<int32_t>(std::lround(others)), 1, cpus);
+    const double others = std::max(now.running - 1, 0) * static_cast<double>(cpus) / online_;
+    return std::clamp(cpus - static_cast<int32_t>(std::lround(others)), 1, std::max(cpus, 1));
+}
+
+int32_t free_cores() {
+    LoadWatch& watch = process_watch();
+    return watch.free_after(cpu_sample(watch.cpus(), watch.count_niced()));
 }
 
 }  // namespace zeb

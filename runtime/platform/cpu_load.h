@@ -52,9 +52,27 @@ int32_t free_between(const CpuSample& before, const CpuSample& after, int32_t cp
 // ticks of 10 ms.
 constexpr double kShortestLoadWindow = 0.05;
 
-// The processors of the mask that other work leaves free, from the processor time since the last look
-// that was at least kShortestLoadWindow before (the first look compares with the process's start). Before
-// such a window has passed, the machine's other running tasks in proportion to the mask. One read of
+// The looks of free_cores on the processors CPUS (of ONLINE on the machine): the processors that other work
+// leaves free, from the processor time since the last look that was at least kShortestLoadWindow before.
+// Before such a window has passed, the machine's other running tasks in proportion to the mask.
+class LoadWatch {
+public:
+    LoadWatch(std::vector<int32_t> cpus, bool count_niced, int32_t online);
+    const std::vector<int32_t>& cpus() const { return cpus_; }
+    bool count_niced() const { return count_niced_; }
+    // The free processors after the look NOW (cpu_sample on cpus() and count_niced()).
+    int32_t free_after(const CpuSample& now);
+
+private:
+    std::vector<int32_t> cpus_;
+    bool count_niced_;
+    int32_t online_;
+    CpuSample base_;  // the last look that began a window
+    int32_t last_ = 0;
+};
+
+// The processors of the process's mask that other work leaves free: the process's LoadWatch (niced work
+// not counted when its priority was raised), whose first look was at the process's start. One read of
 // /proc/stat; no wait.
 int32_t free_cores();
 

@@ -15,6 +15,7 @@
 extern "C" int openblas_get_num_threads(void) __attribute__((weak));
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void blas_thread_shutdown_(void) __attribute__((weak));
+extern "C" int openblas_get_parallel(void) __attribute__((weak));
 
 namespace zeb {
 
@@ -52,29 +53,33 @@ int32_t blas_threads_for(int64_t order, int32_t ceiling) {
     return static_cast<int32_t>(std::clamp<int64_t>(order / kOrderPerBlasThread, 1, ceiling));
 }
 
-StageThreads stage_threads(int64_t dense_order) {
+StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     const ThreadSettings set = thread_settings();
     StageThreads t;
     t.ceiling = std::max(ceiling_probe(), 1);
     t.omp_set = set.omp > 0;
     t.blas_set = set.blas > 0;
-    t.blas = t.blas_set ? set.blas : blas_threads_for(dense_order, t.ceiling);
-    // Only the OpenMP loops look at the load, and only when the user set nothing for them: the
-    // scheduler gives each running task its share of a busy machine, so that two threads take twice
-    // one's share, and these loops join their threads once.
-    t.omp = t.omp_set ? set.omp : std::min(t.ceiling, std::max(load_probe(), kLeastFittedThreads));
+    t.by_block_order = factorisation == Factorisation::kBlocks && !t.blas_set;
+    t.blas = t.blas_set ? set.blas : blas_threads_for(factorisation == Factorisation::kNone ? 0 : order, t.ceiling);
+    // Only the OpenMP loops and the tiled LU look at the load, and only when the user set nothing for
+    // them: the scheduler gives each running task its share of a busy machine, so that two threads take
+    // twice one's share, and these loops join their threads once.
+    const int32_t fitted = std::min(t.ceiling, std::max(load_probe(), kLeastFittedThreads));
+    t.omp = t.omp_set ? set.omp : fitted;
+    if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder) t.lu = t.blas_set ? set.blas : fitted;
     return t;
 }
 
-StageThreads fit_threads(int64_t dense_order) {
+StageThreads fit_threads(int64_t order, Factorisation factorisation) {
     if (threads_follow_load) {
-        last_fit = stage_threads(dense_order);
+        last_fit = stage_threads(order, factorisation);
+        set_blas_threads(last_fit.blas);
         omp_set_num_threads(last_fit.omp);
-        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(last_fit.blas);
     } else {
         last_fit = StageThreads{};
         last_fit.omp = omp_get_max_threads();
         last_fit.blas = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
+        if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder) last_fit.lu = last_fit.blas;
         last_fit.omp_set = last_fit.blas_set = true;
         last_fit.ceiling = std::max(ceiling_probe(), 1);
     }
@@ -82,14 +87,45 @@ StageThreads fit_threads(int64_t dense_order) {
     return last_fit;
 }
 
+int32_t tiled_lu_threads(int64_t n) { return n >= kTiledLuOrder ? last_fit.lu : 0; }
+
 void list_stage_threads() {
     nwpage(1);
     lvlctr.set_int(4, last_fit.omp);
     lvlctr.set_int(5, last_fit.blas);
-    lvlctr.set_int(6, last_fit.ceiling);
-    // 1 both chosen by the run, 2 the loops as set, 3 the BLAS as set, 4 both as set.
-    const int32_t num = 1 + (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
-    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4
+    // 1 both chosen by the run, 2 the loops as set, 3 the BLAS as set, 4 both as set; 5 to 8 the same with
+    // the tiled LU's count (fitted to the load, or as set with the BLAS); 9 as 1 with the BLAS by the order
+    // of a block (OMP_NUM_THREADS alone sets the BLAS too).
+    const int32_t loops_and_blas = (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
+    int32_t num = 1 + loops_and_blas;
+    int32_t slot = 6;
+    if (last_fit.lu > 0) {
+        num += 4;
+        lvlctr.set_int(slot++, last_fit.lu);
+    } else if (last_fit.by_block_order) {
+        num = 9;
+    }
+    lvlctr.set_int(slot, last_fit.ceiling);
+    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9
+}
+
+BlasBuild blas_build() {
+    if (openblas_get_parallel == nullptr) return BlasBuild::kOther;
+    switch (openblas_get_parallel()) {
+        case 0:
+            return BlasBuild::kSequential;
+        case 2:
+            return BlasBuild::kOpenMP;
+        default:
+            return BlasBuild::kPthreads;
+    }
+}
+
+void set_blas_threads(int32_t count) {
+    if (openblas_set_num_threads == nullptr) return;
+    const int omp = omp_get_max_threads();
+    openblas_set_num_threads(count);
+    if (blas_build() == BlasBuild::kOpenMP) omp_set_num_threads(omp);
 }
 
 void park_blas_threads() {

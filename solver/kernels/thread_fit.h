@@ -15,13 +15,21 @@ struct ThreadSettings {
 };
 ThreadSettings thread_settings();
 
+// The factorisation a stage runs, which sets its BLAS count when the user set none: none, the LU of the
+// whole matrix at once (the in-memory solution, the pre-generation inverse), its QR (the least-squares
+// solution, LAPACK's on the BLAS count of the order), or the blocks of an out-of-core store, whose order is
+// that of one block.
+enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks };
+
 // The counts of one stage and where they come from.
 struct StageThreads {
     int32_t omp = 1;   // the OpenMP loops (element pass, field loops, clearing)
-    int32_t blas = 1;  // the BLAS (factorisations, products)
+    int32_t blas = 1;  // the BLAS (products, condition estimates, inverses, the blocks' factorisations)
+    int32_t lu = 0;    // the tiled LU of a whole matrix (tiled_zgetrf); 0: LAPACK's zgetrf on the BLAS count
     bool omp_set = false;
-    bool blas_set = false;
-    int32_t ceiling = 1;  // the process's cores (cpu_ceiling)
+    bool blas_set = false;        // the user's BLAS count, which the tiled LU then takes too
+    bool by_block_order = false;  // the BLAS count from the order of one block of an out-of-core store
+    int32_t ceiling = 1;          // the process's cores (cpu_ceiling)
 };
 
 // Where the fitting looks: the process's cores (cpu_ceiling) and the cores that other work leaves free on
@@ -31,32 +39,53 @@ extern int32_t (*load_probe)();
 
 // The BLAS threads of a factorisation of order ORDER when the user set none: every core of the ceiling
 // from order kSharedFactorisationOrder (and for a stage without one, ORDER 0), one per
-// kOrderPerBlasThread below. The rounding of OpenBLAS's factorisation and inversion changes with its
+// kOrderPerBlasThread below. The rounding of OpenBLAS's factorisation and inversion may change with its
 // thread count, so this count follows from the order and the ceiling alone, never from the load: the same
 // input and settings give the same bits on a quiet and on a busy machine. The figures behind the rule,
 // bare zgetrf beside as many busy processes as cores (8), on 1, 2, 4 and 8 threads: order 2594 0.99,
 // 0.58, 1.07, 1.90 s; 4052 3.98, 2.33, 2.93, 3.42 s; 7940 33.8, 31.7, 22.8, 16.2 s. A large
 // factorisation has the work between its synchronisations to use every thread, busy or not; a small one
-// on every thread waits, on a busy machine, for the threads the system gave away.
+// on every thread waits, on a busy machine, for the threads the system gave away. An out-of-core store
+// factors and multiplies blocks of 128 or 256: one thread each.
 constexpr int64_t kSharedFactorisationOrder = 4000;
 constexpr int64_t kOrderPerBlasThread = 1000;
 int32_t blas_threads_for(int64_t order, int32_t ceiling);
 
-// The counts of a stage that runs a dense factorisation of order DENSE_ORDER (0: none): what the user set,
-// exactly; otherwise the BLAS by blas_threads_for and the OpenMP loops fitted to the load, the cores that
-// other work leaves free (load_probe) but at least kLeastFittedThreads, at most the ceiling. The OpenMP
-// loops own their rows and points, so their count changes no result: beside as many busy processes as
-// cores, the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one.
-constexpr int32_t kLeastFittedThreads = 2;
-StageThreads stage_threads(int64_t dense_order);
+// The order from which a whole matrix is factored by the tiled LU (tiled_zgetrf), whose bits do not depend
+// on its thread count, so that its count may follow the load: below it LAPACK's zgetrf on all cores is
+// faster on a quiet machine by more than 15 % (bench_dense_solve, BM_tiled_lu).
+constexpr int64_t kTiledLuOrder = 2000;
 
-// Before a parallel stage: sets OpenMP's and OpenBLAS's counts to stage_threads(DENSE_ORDER), keeps them
-// for list_stage_threads, then parks OpenBLAS's threads (park_blas_threads). When threads_follow_load is
-// off (the tests) the counts stay as they are and are only kept.
-StageThreads fit_threads(int64_t dense_order = 0);
+// The counts of a stage that runs FACTORISATION of order ORDER (that of the whole matrix or of one block):
+// what the user set, exactly (the tiled LU on the BLAS count); otherwise the BLAS by blas_threads_for, and
+// the OpenMP loops and the tiled LU fitted to the load: the cores that other work leaves free (load_probe)
+// but at least kLeastFittedThreads, at most the ceiling. The OpenMP loops own their rows and points and the
+// tiled LU's tiles are fixed, so their counts change no result: beside as many busy processes as cores,
+// the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one.
+constexpr int32_t kLeastFittedThreads = 2;
+StageThreads stage_threads(int64_t order, Factorisation factorisation = Factorisation::kWhole);
+
+// The threads of the tiled LU for a whole matrix of order N in the stage last fitted: 0 when that stage
+// factors none, only blocks, or one below kTiledLuOrder (and before any fitting): LAPACK's zgetrf on the
+// BLAS count factors it.
+int32_t tiled_lu_threads(int64_t n);
+
+// Before a parallel stage: sets OpenBLAS's then OpenMP's counts to stage_threads(ORDER, FACTORISATION),
+// keeps them for list_stage_threads and tiled_lu_threads, then parks OpenBLAS's threads
+// (park_blas_threads). When threads_follow_load is off (the tests) the counts stay as they are and are
+// only kept.
+StageThreads fit_threads(int64_t order = 0, Factorisation factorisation = Factorisation::kNone);
 
 // The counts of the last fit_threads on the listing (message THREAD).
 void list_stage_threads();
+
+// The BLAS library loaded: OpenBLAS's builds (openblas_get_parallel) or another library.
+enum class BlasBuild { kOther, kSequential, kPthreads, kOpenMP };
+BlasBuild blas_build();
+
+// Sets OpenBLAS's thread count (nothing with another BLAS) and leaves OpenMP's as it was: the OpenMP build's
+// setter sets OpenMP's count too.
+void set_blas_threads(int32_t count);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
 // Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take

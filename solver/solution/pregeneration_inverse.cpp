@@ -98,7 +98,7 @@ void with_workspace(Call call) {
 void prefei() {
     trace_stage("prefei");
     // The inversion factors the whole matrix at once.
-    fit_threads(zebct3.rows);
+    fit_threads(zebct3.rows, Factorisation::kWhole);
     timer.start = second();
     timep(timer1.time);
     nwpage(2);

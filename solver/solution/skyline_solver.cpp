@@ -48,11 +48,6 @@ constexpr std::string_view kEfacn = "EFACN   ";
 constexpr int32_t kZeroDiagonal = 1;  // an assembled diagonal term is zero: reported, the run goes on
 constexpr int32_t kZeroPivot = 2;     // a pivot is zero after the elimination: the run stops
 
-// The products of the active page with previous pages of few columns each are thin; consecutive previous
-// pages are taken together, up to this many columns, so that each product is one larger zgemm. Their
-// reads stay one page at a time, in the same order.
-constexpr int32_t kGroupColumns = 128;
-
 const dcomplex kOne{1.0, 0.0};
 const dcomplex kMinusOne{-1.0, 0.0};
 
@@ -211,7 +206,7 @@ void efacn(std::span<dcomplex> w) {
         // consecutive pages.
         for (int32_t first = act[1]; first <= p - 1;) {
             int32_t last = first;
-            while (last + 1 < p && zebct3.page_table(3, last + 1) - zebct3.page_table(2, first) <= kGroupColumns)
+            while (last + 1 < p && zebct3.page_table(3, last + 1) - zebct3.page_table(2, first) <= kSkylineGroupColumns)
                 ++last;
             q.shape(zebct3.page_table(2, first), zebct3.page_table(3, last));
             for (int32_t pq = first; pq <= last; ++pq) {

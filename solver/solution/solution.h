@@ -30,6 +30,11 @@ std::vector<double> weigh_least_squares_rows(int32_t rows);
 void solbc1();  // block elimination on the tiles of BLOCKS storage, priority SWAPPING
 void solbc2();  // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
 void solca();   // factorisation and solution of the SKYLINE column segments
+
+// The products of SKYLINE's active page with previous pages of few columns each are thin; consecutive
+// previous pages are taken together, up to this many columns, so that each product is one larger zgemm.
+// Their reads stay one page at a time, in the same order.
+constexpr int32_t kSkylineGroupColumns = 128;
 // The SKYLINE pages factorised in place into L U without pivoting, the pivots into W; then the NRHS
 // columns of X (leading dimension LDX) solved with these factors.
 void efacn(std::span<std::complex<double>> w);

@@ -27,6 +27,13 @@ constexpr int32_t kSwapping = 1;  // zebct3 word 9: paged tiles
 bool last_case() { return sympb2.current_case == sympb2.cases; }
 
 // The incident pressures become the right-hand sides of the scattering cases that have a wave.
+// The order of one block of the out-of-core store: its tiles (SWAPPING), its disk blocks (DISKSTOR), or
+// the columns of a group of pages (SKYLINE).
+int64_t store_block_order() {
+    if (zebct3.storage == kSkyline) return kSkylineGroupColumns;
+    return zebct3.priority == kSwapping ? kTileDim : zebct3.block_dim;
+}
+
 void incident_right_hand_sides() {
     int32_t j = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
@@ -49,8 +56,11 @@ void delete_store_file(std::string_view lname, int32_t num) {
 
 void resol() {
     trace_stage("resol");
-    // The in-memory storage factors the whole matrix at once.
-    fit_threads(zebct3.storage == kMemory ? int64_t{zebct3.rows} : 0);
+    // The in-memory storage factors the whole matrix at once, the out-of-core ones a block at a time.
+    if (zebct3.storage == kMemory)
+        fit_threads(zebct3.rows, zebct3.formulation == kHelmholtz ? Factorisation::kWhole : Factorisation::kWholeQr);
+    else
+        fit_threads(store_block_order(), Factorisation::kBlocks);
     timer.start = second();
     if (zebct3.formulation == kHelmholtz)
         solzeb();

@@ -279,6 +279,11 @@ TEST(Examples, StructuralChainOfARigidBodyMotion) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz", "chain.uzmono"})
         EXPECT_TRUE(fs::exists(run.folder / f)) << f;
+    // The command file is the user's: the chain reads it and never writes it (nor leaves it half edited
+    // when a step fails).
+    EXPECT_EQ(run.file("chain.zeb"), zebtest::read_file(zebtest::source("examples/chain/chain.zeb")));
+    EXPECT_LE(fs::last_write_time(run.folder / "chain.zeb"), fs::last_write_time(run.folder / "chain_pre.lst"))
+        << "chain.zeb written after the first run";
     const zebtest::SphereRun w = water(kKa1);
     const double x = w.k();
     // The dipole A h1(kr) cos(theta) whose radial gradient at r = a is rho omega^2 U cos(theta).

@@ -52,10 +52,11 @@ pid_t start_solver(const std::vector<std::string>& extra, const std::string& out
     return pid;
 }
 
+// Whether TEXT came on the file PATH within a minute, looked for every 2 ms.
 bool wait_for_text(const std::string& path, const std::string& text) {
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         if (fs::exists(path) && zebtest::read_file(path).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }
@@ -68,8 +69,10 @@ TEST(InterruptThreads, SigtermInTheElementPassEndsTheRunInOrderWithAnyThreadCoun
         const pid_t pid = start_solver(
             {std::string("OPENBLAS_NUM_THREADS=") + threads, "OMP_NUM_THREADS=2", "VORNE_LANGUAGE=1"}, "run.out");
         ASSERT_GT(pid, 0);
+        // At once when the assembly's banner is on the listing: the element pass (of 2594 nodes, a tenth of
+        // a second or more however fast the machine) has begun or is about to, and the BLAS's threads run
+        // from the library's load; no guess at how long the pass lasts.
         ASSERT_TRUE(wait_for_text("sphere.lst", "Assembly of the system started at "));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside the element pass
         ::kill(pid, SIGTERM);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -737,27 +737,14 @@ inline void keep_surface(std::string_view stage, int32_t) {
 // The allocator that keeps the values of the field diagrams (far field j as g = j, near field 80 + j; a
 // monostatic diagram as one case) and the time histories (the surface "PTR" as diagram -1, the field points'
 // "PF" as diagram -2) when the run releases them.
-class Keeper final : public zeb::ArrayAllocator {
-public:
-    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
-    }
-    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
-        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
-    }
-    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
-        keep(ref, allocated_n, a);
-        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
-    }
-
-private:
+class Keeper final : public zebtest::KeepingAllocator {
     static void write(int32_t g, int64_t count, const void* values, std::size_t size) {
         std::ofstream out(kFieldFile, std::ios::binary | std::ios::app);
         out.write(reinterpret_cast<const char*>(&g), sizeof g);
         out.write(reinterpret_cast<const char*>(&count), sizeof count);
         out.write(static_cast<const char*>(values), std::streamsize(size * count));
     }
-    static void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) {
+    void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) override {
         if (a.first == nullptr) return;
         if (ref == &zeb::zebtrn6) return write(-1, allocated_n, a.first, sizeof(double));
         if (ref == &zeb::zebtr10) return write(-2, allocated_n, a.first, sizeof(double));

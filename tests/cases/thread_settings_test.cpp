@@ -1,25 +1,28 @@
-// The listing says, under each parallel stage, the thread counts that stage used and whether they were set
-// by the user or chosen by the run; a setting is obeyed as given.
+// The listing says, under each parallel stage, the thread counts that stage used and where each came from
+// (set by the user, fitted to the load, from the order of the factorisation or of a block); a setting is
+// obeyed as given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cases/command_files.h"
+#include "tests/support/listing.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// The "Threads:" lines of the listing LST.
-std::vector<std::string> thread_lines(const std::string& lst) {
-    std::vector<std::string> found;
-    std::istringstream in(lst);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("Threads:") != std::string::npos) found.push_back(line);
-    return found;
+// The "Threads:" messages of the listing of zebsolve run on COMMANDS (job sphere, in English) with the
+// variables ENV set ("NAME=value") or unset ("NAME"), in a scratch folder; the listing when the run fails.
+std::vector<std::string> run_thread_lines(const std::string& commands, std::vector<std::string> env) {
+    zebtest::TempDir dir;
+    zebtest::write_file("sphere.zeb", commands);
+    env.push_back("VORNE_LANGUAGE=1");
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", env);
+    const std::string lst = zebtest::read_file("sphere.lst");
+    if (r.exit_code != 0) return {"exit " + std::to_string(r.exit_code) + ": " + r.out + r.err + lst};
+    return zebtest::thread_lines(lst);
 }
 
 struct SettingsCase {
@@ -49,21 +52,51 @@ const SettingsCase kCases[] = {
 TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
     for (const SettingsCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        zebtest::TempDir dir;
         std::string commands = zebtest::sphere_run("Threads");
         commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n");
-        zebtest::write_file("sphere.zeb", commands);
-        std::vector<std::string> env = c.env;
-        env.push_back("VORNE_LANGUAGE=1");
-        const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", env);
-        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        const std::vector<std::string> lines = thread_lines(zebtest::read_file("sphere.lst"));
-        ASSERT_EQ(lines.size(), 4u) << zebtest::read_file("sphere.lst");
+        const std::vector<std::string> lines = run_thread_lines(commands, c.env);
+        ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
         for (const std::string& line : lines)
             for (const std::string& part : c.each) EXPECT_THAT(line, ::testing::HasSubstr(part));
         if (!c.solution.empty()) {
             EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
         }
+    }
+}
+
+// The out-of-core stores multiply and factor blocks of 128 or 256: with nothing set the solution's BLAS
+// count comes from that order (one thread), not from the whole matrix's, and the listing says so; a count
+// that is set is obeyed there too.
+TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
+    struct StoreCase {
+        const char* storage;
+        std::vector<std::string> env;
+        std::string solution;
+    };
+    const StoreCase cases[] = {
+        {"ALGORITH BLOCKS\nPRIORITY SWAPPING\n",
+         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
+         " 1 for the BLAS (by the order of a block), of "},
+        {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
+         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
+         " 1 for the BLAS (by the order of a block), of "},
+        {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
+         {"OMP_NUM_THREADS=2", "OPENBLAS_NUM_THREADS"},
+         "  Threads: 2 for the loops (as set), 2 for the BLAS (as set), of "},
+        {"ALGORITH SKYLINE\n",
+         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
+         " 1 for the BLAS (by the order of a block), of "},
+        {"ALGORITH SKYLINE\n", {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=3"}, " 3 for the BLAS (as set), of "},
+    };
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(c.storage);
+        std::string commands = zebtest::sphere_run("Threads");
+        const std::size_t at = commands.find("ALGORITH MEMORY\n");
+        ASSERT_NE(at, std::string::npos);
+        commands.replace(at, 16, c.storage);
+        const std::vector<std::string> lines = run_thread_lines(commands, c.env);
+        ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+        EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
     }
 }
 

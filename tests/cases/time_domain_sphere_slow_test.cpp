@@ -41,15 +41,8 @@ constexpr char kHistoryFile[] = "history.bin";
 
 // The allocator that keeps the pressure history PTR (n x NT) and the field-point pressures PF when the end
 // of run releases them.
-class HistoryKeeper final : public zeb::ArrayAllocator {
-public:
-    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
-    }
-    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
-        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
-    }
-    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
+class HistoryKeeper final : public zebtest::KeepingAllocator {
+    void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) override {
         if ((ref == &zeb::zebtrn6 || ref == &zeb::zebtr10) && a.first != nullptr) {
             std::ofstream out(kHistoryFile, std::ios::binary | std::ios::app);
             const int32_t which = ref == &zeb::zebtrn6 ? 1 : 2;
@@ -58,7 +51,6 @@ public:
             out.write(reinterpret_cast<const char*>(&count), sizeof count);
             out.write(static_cast<const char*>(a.first), std::streamsize(sizeof(double) * count));
         }
-        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
     }
 };
 

@@ -83,8 +83,8 @@ TEST(CpuLoad, CgroupQuotaGivesTheWholeCoresItGrants) {
 std::string stat_text(const std::vector<std::vector<long>>& cpus, int running) {
     std::string text = "cpu  1 2 3 4 5 6 7 8 0 0\n";
     for (std::size_t c = 0; c < cpus.size(); ++c) {
-        text += "cpu" + std::to_string(c);
-        for (long v : cpus[c]) text += " " + std::to_string(v);
+        text.append("cpu").append(std::to_string(c));
+        for (long v : cpus[c]) text.append(" ").append(std::to_string(v));
         text += " 0 0\n";
     }
     return text + "intr 12345 0 0\nctxt 99\nprocs_running " + std::to_string(running) + "\nprocs_blocked 0\n";
@@ -146,6 +146,39 @@ TEST(CpuLoad, FreeCoresAreThoseOfTheMaskThatOthersLeft) {
         first.own = 5.0, second.own = 5.0 + c.own;
         EXPECT_EQ(zeb::free_between(first, second, 4), c.free);
     }
+}
+
+// The looks of free_cores, each a sample at a wall time, the busy seconds of the mask and the machine's
+// running tasks: a window opens at the first look and closes at the first look at least 50 ms later, whose
+// estimate stands until the next window closes; before any window, the running tasks tell.
+TEST(CpuLoad, FreeCoresLookOverWindowsOfFiftyMilliseconds) {
+    struct Look {
+        double wall, busy;
+        int32_t running;
+        int32_t want;
+    };
+    struct WatchCase {
+        const char* name;
+        std::vector<Look> looks;
+    };
+    const WatchCase cases[] = {
+        {"first look: the other running tasks on the mask's share of 8",
+         {{10.0, 0.0, 5, 2}}},  // 4 others, half on the mask's 4 processors
+        {"a look too soon keeps to the running tasks", {{10.0, 0.0, 1, 4}, {10.03, 0.09, 1, 4}}},
+        {"the window closes at 50 ms: 3 of 4 busy", {{10.0, 0.0, 1, 4}, {10.1, 0.3, 1, 1}, {10.12, 0.3, 9, 1}}},
+        {"the next window starts where the last closed", {{10.0, 0.0, 1, 4}, {10.1, 0.3, 1, 1}, {10.2, 0.3, 1, 4}}},
+    };
+    for (const WatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zeb::LoadWatch watch({0, 1, 2, 3}, true, 8);
+        for (const Look& l : c.looks) {
+            zeb::CpuSample s;
+            s.wall = l.wall, s.busy = l.busy, s.running = l.running, s.known = true;
+            EXPECT_EQ(watch.free_after(s), l.want) << "at " << l.wall;
+        }
+    }
+    zeb::LoadWatch watch({0, 1}, true, 2);
+    EXPECT_EQ(watch.free_after(zeb::CpuSample{}), 2) << "no stat: every processor of the mask";
 }
 
 TEST(CpuLoad, AffinityMaskNarrowsTheProcessors) {

@@ -378,6 +378,34 @@ std::string results_text(const std::string& lst) {
     return text;
 }
 
+std::vector<std::string> thread_lines(const std::string& lst) {
+    std::vector<std::string> found;
+    for (std::size_t at = lst.find("Threads:"); at != std::string::npos; at = lst.find("Threads:", at + 1)) {
+        const std::size_t margin = lst.rfind('\n', at) + 1;
+        const std::size_t end = lst.find("cores.", at);
+        if (end == std::string::npos) break;
+        // The continuation's margin becomes one space.
+        std::string line;
+        for (std::size_t i = margin; i < end + 6; ++i) {
+            if (lst[i] != '\n') {
+                line.push_back(lst[i]);
+                continue;
+            }
+            if (line.empty() || line.back() != ' ') line.push_back(' ');
+            while (i + 1 < end && lst[i + 1] == ' ') ++i;
+        }
+        found.push_back(line);
+    }
+    return found;
+}
+
+std::string condition_and_results(const std::string& lst) {
+    std::string text;
+    const std::size_t rcond = lst.find("singular):");
+    if (rcond != std::string::npos) text = lst.substr(rcond, lst.find('\n', rcond) - rcond) + '\n';
+    return text + results_text(lst);
+}
+
 // ---- Pattern files ----
 
 std::vector<std::pair<double, double>> pattern_rows(const std::string& text) {

@@ -111,6 +111,14 @@ std::vector<std::pair<std::string, double>> processor_times(const std::string& l
 // that the results of two runs compare as text; throws when the listing has none.
 std::string results_text(const std::string& lst);
 
+// The thread counts the stages of a listing printed: each "Threads: ... cores." message as one line (a long
+// one is continued on the next line of the listing), from the margin on.
+std::vector<std::string> thread_lines(const std::string& lst);
+
+// The results_text of a listing after the line of the in-memory solution's condition estimate (none in the
+// other storages): what two runs that must give the same bits compare.
+std::string condition_and_results(const std::string& lst);
+
 // ---- Pattern files ----
 
 // The (angle, level) rows of a pattern file of a diagram at angles: after its title and two header lines;

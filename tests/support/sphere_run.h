@@ -30,6 +30,7 @@
 #include "solver/state/field_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
+#include "tests/support/keeping_allocator.h"
 #include "tests/support/test_support.h"
 
 namespace zebtest {
@@ -128,21 +129,8 @@ constexpr char kFieldFile[] = "fields.bin";
 // case, no solver stage reporting itself in between) it first appends to kFieldFile the diagram's global
 // number g (far field j, near field 80 + j), its point count, the load-case count and the values, load case
 // after load case. The far and near fields of one run both append, so each run needs a fresh directory.
-class FieldKeeper final : public zeb::ArrayAllocator {
-public:
-    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
-    }
-    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
-        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
-    }
-    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
-        keep(ref, allocated_n, a);
-        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
-    }
-
-private:
-    static void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) {
+class FieldKeeper final : public KeepingAllocator {
+    void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) override {
         constexpr int32_t kBistatic = 2;
         for (int32_t g = 1; g <= zeb::kMaxRequests; ++g) {
             if (ref != &zeb::dirc2.a(g) || zeb::dirc7.mode(g) != kBistatic) continue;
@@ -201,15 +189,8 @@ constexpr char kDiagramFile[] = "diagrams.bin";
 // The allocator that keeps the far field of every diagram when the field tables release its "FDIR", after
 // its last table: diagram g, its point count and its values (one a point for a monostatic diagram, one a
 // point and load case for a bistatic one).
-class DiagramKeeper final : public zeb::ArrayAllocator {
-public:
-    void check_arguments(Entry entry, int64_t n, int32_t elsize) override {
-        zeb::runtime_array_allocator().check_arguments(entry, n, elsize);
-    }
-    zeb::Allocation allocate(const void* ref, int64_t n, int32_t elsize) override {
-        return zeb::runtime_array_allocator().allocate(ref, n, elsize);
-    }
-    void release(const void* ref, int64_t n, int32_t elsize, int64_t allocated_n, const zeb::Allocation& a) override {
+class DiagramKeeper final : public KeepingAllocator {
+    void keep(const void* ref, int64_t allocated_n, const zeb::Allocation& a) override {
         for (int32_t g = 1; g <= zeb::kMaxDiagrams; ++g) {
             if (ref != &zeb::dirc2.a(g) || a.first == nullptr) continue;
             const int32_t values = static_cast<int32_t>(allocated_n);
@@ -218,7 +199,6 @@ public:
             out.write(reinterpret_cast<const char*>(&values), sizeof values);
             out.write(static_cast<const char*>(a.first), std::streamsize(sizeof(std::complex<double>)) * values);
         }
-        zeb::runtime_array_allocator().release(ref, n, elsize, allocated_n, a);
     }
 };
 

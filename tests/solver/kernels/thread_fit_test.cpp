@@ -19,11 +19,11 @@
 
 #include "runtime/platform/cpu_load.h"
 #include "solver/kernels/linpack.h"
+#include "solver/kernels/tiled_lu.h"
 #include "tests/solver/kernels/random_matrix.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" int openblas_get_num_threads(void) __attribute__((weak));
-extern "C" void blas_thread_shutdown_(void) __attribute__((weak));
 
 namespace {
 
@@ -52,8 +52,7 @@ std::vector<cplx> solve(int n) {
 }
 
 TEST(ParkBlasThreads, EndsTheIdleWorkersAndTheNextFactorisationStartsThemAgain) {
-    if (openblas_set_num_threads == nullptr || blas_thread_shutdown_ == nullptr)
-        GTEST_SKIP() << "not the pthread build of OpenBLAS";
+    if (zeb::blas_build() != zeb::BlasBuild::kPthreads) GTEST_SKIP() << "not the pthread build of OpenBLAS";
     constexpr int kOrder = 600, kWorkers = 4;
     openblas_set_num_threads(kWorkers);
     const std::vector<cplx> before = solve(kOrder);
@@ -118,90 +117,179 @@ struct FitCase {
     const char* name;
     std::optional<std::string> omp, blas;  // OMP_NUM_THREADS, OPENBLAS_NUM_THREADS
     int32_t ceiling, free;
-    int64_t order;  // of the stage's factorisation, 0 for none
-    int32_t want_omp, want_blas;
-    bool omp_set, blas_set;
+    int64_t order;  // of the stage's factorisation (of one block for kBlocks)
+    zeb::Factorisation factorisation;
+    int32_t want_omp, want_blas, want_lu;
+    bool omp_set, blas_set, by_block_order;
 };
 
+constexpr auto kNone = zeb::Factorisation::kNone, kWhole = zeb::Factorisation::kWhole,
+               kBlocks = zeb::Factorisation::kBlocks;
 const FitCase kFitCases[] = {
-    {"nothing set, quiet", {}, {}, 8, 8, 0, 8, 8, false, false},
-    {"nothing set, busy: the loops keep two, the BLAS its cores", {}, {}, 8, 0, 0, 2, 8, false, false},
-    {"nothing set, three free, small factorisation", {}, {}, 8, 3, 2594, 3, 2, false, false},
-    {"nothing set, below a thousand", {}, {}, 8, 8, 700, 8, 1, false, false},
-    {"nothing set, large factorisation on a busy machine", {}, {}, 8, 1, 7940, 2, 8, false, false},
-    {"nothing set, a ceiling of 16 (mask or quota) all free", {}, {}, 16, 16, 5000, 16, 16, false, false},
-    {"nothing set, a ceiling of one", {}, {}, 1, 1, 5000, 1, 1, false, false},
-    {"OMP_NUM_THREADS alone sets both, whatever the load", "3", {}, 8, 1, 7940, 3, 3, true, true},
-    {"OMP_NUM_THREADS above the ceiling, obeyed", "12", {}, 8, 8, 0, 12, 12, true, true},
-    {"OMP_NUM_THREADS as a list of levels", "4,2", {}, 8, 1, 0, 4, 4, true, true},
-    {"OPENBLAS_NUM_THREADS alone: the loops fitted", {}, "4", 8, 1, 700, 2, 4, false, true},
-    {"both set", "6", "2", 8, 1, 7940, 6, 2, true, true},
-    {"not a number: as not set", "many", "0", 8, 5, 0, 5, 8, false, false},
+    {"nothing set, quiet", {}, {}, 8, 8, 0, kNone, 8, 8, 0, false, false, false},
+    {"nothing set, busy: the loops keep two, the BLAS its cores", {}, {}, 8, 0, 0, kNone, 2, 8, 0, false, false, false},
+    {"nothing set, three free: the tiled LU on them", {}, {}, 8, 3, 2594, kWhole, 3, 2, 3, false, false, false},
+    {"nothing set, quiet, tiled LU on every core", {}, {}, 8, 8, 2594, kWhole, 8, 2, 8, false, false, false},
+    {"nothing set, below the tiled LU's order", {}, {}, 8, 8, 700, kWhole, 8, 1, 0, false, false, false},
+    {"nothing set, least squares: LAPACK's QR by the order",
+     {},
+     {},
+     8,
+     8,
+     2594,
+     zeb::Factorisation::kWholeQr,
+     8,
+     2,
+     0,
+     false,
+     false,
+     false},
+    {"nothing set, large factorisation on a busy machine", {}, {}, 8, 1, 7940, kWhole, 2, 8, 2, false, false, false},
+    {"nothing set, a ceiling of 16 (mask or quota) all free",
+     {},
+     {},
+     16,
+     16,
+     5000,
+     kWhole,
+     16,
+     16,
+     16,
+     false,
+     false,
+     false},
+    {"nothing set, a ceiling of one", {}, {}, 1, 1, 5000, kWhole, 1, 1, 1, false, false, false},
+    {"nothing set, tiles of an out-of-core store", {}, {}, 8, 8, 128, kBlocks, 8, 1, 0, false, false, true},
+    {"nothing set, disk blocks on a busy machine", {}, {}, 8, 1, 256, kBlocks, 2, 1, 0, false, false, true},
+    {"OMP_NUM_THREADS alone sets both and the tiled LU, whatever the load",
+     "3",
+     {},
+     8,
+     1,
+     7940,
+     kWhole,
+     3,
+     3,
+     3,
+     true,
+     true,
+     false},
+    {"OMP_NUM_THREADS above the ceiling, obeyed", "12", {}, 8, 8, 0, kNone, 12, 12, 0, true, true, false},
+    {"OMP_NUM_THREADS as a list of levels", "4,2", {}, 8, 1, 0, kNone, 4, 4, 0, true, true, false},
+    {"OPENBLAS_NUM_THREADS alone: the loops fitted", {}, "4", 8, 1, 700, kWhole, 2, 4, 0, false, true, false},
+    {"OPENBLAS_NUM_THREADS alone: the tiled LU on it", {}, "4", 8, 8, 2594, kWhole, 8, 4, 4, false, true, false},
+    {"OPENBLAS_NUM_THREADS and an out-of-core store: as set", {}, "3", 8, 8, 128, kBlocks, 8, 3, 0, false, true, false},
+    {"both set", "6", "2", 8, 1, 7940, kWhole, 6, 2, 2, true, true, false},
+    {"not a number: as not set", "many", "0", 8, 5, 0, kNone, 5, 8, 0, false, false, false},
 };
 
-TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndNeverTheBlasToTheLoad) {
+TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndTheTiledLuAndNeverTheBlasToTheLoad) {
     for (const FitCase& c : kFitCases) {
         SCOPED_TRACE(c.name);
         FakeMachine machine(c.ceiling, c.free, c.omp, c.blas);
-        const zeb::StageThreads t = zeb::fit_threads(c.order);
+        const zeb::StageThreads t = zeb::fit_threads(c.order, c.factorisation);
         EXPECT_EQ(t.omp, c.want_omp);
         EXPECT_EQ(t.blas, c.want_blas);
+        EXPECT_EQ(t.lu, c.want_lu);
         EXPECT_EQ(t.omp_set, c.omp_set);
         EXPECT_EQ(t.blas_set, c.blas_set);
+        EXPECT_EQ(t.by_block_order, c.by_block_order);
         EXPECT_EQ(t.ceiling, c.ceiling);
         EXPECT_EQ(omp_get_max_threads(), c.want_omp);
         if (openblas_get_num_threads != nullptr) {
             EXPECT_EQ(openblas_get_num_threads(), c.want_blas);
         }
+        EXPECT_EQ(zeb::tiled_lu_threads(c.order), c.factorisation == kWhole ? c.want_lu : 0);
     }
-}
-
-// Inverse of the random matrix of order N (zgeco, zgedi: the inversion of the pre-generation step) as
-// bytes.
-std::vector<cplx> inverse(int n) {
-    std::vector<cplx> a = zebtest::random_matrix(n, n, 11);
-    std::vector<cplx> z(static_cast<std::size_t>(n)), det(2);
-    std::vector<int32_t> ipvt(static_cast<std::size_t>(n));
-    double rcond = 0.0;
-    zeb::zgeco(a.data(), n, n, ipvt.data(), rcond, z.data());
-    zeb::zgedi(a.data(), n, n, ipvt.data(), det.data(), z.data(), 1);
-    return a;
 }
 
 bool same_bits(const std::vector<cplx>& a, const std::vector<cplx>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cplx)) == 0;
 }
 
+// The factors of the random matrix of order N by the tiled LU on THREADS, and the solution of one
+// right-hand side with them (zgesl) on the BLAS's count.
+std::vector<cplx> factor_and_solve(int n, int32_t threads) {
+    std::vector<cplx> a = zebtest::random_matrix(n, n, 11);
+    std::vector<int32_t> ipvt(static_cast<std::size_t>(n));
+    EXPECT_EQ(zeb::tiled_zgetrf(n, a.data(), n, ipvt.data(), threads), 0);
+    std::vector<cplx> b(static_cast<std::size_t>(n), cplx(0.5, 1.0));
+    zeb::zgesl(a.data(), n, n, ipvt.data(), b.data(), 0);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
-    if (openblas_set_num_threads == nullptr) GTEST_SKIP() << "not OpenBLAS";
-    // An order at which OpenBLAS's factorisation and inversion run threaded; the stage is told a large one,
-    // so that the BLAS takes every core of the ceiling when nothing is set.
+    // A stage that factors a whole matrix by the tiled LU; the factorisation here is of a smaller order,
+    // on the counts the stage chose.
     constexpr int kOrder = 384;
     constexpr int64_t kStageOrder = 5000;
     struct Settings {
         const char* name;
         std::optional<std::string> omp, blas;
-        int32_t ceiling;
+        bool team_follows_load;
     };
     const Settings settings[] = {
-        {"nothing set, 3 cores", {}, {}, 3},
-        {"OPENBLAS_NUM_THREADS=1", {}, "1", 3},
-        {"OMP_NUM_THREADS=2 alone", "2", {}, 3},
+        {"nothing set", {}, {}, true},
+        {"OPENBLAS_NUM_THREADS=1", {}, "1", false},
+        {"OMP_NUM_THREADS=2 alone", "2", {}, false},
     };
-    std::vector<std::vector<cplx>> results;
     for (const Settings& s : settings) {
         SCOPED_TRACE(s.name);
-        FakeMachine machine(s.ceiling, s.ceiling, s.omp, s.blas);
-        zeb::fit_threads(kStageOrder);
-        const std::vector<cplx> quiet = inverse(kOrder);
+        FakeMachine machine(6, 6, s.omp, s.blas);
+        const zeb::StageThreads quiet_fit = zeb::fit_threads(kStageOrder, zeb::Factorisation::kWhole);
+        const std::vector<cplx> quiet = factor_and_solve(kOrder, quiet_fit.lu);
         machine.load(1);  // as many busy processes as cores
-        zeb::fit_threads(kStageOrder);
-        const std::vector<cplx> busy = inverse(kOrder);
+        const zeb::StageThreads busy_fit = zeb::fit_threads(kStageOrder, zeb::Factorisation::kWhole);
+        const std::vector<cplx> busy = factor_and_solve(kOrder, busy_fit.lu);
+        EXPECT_EQ(busy_fit.blas, quiet_fit.blas);
+        // Where nothing is set the load does change the tiled LU's team (6 and 2 threads).
+        EXPECT_EQ(busy_fit.lu != quiet_fit.lu, s.team_follows_load) << quiet_fit.lu << " and " << busy_fit.lu;
         EXPECT_TRUE(same_bits(quiet, busy));
-        results.push_back(quiet);
     }
-    // The thread count does change the rounding (what makes the counts matter): 3 threads against 1.
-    EXPECT_FALSE(same_bits(results[0], results[1])) << "the BLAS's rounding no longer depends on its threads";
+}
+
+// OpenBLAS's factorisation and inversion may round otherwise on another thread count, which is why its
+// count never follows the load. That is a property of the library's build, not of this program: where
+// it does not hold there is nothing for the rule to guard, and the test says so.
+TEST(FitThreads, TheBlasCountMattersWhereTheLibraryRoundsByItsThreads) {
+    if (openblas_set_num_threads == nullptr) GTEST_SKIP() << "not OpenBLAS";
+    auto inverse = [](int threads) {
+        constexpr int n = 384;
+        zeb::set_blas_threads(threads);
+        std::vector<cplx> a = zebtest::random_matrix(n, n, 11);
+        std::vector<cplx> z(static_cast<std::size_t>(n)), det(2);
+        std::vector<int32_t> ipvt(static_cast<std::size_t>(n));
+        double rcond = 0.0;
+        zeb::zgeco(a.data(), n, n, ipvt.data(), rcond, z.data());
+        zeb::zgedi(a.data(), n, n, ipvt.data(), det.data(), z.data(), 1);
+        return a;
+    };
+    const std::vector<cplx> three = inverse(3), one = inverse(1);
+    if (same_bits(three, one)) GTEST_SKIP() << "this BLAS inverts to the same bits on 3 threads as on 1";
+    SUCCEED() << "this BLAS rounds by its thread count";
+}
+
+// The OpenMP build of OpenBLAS sets OpenMP's count with its own: the BLAS's count is set first and
+// OpenMP's after it, and set_blas_threads gives OpenMP's back.
+TEST(SetBlasThreads, LeavesOpenMPsCountAsItWas) {
+    omp_set_num_threads(5);
+    zeb::set_blas_threads(2);
+    EXPECT_EQ(omp_get_max_threads(), 5);
+    if (openblas_get_num_threads != nullptr) {
+        EXPECT_EQ(openblas_get_num_threads(), 2);
+    }
+    zeb::set_blas_threads(1);
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+// The build that the test runs on, when the build system names the one it put on the library path
+// (ZEB_EXPECT_BLAS: other, sequential, pthreads or openmp).
+TEST(BlasBuild, IsTheOneLoaded) {
+    const char* expected = std::getenv("ZEB_EXPECT_BLAS");
+    if (expected == nullptr) GTEST_SKIP() << "no build named";
+    const char* names[] = {"other", "sequential", "pthreads", "openmp"};
+    EXPECT_STREQ(names[static_cast<int>(zeb::blas_build())], expected);
 }
 
 }  // namespace
