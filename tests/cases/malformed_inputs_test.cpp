@@ -267,10 +267,13 @@ TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
     EXPECT_THAT(r.listing, HasSubstr("decimal comma (238,73) makes two values of one number"));
 }
 
-// The listing without what differs from run to run: the times of day and the processor times.
+// The listing without what differs from run to run: the times of day, the processor times and the thread
+// counts, which follow the machine's load.
 std::string timeless(const std::string& listing) {
-    static const std::regex clock(R"(\d\d:\d\d:\d\d)"), seconds(R"(\d+\.\d\d s\b)");
-    return std::regex_replace(std::regex_replace(listing, clock, "hh:mm:ss"), seconds, "t s");
+    static const std::regex clock(R"(\d\d:\d\d:\d\d)"), seconds(R"(\d+\.\d\d s\b)"),
+        threads(R"(Threads:[\s\S]*?cores\.)");
+    const std::string untimed = std::regex_replace(std::regex_replace(listing, clock, "hh:mm:ss"), seconds, "t s");
+    return std::regex_replace(untimed, threads, "Threads: n");
 }
 
 // A read takes the values of one record up to its count and leaves the rest to the next read of the same
