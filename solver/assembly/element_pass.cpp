@@ -21,6 +21,7 @@
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
+#include "solver/kernels/nullfield_grid.h"
 #include "solver/kernels/rhs_terms.h"
 #include "solver/state/run_blocks.h"
 
@@ -248,7 +249,7 @@ void eicnel(int32_t iel, int32_t nnod, ElementBatch* batch) {
     for (int32_t io = 1; io <= cnuct3.norigins; ++io) {
         const float* o = cnuct2.orig.column(io);
         int32_t count = 1;
-        if (cnuct3.norigins == 1 && o[0] == 0.0f && o[1] == 0.0f && o[2] == 0.0f) {
+        if (centre_alone_origin()) {
             std::fill(s.mask, s.mask + kMaxElementNodes, 1);
         } else {
             count = 0;
@@ -281,11 +282,16 @@ void cnwork(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElem
             const float* y, const float* z, const ElementLoads& disp, const ElementLoads* imgdisp,
             const int32_t* mask) {
     if (zebct3.geometry == kGeometry3D) {
-        if (nnod == 8)
-            p8n2d(x, y, z, gauss1.ng3, gauss1.ng4);
-        else if (nnod == 6)
-            p6n2d(x, y, z, gauss1.ng3, gauss1.ng4);
-        cnw3d(nnod, nodes, imgnod, disp, imgdisp, mask);
+        // The rows integrated over the parts the origin's distance asks for, each at the INTEGRAT counts
+        // at least.
+        std::fill_n(matri0.data(), kMaxElementNodes * kMaxSelected, dcomplex{});
+        for (const NullFieldPart& p : null_field_parts(nnod, x, y, z, highest_degree(), gauss1.ng3, gauss1.ng4)) {
+            if (nnod == 8)
+                p8n2d(x, y, z, p.ng3, p.ng4, p.part);
+            else if (nnod == 6)
+                p6n2d(x, y, z, p.ng3, p.ng4, p.part);
+            cnw3d(nnod, nodes, imgnod, disp, imgdisp, mask, p.ng3, p.ng4);
+        }
     } else if (zebct3.geometry == kGeometryAxi) {
         cnxsmw(nodes, x, z, disp, mask);  // writes the element's record itself
         return;

@@ -39,13 +39,6 @@ dcomplex& target(int64_t r, int64_t c) {
     return a.ptr[(r - 1) + (c - 1) * ld];
 }
 
-// The highest degree of the term list: the Bessel and Legendre tables go one degree further.
-int32_t highest_degree() {
-    int32_t n = 0;
-    for (int32_t l = 1; l <= cnuct3.nterms; ++l) n = std::max(n, cnuct3.ideg(l));
-    return n;
-}
-
 // Spherical Bessel and Legendre tables of one point, up to degree NMAX + 1.
 struct PointTables {
     double aj[kMaxDegreeTables + 1], ay[kMaxDegreeTables + 1];
@@ -70,6 +63,12 @@ double legendre_slope_at_pole(int32_t n, double c) {
 }
 
 }  // namespace
+
+int32_t highest_degree() {
+    int32_t n = 0;
+    for (int32_t l = 1; l <= cnuct3.nterms; ++l) n = std::max(n, cnuct3.ideg(l));
+    return n;
+}
 
 void matcnf(int32_t, const int32_t*, int32_t ip, int32_t iq, int32_t l, dcomplex term, dcomplex basis) {
     // Only the term follows the time convention: the basis is the one the coefficients are read with
@@ -99,8 +98,7 @@ void savbcn(int32_t n, int32_t l, const ElementLoads& vals, const int32_t* mask)
 }
 
 void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const ElementLoads& disp,
-           const ElementLoads* imgdisp, const int32_t* mask) {
-    const int32_t ng3 = gauss1.ng3, ng4 = gauss1.ng4;
+           const ElementLoads* imgdisp, const int32_t* mask, int32_t ng3, int32_t ng4) {
     const double k = zebct2.k, pi = zebct1.pi;
     const bool conj = plus_iwt();
     const bool prevor = zebct3.generation == kPreVor;
@@ -110,7 +108,6 @@ void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxEleme
     const float* o = cnuct2.orig.column(cnuct3.current_origin);
     const double ox = zebct3.formulation == kNullField ? o[0] : 0.0, oy = zebct3.formulation == kNullField ? o[1] : 0.0,
                  oz = zebct3.formulation == kNullField ? o[2] : 0.0;
-    std::fill_n(matri0.data(), kMaxElementNodes * kMaxSelected, dcomplex{});
     ElementLoads br{};
     PointTables t(highest_degree());
     double phi = 0.0, phi_f = 0.0;

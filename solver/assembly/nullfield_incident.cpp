@@ -46,12 +46,6 @@ void add_row(int32_t c, int64_t r, dcomplex v) {
     matr11((c - 1) * incident_column_length() + zebct3.n + r) += v * incident_row_scale();
 }
 
-int32_t highest_degree() {
-    int32_t n = 0;
-    for (int32_t l = 1; l <= cnuct3.nterms; ++l) n = std::max(n, cnuct3.ideg(l));
-    return n;
-}
-
 // Calls WAVE(col, w, lc, d) for each wave W of load case LC, d its unit direction, over the scattering
 // cases with waves, COL counting those cases (their incident columns). A user-defined wave (negative
 // count) adds nothing.

@@ -11,10 +11,13 @@
 
 namespace zeb {
 
-// Null-field terms of the element NODES (grid of p8n2d or p6n2d already built) for the current expansion
-// origin; MASK(j) = 1 when node j takes part in the origin's rows.
+// The highest degree of the term list (the Bessel and Legendre tables go one degree further).
+int32_t highest_degree();
+// Null-field terms of the element NODES for the current expansion origin, added over the NG3 x NG4 grid of
+// p8n2d or p6n2d already built (a part of the element, or the whole); MASK(j) = 1 when node j takes part in
+// the origin's rows. The value terms of PRE-VOR are added to matri0, which the caller zeroes.
 void cnw3d(int32_t nnod, const int32_t* nodes, const int32_t (*imgnod)[kMaxElementNodes], const ElementLoads& disp,
-           const ElementLoads* imgdisp, const int32_t* mask);
+           const ElementLoads* imgdisp, const int32_t* mask, int32_t ng3, int32_t ng4);
 // The same for a meridian element of an axisymmetric body (WORK from p3n2d) and under oblique incidence.
 void cnwaxi(const int32_t* nodes, const ElementLoads& disp, const MeridianWork& work, const int32_t* mask);
 void cnwobl(const int32_t* nodes, const ElementLoads& disp, const MeridianWork& work, const int32_t* mask);

@@ -12,7 +12,11 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/kernels/element_geometry.h"
+#include "solver/kernels/gauss_rules.h"
+#include "solver/kernels/nullfield_grid.h"
 #include "solver/state/array_triples.h"
+#include "solver/state/gauss_blocks.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -283,6 +287,111 @@ void check_origins_spread() {
     fatal_message(kKey, kOriginsInAPlane, kRefusedExit, FatalUnits::listing_terminal, 6);
 }
 
+// An expansion origin of the null-field rows must lie inside the body, and not too near its surface. Seen
+// from an origin outside, or on the surface, the rows hold no null field; from one just inside, they weigh
+// the interpolation of the pressure on the nearest element so much that the solution follows it. The rows
+// themselves are integrated accurately there (the grid of null_field_parts; twice the digits changed
+// nothing), and the residual does not always tell it. Measured with SOLVING COUPLING on the 164-node sphere
+// (radius 1, MAXDEGRE 4, seven origins: the centre and +-d on each axis; the surface of the middle element
+// of each cube face lies at 0.9929 on the axis, the element's nodes spanning 0.85), pulsating and rigid in a
+// wave at (60, 30) degrees, ka 1, 2 and pi:
+// - d = 0.9 to 0.97 (the distance 0.027 to 0.11 times the span): 0.7 to 5.3 % off at ka 1 and 2, 1.7 to
+//   16 % at ka pi (the origins at half the radius 1.2 to 6.3 %), residuals at most 0.045;
+// - d = 0.975 (0.021 times the span): 36 % and 21 % off at ka 1 (residual 0.16), 37 % and 30 % at ka pi
+//   (0.091 and 0.10); d = 0.98 (0.015): 97 % to 2 times off (0.26 to 0.52); d = 0.99 (0.0034): the
+//   pulsation 12 and 26 times off with a residual of 1.4e-3;
+// - d = 0.995, outside the elements: 39 and 46 times off, residual 7.7e-4.
+// On the 74-node sphere, whose face centres are nodes, every d up to 0.99 stayed within 1.7 % (ka 1) and
+// 13 % (ka pi, its own error there). Refused before any work: an origin from which the solid angle of the
+// meshed surface (the flux of (x - o) / |x - o|^3 on the null-field grid: 4 pi inside, 0 outside) is off
+// 4 pi by more than a hundredth, or whose nearest element lies within 0.025 of its span of it. A body given
+// with symmetry planes is judged whole: its part and the part's images.
+constexpr int32_t kOriginNotInside = 30;
+constexpr double kInsideTolerance = 0.01, kNearestElement = 0.025;
+
+struct OriginView {
+    double solid_angle = 0.0;  // over 4 pi
+    double nearest = 1.0e30;   // the nearest element's distance over its span
+};
+
+// Under load planes the mesh holds the part, the body is the part and its images (a mesh under free planes
+// holds the whole body): the view of an image of an element from the origin is the view of the element from
+// the origin's image through the same planes.
+OriginView view_from(const float origin[3]) {
+    OriginView v;
+    double flux = 0.0;
+    int32_t nodes[kMaxElementNodes];
+    float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    std::vector<Point3> images;
+    const int32_t planes = std::min(sympb2.nload, 3);
+    for (int32_t set = 0; set < (1 << planes); ++set) {
+        Point3 q{{origin[0], origin[1], origin[2]}};
+        for (int32_t b = 0; b < planes; ++b) {
+            const int32_t code = sympb2.load_planes(b + 1);  // 1 XOY, 2 XOZ, 3 YOZ: the coordinate z, y or x
+            if ((set >> b & 1) != 0 && code >= 1 && code <= 3) q.x[3 - code] = -q.x[3 - code];
+        }
+        images.push_back(q);
+    }
+    for (const Point3& o : images)
+        for (int32_t e = 1; e <= zebct3.ne; ++e) {
+            const int32_t nne = element_nodes(elemen.ityp(e));
+            if (nne != kTriangleNne && nne != kQuadNne) continue;
+            gather_element(e, nne, nodes, x, y, z);
+            for (int32_t k = 0; k < nne; ++k) {
+                x[k] = static_cast<float>(x[k] - o.x[0]);
+                y[k] = static_cast<float>(y[k] - o.x[1]);
+                z[k] = static_cast<float>(z[k] - o.x[2]);
+            }
+            const double span = element_span(nne, x, y, z);
+            if (span > 0.0) v.nearest = std::min(v.nearest, element_distance(nne, x, y, z) / span);
+            for (const NullFieldPart& p : null_field_parts(nne, x, y, z, 0, 1, 1)) {
+                if (nne == kQuadNne)
+                    p8n2d(x, y, z, p.ng3, p.ng4, p.part);
+                else
+                    p6n2d(x, y, z, p.ng3, p.ng4, p.part);
+                for (int32_t j = 1; j <= p.ng4; ++j)
+                    for (int32_t i = 1; i <= p.ng3; ++i) {
+                        const Vec3 q = vec3(gauss4.point(i, j)), n = vec3(gauss5.normal(i, j));
+                        const double r = norm(q);
+                        if (r > 0.0) flux += dot(q, n) / (r * r * r) * gauss4.wj(i, j) / gauss5.aj(i, j);
+                    }
+            }
+        }
+    constexpr double kFourPi = 12.566370614359172;
+    v.solid_angle = flux / kFourPi;
+    return v;
+}
+
+void check_origins_inside() {
+    if ((zebct3.formulation != kNullField && zebct3.formulation != kCoupling) || zebct3.geometry != kGeometry3D ||
+        zebct3.ne == 0)
+        return;
+    ingaus(kGeometry3D, 0, nullptr, nullptr);
+    for (int32_t o = 1; o <= cnuct3.norigins && o <= kMaxOrigins; ++o) {
+        const OriginView v = view_from(cnuct2.orig.column(o));
+        // Its sign follows the elements' orientation, which the check of the mesh may have left turned over.
+        if (std::fabs(std::fabs(v.solid_angle) - 1.0) <= kInsideTolerance && v.nearest >= kNearestElement) continue;
+        lvlctr.set_int(4, o);
+        lvlctr.set_real(5, static_cast<float>(v.solid_angle));
+        lvlctr.set_real(6, static_cast<float>(v.nearest));
+        fatal_message(kKey, kOriginNotInside, kRefusedExit, FatalUnits::listing_terminal, 7);
+    }
+}
+
+// The generation chain (PRE-VOR, then POST-VOR) of SOLVING COUPLING on a three-dimensional body solves no
+// load case with its right-hand side, so no residual judges its null-field rows (least_squares.cpp): from
+// origins off the centre its pressures would be those of the direct run that SOLCN 10 refuses (seven
+// origins at 0.75 of the 164-node sphere's radius in a wave at ka = pi: 9.1 % off, where the centre alone is
+// 2.7 %). The chain takes the centre alone; other origins are refused before any work.
+constexpr int32_t kChainOriginsOffCentre = 31;
+
+void check_chain_origins() {
+    if (zebct3.formulation != kCoupling || zebct3.geometry != kGeometry3D || zebct3.generation == 0 ||
+        centre_alone_origin())
+        return;
+    fatal_message(kKey, kChainOriginsOffCentre, kRefusedExit, FatalUnits::listing_terminal, 6);
+}
+
 // The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
 // (like sin(theta) near the poles), which the polar series cos(p theta) of PRESSURE FOURIER, even about
 // the poles, follows only as 1/P^2: with P = 16 the rigid sphere's pressure is 8 % off on the axis with
@@ -357,6 +466,8 @@ int32_t null_field_terms() {
         fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
     check_rows_for_nodes(k);
     check_origins_spread();
+    check_origins_inside();
+    check_chain_origins();
     check_rows_of_each_order(k);
     check_first_harmonic_series();
     return k;

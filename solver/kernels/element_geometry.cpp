@@ -62,38 +62,44 @@ void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna,
     }
 }
 
-// The grid of an element of Nne nodes: point (j1, j2) takes b from the rule NG1 and a from NG2;
-// POINT(a, b, N, DNA, DNB) gives the shape values, the derivatives along T1 and T2 and the Jacobian of
-// (a, b) -> reference coordinates.
+// The shape values, the derivatives along T1 and T2 and the Jacobian of (a, b) -> reference coordinates at
+// point (a, b) of the parameter square. Triangle: eta = a, zeta = (1 - a) b / 2 on the square collapsed at
+// the third corner; T1 along zeta. Quadrilateral: u = a, v = b; T1 along v, T2 along u.
+double triangle_point(double a, double b, double* nv, double* dzeta, double* deta) {
+    shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
+    return (1.0 - a) / 2.0;
+}
+double quad_point(double a, double b, double* nv, double* dv, double* du) {
+    shape8(a, b, nv, du, dv);
+    return 1.0;
+}
+
+// The grid of an element of Nne nodes on PART of its parameter square: point (j1, j2) takes b from the rule
+// NG1 and a from NG2, both mapped onto the part, whose weights carry the part's share of the square;
+// POINT(a, b, N, DNA, DNB) as triangle_point and quad_point.
 template <int32_t Nne, class Point>
 void element_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
-                  Point point) {
+                  const GridPart& part, Point point) {
     double nv[Nne], dna[Nne], dnb[Nne];
+    const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
     for (int32_t j2 = 1; j2 <= ng2; ++j2) {
-        const double a = gauss2.x(j2, ng2), w2 = gauss2.w(j2, ng2);
+        const double a = part.a0 + ha * (gauss2.x(j2, ng2) + 1.0), w2 = ha * gauss2.w(j2, ng2);
         for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            const double b = gauss2.x(j1, ng1), w1 = gauss2.w(j1, ng1);
+            const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
             const double jacobian = point(a, b, nv, dna, dnb);
             grid_point(kind, Nne, nv, dna, dnb, x, y, z, j1, j2, w1 * w2 * jacobian);
         }
     }
 }
 
-// Triangle: eta = a, zeta = (1 - a) b / 2 on the square collapsed at the third corner; T1 along zeta.
-void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    element_grid<kTriangleNne>(kind, x, y, z, ng1, ng2,
-                               [](double a, double b, double* nv, double* dzeta, double* deta) {
-                                   shape6((1.0 - a) * b / 2.0, a, nv, dzeta, deta);
-                                   return (1.0 - a) / 2.0;
-                               });
+void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
+                   const GridPart& part = {}) {
+    element_grid<kTriangleNne>(kind, x, y, z, ng1, ng2, part, triangle_point);
 }
 
-// Quadrilateral: u = a, v = b; T1 along v, T2 along u.
-void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    element_grid<kQuadNne>(kind, x, y, z, ng1, ng2, [](double a, double b, double* nv, double* dv, double* du) {
-        shape8(a, b, nv, du, dv);
-        return 1.0;
-    });
+void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
+               const GridPart& part = {}) {
+    element_grid<kQuadNne>(kind, x, y, z, ng1, ng2, part, quad_point);
 }
 
 }  // namespace
@@ -105,14 +111,25 @@ void chkgrd(int32_t ng1, int32_t ng2) {
     fatal_message("CHKGRD  ", 1, kChkgrdExit, FatalUnits::terminal_listing, 2);
 }
 
-void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part) {
     chkgrd(ng1, ng2);
-    triangle_grid(GridKind::Integral, x, y, z, ng1, ng2);
+    triangle_grid(GridKind::Integral, x, y, z, ng1, ng2, part);
 }
 
-void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part) {
     chkgrd(ng1, ng2);
-    quad_grid(GridKind::Integral, x, y, z, ng1, ng2);
+    quad_grid(GridKind::Integral, x, y, z, ng1, ng2, part);
+}
+
+Vec3 element_position(int32_t nne, const float* x, const float* y, const float* z, double a, double b) {
+    double nv[kQuadNne], dna[kQuadNne], dnb[kQuadNne];
+    if (nne == kTriangleNne)
+        triangle_point(a, b, nv, dna, dnb);
+    else
+        quad_point(a, b, nv, dna, dnb);
+    Vec3 q{0.0, 0.0, 0.0};
+    for (int32_t k = 0; k < nne; ++k) q += nv[k] * Vec3{x[k], y[k], z[k]};
+    return q;
 }
 
 void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {

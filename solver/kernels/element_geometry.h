@@ -82,12 +82,21 @@ void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb,
 // of the grid tables; every grid routine checks its orders first.
 void chkgrd(int32_t ng1, int32_t ng2);
 
+// A rectangle [a0, a1] x [b0, b1] of an element's parameter square [-1, 1]^2 (a along the second rule, b
+// along the first); the default is the whole square.
+struct GridPart {
+    double a0 = -1.0, a1 = 1.0, b0 = -1.0, b1 = 1.0;
+};
+
 // The Gauss grid of a 6-node triangle or an 8-node quadrilateral of node coordinates X, Y, Z on the rules
 // of orders NG1 (first index j1) and NG2 (second index j2), 1 to 10: shape values, weights times surface
 // Jacobian, points, normals and their lengths into gauss3, gauss4 and gauss5. The triangle's grid lies on
-// the square collapsed at its third corner: eta = a, zeta = (1 - a) b / 2.
-void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
-void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+// the square collapsed at its third corner: eta = a, zeta = (1 - a) b / 2. With PART the rules are laid
+// on that part of the square, and the grid integrates over the part of the element it maps to.
+void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part = {});
+void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part = {});
+// The point (a, b) of the parameter square of an element of NNE (6 or 8) nodes X, Y, Z.
+Vec3 element_position(int32_t nne, const float* x, const float* y, const float* z, double a, double b);
 
 // The same grid for the coupled formulation: shape values, points and the tangents TG only.
 void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);

@@ -240,24 +240,35 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // own 1.4 %). Refused above 0.1. A series too short in P, or in Q for the orders it has, still meets its
 // rows: its convergence judges it (judge_series).
 //
-// Nodal pressures: a residual that is not small says that the rows cannot hold the solved pressures, which
-// the rows of an origin near the surface, integrated too coarsely, do: origins at 0.75 of the sphere's
-// radius left residuals of 0.40 to 0.45 and pressures 52 % to 55 times off, where every run with origins
-// within 0.6 of the radius had at most 0.027. Refused above 0.1. A small residual does not prove the
-// pressures right: too few rows leave it small (the row rule of the case preparation refuses those).
+// Nodal pressures: a residual that is not small says that the rows cannot hold the solved pressures. The
+// rows are integrated accurately wherever the origins are (null_field_parts; INTEGRAT 10 10 changes the
+// pressures in the fifth digit), and origins outside the body or too near its surface are refused before
+// any work (INIDAT 30); what the residual still judges is the mesh: the null-field rows of origins away from
+// the centre see the interpolation of the pressure on each element, which the Helmholtz rows meet, and where
+// the elements are too coarse for the wave, the two cannot be met together and the least-squares solution
+// follows neither. Measured on the spheres of 74 and 164 nodes (pulsating, and rigid in a wave at (60, 30)
+// degrees; ka 1, 2 and pi), against SOLVING HELMHOLT on the same mesh at ka 3.0 and 3.3 (the wave 7.2 % and
+// 1.25 % off) and the 290-node sphere (every run below 1.3 %):
 //
-// The coupled formulation (the Helmholtz rows with the null-field rows, nodal pressures) integrates its
-// null-field rows with fewer points (INTEGRAT 4 4 where NULLFIEL takes 10 10), so an origin nearer the
-// centre already spoils them, and its Helmholtz rows, met closely, keep the residual lower for the same
-// fault. Measured on the 74- and 164-node spheres (pulsating, and rigid in a wave at (60, 30) degrees, ka 1):
-// the centre alone, seven origins at half the radius and fifteen at 0.5 of it (the centre, the axes, the
-// cube's diagonals) had residuals of 3.8e-4 to 0.0122 and surfaces 0.36 to 5.9 % off; fifteen at 0.6 of
-// the radius 0.021 to 0.065 and 15 to 25 % off, at 0.65 0.071 to 0.11 and 40 to 48 %, at 0.7 to 0.8 0.085
-// to 0.46 and 57 % to 105 % off. At ka = pi the residual of right runs is larger: the 74-node sphere with
-// NORMALNF 10 left 0.023 (4.1 and 5.7 % off), two origins at z = +-0.4 0.016 (9.9 and 11 %). Refused above
-// 0.035, between 0.023 and the 0.053 of the smallest residual at 0.6 of the radius on 74 nodes; fifteen
-// origins at 0.6 of the 164-node sphere's radius (0.021 and 0.025, 15 and 16 % off) stay unseen.
-constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.1, kCoupledRefused = 0.035;
+// SOLVING NULLFIEL (MAXDEGRE 8, fifteen origins at 0.5 to 0.75 of the radius): 164 nodes 0.95 to 4.0 % at
+// residuals up to 0.015, the wave at ka pi 6.7 to 8.1 % (0.019 to 0.025); 74 nodes the wave at ka 2 11 to
+// 13 % (0.029), at ka pi 26 to 29 % (0.074 to 0.085). The option matrix's right runs reach 0.0194 (the
+// 74-node sphere oscillating, seven origins at half the radius, 4.2 % off). Refused above 0.025.
+//
+// The coupled formulation (the Helmholtz rows with the null-field rows, MAXDEGRE 4): its Helmholtz rows, met
+// closely, keep the residual lower than the null field's for the same fault, and the centre alone is as
+// right as the mesh lets it be (164 nodes: 2.7 % in the wave at ka pi, 0.87 % at ka 2; 74 nodes: 4.4 %
+// pulsating at ka pi, 13 % in the wave). Seven origins on the axes at 0.25 to 0.9 of the radius: every run at
+// ka 1, and the pulsation at ka pi, within 0.7 % of the centre's error or 1.6 times it, residuals up to
+// 0.0039; the wave on 164 nodes at ka pi 3.8 % (0.0026, 0.25 of the radius), 6.3 % (0.0053, half the radius),
+// 7.7 % (0.0074, 0.6), 9.1 % (0.017, 0.75), 12 % (0.033, 0.9); at ka 2 3.3 % (0.0075, 0.75) and 3.7 % (0.015,
+// 0.9); on 74 nodes 13 to 24 % (0.010 to 0.021). The option matrix's right runs reach 0.0034 (fifteen origins
+// at 0.75 of the 74-node sphere's radius in the wave at ka 1, 1.7 % off). Refused above 0.005. One origin
+// off the centre does the same (164 nodes, the wave at ka pi: 3.3 % at z = 0.25 with 3.8e-3, 5.6 % at 0.5
+// with 6.8e-3, 8.6 % at 0.75 with 0.022). The centre alone (the default origin) adds nothing to the mesh's
+// error, so its residual is the mesh's own (0.0105 on 74 nodes in the wave at ka pi, the most measured):
+// refused above 0.06 only, which no measured run reached.
+constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 0.005, kCentreRefused = 0.06;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -274,7 +285,10 @@ void fit_residual(int32_t l, double relative) {
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
     if (series && zebct3.formulation == kCoupling) return;
-    const double limit = series ? kSeriesRefused : zebct3.formulation == kCoupling ? kCoupledRefused : kNodalRefused;
+    const double limit = series                            ? kSeriesRefused
+                         : zebct3.formulation != kCoupling ? kNodalRefused
+                         : centre_alone_origin()           ? kCentreRefused
+                                                           : kCoupledRefused;
     if (!(relative > limit)) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(relative));

@@ -363,6 +363,12 @@ struct Cnuct3 {
 };
 extern Cnuct3 cnuct3;
 
+// The null-field rows taken about the centre alone, the default origin.
+inline bool centre_alone_origin() {
+    const float* o = cnuct2.orig.column(1);
+    return cnuct3.norigins == 1 && o[0] == 0.0f && o[1] == 0.0f && o[2] == 0.0f;
+}
+
 struct Gauss1 {
     int32_t ng1;   // 1 Gauss points of the integral equations, first direction
     int32_t ng2;   // 2 second direction

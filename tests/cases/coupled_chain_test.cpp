@@ -14,9 +14,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/cases/option_matrix.h"
+#include "tests/cases/option_matrix_exact.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -35,6 +37,7 @@ struct Chain {
     std::string solving;                    // replaces "SOLVING HELMHOLT" and its INTEGRAT line
     std::array<double, 2> exact_tolerance;  // pulsating, rigid sphere
     bool off = false;                       // HELMHOLT: the chain gives the direct run, both far off
+    bool refused = false;                   // refused: the direct run by SOLCN 10, the chain by INIDAT 31
 };
 
 const std::string k3D = "SOLVING COUPLING\nINTEGRAT\n4 4 4 4\nMAXDEGRE\n4\nPRESSURE\nQUADRATI\n";
@@ -49,7 +52,10 @@ const std::vector<Chain>& chains() {
     static const std::vector<Chain> c = {
         {"3-D", false, k3D, {0.096, 0.23}},
         {"3-D NORMALNF 10", false, k3D + "NORMALNF\n10\n", {0.082, 0.114}},
-        {"3-D two origins", false, k3D + "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n", {0.2, 0.23}},
+        // Origins off the centre see the 74-node mesh too coarse for the wave at ka = pi (residual 0.010, above
+        // the 0.005 of origins off the centre): refused by the direct run after the solution,
+        // by the chain before any work (INIDAT 31).
+        {"3-D two origins", false, k3D + "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n", {}, false, true},
         {"meridian QUADRATI", true, kAxi + "QUADRATI\n", {1.4e-4, 0.018}},
         {"meridian FOURIER", true, kAxi + "FOURIER\nFOURIER\n10 0\n", {1.1e-4, 0.010}},
         {"3-D HELMHOLT", false, "SOLVING HELMHOLT\nINTEGRAT\n4 4\n", {}, true},
@@ -133,6 +139,17 @@ TEST_P(CoupledChain, GivesTheDirectRunAndTheExactPressures) {
     zebtest::TempDir dir;
     const Sphere s = sphere(c);
     const std::size_t n = s.node.size();
+    // A refused case: the direct run stops on its residual, the chain before any work.
+    if (c.refused) {
+        for (const auto& [generation, key, number] :
+             {std::tuple{"", "SOLCN", 10}, std::tuple{"PRE-VOR", "INIDAT", 31}, std::tuple{"POST-VOR", "INIDAT", 31}}) {
+            const std::string commands = *generation ? with_generation(s.commands, generation) : s.commands;
+            const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "case");
+            EXPECT_EQ(r.exit_code, 3) << r.terminal;
+            EXPECT_TRUE(matrix::has_message(r.terminal, key, number)) << r.terminal;
+        }
+        return;
+    }
     const std::vector<cplx> direct = pressures(s.commands);
     ASSERT_EQ(direct.size(), 2 * n);
 

@@ -152,7 +152,10 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
     for (const double d : {0.5, 0.75}) {
         SCOPED_TRACE(d);
         const RunResult run = nodal_run(false, 8, spread(d), 3);
-        const bool refused = d > 0.6;
+        // Integrated on a grid chosen from each origin's distance to each element, the rows of the origins
+        // at 0.75 of the radius hold the pressures too (1.4 and 1.6 %), where 10 x 10 points left them
+        // refused with a residual of 0.4.
+        const bool refused = false;
         EXPECT_EQ(run.exit_code, refused ? 3 : 0) << run.terminal;
         EXPECT_EQ(has(run.terminal, refusal), refused) << run.terminal;
         EXPECT_EQ(has(run.listing, refusal), refused) << run.listing;

@@ -145,14 +145,23 @@ inline const std::vector<Word>& words() {
 //   lineorigins  ORIGINS: fifteen on the axis z from -0.5 to 0.5
 //   equator      on a meridian, the plane XOZ (the equator: y is the axis of the NODES command) in place of
 //                XOY, so that the whole meridian is symmetric about its geometry plane
+//   axisnear     ORIGINS with seven origins: the centre and +-0.75 of the radius on each axis
+//   axisedge     ORIGINS with seven origins: the centre and +-0.9 of the radius on each axis
+//   skinorigins  ORIGINS with seven origins: the centre and +-0.99 of the radius on each axis (inside the fine
+//                sphere's elements, 0.003 from the middle ones)
+//   surfaceorigins  ORIGINS with seven origins: the centre and +-0.995 of the radius on each axis (outside the
+//                fine sphere's elements, whose middles lie inside the sphere)
+//   planeskin    ORIGINS in XOY: the centre and six at 0.99 of the radius, 60 degrees apart from the axis x
+//                (0.01 from the nodes at the middles of the 74-node sphere's cube faces)
 //   rounded      the nodes meant to lie on a coordinate plane given 3e-17 to 2.3e-16 off it, the rounding that
 //                r cos(theta) leaves at theta = pi / 2
 //   series       with SOLVING COUPLING, PRESSURE FOURIER 8 0 (MAXDEGRE 8; a meridian 8 0 with MAXDEGRE 20)
 //   seriesq      with SOLVING COUPLING, PRESSURE FOURIER 6 2 (MAXDEGRE 8), orders q != 0 in the series
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",  "nodisp",       "fine",
-    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",  "planeorigins", "rounded",
-    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator", "series",       "seriesq"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",   "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",   "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",  "series",       "seriesq",
+    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -564,11 +573,30 @@ inline std::string formulation_commands(const Options& o) {
                  "-0.25 -0.4330127 0\n";
         s << "CLOSENOD DESACTIV\n";
     }
+    if (o.has("planeskin")) {
+        s << "ORIGINS\nNUMBER 7\n0 0 0\n";
+        for (int i = 0; i < 6; ++i)
+            s << 0.99 * kRadius * std::cos(i * kPi / 3.0) << ' ' << 0.99 * kRadius * std::sin(i * kPi / 3.0) << " 0\n";
+        s << "CLOSENOD DESACTIV\n";
+    }
     if (o.has("fewplaneorigins"))
         s << "ORIGINS\nNUMBER 5\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\nCLOSENOD DESACTIV\n";
     if (o.has("lineorigins")) {
         s << "ORIGINS\nNUMBER 15\n";
         for (int i = 0; i < 15; ++i) s << "0 0 " << -0.5 + i / 14.0 << '\n';
+        s << "CLOSENOD DESACTIV\n";
+    }
+    for (const auto& [word, d] :
+         {std::pair{"axisnear", 0.75 * kRadius}, std::pair{"axisedge", 0.9 * kRadius},
+          std::pair{"skinorigins", 0.99 * kRadius}, std::pair{"surfaceorigins", 0.995 * kRadius}}) {
+        if (!o.has(word)) continue;
+        s << "ORIGINS\nNUMBER 7\n0 0 0\n";
+        for (int axis = 0; axis < 3; ++axis)
+            for (double sign : {1.0, -1.0}) {
+                Point p{};
+                p[std::size_t(axis)] = sign * d;
+                s << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+            }
         s << "CLOSENOD DESACTIV\n";
     }
     if (o.has("nearorigins")) {

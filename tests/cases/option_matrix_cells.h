@@ -285,12 +285,41 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory source surface +iwt", refused("SOLCN", 12)},
         {"3d nullfourier memory source near +iwt", refused("SOLCN", 12)},
         {"obl2 nullfourier memory wave surface +iwt", right(2.9e-05)},
-        // SOLVING COUPLING from fifteen origins at 0.75 of the radius: the null-field rows, integrated 4 x 4,
-        // do not hold the pressures (relative residual 0.41 and 0.15; the surface 101 % and 70 % off); seven
-        // origins at half the radius are right (residual 0.0024, 2.0 % off).
-        {"3d coupling memory pulsating surface fine nearorigins", refused("SOLCN", 10)},
-        {"3d coupling memory wave surface nearorigins", refused("SOLCN", 10)},
-        {"3d coupling memory pulsating surface fine origins", right(0.04)},
+        // SOLVING COUPLING from origins near the surface: the null-field rows integrated on a grid chosen from
+        // each origin's distance to each element. Fifteen origins at 0.75 of the radius: 0.63 % off the
+        // pulsating 164-node sphere (residual 9.8e-4) and 1.7 % in the wave on 74 nodes, which the 4 x 4 rule
+        // of INTEGRAT had left refused (residuals 0.41 and 0.15, 101 % and 70 % off); seven at 0.75 in the
+        // wave at ka = pi 9.1 % (origins at half the radius 6.3 %), seven at 0.9 0.68 %, seven at half the
+        // radius 0.49 %.
+        {"3d coupling memory pulsating surface fine nearorigins", right(0.013)},
+        {"3d coupling memory wave surface nearorigins", right(0.035)},
+        // Seven origins at 0.75 of the radius in the wave at ka = pi: 9.1 % off where the centre alone is 2.7 %
+        // (the 164-node mesh at that ka); residual 0.017, above 0.005.
+        {"3d coupling memory wave surface fine axisnear irregular", refused("SOLCN", 10)},
+        // The generation chain solves no case with its right-hand side, so no residual judges origins off the
+        // centre: refused before any work.
+        {"3d coupling memory wave surface fine axisnear irregular +iwt prepost", refused("INIDAT", 31)},
+        // The same origins pulsating at ka = pi: 1.4 % (the centre alone 0.79 %), residual 1.5e-3.
+        {"3d coupling memory pulsating surface fine axisnear irregular", right(0.029)},
+        {"3d coupling memory pulsating surface fine axisedge", right(0.014)},
+        {"3d coupling memory pulsating surface fine origins", right(0.01)},
+        // Origins at 0.995 of the radius lie outside the 164-node sphere's elements, whose middles are at
+        // 0.9929: the rows hold no null field, and the residual (7.7e-4) did not see the pressures 39 times off.
+        {"3d coupling memory pulsating surface fine surfaceorigins", refused("INIDAT", 30)},
+        // At 0.99 of the radius, inside the elements but 0.0034 of the middle ones' span from them: the rows,
+        // however accurately integrated, follow the interpolation of the pressure on that element (12 times
+        // off, residual 1.4e-3).
+        {"3d coupling memory pulsating surface fine skinorigins", refused("INIDAT", 30)},
+        // The same check on a body given as a part and its images: the half sphere under the load plane XOY,
+        // origins in it at 0.99 of the radius, 0.01 of the span from the nodes at the middles of the cube
+        // faces; the part alone would not show the origins at (0.99, 0, 0) near the image of the face x = 1.
+        {"3d nullquad memory loadsym pulsating surface planeskin", refused("INIDAT", 30)},
+        // SOLVING NULLFIEL from the fifteen origins at 0.75 of the 74-node sphere's radius: 2.7 % (3.2 % in
+        // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02.
+        {"3d nullquad memory pulsating surface nearorigins", right(0.054)},
+        // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
+        // residual 0.085 above 0.025.
+        {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 10)},
         // A whole meridian is symmetric about its equator XOZ and passed the image checks: the pulsating sphere
         // ran 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % under DECOMPOS and OBLICAXI m = 1 72 %,
         // each with exit 0. A plane of geometry only is refused on a meridian, whichever plane; the half
@@ -728,10 +757,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory oscillating surface origins", right(0.085)},
         // 567 rows of seven origins for 164 nodes, 3.5 times the nodes: below the seven times the row rule asks.
         {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
-        // 1215 rows of fifteen origins near the surface: enough by the row rule, but the rows cannot hold the
-        // solved pressures (residual 0.4; 50 % to 55 times off), refused after the solution.
-        {"3d nullquad memory pulsating surface fine nearorigins", refused("SOLCN", 10)},
-        {"3d nullquad memory wave surface fine nearorigins", refused("SOLCN", 10)},
+        // 1215 rows of fifteen origins at 0.75 of the radius, integrated on a grid chosen from each origin's
+        // distance to each element: 1.6 % and 1.4 % (residual 1.3e-3 and 3.8e-3), where the 10 x 10 grid alone
+        // left the rows unable to hold the pressures (residual 0.4, refused after the solution).
+        {"3d nullquad memory pulsating surface fine nearorigins", right(0.033)},
+        {"3d nullquad memory wave surface fine nearorigins", right(0.028)},
         {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},

@@ -118,7 +118,7 @@ public:
     void with_images() {
         std::fill(a.begin(), a.end(), 0.0);
         std::fill(b.begin(), b.end(), 0.0);
-        zeb::cnw3d(6, nodes, imgnod, disp, imgdisp, mask);
+        zeb::cnw3d(6, nodes, imgnod, disp, imgdisp, mask, zeb::gauss1.ng3, zeb::gauss1.ng4);
     }
 };
 
@@ -170,7 +170,7 @@ void expected(NullImages& t, const std::vector<Plane>& planes, const std::array<
         NullImages::point(x, nrm);
         std::fill(t.a.begin(), t.a.end(), 0.0);
         std::fill(t.b.begin(), t.b.end(), 0.0);
-        zeb::cnw3d(6, routed, nullptr, data, nullptr, t.mask);
+        zeb::cnw3d(6, routed, nullptr, data, nullptr, t.mask, zeb::gauss1.ng3, zeb::gauss1.ng4);
         for (std::size_t i = 0; i < ea.size(); ++i) ea[i] += sign * t.a[i];
         for (std::size_t i = 0; i < eb.size(); ++i) eb[i] += sign * t.b[i];
     }

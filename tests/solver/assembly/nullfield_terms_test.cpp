@@ -97,7 +97,7 @@ protected:
         zeb::ElementLoads disp{};
         disp(1, 1) = cplx(2.0, 0.0);
         const int32_t mask[8] = {1, 1, 0, 0, 0, 0, 0, 0};
-        zeb::cnw3d(6, nodes, nullptr, disp, nullptr, mask);
+        zeb::cnw3d(6, nodes, nullptr, disp, nullptr, mask, zeb::gauss1.ng3, zeb::gauss1.ng4);
     }
 };
 
