@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kHeaderRecords = 8;   // free header of the file
 constexpr int kMaxRecords = 99999;  // records read after the header
-constexpr int kMaxRoutines = 200;
-constexpr int kMaxLines = 6000;
+constexpr int kMaxRoutines = kMaxMessageRoutines;
+constexpr int kMaxLines = kMaxMessageLines;
 constexpr int kRecordLen = 80;
 constexpr int kLineTextLen = 70;         // columns 11 to 80: code, sub-code and text
 constexpr int kMaxLoops = 10;            // nested repeat blocks

@@ -12,6 +12,10 @@
 namespace zeb {
 
 constexpr int32_t kMsgLineLen = 121;  // longest output line of a message
+// The message table's bounds: twice the shipped file's lines and routines (6029 and 169), so that the file can
+// grow; a file beyond them ends the run with the table's message.
+constexpr int kMaxMessageLines = 12000;
+constexpr int kMaxMessageRoutines = 400;
 using MsgLine = Text<kMsgLineLen>;
 
 // Writes message NUM of routine KEY (compared on its first 6 characters) on unit LU, in the language

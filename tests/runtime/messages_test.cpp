@@ -619,7 +619,7 @@ TEST_F(Messages, RecordsAfterThe99999thAreNotRead) {
 }
 
 TEST_F(Messages, TooManyLinesOrRoutinesEndTheRun) {
-    std::vector<std::string> lines(6001, rec("ONE", 1, 0, 0, "  ", "x"));
+    std::vector<std::string> lines(zeb::kMaxMessageLines + 1, rec("ONE", 1, 0, 0, "  ", "x"));
     write_msg(join(lines));
     open_units();
     EXPECT_EXIT(zeb::vormsg("ONE", kOut, 1), ::testing::ExitedWithCode(1), "");
@@ -627,7 +627,8 @@ TEST_F(Messages, TooManyLinesOrRoutinesEndTheRun) {
     EXPECT_THAT(o.listing, ElementsAre(" MAXIMUM NUMBER OF MESSAGE LINES REACHED IN VORMSG."));
 
     std::vector<std::string> routines;
-    for (int k = 0; k < 201; ++k) routines.push_back(rec("R" + std::to_string(1000 + k), 1, 0, 0, "E ", "x"));
+    for (int k = 0; k <= zeb::kMaxMessageRoutines; ++k)
+        routines.push_back(rec("R" + std::to_string(1000 + k), 1, 0, 0, "E ", "x"));
     write_msg(join(routines));
     open_units();
     EXPECT_EXIT(zeb::vormsg("R1000", kOut, 1), ::testing::ExitedWithCode(1), "");
@@ -637,11 +638,13 @@ TEST_F(Messages, TooManyLinesOrRoutinesEndTheRun) {
 
 TEST_F(Messages, ExactlyTheLimitsLoad) {
     std::vector<std::string> routines;
-    for (int k = 0; k < 200; ++k) routines.push_back(rec("R" + std::to_string(1000 + k), 1, 0, 0, "  ", "x"));
-    routines.resize(6000, rec("R1199", 1, 0, 0, "  ", "y"));
-    routines.back() = rec("R1199", 1, 0, 0, "E ", "z");
+    for (int k = 0; k < zeb::kMaxMessageRoutines; ++k)
+        routines.push_back(rec("R" + std::to_string(1000 + k), 1, 0, 0, "  ", "x"));
+    const std::string last = "R" + std::to_string(1000 + zeb::kMaxMessageRoutines - 1);
+    routines.resize(zeb::kMaxMessageLines, rec(last, 1, 0, 0, "  ", "y"));
+    routines.back() = rec(last, 1, 0, 0, "E ", "z");
     write_msg(join(routines));
-    auto o = ask("R1199", 1);
+    auto o = ask(last, 1);
     EXPECT_THAT(o.listing, IsEmpty());
     ASSERT_GT(o.out.size(), 1u);
     EXPECT_THAT(o.out.front(), ::testing::StartsWith("x y y "));
