@@ -33,6 +33,9 @@ constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewR
 // The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
 constexpr int32_t kMaxTermDegree = 80;
 
+// Two azimuths round a line of origins are one half-plane when they differ by at most this angle (radians).
+constexpr float kSameAzimuth = 1.0e-4f;
+
 // Null field with the pressure as a Fourier series: the rows of azimuthal order q (the wave functions in
 // e^(i q phi)) are the ones that fix the P + 1 unknowns a(p, q) of that order, so every order of the series
 // needs at least P + 1 of them, counted over all origins: the terms of order q on a three-dimensional body,
@@ -180,7 +183,7 @@ std::vector<Point3> body_node_points() {
 // Origins on the line through A along the unit vector U see the azimuthal orders |m| <= NMAX round it (NMAX
 // the highest degree of the terms). Nodes off the line on D distinct half-planes through it carry the orders
 // up to D / 2 and no others (a higher order aliases to a lower one on D azimuths): the rows see every nodal
-// pattern when D <= 2 NMAX. Azimuths within kInPlane radians are one.
+// pattern when D <= 2 NMAX. Azimuths within kSameAzimuth of each other are one.
 bool line_sees_every_order(const double a[3], const double u[3]) {
     int32_t nmax = 0;
     for (int32_t e = 1; e <= cnuct3.nterms; ++e) nmax = std::max(nmax, cnuct3.ideg(e));
@@ -202,8 +205,8 @@ bool line_sees_every_order(const double a[3], const double u[3]) {
     constexpr double kTwoPi = 6.283185307179586;
     int64_t distinct = 1;
     for (std::size_t i = 1; i < phi.size(); ++i)
-        if (phi[i] - phi[i - 1] > kInPlane) ++distinct;
-    if (distinct > 1 && phi.front() + kTwoPi - phi.back() <= kInPlane) --distinct;  // across -pi = pi
+        if (phi[i] - phi[i - 1] > kSameAzimuth) ++distinct;
+    if (distinct > 1 && phi.front() + kTwoPi - phi.back() <= kSameAzimuth) --distinct;  // across -pi = pi
     return distinct <= 2 * int64_t{nmax};
 }
 
