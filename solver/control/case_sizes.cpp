@@ -528,19 +528,20 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     const bool post = c.generation == kPostVor || c.generation == kPostVorTest;
     const int64_t o = cnuct3.norigins, k = c.nf_rows, rows = c.rows, l = c.load_cases;
     const int64_t nf_block = o * k + r;
-    if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == kPreVor || c.interpolation == 1))
+    if (memory && harmonic &&
+        (c.formulation != kRigidBaffle || c.generation == kPreVor || c.interpolation == kStoragePhase))
         allocate("A", matri1, decomposed_first ? nf_block * r : int64_t{c.terms}, 6, true);
     if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, FatalUnits::listing_terminal);
     if (c.formulation == kCoupling && !post)
         allocate("ZWRK", matri7, std::max<int64_t>(r, c.fourier_terms) * k * o, 8, true);
-    if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
+    if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == kFrequencyPhase))
         allocate("ACOL8", matri8, 8 * nf_block, 9, false);
-    if (harmonic && c.generation != kPreVor && c.interpolation != 1 && first_case) {
+    if (harmonic && c.generation != kPreVor && c.interpolation != kStoragePhase && first_case) {
         const int64_t ld = solution_column_length();
         allocate("B", matri9.b, l * ld, 10, false);
         matri9.ld = static_cast<int32_t>(ld);
     }
-    if (post && c.interpolation != 1 && first_case) allocate("BVOR", matr10, l * rows, 11, false);
+    if (post && c.interpolation != kStoragePhase && first_case) allocate("BVOR", matr10, l * rows, 11, false);
     if (time_domain) allocate("R", zebtrn3, zebtrn1.td_rows, 12, true);
     if (time_domain && c.generation != 0 && first_case) allocate("G", zebtrn5, zebtrn1.td_rows, 13, true);
     const int32_t s = incident_cases();
@@ -548,7 +549,8 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     if (harmonic && incident && s > 0 && first_case)
         allocate("PRSINC", matr11, s * (c.formulation == kNullField ? c.n + rows : rows), 14, false);
     if (time_domain) allocate("PINCTR", zebtrn4, zebtrn1.td_rows, 15, true);
-    if (time_domain && c.interpolation != 1) allocate("PTR", zebtrn6, int64_t{zebtrn1.steps} * c.n, 16, true);
+    if (time_domain && c.interpolation != kStoragePhase)
+        allocate("PTR", zebtrn6, int64_t{zebtrn1.steps} * c.n, 16, true);
     // The right-hand sides of every case start from zero.
     clear_array(matri9.b);
     clear_array(matr10);
