@@ -21,9 +21,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kFarField = 1, kNearField = 2;
-constexpr int32_t kPointList = 3;
-
 bool post_generation() { return zebct3.generation == kPostVor; }
 
 // The block file LNAME of the current harmonic, on a pool unit of its own: deleted first by the run of

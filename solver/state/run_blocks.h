@@ -53,6 +53,11 @@ constexpr int32_t kFourier = 1, kQuadratic = 2;                                 
 constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;            // words 54-63, load kinds
 // zebct4 word 1, the side of the fluid.
 constexpr int32_t kExteriorFluid = 1, kInteriorFluid = 2;
+// dirc7 word 7, the field being computed.
+constexpr int32_t kFarField = 1, kNearField = 2;
+// dirc7 words 253-412, the form of a field request: the directions at a fixed theta, at a fixed phi, or a
+// list of points.
+constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;
 // dirc7 words 413-572, the mode of a field request.
 constexpr int32_t kMonostatic = 1, kBistatic = 2;
 
