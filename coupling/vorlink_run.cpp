@@ -229,9 +229,9 @@ void iniea() {
     lunit.listing = 0;
     opnfs("LSTEF   ", 121, 'F', lunit.listing);
     luunit.matb = 0;
-    opnfi("MATB    ", 4088, 'U', 'S', luunit.matb);
+    opnfi("MATB    ", kSequentialRecl, 'U', 'S', luunit.matb);
     luunit.presb = 0;
-    if (prsnti("PRESB   ") == 1) opnfi("PRESB   ", 4088, 'U', 'S', luunit.presb, true);
+    if (prsnti("PRESB   ") == 1) opnfi("PRESB   ", kSequentialRecl, 'U', 'S', luunit.presb, true);
 
     datep(timer1.date);
     timep(timer1.time);

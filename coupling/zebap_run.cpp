@@ -151,7 +151,7 @@ void iniap() {
     lunit.listing = 0;
     opnfs("LSTAP   ", 121, 'F', lunit.listing);
     luunit.matb = 0;
-    opnfi(kMatb, 4088, 'U', 'S', luunit.matb);
+    opnfi(kMatb, kSequentialRecl, 'U', 'S', luunit.matb);
 
     datep(timer1.date);
     timep(timer1.time);
@@ -202,7 +202,7 @@ int32_t ring_repetitions() {
         fatal_message(kAxi, 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
     lunit.scratch = 0;
-    opnfi(kMeqap, 4088, 'U', 'S', lunit.scratch);
+    opnfi(kMeqap, kSequentialRecl, 'U', 'S', lunit.scratch);
     std::vector<int32_t> counts;
     const bool read = exchange::read_meqap(lunit.scratch, counts);
     clsf(lunit.scratch);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         inilv0();
         vaxvm1.job = Name8("CASE");
         int32_t lu = 0;
-        opnfs("VECALP  ", 4088, 'U', lu);
+        opnfs("VECALP  ", kSequentialRecl, 'U', lu);
         std::vector<int32_t> counts;
         std::vector<double> alpha;
         exchange::read_vecalp(lu, counts, alpha);

@@ -10,6 +10,11 @@ namespace zeb {
 void taklu(int32_t& lu);  // first free pool unit; none free ends the run (TAKLU, code 1)
 void letlu(int32_t& lu);  // a taken pool unit is freed and LU becomes 0; any other value is left
 
+// The record length, in bytes, given to the openings of the unformatted sequential exchange files (MATA, MATB,
+// VECS, PRESB, VECALP, MATAF1, MATAF2, VECU, MEQAP, DEFI...). A sequential opening does not use it: only a
+// direct one (opnfd, opnfi with ACCESS 'D') fixes its records by RECL.
+constexpr int32_t kSequentialRecl = 4088;
+
 // FORM 'F' formatted, 'U' unformatted. LU = 0 on entry takes a pool unit.
 void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu);   // sequential
 void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // direct, records of RECL

@@ -22,8 +22,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kSwapping = 1;  // zebct3 word 9
-
 bool swapping_helmholtz() {
     return zebct3.storage == kBlocks && zebct3.priority == kSwapping && zebct3.formulation == kHelmholtz;
 }

@@ -141,7 +141,7 @@ MeridianElement meridian_element(const int32_t* nodes, const float* x, const flo
     e.kind = flat_kind(z, kFlatBound, e.zmax);
     e.harmonic = zebtrn1.analysis != 2;
     e.gauss_legendre = zebct3.axi_integration == 2;
-    e.exported = e.harmonic && (zebct3.generation == kPreVor || zebct3.interpolation == 1);
+    e.exported = e.harmonic && (zebct3.generation == kPreVor || zebct3.interpolation == kStoragePhase);
     e.rhs = e.harmonic && zebct3.generation == 0 && zebct3.interpolation == 0 && zebct3.current_page == zebct3.pages &&
             (zebct3.load_kinds == 1 || zebct3.load_kinds == 3);
     e.conjugate = e.harmonic && zebct2.time_sign == 1.0f;
@@ -238,7 +238,7 @@ MeridianBatch::MeridianBatch() = default;
 MeridianBatch::~MeridianBatch() = default;
 
 bool MeridianBatch::keeps_h() { return zebct3.storage != kMemory; }
-bool MeridianBatch::keeps_g() { return zebct3.generation == kPreVor || zebct3.interpolation == 1; }
+bool MeridianBatch::keeps_g() { return zebct3.generation == kPreVor || zebct3.interpolation == kStoragePhase; }
 
 int64_t MeridianBatch::bytes_per_element() {
     const int64_t terms = int64_t{zebct3.n} * kLineNne * int64_t{sizeof(dcomplex)};

@@ -78,7 +78,7 @@ PassFlags pass_flags() {
     f.planes = sympb2.nload;
     f.load_planes = f.planes >= 1 && f.planes <= 3;
     f.members = f.load_planes ? image_planes(f.planes, sympb2.ns) : ImagePlanes{0, 0};
-    f.storage_phase = zebct3.interpolation == 1;
+    f.storage_phase = zebct3.interpolation == kStoragePhase;
     f.exported = zebct3.generation == kPreVor || f.storage_phase;  // the work-flows that write MATB
     f.plain = zebct3.generation == 0 && zebct3.interpolation == 0;
     f.rhs = f.plain && (zebct3.load_kinds == 1 || zebct3.load_kinds == 3) && zebct3.current_page == zebct3.pages;
@@ -476,7 +476,7 @@ std::span<const dcomplex> ElementBatch::last_single_layer_terms() const {
 bool batched_element_pass() {
     // With an exchange file and planes without load symmetry, eicnel writes the images' groups (and lists
     // them) after each element's own: element by element.
-    const bool image_groups = (zebct3.generation == kPreVor || zebct3.interpolation == 1) && sympb2.nf != 0;
+    const bool image_groups = (zebct3.generation == kPreVor || zebct3.interpolation == kStoragePhase) && sympb2.nf != 0;
     return (zebct3.geometry == kGeometry3D || zebct3.geometry == kGeometryAxi) && zebtrn1.analysis != 2 &&
            !image_groups && (zebct3.formulation == kHelmholtz || zebct3.formulation == kRigidBaffle);
 }

@@ -29,8 +29,7 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kStoragePhase = 1;  // zebct3 word 35
-constexpr int32_t kTimeDomain = 2;    // zebtrn1 word 1
+constexpr int32_t kTimeDomain = 2;  // zebtrn1 word 1
 
 // The element as the pass hands it on: its own nodes, its images through the planes without load
 // symmetry, their coordinates (relative to the expansion origin in the null-field loop) and load data.

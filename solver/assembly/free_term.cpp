@@ -18,7 +18,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kSwapping = 1;  // zebct3 word 9
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
 constexpr std::string_view kAngmem = "ANGMEM  ";

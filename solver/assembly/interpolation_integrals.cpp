@@ -179,9 +179,10 @@ void eicntx(int32_t iel, const int32_t* nodes, int32_t ih, const float* x, const
     }
     ElementLoads dep{};
     double unrm[3][3] = {};
-    if (zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.interpolation == 1 || zebct3.generation == kPreVor) {
+    if (zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.interpolation == kStoragePhase ||
+        zebct3.generation == kPreVor) {
         dpsi3(1, nodes, x, z, dep, unrm);
-        if (zebct3.generation == kPreVor || zebct3.interpolation == 1) {
+        if (zebct3.generation == kPreVor || zebct3.interpolation == kStoragePhase) {
             double normals[6];
             for (int a = 0; a < 3; ++a) {
                 normals[2 * a] = unrm[a][0];

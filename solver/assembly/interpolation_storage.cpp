@@ -40,7 +40,6 @@ constexpr int32_t kRingTooLong = 3;   // a node's ring count above the reference
 constexpr int32_t kMeqapMissing = 4;  // the run at f2 finds no MEQAP
 constexpr int32_t kMeqapLength = 5;   // MEQAP's record is not n + 1 integers
 constexpr int32_t kMeqapCount = 6;    // a count of MEQAP out of range
-constexpr int32_t kSequentialRecl = 4088;
 
 int32_t minutes_of_day() {
     timep(timer1.time);

@@ -30,7 +30,7 @@ void matzeb(int32_t i, int32_t n, std::span<const int32_t> jcol, std::span<std::
         for (int32_t k = 0; k < n; ++k) acol(i, k + 1) = val[k];
     }
     if (zebct3.current_page != zebct3.pages) return;
-    const bool axisymmetric_storage_pass = zebct3.interpolation == 1 && zebct3.geometry == kGeometryAxi;
+    const bool axisymmetric_storage_pass = zebct3.interpolation == kStoragePhase && zebct3.geometry == kGeometryAxi;
     if (zebct3.interpolation == 0 || zebct3.geometry == kGeometry3D ||
         (axisymmetric_storage_pass && zebct2.f == zebct2.f2 && ih == 1))
         matr13(i) = matr13(i) + alpha;

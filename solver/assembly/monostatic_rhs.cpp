@@ -23,7 +23,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kMaxRecordTerms = 16777215;  // values of one record of VECMST
-constexpr int32_t kThetaFixed = 1;             // dirc7 word 252 + K: phi varies
 constexpr double kWeight = 1.0e-6;             // amplitude of the monostatic incident waves
 
 // The planes (indices 0 to 2 into the list of planes without load symmetry) that symmetry operation Q of

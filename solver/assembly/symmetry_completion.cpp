@@ -44,7 +44,6 @@ void complete_free_terms(int32_t n, int32_t m) {
             for (int32_t k = 1; k <= m; ++k) matr13(image(i, k)) = matr13(i);
 }
 
-constexpr int32_t kSwapping = 1;      // zebct3 word 9
 constexpr int32_t kBatchColumns = 8;  // columns of "ACOL8"
 
 // The first operation of node I that gives image M, so that each distinct image is written once.

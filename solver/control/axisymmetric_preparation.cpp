@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view kPreaxi = "PREAXI  ";
 constexpr std::string_view kPrebfd = "PREBFD  ";
 constexpr int32_t kElliptic = 1, kGaussLegendre = 2;  // zebct3 word 43
-constexpr int32_t kThetaFixed = 1;                    // dirc7 form of a request
 constexpr float kAxisTolerance = 1.0e-5f;
 
 // A corrected option: message NUM of KEY on the terminal, then on the listing, after NWPAGE(LINES).

@@ -33,6 +33,9 @@ constexpr int32_t kDegreeBelowHarmonic = 2, kTooFewTermsForFourier = 4, kTooFewR
 // The element terms hold spherical Bessel and Legendre values up to degree 81: a term's degree is at most 80.
 constexpr int32_t kMaxTermDegree = 80;
 
+// Two azimuths round a line of origins are one half-plane when they differ by at most this angle (radians).
+constexpr float kSameAzimuth = 1.0e-4f;
+
 // Null field with the pressure as a Fourier series: the rows of azimuthal order q (the wave functions in
 // e^(i q phi)) are the ones that fix the P + 1 unknowns a(p, q) of that order, so every order of the series
 // needs at least P + 1 of them, counted over all origins: the terms of order q on a three-dimensional body,
@@ -180,7 +183,7 @@ std::vector<Point3> body_node_points() {
 // Origins on the line through A along the unit vector U see the azimuthal orders |m| <= NMAX round it (NMAX
 // the highest degree of the terms). Nodes off the line on D distinct half-planes through it carry the orders
 // up to D / 2 and no others (a higher order aliases to a lower one on D azimuths): the rows see every nodal
-// pattern when D <= 2 NMAX. Azimuths within kInPlane radians are one.
+// pattern when D <= 2 NMAX. Azimuths within kSameAzimuth of each other are one.
 bool line_sees_every_order(const double a[3], const double u[3]) {
     int32_t nmax = 0;
     for (int32_t e = 1; e <= cnuct3.nterms; ++e) nmax = std::max(nmax, cnuct3.ideg(e));
@@ -202,8 +205,8 @@ bool line_sees_every_order(const double a[3], const double u[3]) {
     constexpr double kTwoPi = 6.283185307179586;
     int64_t distinct = 1;
     for (std::size_t i = 1; i < phi.size(); ++i)
-        if (phi[i] - phi[i - 1] > kInPlane) ++distinct;
-    if (distinct > 1 && phi.front() + kTwoPi - phi.back() <= kInPlane) --distinct;  // across -pi = pi
+        if (phi[i] - phi[i - 1] > kSameAzimuth) ++distinct;
+    if (distinct > 1 && phi.front() + kTwoPi - phi.back() <= kSameAzimuth) --distinct;  // across -pi = pi
     return distinct <= 2 * int64_t{nmax};
 }
 
@@ -525,19 +528,20 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     const bool post = c.generation == kPostVor || c.generation == kPostVorTest;
     const int64_t o = cnuct3.norigins, k = c.nf_rows, rows = c.rows, l = c.load_cases;
     const int64_t nf_block = o * k + r;
-    if (memory && harmonic && (c.formulation != kRigidBaffle || c.generation == kPreVor || c.interpolation == 1))
+    if (memory && harmonic &&
+        (c.formulation != kRigidBaffle || c.generation == kPreVor || c.interpolation == kStoragePhase))
         allocate("A", matri1, decomposed_first ? nf_block * r : int64_t{c.terms}, 6, true);
     if (memory && time_domain) allocate("H", zebtrn2, zebtrn1.td_terms, 7, true, FatalUnits::listing_terminal);
     if (c.formulation == kCoupling && !post)
         allocate("ZWRK", matri7, std::max<int64_t>(r, c.fourier_terms) * k * o, 8, true);
-    if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == 2))
+    if (c.storage == kBlocks || c.storage == kSkyline || (memory && c.interpolation == kFrequencyPhase))
         allocate("ACOL8", matri8, 8 * nf_block, 9, false);
-    if (harmonic && c.generation != kPreVor && c.interpolation != 1 && first_case) {
+    if (harmonic && c.generation != kPreVor && c.interpolation != kStoragePhase && first_case) {
         const int64_t ld = solution_column_length();
         allocate("B", matri9.b, l * ld, 10, false);
         matri9.ld = static_cast<int32_t>(ld);
     }
-    if (post && c.interpolation != 1 && first_case) allocate("BVOR", matr10, l * rows, 11, false);
+    if (post && c.interpolation != kStoragePhase && first_case) allocate("BVOR", matr10, l * rows, 11, false);
     if (time_domain) allocate("R", zebtrn3, zebtrn1.td_rows, 12, true);
     if (time_domain && c.generation != 0 && first_case) allocate("G", zebtrn5, zebtrn1.td_rows, 13, true);
     const int32_t s = incident_cases();
@@ -545,7 +549,8 @@ void allocate_arrays(bool first_case, bool decomposed_first, int32_t r) {
     if (harmonic && incident && s > 0 && first_case)
         allocate("PRSINC", matr11, s * (c.formulation == kNullField ? c.n + rows : rows), 14, false);
     if (time_domain) allocate("PINCTR", zebtrn4, zebtrn1.td_rows, 15, true);
-    if (time_domain && c.interpolation != 1) allocate("PTR", zebtrn6, int64_t{zebtrn1.steps} * c.n, 16, true);
+    if (time_domain && c.interpolation != kStoragePhase)
+        allocate("PTR", zebtrn6, int64_t{zebtrn1.steps} * c.n, 16, true);
     // The right-hand sides of every case start from zero.
     clear_array(matri9.b);
     clear_array(matr10);

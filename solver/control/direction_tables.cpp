@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kKey = "INIDAT";
 constexpr float kEps = 1.0e-5f;
-constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;
 
 // Refusals of requests the tables cannot hold, on the listing and then the terminal.
 constexpr int32_t kTooManyDiagrams = 17, kTooManyDirections = 18, kTooManyPoints = 19, kTooManyImagedPoints = 22;

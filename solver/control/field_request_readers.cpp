@@ -19,8 +19,7 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;  // forms of a request
-constexpr int32_t kNearFirst = kMaxDiagrams;                       // near-field request k is d = 80 + k
+constexpr int32_t kNearFirst = kMaxDiagrams;  // near-field request k is d = 80 + k
 
 // A sweep from A to B by S covers a whole number of steps; a step of 0 never does, and a negative
 // step is no step: the direction count taken from it would be negative.

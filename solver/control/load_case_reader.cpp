@@ -23,8 +23,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kFrequencyPhase = 2;  // interpolation phase
-
 constexpr std::string_view kKey = "ZEBL19";
 // The refusals, each on the terminal and the listing.
 constexpr int32_t kUnknownKind = 1, kTooManyCases = 2, kTooManySources = 3, kUnknownOrigin = 4;

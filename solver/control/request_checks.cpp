@@ -17,7 +17,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kRadiationOnly = 1, kScatteringOnly = 2;
-constexpr int32_t kPointList = 3;
 constexpr int32_t kNearBase = kMaxDiagrams;  // near-field request k is request 80 + k
 
 constexpr std::string_view kDirpro = "DIRPRO", kImppro = "IMPPRO", kAtdfvt = "ATDFVT", kAnres = "ANRES";

@@ -35,7 +35,6 @@ namespace {
 constexpr std::string_view kPstifx = "PSTIFX  ", kPecxes = "PECXES  ", kMeqap = "MEQAP   ";
 constexpr int32_t kMeqapMissing = 4, kMeqapLength = 5, kMeqapCount = 6;
 constexpr int32_t kRemoveBounds = 1;
-constexpr int32_t kSequentialRecl = 4088;
 
 // Two lines, an empty one on the listing, the time of day on the terminal and then on the listing:
 // alone at words 4-5, or after the ring index VALUE at word 4 in the next word pair (words 6-7), where

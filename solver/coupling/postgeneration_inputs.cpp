@@ -40,7 +40,6 @@ constexpr int32_t kDiagramCount = 12, kNodeCount = 13, kLayout = 14;
 constexpr int32_t kPresbSuperfluous = 28, kPresbMissing = 29;
 constexpr int32_t kVecuOpened = 30, kVecuMissing = 31;
 constexpr int32_t kSourceOnNode = 35, kMataMissing = 36, kNoMemory = 37, kMatrixSize = 38;
-constexpr int32_t kSequentialRecl = 4088;  // passed to the sequential open, not used there
 
 using dcomplex = std::complex<double>;
 using scomplex = std::complex<float>;

@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::string_view kKey = "PREEF1  ";
 constexpr int32_t kWrongTimeConvention = 1;  // exp(-iwt) where the coupling needs exp(+iwt)
-constexpr int32_t kSequentialRecl = 4088;    // passed to the sequential open, not used there
 
 // The file of LNAME deleted when present, so that the new one starts empty.
 void remove_stale(std::string_view lname) {

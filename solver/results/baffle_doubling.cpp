@@ -12,12 +12,6 @@
 
 namespace zeb {
 
-namespace {
-
-constexpr int32_t kFarField = 1, kNearField = 2;  // dirc7 word 7
-
-}  // namespace
-
 void sbfd2() {
     timer.start = second();
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {

@@ -33,8 +33,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kFarField = 1;
-constexpr int32_t kFrequencyPhase = 2;
 // PREDIR messages that end the run.
 constexpr int32_t kWorkFileNotPreSized = 8;  // a work file that cannot be written to its size
 constexpr int32_t kNoMemoryForArray = 9;     // an array that the memory cannot hold

@@ -25,7 +25,6 @@ namespace {
 // A component whose ratio to the vector's length is at most this is negligible: the 32-bit constant,
 // compared in double precision.
 constexpr float kNegligible = 1.0e-5f;
-constexpr int32_t kFarField = 1;
 
 // Planes mirrored by image row i (bit p - 1 for plane Pp), by the number of planes, row i at [i - 1].
 constexpr uint32_t kRowPlanes[3][kMaxImages] = {

@@ -152,8 +152,8 @@ FieldPoint field_point(const FieldRun& run, int32_t j, int32_t g, int32_t k) {
     }
     const double fixed = static_cast<double>(dirc6.fixed(g)) * run.pi / 180.0;
     const double varying = dirc5(g, k);
-    const double theta = form == 1 ? fixed : varying;
-    const double phi = form == 1 ? varying : fixed;
+    const double theta = form == kThetaFixed ? fixed : varying;
+    const double phi = form == kThetaFixed ? varying : fixed;
     pt.d[0] = std::sin(theta) * std::cos(phi);
     pt.d[1] = std::sin(theta) * std::sin(phi);
     pt.d[2] = std::cos(theta);

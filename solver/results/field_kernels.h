@@ -17,9 +17,6 @@
 // short names.
 namespace zeb::field_loop {
 
-constexpr int32_t kFarField = 1;
-constexpr int32_t kPointList = 3;  // diagram form: a list of points
-
 // zebct3 word 18 of a post-generation run, where the structural displacements replace the incident field.
 
 // Whether load case L takes a velocity term in the field.

@@ -21,10 +21,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kFarField = 1, kNearField = 2;
-constexpr int32_t kPointList = 3;
-constexpr int32_t kUnusedRecordLength = 4088;  // asked of a sequential open, which does not use it
-
 bool post_generation() { return zebct3.generation == kPostVor; }
 
 // The block file LNAME of the current harmonic, on a pool unit of its own: deleted first by the run of
@@ -66,7 +62,7 @@ void stodsk() {
     const int32_t n = zebct3.n, nfar = dirc7.nfar, nnear = dirc7.nnear;
     if (presnt("DEFI    ") == 1) del("DEFI    ");
     int32_t lu = 0;
-    opnfs("DEFI    ", kUnusedRecordLength, 'U', lu);
+    opnfs("DEFI    ", kSequentialRecl, 'U', lu);
 
     rio::RecordOut first;
     first.put(n).put(zebct3.load_cases).put(zebct3.generation).put(nfar).put(nnear);

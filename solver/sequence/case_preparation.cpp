@@ -32,9 +32,9 @@ void precal() {
     if (zebct3.storage == kSkyline) {
         prepca();
     } else if (zebct3.storage == kBlocks) {
-        if (zebct3.priority == 1)
+        if (zebct3.priority == kSwapping)
             prepbl();
-        else if (zebct3.priority == 2)
+        else if (zebct3.priority == kDiskstor)
             prepbc();
     }
     timer.prep += second() - timer.start;

@@ -25,7 +25,7 @@ void prezeb() {
         preef1();
     else if (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest)
         preef2();
-    if (zebct3.interpolation == 1 || zebct3.interpolation == 2) prepif();
+    if (zebct3.interpolation == kStoragePhase || zebct3.interpolation == kFrequencyPhase) prepif();
 }
 
 }  // namespace zeb

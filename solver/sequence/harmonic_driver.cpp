@@ -21,8 +21,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;
-
 // Builds the system of the current case; false when the driver ends here (the storage phase of a
 // three-dimensional body).
 bool build_system() {

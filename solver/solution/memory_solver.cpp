@@ -182,7 +182,7 @@ void solmem() {
 
     if (nmono > 0) monostatic_batches(n, nmono, ipvt);
 
-    if (nmono > 0 || zebct3.interpolation == 2) {
+    if (nmono > 0 || zebct3.interpolation == kFrequencyPhase) {
         const int64_t values = matri8.allocated() ? matri8.n : kBatchColumns * n64;
         tabdyn("ACOL8 ", values * 16, 2);
         freevs(matri8, values, 16);

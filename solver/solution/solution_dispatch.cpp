@@ -22,8 +22,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int32_t kSwapping = 1;  // zebct3 word 9: paged tiles
-
 bool last_case() { return sympb2.current_case == sympb2.cases; }
 
 // The incident pressures become the right-hand sides of the scattering cases that have a wave.

@@ -45,12 +45,19 @@ constexpr int32_t kSkylinePages = 4096;       // pages of the SKYLINE store
 // Codes of zebct3 words that several stages test.
 constexpr int32_t kHelmholtz = 1, kNullField = 2, kCoupling = 3, kRigidBaffle = 4;  // word 3
 constexpr int32_t kMemory = 1, kBlocks = 2, kSkyline = 3;                           // word 8
+constexpr int32_t kSwapping = 1, kDiskstor = 2;                                     // word 9, BLOCKS priority
 constexpr int32_t kGeometry3D = 1, kGeometryAxi = 2, kGeometryOblique = 3;          // word 42
 constexpr int32_t kPreVor = 1, kPostVor = 2, kPostVorTest = 3;                      // word 18 (0: none)
+constexpr int32_t kStoragePhase = 1, kFrequencyPhase = 2;                           // word 35 (0: none)
 constexpr int32_t kFourier = 1, kQuadratic = 2;                                     // word 37, PRESSURE
 constexpr int32_t kPointSources = 1, kDisplacement = 2, kScattering = 3;            // words 54-63, load kinds
 // zebct4 word 1, the side of the fluid.
 constexpr int32_t kExteriorFluid = 1, kInteriorFluid = 2;
+// dirc7 word 7, the field being computed.
+constexpr int32_t kFarField = 1, kNearField = 2;
+// dirc7 words 253-412, the form of a field request: the directions at a fixed theta, at a fixed phi, or a
+// list of points.
+constexpr int32_t kThetaFixed = 1, kPhiFixed = 2, kPointList = 3;
 // dirc7 words 413-572, the mode of a field request.
 constexpr int32_t kMonostatic = 1, kBistatic = 2;
 

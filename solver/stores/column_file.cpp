@@ -27,7 +27,6 @@ namespace zeb {
 namespace {
 
 constexpr int64_t kTermBytes = 16;
-constexpr int32_t kSwapping = 1;        // zebct3 word 9
 constexpr int32_t kSegmentTerms = 256;  // one column of a DISKSTOR block
 constexpr std::string_view kPrepfc = "PREPFC  ";
 constexpr int32_t kReserveFailed = 8;  // the column file could not be given its size

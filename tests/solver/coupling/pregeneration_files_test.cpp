@@ -54,7 +54,7 @@ TEST(PreGenerationFiles, RigidBaffleGetsMataAndVecsOnly) {
     close_exchange_units();
     EXPECT_FALSE(fs::exists("case/case.matb"));
     int32_t lu = 0;
-    opnfs("VECS    ", 4088, 'U', lu);
+    opnfs("VECS    ", kSequentialRecl, 'U', lu);
     const exchange::Vecs v = exchange::read_vecs(lu);
     clsf(lu);
     EXPECT_EQ(v.n, 3);
