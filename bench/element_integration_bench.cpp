@@ -28,10 +28,10 @@ using cplx = std::complex<double>;
 class SystemMatrix {
 public:
     explicit SystemMatrix(int64_t n) {
-        zeb::getsvmc(zeb::matri1, n, int32_t(sizeof(cplx)));
+        zeb::getsvm(zeb::matri1, n, int32_t(sizeof(cplx)));
         zeb::clear_array(zeb::matri1);
     }
-    ~SystemMatrix() { zeb::freevsc(zeb::matri1, zeb::matri1.n, int32_t(sizeof(cplx))); }
+    ~SystemMatrix() { zeb::freevs(zeb::matri1, zeb::matri1.n, int32_t(sizeof(cplx))); }
     SystemMatrix(const SystemMatrix&) = delete;
     SystemMatrix& operator=(const SystemMatrix&) = delete;
 };

@@ -246,10 +246,6 @@ int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values) {
     return n;
 }
 
-void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values) {
-    rio::write_record(lu, rio::RecordOut().put(n).put(values).bytes());
-}
-
 void write_vecalp(int32_t lu, std::span<const double> alpha) {
     rio::RecordOut out;
     const auto n = static_cast<int32_t>(alpha.size());

@@ -157,7 +157,6 @@ void write_displacements(int32_t lu, std::span<const dcomplex> values);
 // One record: the node count, then the matrix terms (column after column). The reader takes the terms
 // into VALUES (the record must hold at least as many) and returns the node count.
 int32_t read_baffle_matrix(int32_t lu, std::span<dcomplex> values);
-void write_baffle_matrix(int32_t lu, int32_t n, std::span<const dcomplex> values);
 
 // ---- Files of the interpolation storage phase ----
 

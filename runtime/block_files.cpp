@@ -1,6 +1,5 @@
 // Block files: records of a fixed length moved with one positioned system transfer each (pread,
-// pwrite, 64-bit offsets, no record layer), or kept in memory as named arrays when INCORE_<name> is
-// set; also the mapping entries, which this system refuses.
+// pwrite, 64-bit offsets, no record layer), or kept in memory as named arrays when INCORE_<name> is set.
 #include "runtime/block_files.h"
 
 #include <fcntl.h>
@@ -254,39 +253,6 @@ int32_t frdwrblk(std::string_view lname, int32_t irec, const Transfer& t, int32_
     return 0;
 }
 
-// Lower-case hexadecimal digits of an address, at least 8.
-std::string hex_address(const void* p) {
-    auto v = reinterpret_cast<uintptr_t>(p);
-    std::string s;
-    do {
-        s.insert(s.begin(), "0123456789abcdef"[v % 16]);
-        v /= 16;
-    } while (v != 0 || s.size() < 8);
-    return s;
-}
-
-// The mapping entries' argument checks: false after the line of an invalid size or reference.
-bool mapping_arguments_valid(const char* entry, const void* ref, int32_t elsize) {
-    std::string line;
-    if (elsize != 1 && elsize != 2 && elsize != 4 && elsize != 8 && elsize != 16) {
-        line = std::string(entry) + ": Invalid size of array element: " + std::to_string(elsize) + "\n";
-    } else if (reinterpret_cast<uintptr_t>(ref) % static_cast<uintptr_t>(elsize) != 0) {
-        line = std::string(entry) + ": Invalid reference address " + hex_address(ref) +
-               ", not on array element boundary\n";
-    } else {
-        return true;
-    }
-    rio::flush(0);
-    std::fputs(line.c_str(), stderr);
-    return false;
-}
-
-[[noreturn]] void mapping_refused(const char* entry) {
-    rio::flush(0);
-    std::fputs((std::string(entry) + " not implemented on this system...\n").c_str(), stderr);
-    rio::end_process(1);
-}
-
 }  // namespace
 
 void drop_block(int32_t lu) {
@@ -311,26 +277,6 @@ int32_t fwrblk(std::string_view /*job*/, std::string_view lname, int32_t irec, c
 
 int32_t frdblk(std::string_view /*job*/, std::string_view lname, int32_t irec, void* buf, int32_t nbytes, int32_t lu) {
     return frdwrblk(lname, irec, Transfer{false, static_cast<std::byte*>(buf), nullptr}, nbytes, lu);
-}
-
-void fmap(std::string_view /*job*/, std::string_view lname, int64_t /*ioff*/, const void* ref, int32_t elsize,
-          int32_t /*nelem*/, int32_t lu, int64_t& iptr) {
-    check_key(lu);
-    first_call();
-    if (fdlist[lu - 1] == kNoFile) {
-        modnam(lname);
-        open_on_disk(std::string(current_path()), lu, "FMAP");
-    }
-    iptr = -1;
-    if (mapping_arguments_valid("F_MMAP", ref, elsize)) mapping_refused("F_MMAP");
-}
-
-void funmap(std::string_view /*job*/, std::string_view /*lname*/, int64_t /*ioff*/, const void* ref, int32_t elsize,
-            int32_t /*nelem*/, int32_t lu, int64_t& /*iptr*/) {
-    check_key(lu);
-    first_call();
-    if (fdlist[lu - 1] == kNoFile) return;
-    if (mapping_arguments_valid("F_MUNMAP", ref, elsize)) mapping_refused("F_MUNMAP");
 }
 
 }  // namespace zeb

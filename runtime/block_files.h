@@ -33,13 +33,4 @@ void drop_block(int32_t lu);
 // first access.
 bool block_file_in_memory(int32_t lu);
 
-// Memory-mapped views of a block file (NELEM elements of ELSIZE bytes from element IOFF, placed for
-// the anchor at REF), which this system does not provide: invalid arguments (ELSIZE not 1, 2, 4, 8
-// or 16, REF not on an element boundary) set IPTR to -1 (fmap) and return after their line; valid
-// ones end the process with code 1. fmap opens the disk file of LNAME first when LU has none.
-void fmap(std::string_view job, std::string_view lname, int64_t ioff, const void* ref, int32_t elsize, int32_t nelem,
-          int32_t lu, int64_t& iptr);
-void funmap(std::string_view job, std::string_view lname, int64_t ioff, const void* ref, int32_t elsize, int32_t nelem,
-            int32_t lu, int64_t& iptr);
-
 }  // namespace zeb

@@ -82,9 +82,4 @@ void refuse_unavailable(std::string_view word1, std::string_view word2, std::str
     fatal_message(kUnavailable, 2, kRefusedExit, FatalUnits::terminal_listing, 2);  // messages: NOTAVL 2
 }
 
-void unavailable_stage(std::string_view name) {
-    lvlctr.set_text(4, name);
-    fatal_message(kUnavailable, 3, kRefusedExit, FatalUnits::terminal_listing, 2);  // messages: NOTAVL 3
-}
-
 }  // namespace zeb

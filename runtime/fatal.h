@@ -40,7 +40,5 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units = Fatal
 // "WORD1 WORD2 with WORD3 WORD4 is not available in this version" (a combination of two commands).
 [[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
                                      std::string_view word4);
-// A stage entry that no accepted option should reach: "stage NAME is not available in this version".
-[[noreturn]] void unavailable_stage(std::string_view name);
 
 }  // namespace zeb

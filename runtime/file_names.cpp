@@ -110,8 +110,6 @@ void diron(std::string_view job) {
 // given; the directory is created with mode 0777 (less the umask).
 int32_t makdir(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777) == 0 ? 0 : -1; }
 
-int32_t haslfn() { return 1; }
-
 std::string_view current_path() { return vaxvm1.current_file.trimmed(); }
 
 }  // namespace zeb

@@ -3,9 +3,6 @@
 // processor time of the process.
 #include "runtime/listing.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -109,33 +106,6 @@ float second() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<float>(static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec));
-}
-
-void idate(int32_t ia[3]) {
-    std::tm tm = local_now();
-    ia[0] = tm.tm_mday;
-    ia[1] = tm.tm_mon + 1;
-    ia[2] = tm.tm_year;
-}
-
-void itime(int32_t ia[3]) {
-    std::tm tm = local_now();
-    ia[0] = tm.tm_hour;
-    ia[1] = tm.tm_min;
-    ia[2] = tm.tm_sec;
-}
-
-float etime(float ta[2]) {
-    static bool first = true;
-    if (first) {
-        first = false;
-        if (!std::getenv("USER")) {
-            if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) setenv("USER", pw->pw_name, 0);
-        }
-    }
-    ta[0] = second();
-    ta[1] = 0.0f;
-    return ta[0];
 }
 
 }  // namespace zeb

@@ -32,9 +32,4 @@ void end_quiet_listing();  // the listing and its page count back, when a QuietL
 Name8 date_text(const std::tm& tm);
 Name8 time_text(const std::tm& tm);
 
-// System wrappers the library offers.
-void idate(int32_t ia[3]);  // day, month, years since 1900
-void itime(int32_t ia[3]);  // hour, minute, second
-float etime(float ta[2]);   // processor time; TA(1) = it, TA(2) = 0
-
 }  // namespace zeb

@@ -85,17 +85,6 @@ void getsvm(Anchor<T>& ref, int64_t n, int32_t elsize);
 template <class T>
 void freevs(Anchor<T>& ref, int64_t n, int32_t elsize);
 
-// The same entries under one name per element type: logical and integer (32-bit words), complex
-// (double complex) and double precision.
-inline void getsvml(Anchor<int32_t>& ref, int64_t n, int32_t elsize) { getsvm(ref, n, elsize); }
-inline void getsvmi(Anchor<int32_t>& ref, int64_t n, int32_t elsize) { getsvm(ref, n, elsize); }
-inline void getsvmc(Anchor<std::complex<double>>& ref, int64_t n, int32_t elsize) { getsvm(ref, n, elsize); }
-inline void getsvmd(Anchor<double>& ref, int64_t n, int32_t elsize) { getsvm(ref, n, elsize); }
-inline void freevsl(Anchor<int32_t>& ref, int64_t n, int32_t elsize) { freevs(ref, n, elsize); }
-inline void freevsi(Anchor<int32_t>& ref, int64_t n, int32_t elsize) { freevs(ref, n, elsize); }
-inline void freevsc(Anchor<std::complex<double>>& ref, int64_t n, int32_t elsize) { freevs(ref, n, elsize); }
-inline void freevsd(Anchor<double>& ref, int64_t n, int32_t elsize) { freevs(ref, n, elsize); }
-
 // Report line of the named array NAME (6 characters) of NBYTES bytes on the listing: MODE 1 an
 // allocation, any other a release; in kilobytes below 1000 KB, in megabytes from there.
 void tabdyn(std::string_view name, int64_t nbytes, int32_t mode);

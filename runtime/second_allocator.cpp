@@ -203,7 +203,6 @@ SecondAllocator the_allocator;
 
 }  // namespace
 
-ArrayAllocator& second_allocator() { return the_allocator; }
 void install_second_allocator() { set_array_allocator(&the_allocator); }
 
 void* vor_malloc(int64_t nbytes) {

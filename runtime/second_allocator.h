@@ -19,8 +19,7 @@
 
 namespace zeb::vor {
 
-// The allocator; install() makes it the one behind getsvm and freevs for the rest of the process.
-ArrayAllocator& second_allocator();
+// Makes the allocator the one behind getsvm and freevs for the rest of the process.
 void install_second_allocator();
 
 // The system allocator's side: a buffer of NBYTES bytes, null when NBYTES is negative (without asking

@@ -301,36 +301,6 @@ void itox(uint32_t value, int n) {
     if (n > 0) write_stderr(std::string_view(buf + 8 - n, static_cast<size_t>(n)));
 }
 
-void sigraised(int32_t sig, int32_t code) {
-    std::string line;
-    bool traceback = true;
-    switch (sig) {
-        case 2:
-        case 15:
-        case 21:
-            line = fmt::free_form("^C pressed, exiting...");
-            traceback = false;
-            break;
-        case 4:
-            line = fmt::free_form("Illegal instruction exception raised. ", "Traceback follows:");
-            break;
-        case 8:
-            line = fmt::free_form("Floating point exception of type", code, ". Traceback follows:");
-            break;
-        case 11:
-            line = fmt::free_form("Segmentation violation exception. ", "Traceback follows:");
-            break;
-        default:
-            line = fmt::free_form("Signal", sig, " raised. Traceback follows:");
-    }
-    rio::write_line(0, line);
-    if (!traceback) G77_exit_0(sig == 2 ? 0 : sig);
-    rio::flush(0);
-    errtra();
-    rio::close_all();
-    std::abort();
-}
-
 void clrscr() {}
 void initty(int32_t, int32_t) {}
 

@@ -23,14 +23,13 @@ void program_entry(int argc, char** argv);
 // message EXITER 1 and exit code 3.
 void watch_interrupts();
 
-void iniuse();                                           // one-time start-up; later calls do nothing
-void inilv0();                                           // start values of the library's blocks
-[[noreturn]] void fin();                                 // fatal end with EXIT(1)
-void errlv0(std::string_view name);                      // error notice naming the routine NAME (8 characters)
-void errtra();                                           // traceback on standard error
-void show_frame();                                       // return addresses of the active calls
-void itox(uint32_t value, int n);                        // N low-order hexadecimal digits of VALUE on standard error
-[[noreturn]] void sigraised(int32_t sig, int32_t code);  // signal report
+void iniuse();                       // one-time start-up; later calls do nothing
+void inilv0();                       // start values of the library's blocks
+[[noreturn]] void fin();             // fatal end with EXIT(1)
+void errlv0(std::string_view name);  // error notice naming the routine NAME (8 characters)
+void errtra();                       // traceback on standard error
+void show_frame();                   // return addresses of the active calls
+void itox(uint32_t value, int n);    // N low-order hexadecimal digits of VALUE on standard error
 void clrscr();
 void initty(int32_t luin, int32_t luout);
 

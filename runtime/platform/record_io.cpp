@@ -769,14 +769,6 @@ void on_write_failure(WriteFailureHandler handler) {
     failure_handler = handler;
 }
 
-void write_failed(int lu, int err) {
-    Guard g(io_lock());
-    Unit* u = find(lu);
-    if (!u) fatal(lu, "write error: " + system_text(err));
-    report_failure(*u, err);
-    fatal(lu, "write error: " + system_text(err));
-}
-
 std::string_view read_fault_text(ReadFault fault) {
     switch (fault) {
         case ReadFault::incomplete:

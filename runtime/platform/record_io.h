@@ -113,8 +113,6 @@ void flush_all();
 // the process. The handler must not return; when none is set, the layer's fatal report ends the process.
 using WriteFailureHandler = void (*)(int lu, const std::string& path, int err);
 void on_write_failure(WriteFailureHandler handler);
-// The same end for a caller whose direct-access write returned the status ERR.
-[[noreturn]] void write_failed(int lu, int err);
 
 // Input that cannot be read as its layout says: a file cut inside a record, damaged length markers, a
 // record shorter or longer than what it must hold, a read beyond the end, a system read error; also the

@@ -39,7 +39,6 @@ void check_values_read(int32_t n) {
 }  // namespace
 
 void set_current_command(const Name8& command) { command_running = command; }
-const Name8& current_command() { return command_running; }
 
 void values_missing() {
     lvlctr.set_text(4, command_running.view());

@@ -50,7 +50,6 @@ int32_t read_reals(int32_t nmax, std::span<float> values);
 
 // The command whose reader runs (set by the command loop), named by values_missing.
 void set_current_command(const Name8& command);
-const Name8& current_command();
 // The values of the current command are missing: the record where they should stand begins with a word
 // (LECZEB 5 with the command, the line and the word; exit code 3).
 [[noreturn]] void values_missing();

@@ -29,11 +29,9 @@ void icalc1(int32_t nne, const double* nv, const double* dna, const double* dnb,
 
 namespace {
 
-enum class GridKind { Integral, Coupled };  // p6n2d, p8n2d or q6n2d, q8n2d
-
-// One point of the grid: writes what the kind asks for. NV, DNA, DNB as for icalc1.
-void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x,
-                const float* y, const float* z, int32_t j1, int32_t j2, double weight) {
+// One point of the grid. NV, DNA, DNB as for icalc1.
+void grid_point(int32_t nne, const double* nv, const double* dna, const double* dnb, const float* x, const float* y,
+                const float* z, int32_t j1, int32_t j2, double weight) {
     for (int32_t k = 1; k <= nne; ++k) gauss3.n(k, j1, j2) = nv[k - 1];
     Vec3 q, n;
     double aj;
@@ -41,25 +39,11 @@ void grid_point(GridKind kind, int32_t nne, const double* nv, const double* dna,
     gauss4.x(1, j1, j2) = q.x;
     gauss4.x(2, j1, j2) = q.y;
     gauss4.x(3, j1, j2) = q.z;
-    if (kind == GridKind::Integral) {
-        gauss5.n(1, j1, j2) = n.x;
-        gauss5.n(2, j1, j2) = n.y;
-        gauss5.n(3, j1, j2) = n.z;
-        gauss5.aj(j1, j2) = aj;
-        gauss4.wj(j1, j2) = weight * aj;
-        return;
-    }
-    // Tangents (dx/dp, dx/dq, dy/dp, dy/dq, dz/dp, dz/dq): p along DNA, q along DNB.
-    const float* coord[3] = {x, y, z};
-    for (int c = 0; c < 3; ++c) {
-        double tp = 0.0, tq = 0.0;
-        for (int32_t k = 0; k < nne; ++k) {
-            tp += dna[k] * coord[c][k];
-            tq += dnb[k] * coord[c][k];
-        }
-        gauss3.t(2 * c + 1, j1, j2) = tp;
-        gauss3.t(2 * c + 2, j1, j2) = tq;
-    }
+    gauss5.n(1, j1, j2) = n.x;
+    gauss5.n(2, j1, j2) = n.y;
+    gauss5.n(3, j1, j2) = n.z;
+    gauss5.aj(j1, j2) = aj;
+    gauss4.wj(j1, j2) = weight * aj;
 }
 
 // The shape values, the derivatives along T1 and T2 and the Jacobian of (a, b) -> reference coordinates at
@@ -78,8 +62,8 @@ double quad_point(double a, double b, double* nv, double* dv, double* du) {
 // NG1 and a from NG2, both mapped onto the part, whose weights carry the part's share of the square;
 // POINT(a, b, N, DNA, DNB) as triangle_point and quad_point.
 template <int32_t Nne, class Point>
-void element_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
-                  const GridPart& part, Point point) {
+void element_grid(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part,
+                  Point point) {
     double nv[Nne], dna[Nne], dnb[Nne];
     const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
     for (int32_t j2 = 1; j2 <= ng2; ++j2) {
@@ -87,19 +71,18 @@ void element_grid(GridKind kind, const float* x, const float* y, const float* z,
         for (int32_t j1 = 1; j1 <= ng1; ++j1) {
             const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
             const double jacobian = point(a, b, nv, dna, dnb);
-            grid_point(kind, Nne, nv, dna, dnb, x, y, z, j1, j2, w1 * w2 * jacobian);
+            grid_point(Nne, nv, dna, dnb, x, y, z, j1, j2, w1 * w2 * jacobian);
         }
     }
 }
 
-void triangle_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
+void triangle_grid(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
                    const GridPart& part = {}) {
-    element_grid<kTriangleNne>(kind, x, y, z, ng1, ng2, part, triangle_point);
+    element_grid<kTriangleNne>(x, y, z, ng1, ng2, part, triangle_point);
 }
 
-void quad_grid(GridKind kind, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
-               const GridPart& part = {}) {
-    element_grid<kQuadNne>(kind, x, y, z, ng1, ng2, part, quad_point);
+void quad_grid(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part = {}) {
+    element_grid<kQuadNne>(x, y, z, ng1, ng2, part, quad_point);
 }
 
 }  // namespace
@@ -113,12 +96,12 @@ void chkgrd(int32_t ng1, int32_t ng2) {
 
 void p6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part) {
     chkgrd(ng1, ng2);
-    triangle_grid(GridKind::Integral, x, y, z, ng1, ng2, part);
+    triangle_grid(x, y, z, ng1, ng2, part);
 }
 
 void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part) {
     chkgrd(ng1, ng2);
-    quad_grid(GridKind::Integral, x, y, z, ng1, ng2, part);
+    quad_grid(x, y, z, ng1, ng2, part);
 }
 
 Vec3 element_position(int32_t nne, const float* x, const float* y, const float* z, double a, double b) {
@@ -130,16 +113,6 @@ Vec3 element_position(int32_t nne, const float* x, const float* y, const float* 
     Vec3 q{0.0, 0.0, 0.0};
     for (int32_t k = 0; k < nne; ++k) q += nv[k] * Vec3{x[k], y[k], z[k]};
     return q;
-}
-
-void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    chkgrd(ng1, ng2);
-    triangle_grid(GridKind::Coupled, x, y, z, ng1, ng2);
-}
-
-void q8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
-    chkgrd(ng1, ng2);
-    quad_grid(GridKind::Coupled, x, y, z, ng1, ng2);
 }
 
 }  // namespace zeb

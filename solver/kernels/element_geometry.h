@@ -98,8 +98,4 @@ void p8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t 
 // The point (a, b) of the parameter square of an element of NNE (6 or 8) nodes X, Y, Z.
 Vec3 element_position(int32_t nne, const float* x, const float* y, const float* z, double a, double b);
 
-// The same grid for the coupled formulation: shape values, points and the tangents TG only.
-void q6n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
-void q8n2d(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
-
 }  // namespace zeb

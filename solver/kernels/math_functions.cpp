@@ -112,24 +112,6 @@ std::complex<double> fourier_pressure(const std::complex<double>* a, int32_t pma
     return p;
 }
 
-double fmcn(int32_t m) {
-    double f = 1.0;
-    for (int32_t i = 1; i <= m; ++i) {
-        f = f * (m + i);
-        f = f / (2 * i);
-    }
-    return f * (2 * m + 1);
-}
-
-double fqcn(int32_t n, int32_t m) {
-    double f = 1.0;
-    for (int32_t i = 1; i <= m; ++i) {
-        f = f * (n - m + i);
-        f = f / (2 * i);
-    }
-    return f;
-}
-
 namespace {
 
 // From this argument on (and twice the highest order), the spherical Bessel functions of the first kind

@@ -41,12 +41,6 @@ void fourier_functions(int32_t pmax, int32_t qmax, double x, double y, double z,
 std::complex<double> fourier_pressure(const std::complex<double>* a, int32_t pmax, int32_t qmax, double x, double y,
                                       double z);
 
-// (2m + 1) * product over i = 1..m of (m + i)/(2i), that is (2m + 1)!!/m!; 1 for m = 0.
-double fmcn(int32_t m);
-
-// Product over i = 1..m of (n - m + i)/(2i), that is n!/((n - m)! 2**m m!); 1 for m <= 0.
-double fqcn(int32_t n, int32_t m);
-
 // AJ(k + 1) = j_k(x) and AY(k + 1) = y_k(x) for k = 0 to n: power series up to x = 0.11, above it j by
 // downward recurrence scaled to sin x / x and y by upward recurrence from -cos x / x. Nothing for n < 0.
 void bessph(int32_t n, double x, double* aj, double* ay);

@@ -155,10 +155,4 @@ ImagePlanes image_planes(int32_t p, int32_t s) {
     }
 }
 
-void angsym(const Vec3& p, double& alpha) {
-    ElementGrid grid;
-    load_element_grid(kGridNodes, grid);
-    alpha = solid_angle(grid, p);
-}
-
 }  // namespace zeb

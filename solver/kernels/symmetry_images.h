@@ -53,7 +53,4 @@ ImagePlanes image_planes(int32_t p, int32_t s);
 void add_images(ImagePlanes planes, int32_t icase, const ElementGrid& grid, const TermChoice& choice, const Vec3& p,
                 dcomplex* g, dcomplex* h, double& alpha, const double (*dist)[8]);
 
-// The solid-angle term of the element last evaluated by p6n2d or p8n2d, seen from P.
-void angsym(const Vec3& p, double& alpha);
-
 }  // namespace zeb

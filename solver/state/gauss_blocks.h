@@ -26,7 +26,8 @@ constexpr int32_t kGridNodes = 8;  // rows of the shape table, whatever the elem
 
 struct Gauss3 {
     Table3<double, kGridNodes, kGaussMaxOrder3d, kGaussMaxOrder3d> n;  // byte 0: N(k, j1, j2), shape value of node k
-    Table3<double, 6, kGaussMaxOrder3d, kGaussMaxOrder3d> t;  // byte 6400: TG(c, j1, j2), tangents of q6n2d, q8n2d
+    Table3<double, 6, kGaussMaxOrder3d, kGaussMaxOrder3d> t;  // byte 6400: TG(c, j1, j2), tangents (block layout only:
+                                                              // the coupled grid that wrote them is not built)
 
     // The shape values of all nodes at point (j1, j2), node k at [k-1].
     const double* shapes(int32_t j1, int32_t j2) const { return n.column(j1, j2); }

@@ -352,25 +352,4 @@ TEST_F(BlockFiles, FullDiskEndsTheRun) {
                       HasSubstr(" FRDWRBLK failed : disk is full, job aborted."), HasSubstr("ERRTRA called")));
 }
 
-TEST_F(BlockFiles, MappingIsRefused) {
-    alignas(16) std::array<unsigned char, 64> area{};
-    int64_t iptr = 5;
-    ::testing::internal::CaptureStderr();
-    zeb::fmap("PLATE", "MATABLC", 0, area.data(), 12, 256, 72, iptr);
-    zeb::fmap("PLATE", "MATABLC", 0, area.data() + 4, 16, 256, 72, iptr);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(iptr, -1);
-    EXPECT_THAT(err, HasSubstr("F_MMAP: Invalid size of array element: 12\n"));
-    EXPECT_THAT(err, ::testing::ContainsRegex("F_MMAP: Invalid reference address [0-9a-f]{8,}, not on array "
-                                              "element boundary\n"));
-    EXPECT_TRUE(std::filesystem::exists("plate/plate.matablc"));  // opened by name on the way
-
-    EXPECT_EXIT(zeb::fmap("PLATE", "MATABLC", 0, area.data(), 16, 256, 72, iptr), ExitedWithCode(1),
-                HasSubstr("F_MMAP not implemented on this system..."));
-    EXPECT_EXIT(zeb::funmap("PLATE", "MATABLC", 0, area.data(), 16, 256, 72, iptr), ExitedWithCode(1),
-                HasSubstr("F_MUNMAP not implemented on this system..."));
-    zeb::funmap("PLATE", "MATABLC", 0, area.data(), 16, 256, 73, iptr);  // nothing open under 73: nothing
-    close(72);
-}
-
 }  // namespace

@@ -192,7 +192,6 @@ TEST_F(FileNames, MakdirKeepsTheSlashAsSeparator) {
     EXPECT_TRUE(fs::is_directory("outer/inner"));
     EXPECT_EQ(zeb::makdir("outer"), -1);          // already there
     EXPECT_EQ(zeb::makdir("missing/inner"), -1);  // one level at a time
-    EXPECT_EQ(zeb::haslfn(), 1);
 }
 
 }  // namespace

@@ -69,12 +69,6 @@ TEST_F(OutputFaults, EveryWayOutputLeavesReachesTheHandlerAtTheFailingWrite) {
          [&] {
              if (write_direct(kFull, 1, std::as_bytes(std::span(column))) != 0) fatal(kFull, "record not written");
          }},
-        {"a direct record handed on by its writer",
-         {Access::Direct, Form::Unformatted, Status::Unknown, 32},
-         [&] {
-             if (const int err = write_direct(kFull, 1, std::as_bytes(std::span(column))); err != 0)
-                 write_failed(kFull, err);
-         }},
     };
     for (const Row& row : rows) {
         EXPECT_EXIT(

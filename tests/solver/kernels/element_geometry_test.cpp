@@ -182,29 +182,6 @@ TEST(ElementGrids, CurvedElementAreaConvergesWithTheOrder) {
     EXPECT_LT(previous, 1e-8);  // the integrand has branch points at v = +-i
 }
 
-TEST(Q8n2d, TangentsOfTheCoupledGrid) {
-    zebtest::kernel_run();
-    Element e = zebtest::reference_quad();
-    for (int k = 0; k < 8; ++k) e.z[k] = 0.25f * e.x[k];  // dz/du = 0.25
-    gauss4.wj(1, 1) = -7.0;
-    gauss5.aj(1, 1) = -7.0;
-    zeb::q8n2d(e.x, e.y, e.z, 2, 3);
-    // TG = (dx/dv, dx/du, dy/dv, dy/du, dz/dv, dz/du).
-    const double expected[6] = {0.0, 1.0, 1.0, 0.0, 0.0, 0.25};
-    for (int j2 = 1; j2 <= 3; ++j2)
-        for (int j1 = 1; j1 <= 2; ++j1)
-            for (int c = 1; c <= 6; ++c) EXPECT_NEAR(gauss3.t(c, j1, j2), expected[c - 1], 1e-15);
-    EXPECT_NEAR(gauss4.x(3, 1, 2), 0.25 * gauss2.x(2, 3), 1e-15);
-    EXPECT_EQ(gauss4.wj(1, 1), -7.0);  // the integral-equation tables stay as they were
-    EXPECT_EQ(gauss5.aj(1, 1), -7.0);
-
-    Element t = zebtest::reference_triangle();
-    zeb::q6n2d(t.x, t.y, t.z, 2, 2);
-    // TG = (dx/dzeta, dx/deta, dy/dzeta, dy/deta, dz/dzeta, dz/deta).
-    const double tri[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
-    for (int c = 1; c <= 6; ++c) EXPECT_NEAR(gauss3.t(c, 2, 1), tri[c - 1], 1e-15);
-}
-
 // Orders beyond the 10 x 10 grid tables stop the run with a message before any table is written.
 TEST(ElementGridsDeathTest, OrdersOutsideTheTablesStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -100,17 +100,6 @@ TEST(Dleg, MatchesTheAssociatedFunctionsWithTheirSign) {
     }
 }
 
-TEST(Coefficients, FmcnAndFqcn) {
-    EXPECT_EQ(zeb::fmcn(0), 1.0);
-    EXPECT_EQ(zeb::fmcn(1), 3.0);
-    EXPECT_EQ(zeb::fmcn(2), 7.5);
-    EXPECT_DOUBLE_EQ(zeb::fmcn(5), 11.0 * 9 * 7 * 5 * 3 / 120);  // (2m + 1)!!/m!
-    EXPECT_EQ(zeb::fqcn(5, 0), 1.0);
-    EXPECT_EQ(zeb::fqcn(5, -2), 1.0);
-    EXPECT_EQ(zeb::fqcn(2, 2), 0.25);
-    EXPECT_DOUBLE_EQ(zeb::fqcn(6, 3), 720.0 / (6 * 8 * 6));  // n!/((n - m)! 2^m m!)
-}
-
 TEST(Factorials, Rfact) {
     EXPECT_EQ(zeb::rfact(3, 0), 1.0);
     EXPECT_EQ(zeb::rfact(3, -2), 1.0);

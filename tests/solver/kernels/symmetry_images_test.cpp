@@ -298,16 +298,4 @@ TEST(ImageMembers, TermsNotInUseAreLeftAlone) {
     }
 }
 
-// angsym gives the element's solid angle alone, whatever ALPHA held: the same value as the regular integral.
-TEST(Angsym, SolidAngleOfTheElement) {
-    zebtest::kernel_run(0.0, 5, 4);
-    const zebtest::Element& e = element();
-    zeb::p8n2d(e.x, e.y, e.z, 5, 4);
-    const zeb::Vec3 p{0.4, -0.8, 2.0};
-    double alpha = 123.0;
-    zeb::angsym(p, alpha);
-    EXPECT_NEAR(alpha, integrate(p).alpha, 1e-16);
-    EXPECT_NE(alpha, 0.0);
-}
-
 }  // namespace

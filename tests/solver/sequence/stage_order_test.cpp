@@ -3,8 +3,7 @@
 // field, impedance and self-scattering stages, and its pre-generation) run to their end, and the time domain
 // passes the option check to its own driver. Every path whose stages are not built (the post-generation
 // modes, the interpolation phases, the out-of-core storages, the null-field formulation) is refused by the
-// option check before any stage; and should a run pass the check by, the driver stops at the first empty
-// stage it reaches (NOTAVL 3) instead of printing unsolved numbers.
+// option check before any stage.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -292,36 +291,6 @@ TEST(StageOrder, PathsNotBuiltAreRefusedBeforeAnyStage) {
             EXPECT_THAT(listed, HasSubstr(single_blanks(w)));
             EXPECT_THAT(said, HasSubstr(single_blanks(w)));
         }
-    }
-}
-
-// A stage that meets a path it does not compute ends the run where it is reached: NOTAVL 3 names it on the
-// listing and the terminal, exit 3, after the stages before it and before any after it. The observer stands
-// in for such a stage (it refuses at the entry of STAGE), early in the pass and at its end.
-TEST(StageOrder, AnEmptyStageEndsTheRunWhereItIsReached) {
-    static std::string empty_stage;
-    const struct {
-        const char* stage;
-        std::vector<std::string> stages;  // driver stages and preparation steps entered, the refusing one last
-    } rows[] = {
-        {"resol", {"precal", "prezeb", "asszeb", "assend", "resol"}},
-        {"dirprs", {"precal", "prezeb", "asszeb", "assend", "resol", "edtprs", "dirprs(1)"}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.stage);
-        zebtest::StageSession s(kHelmholtzInMemory);
-        s.read();
-        radiation_with_far_field();
-        veroc();
-        empty_stage = row.stage;
-        stage_observer = [](std::string_view stage, int32_t arg) {
-            record_to_stderr(stage, arg);
-            if (stage == empty_stage) unavailable_stage(stage);
-        };
-        EXPECT_EXIT(zebhr(), ::testing::ExitedWithCode(3), stage_lines(row.stages));
-        const std::string text = zebtest::message_text("NOTAVL", 3, 1) + " " + row.stage;
-        EXPECT_THAT(s.listing(), HasSubstr(text));
-        EXPECT_THAT(s.terminal(), HasSubstr(text));
     }
 }
 
