@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,6 +176,23 @@ int32_t cpu_ceiling() {
     return ceiling;
 }
 
+namespace {
+
+// This process's threads that are running or ready to run (state R in /proc/self/task/*/stat): the
+// OpenMP threads of the last stage still spinning, a library's pool, which procs_running counts too.
+int32_t own_running_threads() {
+    std::error_code error;
+    int32_t running = 0;
+    for (const auto& task : std::filesystem::directory_iterator(system_files.proc + "/self/task", error)) {
+        const std::string stat = read_all(task.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'R') ++running;
+    }
+    return running;
+}
+
+}  // namespace
+
 CpuSample cpu_sample(const std::vector<int32_t>& cpus, bool count_niced) {
     CpuSample s;
     s.wall = seconds_of(CLOCK_MONOTONIC);
@@ -205,6 +223,7 @@ CpuSample cpu_sample(const std::vector<int32_t>& cpus, bool count_niced) {
         p = *end == '\0' ? end : end + 1;
     }
     s.busy = static_cast<double>(busy) * tick;
+    s.own_running = std::max(own_running_threads(), 1);
     s.known = true;
     return s;
 }
@@ -228,8 +247,8 @@ int32_t LoadWatch::free_after(const CpuSample& now) {
         base_ = now;
     }
     if (last_ > 0) return last_;
-    // No window yet: the machine's running tasks but this one's thread, their share on the mask.
-    const double others = std::max(now.running - 1, 0) * static_cast<double>(cpus) / online_;
+    // No window yet: the machine's running tasks but this process's threads, their share on the mask.
+    const double others = std::max(now.running - now.own_running, 0) * static_cast<double>(cpus) / online_;
     return std::clamp(cpus - static_cast<int32_t>(std::lround(others)), 1, std::max(cpus, 1));
 }
 

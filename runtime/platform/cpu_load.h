@@ -38,7 +38,8 @@ struct CpuSample {
     double busy = 0.0;
     double own = 0.0;
     double wall = 0.0;
-    int32_t running = 0;
+    int32_t running = 0;      // the machine's running tasks (procs_running)
+    int32_t own_running = 1;  // this process's threads among them, the caller's included
     bool known = false;
 };
 CpuSample cpu_sample(const std::vector<int32_t>& cpus, bool count_niced);

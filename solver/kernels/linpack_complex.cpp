@@ -12,6 +12,7 @@
 #include "solver/kernels/complex_arith.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/matrix_view.h"
+#include "solver/kernels/team_products.h"
 #include "solver/kernels/thread_fit.h"
 #include "solver/kernels/tiled_lu.h"
 
@@ -29,33 +30,13 @@ int32_t last_zero_pivot(MatrixView<const cplx> a, int32_t n) {
     return 0;
 }
 
-// The dense products below on a team of threads with fixed pieces, each piece a one-thread BLAS call, so
-// that their bits do not depend on the team: the team is the tiled LU's when the stage factors this
-// matrix with it, otherwise as many threads as the BLAS uses. The BLAS is set to one thread while the
-// team works, and back on leaving.
+// The dense products below go on a team (team_products.h) with fixed pieces, so that their bits do not
+// depend on its size: the tiled LU's when the stage factors this matrix with it, otherwise as many threads
+// as the BLAS uses.
 int32_t team_threads(int32_t n) {
     const int32_t lu = tiled_lu_threads(n);
     return std::max(lu > 0 ? lu : blas::threads(), 1);
 }
-
-class Team {
-public:
-    explicit Team(int32_t n) : blas_(blas::threads()), size_(team_threads(n)) { set_blas_threads(1); }
-    ~Team() { set_blas_threads(blas_); }
-    Team(const Team&) = delete;
-    Team& operator=(const Team&) = delete;
-    int32_t size() const { return size_; }
-    // F(p) for the pieces p = 0 .. PIECES - 1, handed out as the threads come free.
-    template <class F>
-    void run(int32_t pieces, F f) const {
-#pragma omp parallel for num_threads(size_) schedule(dynamic, 1) if (size_ > 1 && pieces > 1)
-        for (int32_t p = 0; p < pieces; ++p) f(p);
-    }
-
-private:
-    int32_t blas_;
-    int32_t size_;
-};
 
 // The rows of a piece of a product whose rows are shared (A x or A B), and the columns of one whose
 // columns are (A^H x).
@@ -97,7 +78,7 @@ void solve_with_factors(const cplx* a, int32_t lda, int32_t n, const int32_t* ip
         lapack::zlaswp(nrhs, b, ldb, 1, n, ipvt, -1);
         return;
     }
-    const Team team(n);
+    const Team team(team_threads(n));
     auto at = [a, lda](int32_t i, int32_t j) { return a + (i - 1) + int64_t{j - 1} * lda; };  // A(i, j)
     // B(rows first .. first + count - 1) -= A(those rows, k .. k + kb - 1) B(k .. k + kb - 1).
     auto minus = [&](int32_t first, int32_t count, int32_t k, int32_t kb) {
@@ -221,7 +202,7 @@ void zgeco(cplx* a_, int32_t lda, int32_t n, int32_t* ipvt, double& rcond, cplx*
     std::vector<cplx> v(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
     double est = 0.0;
     int32_t kase = 0, isave[3] = {};
-    const Team team(n);
+    const Team team(team_threads(n));
     for (;;) {
         lapack::zlacn2(n, v.data(), x.data(), est, kase, isave);
         if (kase == 0) break;

@@ -66,7 +66,20 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     // twice one's share, and these loops join their threads once.
     const int32_t fitted = std::min(t.ceiling, std::max(load_probe(), kLeastFittedThreads));
     t.omp = t.omp_set ? set.omp : fitted;
-    if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder) t.lu = t.blas_set ? set.blas : fitted;
+    t.factorisation = factorisation;
+    // A whole factorisation from kSharedFactorisationOrder has, between the joins of its steps, the work to
+    // keep every core busy, and its tiles go to the threads as they come free: on a busy machine more
+    // threads are a larger share of the processors, a thread held back costs one tile.
+    // Below that order a step's tiles are few, and threads beyond one per kOrderPerLuThread wait at every
+    // step more than they work.
+    const int32_t lu_fitted =
+        order >= kSharedFactorisationOrder
+            ? t.ceiling
+            : std::min(fitted, std::max(kLeastFittedThreads, static_cast<int32_t>(order / kOrderPerLuThread)));
+    if (factorisation == Factorisation::kBlocks)
+        t.lu = t.blas_set ? set.blas : fitted;
+    else if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder)
+        t.lu = t.blas_set ? set.blas : lu_fitted;
     return t;
 }
 
@@ -79,7 +92,10 @@ StageThreads fit_threads(int64_t order, Factorisation factorisation) {
         last_fit = StageThreads{};
         last_fit.omp = omp_get_max_threads();
         last_fit.blas = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
-        if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder) last_fit.lu = last_fit.blas;
+        last_fit.factorisation = factorisation;
+        if (factorisation == Factorisation::kBlocks ||
+            (factorisation == Factorisation::kWhole && order >= kTiledLuOrder))
+            last_fit.lu = last_fit.blas;
         last_fit.omp_set = last_fit.blas_set = true;
         last_fit.ceiling = std::max(ceiling_probe(), 1);
     }
@@ -87,23 +103,28 @@ StageThreads fit_threads(int64_t order, Factorisation factorisation) {
     return last_fit;
 }
 
-int32_t tiled_lu_threads(int64_t n) { return n >= kTiledLuOrder ? last_fit.lu : 0; }
+int32_t tiled_lu_threads(int64_t n) {
+    return last_fit.factorisation == Factorisation::kWhole && n >= kTiledLuOrder ? last_fit.lu : 0;
+}
+
+int32_t block_team_threads() { return std::max(last_fit.factorisation == Factorisation::kBlocks ? last_fit.lu : 1, 1); }
 
 void list_stage_threads() {
     nwpage(1);
     lvlctr.set_int(4, last_fit.omp);
     lvlctr.set_int(5, last_fit.blas);
     // 1 both chosen by the run, 2 the loops as set, 3 the BLAS as set, 4 both as set; 5 to 8 the same with
-    // the tiled LU's count (fitted to the load, or as set with the BLAS); 9 as 1 with the BLAS by the order
-    // of a block (OMP_NUM_THREADS alone sets the BLAS too).
+    // count of the factorisation in fixed pieces (fitted to the load, or as set with the BLAS); 9 as 5 with
+    // the BLAS by the order of a block (OMP_NUM_THREADS alone sets the BLAS too).
     const int32_t loops_and_blas = (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
     int32_t num = 1 + loops_and_blas;
     int32_t slot = 6;
-    if (last_fit.lu > 0) {
+    if (last_fit.by_block_order) {
+        num = 9;
+        lvlctr.set_int(slot++, last_fit.lu);
+    } else if (last_fit.lu > 0) {
         num += 4;
         lvlctr.set_int(slot++, last_fit.lu);
-    } else if (last_fit.by_block_order) {
-        num = 9;
     }
     lvlctr.set_int(slot, last_fit.ceiling);
     vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9

@@ -25,7 +25,10 @@ enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks };
 struct StageThreads {
     int32_t omp = 1;   // the OpenMP loops (element pass, field loops, clearing)
     int32_t blas = 1;  // the BLAS (products, condition estimates, inverses, the blocks' factorisations)
-    int32_t lu = 0;    // the tiled LU of a whole matrix (tiled_zgetrf); 0: LAPACK's zgetrf on the BLAS count
+    // The team of the factorisation in fixed pieces: the tiled LU of a whole matrix (tiled_zgetrf), the
+    // products of an out-of-core store's blocks (team_products.h); 0: LAPACK's zgetrf on the BLAS count.
+    int32_t lu = 0;
+    Factorisation factorisation = Factorisation::kNone;
     bool omp_set = false;
     bool blas_set = false;        // the user's BLAS count, which the tiled LU then takes too
     bool by_block_order = false;  // the BLAS count from the order of one block of an out-of-core store
@@ -52,9 +55,15 @@ constexpr int64_t kOrderPerBlasThread = 1000;
 int32_t blas_threads_for(int64_t order, int32_t ceiling);
 
 // The order from which a whole matrix is factored by the tiled LU (tiled_zgetrf), whose bits do not depend
-// on its thread count, so that its count may follow the load: below it LAPACK's zgetrf on all cores is
-// faster on a quiet machine by more than 15 % (bench_dense_solve, BM_tiled_lu).
-constexpr int64_t kTiledLuOrder = 2000;
+// on its thread count, so that its count may follow the load: below it LAPACK's zgetrf on the BLAS count
+// of the order (one thread). On a quiet machine of 8 cores the tiled LU on all of them took 1.11 to 1.17
+// times LAPACK's zgetrf on all of them at order 1000 and 0.86 to 1.09 from 1500 to 8000 (bench_dense_solve,
+// BM_tiled_lu); against the one thread that the order would give LAPACK's, it is 3 to 4 times faster at
+// 1154 nodes. Its team, when nothing is set: the free cores, at most one per kOrderPerLuThread of the order
+// (at 1154 on 8 quiet cores, 8 threads took 0.08 s where 4 took 0.03 s: a step's tiles are few and the
+// others wait), every core of the ceiling from kSharedFactorisationOrder.
+constexpr int64_t kTiledLuOrder = 1000;
+constexpr int64_t kOrderPerLuThread = 300;
 
 // The counts of a stage that runs FACTORISATION of order ORDER (that of the whole matrix or of one block):
 // what the user set, exactly (the tiled LU on the BLAS count); otherwise the BLAS by blas_threads_for, and
@@ -69,6 +78,9 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation = Factoris
 // factors none, only blocks, or one below kTiledLuOrder (and before any fitting): LAPACK's zgetrf on the
 // BLAS count factors it.
 int32_t tiled_lu_threads(int64_t n);
+
+// The team of the block products of an out-of-core store in the stage last fitted (at least one).
+int32_t block_team_threads();
 
 // Before a parallel stage: sets OpenBLAS's then OpenMP's counts to stage_threads(ORDER, FACTORISATION),
 // keeps them for list_stage_threads and tiled_lu_threads, then parks OpenBLAS's threads

@@ -3,7 +3,9 @@
 // it are eliminated with the multipliers A(J,I) A(I,I)^-1, and the back substitution reads each reduced
 // diagonal block again and inverts it a second time rather than store the inverse. The tiles of
 // priority SWAPPING (128 x 128, getmt / putmt) and the blocks of priority DISKSTOR (256 x 256, ioblc)
-// go through the same scheme.
+// go through the same scheme. The products of the blocks go in fixed pieces on the stage's team
+// (team_products.h), so that a thread held back by the system delays one piece, not the step, and the
+// bits do not depend on the team's size.
 //
 // The selected load cases of "B" and the monostatic vectors of VECMST are updated together: the rows of
 // every column a step touches are gathered into one panel and multiplied by the block in one zgemm
@@ -26,6 +28,8 @@
 #include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/matrix_view.h"
+#include "solver/kernels/team_products.h"
+#include "solver/kernels/thread_fit.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -236,6 +240,7 @@ void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* 
     Records rec;
     Pivots piv(bs);
     Columns cols(s.key, bs);
+    const Team team(block_team_threads());
     const auto row0 = [&](int32_t i) { return int64_t{i - 1} * bs; };
 
     if (nb != 1) {
@@ -252,14 +257,14 @@ void eliminate(const Store& s, dcomplex* x, dcomplex* y, dcomplex* z, dcomplex* 
             for (int32_t j = i + 1; j <= nb; ++j) {
                 const int32_t mj = s.size(j);
                 s.read(j, i, y);
-                product(mj, m, m, kOne, y, bs, x, bs, kZero, z, bs);
+                team_zgemm(team, 'N', 'N', mj, m, m, kOne, y, bs, x, bs, kZero, z, bs);
                 cols.each(
                     [&](const std::vector<dcomplex*>& c) { cols.apply(c, z, bs, mj, m, row0(i), row0(j), true); });
                 for (int32_t k = i + 1; k <= nb; ++k) {
                     const int32_t mk = s.size(k);
                     s.read(i, k, y);
                     s.read(j, k, w);
-                    product(mj, mk, m, kMinusOne, z, bs, y, bs, kOne, w, bs);
+                    team_zgemm(team, 'N', 'N', mj, mk, m, kMinusOne, z, bs, y, bs, kOne, w, bs);
                     s.write(j, k, w);
                 }
             }

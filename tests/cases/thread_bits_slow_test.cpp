@@ -1,6 +1,7 @@
-// With nothing set, the loops and the in-memory factorisation (the tiled LU) take the cores that other work
-// leaves free; the same input must still give the same bits on a quiet machine and on a busy one. A whole
-// run of 2180 nodes in a forked child, the machine's ceiling and load faked before the fork.
+// With nothing set, the loops and the factorisation (the in-memory tiled LU, the products of the
+// out-of-core stores' blocks) take the cores that other work leaves free; the same input must still give
+// the same bits on a quiet machine and on a busy one. Whole runs in a forked child, the machine's ceiling
+// and load faked before the fork.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,16 +78,39 @@ Outcome run(const std::string& commands, int32_t free) {
     return o;
 }
 
+// Each storage whose factorisation goes on a team fitted to the load: the in-memory tiled LU, and the
+// products of the out-of-core stores' blocks.
+struct StorageCase {
+    const char* storage;  // in place of ALGORITH MEMORY
+    int m;                // elements per cube edge of the sphere
+    double tolerance;     // of the surface pressures, about twice the error measured
+    int quiet_team;       // the factorisation's team on the quiet machine
+};
+const StorageCase kStorages[] = {
+    {"ALGORITH MEMORY\n", 11, 1e-3, 7},                      // 2180 nodes (one thread per 300), measured 4.9e-4
+    {"ALGORITH BLOCKS\nPRIORITY SWAPPING\n", 6, 1.2e-3, 8},  // 650 nodes, 6 tiles a side, 6.0e-4
+    {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n", 8, 1e-3, 8},    // 1154 nodes, 5 blocks a side, 4.9e-4
+    {"ALGORITH SKYLINE\n", 6, 1.2e-3, 8},                    // 6.0e-4
+};
+
 TEST(ThreadBits, NothingSetGivesTheSameBitsOnAQuietAndABusyMachine) {
-    std::string commands = zebtest::sphere_run("Threads and bits", zebtest::sphere_of_quadrilaterals(11));
-    commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\n\n");
-    const Outcome quiet = run(commands, 8), busy = run(commands, 1);
-    EXPECT_THAT(quiet.solution_threads, ::testing::HasSubstr(" 8 for the factorisation (fitted to the load)"));
-    EXPECT_THAT(busy.solution_threads, ::testing::HasSubstr(" 2 for the factorisation (fitted to the load)"));
-    ASSERT_THAT(quiet.bits, ::testing::HasSubstr("singular):"));
-    EXPECT_EQ(busy.bits, quiet.bits);
-    // And the tiled LU solves the system: the exact pressure to the error of the mesh and of the printed digits.
-    EXPECT_LT(quiet.surface_error, 1e-3) << quiet.surface_error;  // measured 4.9e-4
+    for (const StorageCase& c : kStorages) {
+        SCOPED_TRACE(c.storage);
+        std::string commands = zebtest::sphere_run("Threads and bits", zebtest::sphere_of_quadrilaterals(c.m));
+        const std::size_t at = commands.find("ALGORITH MEMORY\n");
+        ASSERT_NE(at, std::string::npos);
+        commands.replace(at, 16, c.storage);
+        commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\n\n");
+        const Outcome quiet = run(commands, 8), busy = run(commands, 1);
+        EXPECT_THAT(quiet.solution_threads, ::testing::HasSubstr(" " + std::to_string(c.quiet_team) +
+                                                                 " for the factorisation (fitted to the load)"));
+        EXPECT_THAT(busy.solution_threads, ::testing::HasSubstr(" 2 for the factorisation (fitted to the load)"));
+        ASSERT_FALSE(quiet.bits.empty());
+        EXPECT_EQ(busy.bits, quiet.bits);
+        // And the factorisation solves the system: the exact pressure to the error of the mesh and of the
+        // printed digits.
+        EXPECT_LT(quiet.surface_error, c.tolerance) << quiet.surface_error;
+    }
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
 }
 
 // The out-of-core stores multiply and factor blocks of 128 or 256: with nothing set the solution's BLAS
-// count comes from that order (one thread), not from the whole matrix's, and the listing says so; a count
-// that is set is obeyed there too.
+// count comes from that order (one thread), not from the whole matrix's, the blocks' products go on a team
+// fitted to the load, and the listing says so; a count that is set is obeyed there too.
 TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
     struct StoreCase {
         const char* storage;
@@ -76,17 +76,19 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
     const StoreCase cases[] = {
         {"ALGORITH BLOCKS\nPRIORITY SWAPPING\n",
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
-         " 1 for the BLAS (by the order of a block), of "},
+         " 1 for the BLAS (by the order of a block), "},
         {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
-         " 1 for the BLAS (by the order of a block), of "},
+         " 1 for the BLAS (by the order of a block), "},
         {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n",
          {"OMP_NUM_THREADS=2", "OPENBLAS_NUM_THREADS"},
-         "  Threads: 2 for the loops (as set), 2 for the BLAS (as set), of "},
+         "  Threads: 2 for the loops (as set), 2 for the BLAS (as set), 2 for the factorisation (as set), of "},
         {"ALGORITH SKYLINE\n",
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
-         " 1 for the BLAS (by the order of a block), of "},
-        {"ALGORITH SKYLINE\n", {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=3"}, " 3 for the BLAS (as set), of "},
+         " 1 for the BLAS (by the order of a block), "},
+        {"ALGORITH SKYLINE\n",
+         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=3"},
+         " 3 for the BLAS (as set), 3 for the factorisation (as set), of "},
     };
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.storage);
@@ -97,6 +99,9 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
         const std::vector<std::string> lines = run_thread_lines(commands, c.env);
         ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
         EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
+        if (c.solution.find("(as set), of") == std::string::npos) {
+            EXPECT_THAT(lines[2], ::testing::HasSubstr(" for the factorisation (fitted to the load), of "));
+        }
     }
 }
 

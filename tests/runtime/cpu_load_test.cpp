@@ -99,9 +99,14 @@ TEST(CpuLoad, SampleCountsTheBusyTimeOfTheMaskOnly) {
                                      {5000, 0, 0, 1, 0, 0, 0, 0},
                                      {10, 1, 10, 999, 0, 0, 0, 0}},
                                     6));
+    // This process's threads: two running (one of them the caller), one asleep.
+    sys.file("proc/self/task/101/stat", "101 (zebsolve) R 1 101 101 0 -1");
+    sys.file("proc/self/task/102/stat", "102 (a (b) c) S 1 101 101 0 -1");
+    sys.file("proc/self/task/103/stat", "103 (omp worker) R 1 101 101 0 -1");
     const zeb::CpuSample all = zeb::cpu_sample({1, 3}, true);
     ASSERT_TRUE(all.known);
     EXPECT_EQ(all.running, 6);
+    EXPECT_EQ(all.own_running, 2);
     EXPECT_NEAR(all.busy, (100 + 30 + 20 + 2 + 3 + 5 + 10 + 1 + 10) * tick, 1e-9);
     // A process of raised priority does not count the time of niced processes, which yield to it.
     EXPECT_NEAR(zeb::cpu_sample({1, 3}, false).busy, (100 + 20 + 2 + 3 + 5 + 10 + 10) * tick, 1e-9);
@@ -156,6 +161,7 @@ TEST(CpuLoad, FreeCoresLookOverWindowsOfFiftyMilliseconds) {
         double wall, busy;
         int32_t running;
         int32_t want;
+        int32_t own_running = 1;
     };
     struct WatchCase {
         const char* name;
@@ -165,6 +171,8 @@ TEST(CpuLoad, FreeCoresLookOverWindowsOfFiftyMilliseconds) {
         {"first look: the other running tasks on the mask's share of 8",
          {{10.0, 0.0, 5, 2}}},  // 4 others, half on the mask's 4 processors
         {"a look too soon keeps to the running tasks", {{10.0, 0.0, 1, 4}, {10.03, 0.09, 1, 4}}},
+        {"this process's own spinning threads are not others", {{10.0, 0.0, 9, 4, 9}}},
+        {"others beside this process's threads", {{10.0, 0.0, 9, 2, 5}}},
         {"the window closes at 50 ms: 3 of 4 busy", {{10.0, 0.0, 1, 4}, {10.1, 0.3, 1, 1}, {10.12, 0.3, 9, 1}}},
         {"the next window starts where the last closed", {{10.0, 0.0, 1, 4}, {10.1, 0.3, 1, 1}, {10.2, 0.3, 1, 4}}},
     };
@@ -173,7 +181,7 @@ TEST(CpuLoad, FreeCoresLookOverWindowsOfFiftyMilliseconds) {
         zeb::LoadWatch watch({0, 1, 2, 3}, true, 8);
         for (const Look& l : c.looks) {
             zeb::CpuSample s;
-            s.wall = l.wall, s.busy = l.busy, s.running = l.running, s.known = true;
+            s.wall = l.wall, s.busy = l.busy, s.running = l.running, s.own_running = l.own_running, s.known = true;
             EXPECT_EQ(watch.free_after(s), l.want) << "at " << l.wall;
         }
     }

@@ -130,7 +130,7 @@ const FitCase kFitCases[] = {
     {"nothing set, busy: the loops keep two, the BLAS its cores", {}, {}, 8, 0, 0, kNone, 2, 8, 0, false, false, false},
     {"nothing set, three free: the tiled LU on them", {}, {}, 8, 3, 2594, kWhole, 3, 2, 3, false, false, false},
     {"nothing set, quiet, tiled LU on every core", {}, {}, 8, 8, 2594, kWhole, 8, 2, 8, false, false, false},
-    {"nothing set, below the tiled LU's order", {}, {}, 8, 8, 700, kWhole, 8, 1, 0, false, false, false},
+    {"nothing set, below the tiled LU's order", {}, {}, 8, 8, 999, kWhole, 8, 1, 0, false, false, false},
     {"nothing set, least squares: LAPACK's QR by the order",
      {},
      {},
@@ -144,7 +144,32 @@ const FitCase kFitCases[] = {
      false,
      false,
      false},
-    {"nothing set, large factorisation on a busy machine", {}, {}, 8, 1, 7940, kWhole, 2, 8, 2, false, false, false},
+    {"nothing set, large factorisation on a busy machine: the tiled LU on every core",
+     {},
+     {},
+     8,
+     1,
+     7940,
+     kWhole,
+     2,
+     8,
+     8,
+     false,
+     false,
+     false},
+    {"nothing set, a small tiled LU: one thread per 300 of the order",
+     {},
+     {},
+     8,
+     8,
+     1154,
+     kWhole,
+     8,
+     1,
+     3,
+     false,
+     false,
+     false},
     {"nothing set, a ceiling of 16 (mask or quota) all free",
      {},
      {},
@@ -159,8 +184,20 @@ const FitCase kFitCases[] = {
      false,
      false},
     {"nothing set, a ceiling of one", {}, {}, 1, 1, 5000, kWhole, 1, 1, 1, false, false, false},
-    {"nothing set, tiles of an out-of-core store", {}, {}, 8, 8, 128, kBlocks, 8, 1, 0, false, false, true},
-    {"nothing set, disk blocks on a busy machine", {}, {}, 8, 1, 256, kBlocks, 2, 1, 0, false, false, true},
+    {"nothing set, tiles of an out-of-core store: their products on every core",
+     {},
+     {},
+     8,
+     8,
+     128,
+     kBlocks,
+     8,
+     1,
+     8,
+     false,
+     false,
+     true},
+    {"nothing set, disk blocks on a busy machine", {}, {}, 8, 1, 256, kBlocks, 2, 1, 2, false, false, true},
     {"OMP_NUM_THREADS alone sets both and the tiled LU, whatever the load",
      "3",
      {},
@@ -178,7 +215,7 @@ const FitCase kFitCases[] = {
     {"OMP_NUM_THREADS as a list of levels", "4,2", {}, 8, 1, 0, kNone, 4, 4, 0, true, true, false},
     {"OPENBLAS_NUM_THREADS alone: the loops fitted", {}, "4", 8, 1, 700, kWhole, 2, 4, 0, false, true, false},
     {"OPENBLAS_NUM_THREADS alone: the tiled LU on it", {}, "4", 8, 8, 2594, kWhole, 8, 4, 4, false, true, false},
-    {"OPENBLAS_NUM_THREADS and an out-of-core store: as set", {}, "3", 8, 8, 128, kBlocks, 8, 3, 0, false, true, false},
+    {"OPENBLAS_NUM_THREADS and an out-of-core store: as set", {}, "3", 8, 8, 128, kBlocks, 8, 3, 3, false, true, false},
     {"both set", "6", "2", 8, 1, 7940, kWhole, 6, 2, 2, true, true, false},
     {"not a number: as not set", "many", "0", 8, 5, 0, kNone, 5, 8, 0, false, false, false},
 };
@@ -200,6 +237,7 @@ TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndTheTiledLuAndNeverTheBlasToThe
             EXPECT_EQ(openblas_get_num_threads(), c.want_blas);
         }
         EXPECT_EQ(zeb::tiled_lu_threads(c.order), c.factorisation == kWhole ? c.want_lu : 0);
+        EXPECT_EQ(zeb::block_team_threads(), c.factorisation == kBlocks ? c.want_lu : 1);
     }
 }
 
@@ -223,7 +261,7 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
     // A stage that factors a whole matrix by the tiled LU; the factorisation here is of a smaller order,
     // on the counts the stage chose.
     constexpr int kOrder = 384;
-    constexpr int64_t kStageOrder = 5000;
+    constexpr int64_t kStageOrder = 2594;
     struct Settings {
         const char* name;
         std::optional<std::string> omp, blas;
