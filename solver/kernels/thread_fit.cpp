@@ -59,7 +59,8 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     t.ceiling = std::max(ceiling_probe(), 1);
     t.omp_set = set.omp > 0;
     t.blas_set = set.blas > 0;
-    t.by_block_order = factorisation == Factorisation::kBlocks && !t.blas_set;
+    t.by_block_order =
+        (factorisation == Factorisation::kBlocks || factorisation == Factorisation::kPages) && !t.blas_set;
     t.blas = t.blas_set ? set.blas : blas_threads_for(factorisation == Factorisation::kNone ? 0 : order, t.ceiling);
     // Only the OpenMP loops and the tiled LU look at the load, and only when the user set nothing for
     // them: the scheduler gives each running task its share of a busy machine, so that two threads take
@@ -69,13 +70,18 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     t.factorisation = factorisation;
     // A whole factorisation from kSharedFactorisationOrder has, between the joins of its steps, the work to
     // keep every core busy, and its tiles go to the threads as they come free: on a busy machine more
-    // threads are a larger share of the processors, a thread held back costs one tile.
+    // threads are a larger share of the processors, a thread held back costs one tile (7940 nodes beside
+    // as many busy processes as cores: the whole run 16.2 s with the free cores' two, 12.3 s with all).
     // Below that order a step's tiles are few, and threads beyond one per kOrderPerLuThread wait at every
     // step more than they work.
     const int32_t lu_fitted =
         order >= kSharedFactorisationOrder
             ? t.ceiling
             : std::min(fitted, std::max(kLeastFittedThreads, static_cast<int32_t>(order / kOrderPerLuThread)));
+    // BLOCKS' products in pieces on the free cores; SKYLINE's page updates stay on the BLAS count of a
+    // group of pages: their time is in the page transfers and the diagonal blocks, the same on 1 to 8
+    // threads on a quiet machine (0.69 to 0.74 s at 1154 nodes), and a team of two beside a competing load
+    // took 1.07 to 1.17 s where one took 0.76 to 0.81 s.
     if (factorisation == Factorisation::kBlocks)
         t.lu = t.blas_set ? set.blas : fitted;
     else if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder)
@@ -114,20 +120,22 @@ void list_stage_threads() {
     lvlctr.set_int(4, last_fit.omp);
     lvlctr.set_int(5, last_fit.blas);
     // 1 both chosen by the run, 2 the loops as set, 3 the BLAS as set, 4 both as set; 5 to 8 the same with
-    // count of the factorisation in fixed pieces (fitted to the load, or as set with the BLAS); 9 as 5 with
-    // the BLAS by the order of a block (OMP_NUM_THREADS alone sets the BLAS too).
+    // the count of the factorisation in fixed pieces (fitted to the load, or as set with the BLAS); 9 as 5 with
+    // the BLAS by the order of a block, 10 as 1 with it (OMP_NUM_THREADS alone sets the BLAS too).
     const int32_t loops_and_blas = (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
     int32_t num = 1 + loops_and_blas;
     int32_t slot = 6;
-    if (last_fit.by_block_order) {
+    if (last_fit.by_block_order && last_fit.lu > 0) {
         num = 9;
         lvlctr.set_int(slot++, last_fit.lu);
+    } else if (last_fit.by_block_order) {
+        num = 10;
     } else if (last_fit.lu > 0) {
         num += 4;
         lvlctr.set_int(slot++, last_fit.lu);
     }
     lvlctr.set_int(slot, last_fit.ceiling);
-    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9
+    vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9 10
 }
 
 BlasBuild blas_build() {

@@ -17,9 +17,9 @@ ThreadSettings thread_settings();
 
 // The factorisation a stage runs, which sets its BLAS count when the user set none: none, the LU of the
 // whole matrix at once (the in-memory solution, the pre-generation inverse), its QR (the least-squares
-// solution, LAPACK's on the BLAS count of the order), or the blocks of an out-of-core store, whose order is
-// that of one block.
-enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks };
+// solution, LAPACK's on the BLAS count of the order), the blocks of BLOCKS storage or the pages of SKYLINE
+// storage, whose order is that of one block (of a group of pages).
+enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks, kPages };
 
 // The counts of one stage and where they come from.
 struct StageThreads {

@@ -108,7 +108,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"SOMPR2", "1 2"},
     {"SOMPRS", "1 2"},
     {"SYMDIR", "1"},
-    {"THREAD", "1 2 3 4 5 6 7 8 9"},
+    {"THREAD", "1 2 3 4 5 6 7 8 9 10"},
     {"TRAITA", "1 2 3"},
     {"TRAITB", "1"},
     {"VALSYM", "1"},

@@ -9,11 +9,10 @@
 // triangular solves: for the active page P and a previous page Q, U(Q, P) -= L(Q, before Q) U(before Q,
 // P), then U(Q, P) = L(Q, Q)^-1 U(Q, P); L(P, Q) -= L(P, before Q) U(before Q, Q), then L(P, Q) = L(P, Q)
 // U(Q, Q)^-1. The unpivoted LU is unique, so these factors are those of the column-by-column elimination
-// to rounding. The products and the triangular solutions go in fixed pieces on the stage's team
-// (team_products.h): their bits do not depend on its size. Four page buffers are in memory ("CDA",
-// "CDA2" the active page, "CDB", "CDB2" a previous one), beside the unpacked panels of the active page and of a group
-// of previous pages (at most 128 columns); every previous page is read once per active page, and the page transfers are
-// those of the column-by-column scheme.
+// to rounding. Four page buffers are in memory ("CDA", "CDA2" the active page, "CDB", "CDB2" a previous
+// one), beside the unpacked panels of the active page and of a group of previous pages (at most 128
+// columns); every previous page is read once per active page, and the page transfers are those of the
+// column-by-column scheme.
 //
 // A pivot that is zero after the elimination leaves no unique solution: the run stops with its column
 // rather than divide by zero.
@@ -30,8 +29,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
-#include "solver/kernels/team_products.h"
-#include "solver/kernels/thread_fit.h"
+#include "solver/kernels/blas.h"
 #include "solver/solution/solution.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -42,6 +40,9 @@
 namespace zeb {
 
 namespace {
+
+using blas::zgemm;
+using blas::ztrsm;
 
 constexpr std::string_view kEfacn = "EFACN   ";
 constexpr int32_t kZeroDiagonal = 1;  // an assembled diagonal term is zero: reported, the run goes on
@@ -105,11 +106,11 @@ struct Product {
     int32_t ldc, mr, nc, k;
 };
 
-// The products, each in fixed pieces on the team.
-void subtract(const Team& team, std::span<const Product> products) {
+// The products, each one zgemm (threaded by the BLAS when it is large enough).
+void subtract(std::span<const Product> products) {
     for (const Product& p : products)
         if (p.k > 0 && p.mr > 0 && p.nc > 0)
-            team_zgemm(team, 'T', 'N', p.mr, p.nc, p.k, kMinusOne, p.a, p.lda, p.b, p.ldb, kOne, p.c, p.ldc);
+            zgemm('T', 'N', p.mr, p.nc, p.k, kMinusOne, p.a, p.lda, p.b, p.ldb, kOne, p.c, p.ldc);
 }
 
 // Page P of both files into BU, BL, its descriptor into DESC.
@@ -120,21 +121,21 @@ void read_page(int32_t p, dcomplex* bu, dcomplex* bl, Desc desc) {
 }
 
 // The active page A takes the updates of the previous pages Q (their rows and columns I1 .. I2).
-void update(const Team& team, Panels& a, const Panels& q) {
+void update(Panels& a, const Panels& q) {
     const int32_t i1 = q.j1, mq = q.m, m = a.m, k = i1 - 1;
     // The terms of the pages before Q: U(Q, A) from L(Q, before Q), and L(A, Q) (LT(Q, A)) from
     // U(before Q, Q).
     const Product products[2] = {{q.lt.data(), q.j2, a.u.data(), a.j2, a.u_at(i1), a.j2, mq, m, k},
                                  {q.u.data(), q.j2, a.lt.data(), a.j2, a.lt_at(i1), a.j2, mq, m, k}};
-    subtract(team, products);
+    subtract(products);
     // Then the unit lower triangle L(Q, Q) = LT(Q, Q)^T, and the upper triangle U(Q, Q).
-    team_ztrsm_left(team, 'U', 'T', 'U', mq, m, kOne, q.lt_at(i1), q.j2, a.u_at(i1), a.j2);
-    team_ztrsm_left(team, 'U', 'T', 'N', mq, m, kOne, q.u_at(i1), q.j2, a.lt_at(i1), a.j2);
+    ztrsm('L', 'U', 'T', 'U', mq, m, kOne, q.lt_at(i1), q.j2, a.u_at(i1), a.j2);
+    ztrsm('L', 'U', 'T', 'N', mq, m, kOne, q.u_at(i1), q.j2, a.lt_at(i1), a.j2);
 }
 
 // The diagonal block of the active page: the terms of the previous pages, then its own elimination, the
 // pivots into W.
-void factor_diagonal(const Team& team, Panels& a, std::span<dcomplex> w) {
+void factor_diagonal(Panels& a, std::span<dcomplex> w) {
     const int32_t m = a.m, j1 = a.j1, k = j1 - 1, ld = a.j2;
     std::vector<dcomplex> d(static_cast<std::size_t>(m) * m);
     const auto at = [&](int32_t r, int32_t c) -> dcomplex& { return d[static_cast<std::size_t>(c) * m + r]; };
@@ -146,7 +147,7 @@ void factor_diagonal(const Team& team, Panels& a, std::span<dcomplex> w) {
     for (int32_t c = 0; c < m; ++c)
         for (int32_t r = 0; r < m; ++r) at(r, c) = home(r, c);
     const Product product{a.lt.data(), ld, a.u.data(), ld, d.data(), m, m, m, k};
-    subtract(team, std::span<const Product>(&product, 1));
+    subtract(std::span<const Product>(&product, 1));
     for (int32_t c = 0; c < m; ++c) {
         const dcomplex pivot = at(c, c);
         if (pivot == dcomplex{}) {
@@ -181,7 +182,6 @@ void efacn(std::span<dcomplex> w) {
     dcomplex *cda = matri3.ptr, *cda2 = matri4.ptr, *cdb = matri5.ptr, *cdb2 = matri6.ptr;
     Desc act = active_desc(), prev = previous_desc();
     Panels a, q;
-    const Team team(block_team_threads());
     for (int32_t p = 1; p <= np; ++p) {
         if (np != 1) {
             if (p == 2 && act[0] == 1) {
@@ -214,10 +214,10 @@ void efacn(std::span<dcomplex> w) {
                 q.unpack_page(cdb, prev[2], prev[3], q.u);
                 q.unpack_page(cdb2, prev[2], prev[3], q.lt);
             }
-            update(team, a, q);
+            update(a, q);
             first = last + 1;
         }
-        factor_diagonal(team, a, w);
+        factor_diagonal(a, w);
         a.pack(a.u, cda);
         a.pack(a.lt, cda2);
         if (np != 1) {
@@ -234,7 +234,6 @@ void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx)
     dcomplex *cda = matri3.ptr, *cda2 = matri4.ptr;
     Desc act = active_desc();
     Panels a;
-    const Team team(block_team_threads());
     // Forward: X(P) -= L(P, before P) X(before P), then the unit lower triangle of P.
     for (int32_t p = 1; p <= np; ++p) {
         if (np != 1) ewrtap(zebct3.blc_unit, p, std::span<dcomplex>(cda2, terms), act, 1);
@@ -243,9 +242,8 @@ void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx)
         a.shape(j1, j2 + 1);
         a.unpack(cda2, a.lt);
         const int32_t m = a.m;
-        if (j1 > 1)
-            team_zgemm(team, 'T', 'N', m, nrhs, j1 - 1, kMinusOne, a.lt_at(1), a.j2, x, ldx, kOne, x + (j1 - 1), ldx);
-        team_ztrsm_left(team, 'U', 'T', 'U', m, nrhs, kOne, a.lt_at(j1), a.j2, x + (j1 - 1), ldx);
+        if (j1 > 1) zgemm('T', 'N', m, nrhs, j1 - 1, kMinusOne, a.lt_at(1), a.j2, x, ldx, kOne, x + (j1 - 1), ldx);
+        ztrsm('L', 'U', 'T', 'U', m, nrhs, kOne, a.lt_at(j1), a.j2, x + (j1 - 1), ldx);
     }
     // Backward: X(P) = U(P, P)^-1 X(P) with the pivots on the diagonal, then X(before P) -= U(before P, P)
     // X(P).
@@ -257,9 +255,8 @@ void eblnew(std::span<const dcomplex> w, dcomplex* x, int32_t nrhs, int32_t ldx)
         a.unpack(cda, a.u);
         const int32_t m = a.m;
         for (int32_t c = 0; c < m; ++c) a.u_at(j1)[c * a.j2 + c] = w[static_cast<std::size_t>(j1 + c - 1)];
-        team_ztrsm_left(team, 'U', 'N', 'N', m, nrhs, kOne, a.u_at(j1), a.j2, x + (j1 - 1), ldx);
-        if (j1 > 1)
-            team_zgemm(team, 'N', 'N', j1 - 1, nrhs, m, kMinusOne, a.u_at(1), a.j2, x + (j1 - 1), ldx, kOne, x, ldx);
+        ztrsm('L', 'U', 'N', 'N', m, nrhs, kOne, a.u_at(j1), a.j2, x + (j1 - 1), ldx);
+        if (j1 > 1) zgemm('N', 'N', j1 - 1, nrhs, m, kMinusOne, a.u_at(1), a.j2, x + (j1 - 1), ldx, kOne, x, ldx);
     }
 }
 

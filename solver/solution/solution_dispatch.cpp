@@ -58,7 +58,7 @@ void resol() {
     if (zebct3.storage == kMemory)
         fit_threads(zebct3.rows, zebct3.formulation == kHelmholtz ? Factorisation::kWhole : Factorisation::kWholeQr);
     else
-        fit_threads(store_block_order(), Factorisation::kBlocks);
+        fit_threads(store_block_order(), zebct3.storage == kSkyline ? Factorisation::kPages : Factorisation::kBlocks);
     timer.start = second();
     if (zebct3.formulation == kHelmholtz)
         solzeb();

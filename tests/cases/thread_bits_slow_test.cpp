@@ -90,7 +90,6 @@ const StorageCase kStorages[] = {
     {"ALGORITH MEMORY\n", 11, 1e-3, 7},                      // 2180 nodes (one thread per 300), measured 4.9e-4
     {"ALGORITH BLOCKS\nPRIORITY SWAPPING\n", 6, 1.2e-3, 8},  // 650 nodes, 6 tiles a side, 6.0e-4
     {"ALGORITH BLOCKS\nPRIORITY DISKSTOR\n", 8, 1e-3, 8},    // 1154 nodes, 5 blocks a side, 4.9e-4
-    {"ALGORITH SKYLINE\n", 6, 1.2e-3, 8},                    // 6.0e-4
 };
 
 TEST(ThreadBits, NothingSetGivesTheSameBitsOnAQuietAndABusyMachine) {

@@ -65,7 +65,7 @@ TEST(ThreadSettings, EachStageListsTheCountsItUsed) {
 }
 
 // The out-of-core stores multiply and factor blocks of 128 or 256: with nothing set the solution's BLAS
-// count comes from that order (one thread), not from the whole matrix's, the blocks' products go on a team
+// count comes from that order (one thread), not from the whole matrix's, the BLOCKS products go on a team
 // fitted to the load, and the listing says so; a count that is set is obeyed there too.
 TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
     struct StoreCase {
@@ -86,9 +86,7 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
         {"ALGORITH SKYLINE\n",
          {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"},
          " 1 for the BLAS (by the order of a block), "},
-        {"ALGORITH SKYLINE\n",
-         {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=3"},
-         " 3 for the BLAS (as set), 3 for the factorisation (as set), of "},
+        {"ALGORITH SKYLINE\n", {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=3"}, " 3 for the BLAS (as set), of "},
     };
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.storage);
@@ -99,8 +97,11 @@ TEST(ThreadSettings, TheOutOfCoreStoresTakeTheirBlasCountFromTheOrderOfABlock) {
         const std::vector<std::string> lines = run_thread_lines(commands, c.env);
         ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
         EXPECT_THAT(lines[2], ::testing::HasSubstr(c.solution));
+        // BLOCKS' products go on a team fitted to the load; SKYLINE's stay on the BLAS count of a block.
+        const bool blocks = std::string(c.storage).find("BLOCKS") != std::string::npos;
         if (c.solution.find("(as set), of") == std::string::npos) {
-            EXPECT_THAT(lines[2], ::testing::HasSubstr(" for the factorisation (fitted to the load), of "));
+            EXPECT_EQ(lines[2].find(" for the factorisation (fitted to the load), of ") != std::string::npos, blocks)
+                << lines[2];
         }
     }
 }
