@@ -151,7 +151,9 @@ BlasBuild blas_build() {
 }
 
 void set_blas_threads(int32_t count) {
-    if (openblas_set_num_threads == nullptr) return;
+    // Raising the count starts OpenBLAS's pool again at once (after park_blas_threads, at every raise): seven
+    // threads started and joined at every stage cost a busy machine more than the stage's own BLAS work.
+    if (openblas_set_num_threads == nullptr || openblas_get_num_threads() == count) return;
     const int omp = omp_get_max_threads();
     openblas_set_num_threads(count);
     if (blas_build() == BlasBuild::kOpenMP) omp_set_num_threads(omp);
