@@ -61,7 +61,7 @@ int32_t element_node_count(int32_t type, int32_t previous) {
 
 void asszeb() {
     trace_stage("asszeb");
-    fit_threads();
+    fit_threads(zebct3.rows);
     timer.start = second();
     const bool harmonic = zebtrn1.analysis == 1;
     nwpage(5);

@@ -66,7 +66,11 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     // them: the scheduler gives each running task its share of a busy machine, so that two threads take
     // twice one's share, and these loops join their threads once.
     const int32_t fitted = std::min(t.ceiling, std::max(load_probe(), kLeastFittedThreads));
-    t.omp = t.omp_set ? set.omp : fitted;
+    // The loops of a system of order kSharedFactorisationOrder or more hand out enough rows and points to
+    // keep every core busy, and a thread held back keeps one block of them: like the tiled LU there, they
+    // take every core (7940 nodes beside as many busy processes as cores: the whole run 12.1 s with the loops
+    // on the two free cores' threads, 9.8 s with every count at 8).
+    t.omp = t.omp_set ? set.omp : order >= kSharedFactorisationOrder ? t.ceiling : fitted;
     t.factorisation = factorisation;
     // A whole factorisation from kSharedFactorisationOrder has, between the joins of its steps, the work to
     // keep every core busy, and its tiles go to the threads as they come free: on a busy machine more

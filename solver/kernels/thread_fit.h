@@ -65,11 +65,12 @@ int32_t blas_threads_for(int64_t order, int32_t ceiling);
 constexpr int64_t kTiledLuOrder = 1000;
 constexpr int64_t kOrderPerLuThread = 300;
 
-// The counts of a stage that runs FACTORISATION of order ORDER (that of the whole matrix or of one block):
-// what the user set, exactly (the tiled LU on the BLAS count); otherwise the BLAS by blas_threads_for, and
-// the OpenMP loops and the tiled LU fitted to the load: the cores that other work leaves free (load_probe)
-// but at least kLeastFittedThreads, at most the ceiling. The OpenMP loops own their rows and points and the
-// tiled LU's tiles are fixed, so their counts change no result: beside as many busy processes as cores,
+// The counts of a stage that runs FACTORISATION of order ORDER (that of the whole matrix or of one block; for
+// a stage without one, ORDER is the system's order or 0): what the user set, exactly (the tiled LU on the
+// BLAS count); otherwise the BLAS by blas_threads_for, and the OpenMP loops and the tiled LU fitted to the
+// load: the cores that other work leaves free (load_probe) but at least kLeastFittedThreads, at most the
+// ceiling, and every core of the ceiling from order kSharedFactorisationOrder. The OpenMP loops own their rows and
+// points and the tiled LU's tiles are fixed, so their counts change no result: beside as many busy processes as cores,
 // the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one.
 constexpr int32_t kLeastFittedThreads = 2;
 StageThreads stage_threads(int64_t order, Factorisation factorisation = Factorisation::kWhole);

@@ -101,7 +101,7 @@ int32_t missing_images(int32_t g) {
 
 void dirprs(int32_t kind) {
     trace_stage("dirprs", kind);
-    fit_threads();
+    fit_threads(zebct3.rows);
     refuse_four_node_elements("DIRPRS  ", 4, 3);  // post-generation runs come here without the assembly
     timer.start = second();
     nwpage(4);
