@@ -10,9 +10,9 @@ namespace zeb {
 
 using cplx = std::complex<double>;
 
-Team::Team(int32_t size) : blas_(blas::threads()), size_(std::max(size, 1)) { set_blas_threads(1); }
+SingleThreadBlas::SingleThreadBlas() : saved_(blas::threads()) { set_blas_threads(1); }
 
-Team::~Team() { set_blas_threads(blas_); }
+SingleThreadBlas::~SingleThreadBlas() { set_blas_threads(saved_); }
 
 namespace {
 

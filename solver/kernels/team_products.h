@@ -11,15 +11,23 @@
 
 namespace zeb {
 
-// The team: SIZE threads (at least one). While it lives the BLAS runs on one thread (its count is set
-// back when the team ends), so that every piece is a single-thread call.
+// While it lives the BLAS runs on one thread, so that each call made from a thread of a team is a
+// single-thread call; the count is set back when it ends.
+class SingleThreadBlas {
+public:
+    SingleThreadBlas();
+    ~SingleThreadBlas();
+    SingleThreadBlas(const SingleThreadBlas&) = delete;
+    SingleThreadBlas& operator=(const SingleThreadBlas&) = delete;
+
+private:
+    int32_t saved_;
+};
+
+// The team: SIZE threads (at least one), the BLAS on one thread while it lives.
 class Team {
 public:
-    explicit Team(int32_t size);
-    ~Team();
-    Team(const Team&) = delete;
-    Team& operator=(const Team&) = delete;
-    int32_t size() const { return size_; }
+    explicit Team(int32_t size) : size_(size > 1 ? size : 1) {}
     // F(p) for the pieces p = 0 .. PIECES - 1, handed out as the threads come free.
     template <class F>
     void run(int32_t pieces, F f) const {
@@ -28,7 +36,7 @@ public:
     }
 
 private:
-    int32_t blas_;
+    SingleThreadBlas blas_;
     int32_t size_;
 };
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "solver/kernels/blas.h"
-#include "solver/kernels/thread_fit.h"
+#include "solver/kernels/team_products.h"
 
 namespace zeb {
 
@@ -42,8 +42,7 @@ int32_t tiled_zgetrf(int32_t n, cplx* a, int32_t lda, int32_t* ipiv, int32_t thr
                         lda);
     };
 
-    const int saved = blas::threads();
-    set_blas_threads(1);
+    const SingleThreadBlas one_thread;
     factor(0);
     threads = std::clamp(threads, 1, std::max(panels - 1, 1));
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -62,7 +61,6 @@ int32_t tiled_zgetrf(int32_t n, cplx* a, int32_t lda, int32_t* ipiv, int32_t thr
         for (int32_t p = 0; p < panels - 1; ++p)
             lapack::zlaswp(width(p), at(0, first(p)), lda, first(p + 1) + 1, n, ipiv, 1);
     }
-    set_blas_threads(saved);
     return info;
 }
 
