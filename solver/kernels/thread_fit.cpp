@@ -16,6 +16,11 @@ extern "C" int openblas_get_num_threads(void) __attribute__((weak));
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void blas_thread_shutdown_(void) __attribute__((weak));
 extern "C" int openblas_get_parallel(void) __attribute__((weak));
+// The pthread build's count in use, the size of its pool and whether the pool runs (0 once parked): its
+// setter starts a parked pool again whatever the count, and its next threaded call starts it by itself.
+extern "C" int blas_cpu_number __attribute__((weak));
+extern "C" int blas_num_threads __attribute__((weak));
+extern "C" int blas_server_avail __attribute__((weak));
 
 namespace zeb {
 
@@ -62,10 +67,11 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     t.by_block_order =
         (factorisation == Factorisation::kBlocks || factorisation == Factorisation::kPages) && !t.blas_set;
     t.blas = t.blas_set ? set.blas : blas_threads_for(factorisation == Factorisation::kNone ? 0 : order, t.ceiling);
-    // Only the OpenMP loops and the tiled LU look at the load, and only when the user set nothing for
-    // them: the scheduler gives each running task its share of a busy machine, so that two threads take
-    // twice one's share, and these loops join their threads once.
-    const int32_t fitted = std::min(t.ceiling, std::max(load_probe(), kLeastFittedThreads));
+    // Only the OpenMP loops and the teams of the factorisation look at the load, and only when the user set
+    // nothing for them: the scheduler gives each running task its share of a busy machine, so that two
+    // threads take twice one's share, and these loops join their threads once.
+    const int32_t free = load_probe();
+    const int32_t fitted = std::min(t.ceiling, std::max(free, kLeastFittedThreads));
     // The loops of a system of order kSharedFactorisationOrder or more hand out enough rows and points to
     // keep every core busy, and a thread held back keeps one block of them: like the tiled LU there, they
     // take every core (7940 nodes beside as many busy processes as cores: the whole run 12.1 s with the loops
@@ -82,12 +88,15 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
         order >= kSharedFactorisationOrder
             ? t.ceiling
             : std::min(fitted, std::max(kLeastFittedThreads, static_cast<int32_t>(order / kOrderPerLuThread)));
-    // BLOCKS' products in pieces on the free cores; SKYLINE's page updates stay on the BLAS count of a
+    // BLOCKS' products in pieces on the free cores, one thread when none is free: each product forks and
+    // joins its team, and a join waits for a thread that the system holds back however few pieces it took
+    // (1802 nodes beside as many busy processes as cores: the whole run 0.86 to 0.98 s with a team of two,
+    // 0.73 to 0.78 s with one). SKYLINE's page updates stay on the BLAS count of a
     // group of pages: their time is in the page transfers and the diagonal blocks, the same on 1 to 8
     // threads on a quiet machine (0.69 to 0.74 s at 1154 nodes), and a team of two beside a competing load
     // took 1.07 to 1.17 s where one took 0.76 to 0.81 s.
     if (factorisation == Factorisation::kBlocks)
-        t.lu = t.blas_set ? set.blas : fitted;
+        t.lu = t.blas_set ? set.blas : std::clamp(free, 1, t.ceiling);
     else if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder)
         t.lu = t.blas_set ? set.blas : lu_fitted;
     return t;
@@ -154,10 +163,27 @@ BlasBuild blas_build() {
     }
 }
 
+namespace {
+
+// Whether the pthread build's pool is parked, so that a count set directly starts no thread.
+bool pool_parked() {
+    return &blas_cpu_number != nullptr && &blas_num_threads != nullptr && &blas_server_avail != nullptr &&
+           blas_build() == BlasBuild::kPthreads && blas_server_avail == 0;
+}
+
+}  // namespace
+
 void set_blas_threads(int32_t count) {
-    // Raising the count starts OpenBLAS's pool again at once (after park_blas_threads, at every raise): seven
-    // threads started and joined at every stage cost a busy machine more than the stage's own BLAS work.
+    // OpenBLAS's setter starts a parked pool again at once, even to set one thread: seven threads started
+    // and joined at every stage cost a busy machine more than the stage's own BLAS work (1154 nodes beside
+    // as many busy processes as cores: the whole run 0.19 to 0.26 s, 0.16 to 0.22 s without). While the
+    // pool is parked and large enough, the count is written in its place, and the pool starts at the first
+    // threaded call that needs it.
     if (openblas_set_num_threads == nullptr || openblas_get_num_threads() == count) return;
+    if (pool_parked() && count >= 1 && count <= blas_num_threads) {
+        blas_cpu_number = count;
+        return;
+    }
     const int omp = omp_get_max_threads();
     openblas_set_num_threads(count);
     if (blas_build() == BlasBuild::kOpenMP) omp_set_num_threads(omp);

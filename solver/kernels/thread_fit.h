@@ -71,7 +71,8 @@ constexpr int64_t kOrderPerLuThread = 300;
 // load: the cores that other work leaves free (load_probe) but at least kLeastFittedThreads, at most the
 // ceiling, and every core of the ceiling from order kSharedFactorisationOrder. The OpenMP loops own their rows and
 // points and the tiled LU's tiles are fixed, so their counts change no result: beside as many busy processes as cores,
-// the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one.
+// the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The team of an out-of-core
+// store's block products takes the free cores alone, at least one: it joins at every product.
 constexpr int32_t kLeastFittedThreads = 2;
 StageThreads stage_threads(int64_t order, Factorisation factorisation = Factorisation::kWhole);
 
@@ -97,7 +98,7 @@ enum class BlasBuild { kOther, kSequential, kPthreads, kOpenMP };
 BlasBuild blas_build();
 
 // Sets OpenBLAS's thread count (nothing with another BLAS) and leaves OpenMP's as it was: the OpenMP build's
-// setter sets OpenMP's count too.
+// setter sets OpenMP's count too. A parked pool stays parked.
 void set_blas_threads(int32_t count);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.

@@ -100,10 +100,10 @@ TEST(ThreadBits, NothingSetGivesTheSameBitsOnAQuietAndABusyMachine) {
         ASSERT_NE(at, std::string::npos);
         commands.replace(at, 16, c.storage);
         commands.insert(commands.rfind("END\n"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 15\n\n");
-        const Outcome quiet = run(commands, 8), busy = run(commands, 1);
+        const Outcome quiet = run(commands, 8), busy = run(commands, 3);
         EXPECT_THAT(quiet.solution_threads, ::testing::HasSubstr(" " + std::to_string(c.quiet_team) +
                                                                  " for the factorisation (fitted to the load)"));
-        EXPECT_THAT(busy.solution_threads, ::testing::HasSubstr(" 2 for the factorisation (fitted to the load)"));
+        EXPECT_THAT(busy.solution_threads, ::testing::HasSubstr(" 3 for the factorisation (fitted to the load)"));
         ASSERT_FALSE(quiet.bits.empty());
         EXPECT_EQ(busy.bits, quiet.bits);
         // And the factorisation solves the system: the exact pressure to the error of the mesh and of the

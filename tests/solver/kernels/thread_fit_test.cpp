@@ -62,6 +62,12 @@ TEST(ParkBlasThreads, EndsTheIdleWorkersAndTheNextFactorisationStartsThemAgain) 
     const int parked = thread_count();
     EXPECT_LE(parked, running - (kWorkers - 1));  // the library's pool may be larger than the count in use
 
+    // A stage sets its count while the pool is parked: that starts no thread, the next threaded call does.
+    zeb::set_blas_threads(1);
+    zeb::set_blas_threads(kWorkers);
+    EXPECT_EQ(thread_count(), parked);
+    EXPECT_EQ(openblas_get_num_threads(), kWorkers);
+
     const std::vector<cplx> after = solve(kOrder);
     EXPECT_GE(thread_count(), parked + kWorkers - 1);  // started again by the factorisation
     double most = 0.0;
@@ -210,7 +216,9 @@ const FitCase kFitCases[] = {
      false,
      false,
      true},
-    {"nothing set, disk blocks on a busy machine", {}, {}, 8, 1, 256, kBlocks, 2, 1, 2, false, false, true},
+    {"nothing set, disk blocks, one core free: on it", {}, {}, 8, 1, 256, kBlocks, 2, 1, 1, false, false, true},
+    {"nothing set, disk blocks, no core free: one thread", {}, {}, 8, 0, 256, kBlocks, 2, 1, 1, false, false, true},
+    {"nothing set, disk blocks, three cores free", {}, {}, 8, 3, 256, kBlocks, 3, 1, 3, false, false, true},
     {"OMP_NUM_THREADS alone sets both and the tiled LU, whatever the load",
      "3",
      {},
