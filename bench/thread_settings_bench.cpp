@@ -6,16 +6,24 @@
 // the whole run with nothing set is given over it; the runs with nothing set and on all cores over the run
 // on one thread.
 // Run by hand (see README.md):
-//   bench_thread_settings [--repeat=R] [--loads=L[,L]] [STORAGE:M ...]
+//   bench_thread_settings [--repeat=R] [--row-seconds=S] [--loads=L[,L]] [STORAGE:M ...]
 // STORAGE memory, swapping, diskstor or skyline; M the elements per cube edge of the rigid sphere (18 M^2 + 2
 // nodes); default memory:8 memory:12 memory:17 memory:21 swapping:10 diskstor:12 skyline:8. R rounds (default
-// 3): in each, every setting runs once, in an order that turns from round to round, and each figure is the
-// least of the rounds. L 0 for the machine as it is, 1 with the competing load (default 0,1).
+// 3): in each, every setting runs once, in an order that changes from round to round so that each follows
+// a different setting each time (a run right after the one on all cores beside the load starts behind:
+// 1154 nodes, the setting after it took 0.29 to 0.31 s at the median, the same before it 0.22 to 0.25 s),
+// and each figure is the median of the rounds. A row goes on past R rounds, up to 10 R, until its runs with nothing set
+// took S seconds (default 5): a run of 0.2 s beside a busy machine moves by a third from one run to the next. The
+// median, not the least: over many rounds the least of the best of four settings is the luckiest of 4 R
+// runs set against the luckiest of R (1154 nodes beside the load, 60 runs each: nothing set and 2 threads
+// both 0.25 s at the median, 0.18 and 0.19 s at the tenth, and 0.155 and 0.114 s at the least); the least
+// ratio is printed beside it. L 0 for the machine as it is, 1 with the competing load (default 0,1).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,16 +95,26 @@ double run(int threads, std::string& bits) {
     return t;
 }
 
+// The median of TIMES (of the two middle ones for an even count).
+double median_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 == 1 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int repeat = 3;
+    double row_seconds = 5.0;
     std::vector<int> loads = {0, 1};
     std::vector<Case> cases;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--repeat=", 0) == 0) {
             repeat = std::max(1, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--row-seconds=", 0) == 0) {
+            row_seconds = std::max(0.0, std::atof(arg.c_str() + 14));
         } else if (arg.rfind("--loads=", 0) == 0) {
             loads = numbers(arg.substr(8));
         } else {
@@ -114,13 +132,22 @@ int main(int argc, char** argv) {
     const int cores = std::max(1, zeb::cpu_ceiling());
     std::vector<int> settings = {0, 1, 2, 4};
     if (cores > 4) settings.push_back(cores);
-    std::printf("%d cores, %d rounds, least of the rounds; load average at the start %.2f\n\n", cores, repeat,
-                zebbench::load_average());
+    // The steps through the settings, one a round: each prime to their count, so that a round runs each once,
+    // and each step gives every setting another one before it.
+    std::vector<std::size_t> steps;
+    for (std::size_t s = 1; s < settings.size(); ++s)
+        if (std::gcd(s, settings.size()) == 1) steps.push_back(s);
     std::printf(
-        "| storage | nodes | competing load | nothing set | 1 | 2 | 4 | all | best explicit | ratio | same bits "
+        "%d cores, %d rounds (up to %d until a row's runs with nothing set took %g s), median of the rounds; load "
+        "average at the "
+        "start %.2f\n\n",
+        cores, repeat, 10 * repeat, row_seconds, zebbench::load_average());
+    std::printf(
+        "| storage | nodes | competing load | nothing set | 1 | 2 | 4 | all | best explicit | ratio | ratio of the "
+        "least | same bits "
         "with and without load | bare LU (all cores) | nothing set / bare LU | nothing set / 1 | all / 1 | load "
-        "average |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
+        "average | rounds |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
 
     for (const Case& c : cases) {
@@ -131,27 +158,38 @@ int main(int argc, char** argv) {
             const zebbench::CompetingLoad load(loaded != 0 ? cores : 0);
             zebtest::TempDir dir;
             zebtest::write_file("sphere.zeb", commands);
-            std::map<int, double> least;
-            double lu = 1e300, load_low = zebbench::load_average(), load_high = load_low;
-            for (int round = 0; round < repeat; ++round) {
+            std::map<int, std::vector<double>> times;
+            std::vector<double> lu;
+            double load_low = zebbench::load_average(), load_high = load_low, spent = 0.0;
+            int round = 0;
+            for (; round < repeat || (spent < row_seconds && round < 10 * repeat); ++round) {
+                const std::size_t step = steps[static_cast<std::size_t>(round) % steps.size()];
                 for (std::size_t k = 0; k < settings.size(); ++k) {
-                    const int threads = settings[(k + round) % settings.size()];
+                    const int threads = settings[(k * step + static_cast<std::size_t>(round)) % settings.size()];
                     std::string bits;
                     const double t = run(threads, bits);
                     if (t < 0.0) return 1;
-                    least[threads] = least.count(threads) ? std::min(least[threads], t) : t;
+                    if (threads == 0) spent += t;
+                    times[threads].push_back(t);
                     std::string& kept = bits_by_load[loaded != 0][threads];
                     if (kept.empty()) kept = bits;
                     if (kept != bits) kept = "differs from round to round";
                 }
-                if (c.storage == "memory") lu = std::min(lu, zebbench::run_bare_lu(cores, n));
+                if (c.storage == "memory") lu.push_back(zebbench::run_bare_lu(cores, n));
                 const double now = zebbench::load_average();
                 load_low = std::min(load_low, now);
                 load_high = std::max(load_high, now);
             }
-            int best = settings[1];
-            for (int s : settings)
-                if (s > 0 && least[s] < least[best]) best = s;
+            std::map<int, double> median, least;
+            for (int s : settings) {
+                median[s] = median_of(times[s]);
+                least[s] = *std::min_element(times[s].begin(), times[s].end());
+            }
+            int best = settings[1], best_least = settings[1];
+            for (int s : settings) {
+                if (s > 0 && median[s] < median[best]) best = s;
+                if (s > 0 && least[s] < least[best_least]) best_least = s;
+            }
             // Same bits with and without the load: known once both loads ran, on the second row.
             std::string same = "-";
             if (loaded != 0 && bits_by_load[0].size() == bits_by_load[1].size()) {
@@ -161,16 +199,16 @@ int main(int argc, char** argv) {
                         differ += (differ.empty() ? "" : ", ") + (s > 0 ? std::to_string(s) : std::string("not set"));
                 same = differ.empty() ? "yes, every setting" : "no: " + differ;
             }
-            const double all = least[settings.back()];
+            const double all = median[settings.back()], bare = lu.empty() ? 0.0 : median_of(lu);
             std::printf(
-                "| %s | %zu | %s | %s | %s | %s | %s | %s | %s (%d) | %.2f | %s | %s | %s | %.2f | %.2f | %.1f-%.1f "
-                "|\n",
-                c.storage.c_str(), n, loaded != 0 ? "yes" : "no", seconds(least[0]).c_str(), seconds(least[1]).c_str(),
-                seconds(least[2]).c_str(), seconds(least[4]).c_str(), seconds(all).c_str(),
-                seconds(least[best]).c_str(), best, least[0] / least[best], same.c_str(),
-                c.storage == "memory" ? seconds(lu).c_str() : "-",
-                c.storage == "memory" ? std::to_string(least[0] / lu).substr(0, 4).c_str() : "-", least[0] / least[1],
-                all / least[1], load_low, load_high);
+                "| %s | %zu | %s | %s | %s | %s | %s | %s | %s (%d) | %.2f | %.2f | %s | %s | %s | %.2f | %.2f | "
+                "%.1f-%.1f | %d |\n",
+                c.storage.c_str(), n, loaded != 0 ? "yes" : "no", seconds(median[0]).c_str(),
+                seconds(median[1]).c_str(), seconds(median[2]).c_str(), seconds(median[4]).c_str(),
+                seconds(all).c_str(), seconds(median[best]).c_str(), best, median[0] / median[best],
+                least[0] / least[best_least], same.c_str(), c.storage == "memory" ? seconds(bare).c_str() : "-",
+                c.storage == "memory" ? std::to_string(median[0] / bare).substr(0, 4).c_str() : "-",
+                median[0] / median[1], all / median[1], load_low, load_high, round);
             std::fflush(stdout);
         }
     }
