@@ -91,10 +91,10 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     // BLOCKS' products in pieces on the free cores, one thread when none is free: each product forks and
     // joins its team, and a join waits for a thread that the system holds back however few pieces it took
     // (1802 nodes beside as many busy processes as cores: the whole run 0.86 to 0.98 s with a team of two,
-    // 0.73 to 0.78 s with one). SKYLINE's page updates stay on the BLAS count of a
-    // group of pages: their time is in the page transfers and the diagonal blocks, the same on 1 to 8
-    // threads on a quiet machine (0.69 to 0.74 s at 1154 nodes), and a team of two beside a competing load
-    // took 1.07 to 1.17 s where one took 0.76 to 0.81 s.
+    // 0.73 to 0.78 s with one). SKYLINE's page updates stay on the BLAS count of a group of pages: their
+    // time is in the page transfers and the diagonal blocks, the same on 1 to 8 threads on a quiet machine
+    // (0.69 to 0.74 s at 1154 nodes), and a team of two beside a competing load took 1.07 to 1.17 s where
+    // one took 0.76 to 0.81 s.
     if (factorisation == Factorisation::kBlocks)
         t.lu = t.blas_set ? set.blas : std::clamp(free, 1, t.ceiling);
     else if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder)

@@ -69,10 +69,11 @@ constexpr int64_t kOrderPerLuThread = 300;
 // a stage without one, ORDER is the system's order or 0): what the user set, exactly (the tiled LU on the
 // BLAS count); otherwise the BLAS by blas_threads_for, and the OpenMP loops and the tiled LU fitted to the
 // load: the cores that other work leaves free (load_probe) but at least kLeastFittedThreads, at most the
-// ceiling, and every core of the ceiling from order kSharedFactorisationOrder. The OpenMP loops own their rows and
-// points and the tiled LU's tiles are fixed, so their counts change no result: beside as many busy processes as cores,
-// the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The team of an out-of-core
-// store's block products takes the free cores alone, at least one: it joins at every product.
+// ceiling, and every core of the ceiling from order kSharedFactorisationOrder. The OpenMP loops own their
+// rows and points and the tiled LU's tiles are fixed, so their counts change no result: beside as many busy
+// processes as cores, the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The team
+// of an out-of-core store's block products takes the free cores alone, at least one: it joins at every
+// product.
 constexpr int32_t kLeastFittedThreads = 2;
 StageThreads stage_threads(int64_t order, Factorisation factorisation = Factorisation::kWhole);
 
