@@ -35,7 +35,7 @@ int32_t last_zero_pivot(MatrixView<const cplx> a, int32_t n) {
 // as the BLAS uses.
 int32_t team_threads(int32_t n) {
     const int32_t lu = tiled_lu_threads(n);
-    return std::max(lu > 0 ? lu : blas::threads(), 1);
+    return std::max(lu > 0 ? lu : blas_threads(), 1);
 }
 
 // The rows of a piece of a product whose rows are shared (A x or A B), and the columns of one whose

@@ -10,7 +10,7 @@ namespace zeb {
 
 using cplx = std::complex<double>;
 
-SingleThreadBlas::SingleThreadBlas() : saved_(blas::threads()) { set_blas_threads(1); }
+SingleThreadBlas::SingleThreadBlas() : saved_(blas_threads()) { set_blas_threads(1); }
 
 SingleThreadBlas::~SingleThreadBlas() { set_blas_threads(saved_); }
 

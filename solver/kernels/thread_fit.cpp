@@ -2,27 +2,36 @@
 // cores and the OpenMP loops fitted to the cores free when each stage starts.
 #include "solver/kernels/thread_fit.h"
 
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/cpu_load.h"
+#include "solver/kernels/blas.h"
 
 extern "C" int openblas_get_num_threads(void) __attribute__((weak));
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void blas_thread_shutdown_(void) __attribute__((weak));
 extern "C" int openblas_get_parallel(void) __attribute__((weak));
-// The pthread build's count in use, the size of its pool and whether the pool runs (0 once parked): its
-// setter starts a parked pool again whatever the count, and its next threaded call starts it by itself.
+extern "C" char* openblas_get_config(void) __attribute__((weak));
+// The inside of the pthread build's pool: the count in use, the pool's size and whether the pool runs (0
+// once parked). Its setter starts a parked pool again whatever the count; its next threaded call starts it
+// by itself. Written only where blas_pool_known says the layout is the one checked.
 extern "C" int blas_cpu_number __attribute__((weak));
 extern "C" int blas_num_threads __attribute__((weak));
 extern "C" int blas_server_avail __attribute__((weak));
 
 namespace zeb {
+
+std::atomic<int32_t> openmp_blas_count{0};
 
 int32_t (*ceiling_probe)() = cpu_ceiling;
 int32_t (*load_probe)() = free_cores;
@@ -110,7 +119,7 @@ StageThreads fit_threads(int64_t order, Factorisation factorisation) {
     } else {
         last_fit = StageThreads{};
         last_fit.omp = omp_get_max_threads();
-        last_fit.blas = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
+        last_fit.blas = blas_threads();
         last_fit.factorisation = factorisation;
         if (factorisation == Factorisation::kBlocks ||
             (factorisation == Factorisation::kWhole && order >= kTiledLuOrder))
@@ -165,32 +174,96 @@ BlasBuild blas_build() {
 
 namespace {
 
-// Whether the pthread build's pool is parked, so that a count set directly starts no thread.
-bool pool_parked() {
-    return &blas_cpu_number != nullptr && &blas_num_threads != nullptr && &blas_server_avail != nullptr &&
-           blas_build() == BlasBuild::kPthreads && blas_server_avail == 0;
+// The BLAS's count as last set (0: none yet).
+std::atomic<int32_t> blas_count{0};
+
+// The releases of OpenBLAS whose pool set_blas_threads was checked against (the word after the name in
+// openblas_get_config's text).
+constexpr std::string_view kKnownPoolReleases[] = {"0.3.21"};
+
+// Whether the variable at P is the start of a symbol of the size of an int.
+bool int_symbol(const void* p) {
+    Dl_info info{};
+    void* entry = nullptr;
+    if (p == nullptr || dladdr1(p, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return false;
+    return info.dli_saddr == p && static_cast<const ElfW(Sym)*>(entry)->st_size == sizeof(int);
 }
+
+bool check_pool() {
+    if (openblas_get_config == nullptr || openblas_get_num_threads == nullptr || blas_build() != BlasBuild::kPthreads ||
+        !blas_pool_release_known(openblas_get_config()))
+        return false;
+    if (!int_symbol(&blas_cpu_number) || !int_symbol(&blas_num_threads) || !int_symbol(&blas_server_avail))
+        return false;
+    // The library's getter reads the count where it is written.
+    const int count = blas_cpu_number;
+    const int probe = count == 1 ? 2 : 1;
+    blas_cpu_number = probe;
+    const bool reads_back = openblas_get_num_threads() == probe;
+    blas_cpu_number = count;
+    return reads_back && blas_num_threads >= 1;
+}
+
+// Whether the pthread build's pool is parked, so that a count written in its place starts no thread.
+bool pool_parked() { return blas_pool_known() && blas_server_avail == 0; }
 
 }  // namespace
 
+bool blas_pool_release_known(const char* config) {
+    if (config == nullptr) return false;
+    constexpr std::string_view kName = "OpenBLAS ";
+    const std::string_view text(config);
+    if (text.substr(0, kName.size()) != kName || text.find("USE_OPENMP") != std::string_view::npos) return false;
+    const std::string_view rest = text.substr(kName.size());
+    const std::string_view release = rest.substr(0, rest.find(' '));
+    return std::find(std::begin(kKnownPoolReleases), std::end(kKnownPoolReleases), release) !=
+           std::end(kKnownPoolReleases);
+}
+
+bool blas_pool_known() {
+    static const bool known = check_pool();
+    return known;
+}
+
+int32_t blas_threads() {
+    const int32_t set = blas_count.load(std::memory_order_relaxed);
+    if (set > 0) return set;
+    return openblas_get_num_threads != nullptr ? std::max(openblas_get_num_threads(), 1) : 1;
+}
+
 void set_blas_threads(int32_t count) {
-    // OpenBLAS's setter starts a parked pool again at once, even to set one thread: seven threads started
-    // and joined at every stage cost a busy machine more than the stage's own BLAS work (1154 nodes beside
-    // as many busy processes as cores: the whole run 0.19 to 0.26 s, 0.16 to 0.22 s without). While the
-    // pool is parked and large enough, the count is written in its place, and the pool starts at the first
-    // threaded call that needs it.
-    if (openblas_set_num_threads == nullptr || openblas_get_num_threads() == count) return;
-    if (pool_parked() && count >= 1 && count <= blas_num_threads) {
+    count = std::max(count, 1);
+    blas_count.store(count, std::memory_order_relaxed);
+    if (openblas_set_num_threads == nullptr) return;
+    const bool openmp = blas_build() == BlasBuild::kOpenMP;
+    // The OpenMP build takes OpenMP's count at each call: each call sets it for its length (BlasCallThreads).
+    if (openmp) openmp_blas_count.store(count, std::memory_order_relaxed);
+    if (openblas_get_num_threads() == count) return;
+    // OpenBLAS's setter starts a parked pool again at once, even to set one thread, and the threads would
+    // spin beside the loops until the next parking: in a pool whose inside is known the count is written in
+    // its place, and the pool starts at the first threaded call that needs it.
+    if (pool_parked() && count <= blas_num_threads) {
         blas_cpu_number = count;
         return;
     }
     const int omp = omp_get_max_threads();
     openblas_set_num_threads(count);
-    if (blas_build() == BlasBuild::kOpenMP) omp_set_num_threads(omp);
+    if (openmp) omp_set_num_threads(omp);
 }
 
 void park_blas_threads() {
-    if (blas_thread_shutdown_ != nullptr) blas_thread_shutdown_();
+    if (blas_thread_shutdown_ != nullptr && blas_build() == BlasBuild::kPthreads) blas_thread_shutdown_();
 }
+
+void BlasCallThreads::enter() {
+    if (omp_in_parallel()) return;  // a call from a thread of a team runs on one thread
+    const int32_t want = openmp_blas_count.load(std::memory_order_relaxed);
+    const int32_t have = omp_get_max_threads();
+    if (want == have) return;
+    saved_ = have;
+    omp_set_num_threads(want);
+}
+
+void BlasCallThreads::leave() const { omp_set_num_threads(saved_); }
 
 }  // namespace zeb

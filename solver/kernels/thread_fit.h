@@ -98,9 +98,20 @@ void list_stage_threads();
 enum class BlasBuild { kOther, kSequential, kPthreads, kOpenMP };
 BlasBuild blas_build();
 
-// Sets OpenBLAS's thread count (nothing with another BLAS) and leaves OpenMP's as it was: the OpenMP build's
-// setter sets OpenMP's count too. A parked pool stays parked.
+// Sets the BLAS's thread count (OpenBLAS's; with another BLAS it is only kept) and leaves OpenMP's as it was.
+// A parked pool stays parked where the pool's inside is known (blas_pool_known).
 void set_blas_threads(int32_t count);
+
+// The BLAS's count in force: the last one set_blas_threads set, the library's own before any.
+int32_t blas_threads();
+
+// Whether the pool of the OpenBLAS loaded is one whose inside set_blas_threads may write (the release named
+// by openblas_get_config being one it was checked against, the pthread build, the count, the pool's size and
+// its state each an int that the library's getter reads back): else it takes OpenBLAS's setter, which
+// starts a parked pool again.
+bool blas_pool_known();
+// The same test on the text of openblas_get_config alone.
+bool blas_pool_release_known(const char* config);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
 // Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take

@@ -54,11 +54,10 @@ const dcomplex kMinusOne{-1.0, 0.0};
 void product(int32_t m, int32_t n, int32_t k, dcomplex alpha, const dcomplex* a, int32_t lda, const dcomplex* b,
              int32_t ldb, dcomplex beta, dcomplex* c, int32_t ldc) {
     if (m <= 0 || n <= 0) return;
-    const int32_t one = 1;
     if (n == 1)
-        zgemv_("N", &m, &k, &alpha, a, &lda, b, &one, &beta, c, &one, 1);
+        blas::zgemv('N', m, k, alpha, a, lda, b, 1, beta, c, 1);
     else
-        zgemm_("N", "N", &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc, 1, 1);
+        blas::zgemm('N', 'N', m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 // One variant of the store: its block size, key and block transfers.

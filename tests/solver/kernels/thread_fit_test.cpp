@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <complex>
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include "runtime/platform/cpu_load.h"
+#include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/tiled_lu.h"
 #include "tests/solver/kernels/random_matrix.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" int openblas_get_num_threads(void) __attribute__((weak));
+extern "C" char* openblas_get_corename(void) __attribute__((weak));
 
 namespace {
 
@@ -54,7 +57,7 @@ std::vector<cplx> solve(int n) {
 TEST(ParkBlasThreads, EndsTheIdleWorkersAndTheNextFactorisationStartsThemAgain) {
     if (zeb::blas_build() != zeb::BlasBuild::kPthreads) GTEST_SKIP() << "not the pthread build of OpenBLAS";
     constexpr int kOrder = 600, kWorkers = 4;
-    openblas_set_num_threads(kWorkers);
+    zeb::set_blas_threads(kWorkers);
     const std::vector<cplx> before = solve(kOrder);
     const int running = thread_count();
 
@@ -62,10 +65,13 @@ TEST(ParkBlasThreads, EndsTheIdleWorkersAndTheNextFactorisationStartsThemAgain) 
     const int parked = thread_count();
     EXPECT_LE(parked, running - (kWorkers - 1));  // the library's pool may be larger than the count in use
 
-    // A stage sets its count while the pool is parked: that starts no thread, the next threaded call does.
+    // A stage sets its count while the pool is parked: in a pool whose inside is known that starts no
+    // thread, the next threaded call does.
     zeb::set_blas_threads(1);
     zeb::set_blas_threads(kWorkers);
-    EXPECT_EQ(thread_count(), parked);
+    if (zeb::blas_pool_known()) {
+        EXPECT_EQ(thread_count(), parked);
+    }
     EXPECT_EQ(openblas_get_num_threads(), kWorkers);
 
     const std::vector<cplx> after = solve(kOrder);
@@ -74,7 +80,31 @@ TEST(ParkBlasThreads, EndsTheIdleWorkersAndTheNextFactorisationStartsThemAgain) 
     for (std::size_t i = 0; i < before.size(); ++i) most = std::max(most, std::abs(after[i] - before[i]));
     EXPECT_LT(most, 1e-12);
     zeb::park_blas_threads();  // parking twice is harmless
-    openblas_set_num_threads(1);
+    zeb::set_blas_threads(1);
+}
+
+// OpenBLAS's pool is written from the inside only on a release it was checked against, in the pthread build.
+TEST(BlasPool, KnownOnlyForTheReleaseChecked) {
+    struct Case {
+        const char* config;
+        bool known;
+    };
+    const Case cases[] = {
+        {"OpenBLAS 0.3.21 NO_LAPACKE DYNAMIC_ARCH NO_AFFINITY Haswell MAX_THREADS=64", true},
+        {"OpenBLAS 0.3.21", true},
+        {"OpenBLAS 0.3.21 NO_LAPACKE DYNAMIC_ARCH NO_AFFINITY USE_OPENMP Haswell MAX_THREADS=64", false},
+        {"OpenBLAS 0.3.26 DYNAMIC_ARCH NO_AFFINITY Zen MAX_THREADS=64", false},
+        {"OpenBLAS 0.3.211 DYNAMIC_ARCH", false},
+        {"OpenBLAS 0.3.2", false},
+        {"BLIS 0.3.21", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zeb::blas_pool_release_known(c.config), c.known) << c.config;
+    EXPECT_FALSE(zeb::blas_pool_release_known(nullptr));
+    // The library loaded: the pthread build of the release checked here; never the OpenMP build.
+    if (zeb::blas_build() != zeb::BlasBuild::kPthreads) {
+        EXPECT_FALSE(zeb::blas_pool_known());
+    }
 }
 
 // A machine of CEILING cores with FREE of them left by other work, and the variables the user set
@@ -98,7 +128,7 @@ public:
         set("OPENBLAS_NUM_THREADS", blas_);
         zeb::threads_follow_load = follow_;
         omp_set_num_threads(omp_get_num_procs());
-        if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+        zeb::set_blas_threads(1);
     }
     FakeMachine(const FakeMachine&) = delete;
     FakeMachine& operator=(const FakeMachine&) = delete;
@@ -308,6 +338,26 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
     }
 }
 
+// OpenBLAS's OpenMP build takes OpenMP's count at each call: the BLAS's calls run on the BLAS's count
+// whatever OpenMP's, which the loops use.
+TEST(SetBlasThreads, TheBlasRoundsByItsOwnCountWhateverOpenMPs) {
+    constexpr int n = 384;
+    auto factors = [](int loops) {
+        omp_set_num_threads(loops);
+        std::vector<cplx> a = zebtest::random_matrix(n, n, 5);
+        std::vector<int32_t> ipiv(static_cast<std::size_t>(n));
+        EXPECT_EQ(zeb::lapack::zgetrf(n, n, a.data(), n, ipiv.data()), 0);
+        EXPECT_EQ(omp_get_max_threads(), loops);
+        return a;
+    };
+    zeb::set_blas_threads(3);
+    const std::vector<cplx> one = factors(1), six = factors(6), two = factors(2);
+    EXPECT_TRUE(same_bits(one, six));
+    EXPECT_TRUE(same_bits(one, two));
+    zeb::set_blas_threads(1);
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 // OpenBLAS's factorisation and inversion may round otherwise on another thread count, which is why its
 // count never follows the load. That is a property of the library's build, not of this program: where
 // it does not hold there is nothing for the rule to guard, and the test says so.
@@ -349,6 +399,14 @@ TEST(BlasBuild, IsTheOneLoaded) {
     if (expected == nullptr) GTEST_SKIP() << "no build named";
     const char* names[] = {"other", "sequential", "pthreads", "openmp"};
     EXPECT_STREQ(names[static_cast<int>(zeb::blas_build())], expected);
+}
+
+// The kernels that the library took when the suite names a family (OPENBLAS_CORETYPE): a family it does
+// not know would leave it on its own pick, and the run would not cover the family it names.
+TEST(BlasBuild, RunsTheKernelsNamed) {
+    const char* family = std::getenv("OPENBLAS_CORETYPE");
+    if (family == nullptr || openblas_get_corename == nullptr) GTEST_SKIP() << "no family named, or not OpenBLAS";
+    EXPECT_EQ(strcasecmp(openblas_get_corename(), family), 0) << openblas_get_corename() << " for " << family;
 }
 
 }  // namespace
