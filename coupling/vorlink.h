@@ -14,8 +14,10 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "exchange/made_by.h"
 #include "runtime/fixed_text.h"
 #include "runtime/named_arrays.h"
 
@@ -40,6 +42,9 @@ struct VorlinkCase {
     int32_t origins;   // cnuct3 word 2, NO supplementary records per element
 };
 extern VorlinkCase vcase;
+// The record of the case that came with MATA and MATB (none for files made elsewhere): checked against the
+// inputs, and written again at the end for the set the run leaves.
+extern std::optional<exchange::MadeBy> vorlink_record;
 
 // The named arrays: "A" (N x M, the matrix being built, then the inverse M x N), "ACOL8" (the two
 // batch areas X and Y of kBatchTerms values each), "B" (the PRESB vectors, N x NB).

@@ -19,6 +19,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/control/made_by_check.h"
 #include "solver/kernels/blas.h"
 
 namespace zeb::vorlink {
@@ -229,13 +230,29 @@ void endea() {
     // Every output becomes its file, and only then are the inputs deleted, under one hold of the file
     // layer: an interruption (which waits for it) finds the outputs complete and MATA and MATB gone, or the
     // outputs unwritten and the inputs as they were.
+    // The record of the case is written after the outputs and before the inputs go: a kill between two
+    // renames leaves a record that lists the files of the set before this run, which the next program
+    // compares with the files it finds.
     const rio::Hold together;
-    for (int32_t k = 1; k <= 3; ++k) {
-        int32_t& lu = k == 1 ? luea1.matbx : k == 2 ? luea1.matby : luea1.matbz;
-        if (lu != 0) clsf(lu);
+    std::vector<std::string> written;
+    auto commit = [&written](int32_t& lu, const char* name) {
+        if (lu == 0) return;
+        clsf(lu);
+        written.emplace_back(name);
+    };
+    commit(luea1.matbx, "MATBX");
+    commit(luea1.matby, "MATBY");
+    commit(luea1.matbz, "MATBZ");
+    commit(luunit.presb, "PRESB");
+    commit(luunit.presm, "PRESM");
+    if (vorlink_record) {
+        // The files that this run neither read nor wrote (VECS) stay in the set as they were recorded.
+        exchange::MadeBy set = *vorlink_record;
+        std::erase_if(set.files, [&written](const exchange::SetFile& f) {
+            return f.name == "MATA" || f.name == "MATB" || std::ranges::find(written, f.name) != written.end();
+        });
+        seal_made_by(exchange::SetWriter::vorlink, set, written);
     }
-    if (luunit.presb != 0) clsf(luunit.presb);
-    if (luunit.presm != 0) clsf(luunit.presm);
     del("MATB    ");
     del("MATA    ");
 }

@@ -2,6 +2,7 @@
 // assembly passes, the products with the inverse and the end of the run with its times.
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "coupling/vorlink.h"
@@ -25,6 +26,7 @@
 namespace zeb::vorlink {
 
 VorlinkCase vcase;
+std::optional<exchange::MadeBy> vorlink_record;
 
 namespace {
 
@@ -123,6 +125,7 @@ JobCase read_command_file() {
         leczeb(ListingHeader::program);
         clsf(lunit.command);
     }
+    note_case_digest();
     c.read = true;
     c.incident_cases = incident_field_cases();
     c.monostatic_diagrams = monostatic_diagrams();
@@ -136,7 +139,6 @@ JobCase read_command_file() {
 // PRESB, or took the PRESB of another case, would write the coupling matrices, delete MATA and MATB, and
 // leave the post-generation to refuse, with the pre-generation to run again.
 void check_presb_against_loads() {
-    job_case = read_command_file();
     const int32_t cases = job_case.incident_cases;
     if (!job_case.read) {
         nwpage(3);
@@ -202,7 +204,12 @@ void read_header(bool first) {
         exchange::MadeBy own = job_case.read ? job_case.own : own_case();
         own.nodes = vcase.n;
         own.equations = vcase.rows;
-        check_made_by(own, job_case.read);
+        // Each input against the record too: one of another run, or a set cut by a kill, is refused.
+        if (const exchange::MadeBy* made = check_made_by(own, job_case.read)) {
+            vorlink_record = *made;
+            for (std::string_view lname : {"MATA    ", "MATB    ", "PRESB   ", "PRESM   "})
+                if (lname.starts_with("MAT") || prsnti(lname) == 1) check_set_file(lname);
+        }
     } else if (!same(c, vcase)) {
         refuse(25);
     }
@@ -246,8 +253,7 @@ void iniea() {
     vormsg(kStart, lunit.listing, 4);
     vormsg(kStart, lunit.listing, 5);
     ctrimp.print_level = 0;
-    check_presb_against_loads();
-    check_presm_against_diagrams();
+    job_case = read_command_file();
 }
 
 void check_header() {
@@ -289,7 +295,11 @@ void zebvorlink_main() {
     iniea();
     timer.start = second();  // word 1: the processor time after start-up
 
+    // The record of the case first: a set cut by a kill, or of another case, is told as such before the
+    // files are counted against the command file.
     read_header(true);
+    check_presb_against_loads();
+    check_presm_against_diagrams();
     nwpage(6);
     vormsg(kMain, lunit.listing, vcase.geometry);  // messages: ZEBVOR 1 2 3
     lvlctr.set_int(4, vcase.n);

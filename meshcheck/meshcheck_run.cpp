@@ -17,6 +17,7 @@
 #include "runtime/units.h"
 #include "solver/control/case_sizes.h"
 #include "solver/control/command_loop.h"
+#include "solver/control/made_by_check.h"
 #include "solver/control/mesh_check.h"
 #include "solver/control/request_checks.h"
 #include "solver/coupling/coupling.h"
@@ -49,6 +50,7 @@ void close_if_open(int32_t& unit) {
 void zeblg_main() {
     inizeb();
     leczeb(ListingHeader::program);  // the listing is headed by the checker's own banner
+    note_case_digest();              // compared with the record of the case of the exchange files
     chkele();
     prezeb();
     czeblg();

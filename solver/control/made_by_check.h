@@ -1,20 +1,40 @@
-// The record of the run that made the exchange files (MADEBY, exchange/made_by.h): written by the
-// pre-generation, compared with their own case by the programs that take the files.
+// The record of the case (MADEBY, exchange/made_by.h): written last by each program that writes a set of
+// exchange files (the pre-generation, zebvorlink), compared with their own case and with the files they
+// read by the programs that take the set.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "exchange/made_by.h"
 
 namespace zeb {
 
-// The record of the run that made the exchange files (MADEBY), for this run's case.
+// What the command file gives of the mesh, the method and the loads, taken by note_case_digest right after
+// the command loop (the later stages change some of those blocks), so that every program computes it alike.
+exchange::CaseDigest case_digest();
+void note_case_digest();
+// This run's case (MADEBY), with the digest noted after its command loop.
 exchange::MadeBy own_case();
-// The pre-generation's record, written at the preparation of the case on lumade.unit, which the end of the
-// inversion closes with the files it describes (each file committed only then).
-void create_made_by();
+
+// The start of a pre-generation's set: the record becomes INCOMPLETE before any earlier file is deleted,
+// so that a set cut short by a kill is never taken for a whole one. Any other end of the run removes it
+// again, until set_files_committing says that the files of the set are being made readable.
+void begin_made_by();
+void set_files_committing();
+// The end of a set: the record of HEADER (its values and the files it lists already, kept as they are)
+// with the size and checksum of each of the files NAMES that is there, written and made readable, last.
+// Called once every file of the set is.
+void seal_made_by(exchange::SetWriter writer, const exchange::MadeBy& header, const std::vector<std::string>& names);
+
 // The record beside the exchange files compared with OWN: every value when WHOLE_CASE (the program read
-// the command file), the node and equation counts alone otherwise. A value that differs, or a record that
-// cannot be read, ends the run (MADEBY 2 to 6, exit 3); without a record the listing says so (MADEBY 1)
-// and the run goes on.
-void check_made_by(const exchange::MadeBy& own, bool whole_case);
+// the command file), the node and equation counts alone otherwise. A value that differs, a set cut short
+// or a record that cannot be read ends the run (MADEBY 2 to 7 and 9, exit 3); without a record the listing
+// says so (MADEBY 1) and the run goes on. Returns the record (nullptr without one).
+const exchange::MadeBy* check_made_by(const exchange::MadeBy& own, bool whole_case);
+// The exchange file LNAME, present, against the record that check_made_by read: a file the record does not
+// list, or of another size or checksum, ends the run (MADEBY 8, naming the file, exit 3). Nothing is
+// checked without a record.
+void check_set_file(std::string_view lname);
 
 }  // namespace zeb

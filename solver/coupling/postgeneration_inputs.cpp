@@ -83,6 +83,7 @@ int64_t size_of(int32_t lu) {
 // pre-generation have n rows, a coupled case N > n) would be read past its end or out of step.
 void open_coupling_matrix(const Input& in, const exchange::ColumnLayout& layout, int32_t& lu) {
     open_direct(in, layout.recl, lu);
+    check_set_file(in.name);
     if (size_of(lu) == int64_t{zebct3.n} * layout.records * layout.recl) return;
     lvlctr.set_text(4, in.name);
     lvlctr.set_int(6, zebct3.n);
@@ -136,6 +137,7 @@ void direct_access_inputs() {
     luea2.directions = 0;
     if (present) {
         luunit.presm = 0;
+        check_set_file("PRESM   ");
         opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, true);  // its columns are updated in place
         note(11);
         const exchange::PresmHeader h = exchange::read_presm_header(luunit.presm);
@@ -314,8 +316,10 @@ void preef2() {
     trace_stage("preef2");
     if (zebct2.time_sign != 1.0f)
         fatal_message(kKey, kWrongTimeConvention, kRefusedExit, FatalUnits::terminal_listing, 1);
-    // Files made for another case are refused before any of them is read. The rigid baffle's MATA is the
-    // structural package's, and its record, when there is one, the pre-generation's of the same case.
+    // Files made for another case are refused before any of them is read, and each file of the set that
+    // zebvorlink left (MATBX, MATBY, MATBZ, PRESB, PRESM) is checked against the record as it is opened. The
+    // rigid baffle's MATA is the structural package's, and its record, when there is one, the
+    // pre-generation's of the same case.
     check_made_by(own_case(), true);
     const bool baffle = zebct3.formulation == kRigidBaffle;
     displacement_arrays();
@@ -336,6 +340,7 @@ void preef2() {
     if (present && !wave) refuse(kPresbSuperfluous);
     if (!present && wave) refuse(kPresbMissing);
     if (present) {
+        check_set_file("PRESB   ");
         luunit.matb = 0;
         opnfi("PRESB   ", kSequentialRecl, 'U', 'S', luunit.matb);
     }

@@ -4,7 +4,7 @@
 // PRESB or PRESM left by an earlier run is deleted even when this case writes none, so that the coupling
 // program never multiplies the vectors of another case; the coupling matrices MATBX, MATBY and MATBZ made
 // from an earlier MATA go too, so that no later run takes them for this case's. Beside them goes the
-// record of the case that made them (MADEBY). Every one of these files is written under a temporary name
+// record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it. Every one of these files is written under a temporary name
 // and becomes readable when the inversion has finished it (staged files, runtime/units.h).
 #include <algorithm>
 #include <vector>
@@ -116,6 +116,8 @@ void preef1() {
     if (zebtrn1.analysis != 1) return;
     // Checked before any file is touched.
     check_time_convention();
+    // The record says the set is being replaced before any file of the earlier one goes.
+    begin_made_by();
 
     remove_stale("MATA    ");
     luunit.mata = 0;
@@ -136,7 +138,6 @@ void preef1() {
         if (has_monostatic_diagram()) create_presm();
     }
     if (sympb2.nf != 0) create_vecs();
-    create_made_by();
 }
 
 }  // namespace zeb

@@ -14,6 +14,7 @@
 #include "runtime/units.h"
 #include "solver/control/command_loop.h"
 #include "solver/control/end_of_run.h"
+#include "solver/control/made_by_check.h"
 #include "solver/control/mesh_check.h"
 #include "solver/control/option_check.h"
 #include "solver/control/value_checks.h"
@@ -30,6 +31,7 @@ void MAIN__() {
     matr11.iptr = -1;     // PRSINC counts as never allocated, so that its release does nothing
     inizeb();
     leczeb();
+    note_case_digest();  // what the exchange files depend on, as the command file gives it
     veroc();
     chkele();
     chkval();

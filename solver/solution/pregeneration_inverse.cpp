@@ -26,6 +26,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/control/made_by_check.h"
 #include "solver/kernels/blas.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/thread_fit.h"
@@ -272,15 +273,24 @@ void endef() {
         // The files become readable together: an interruption waits for the layer's lock, so it finds them
         // all complete or none.
         const rio::Hold together;
-        if (luunit.mata != 0) clsf(luunit.mata);
+        if (zebct3.generation == kPreVor) set_files_committing();
+        std::vector<std::string> written;  // the files of the set, as this run wrote them
+        auto commit = [&written](int32_t& lu, const char* name) {
+            if (lu == 0) return;
+            clsf(lu);
+            written.emplace_back(name);
+        };
+        commit(luunit.mata, "MATA");
         const bool baffle = zebct3.formulation == kRigidBaffle;
-        if (!baffle && luunit.matb != 0) clsf(luunit.matb);
-        if (sympb2.nf != 0 && luunit.vecs != 0) clsf(luunit.vecs);
+        if (!baffle) commit(luunit.matb, "MATB");
+        if (sympb2.nf != 0) commit(luunit.vecs, "VECS");
         if (!baffle) {
-            if (luunit.presb != 0) clsf(luunit.presb);
-            if (luunit.presm != 0) clsf(luunit.presm);
+            commit(luunit.presb, "PRESB");
+            commit(luunit.presm, "PRESM");
         }
-        if (lumade.unit != 0) clsf(lumade.unit);
+        // The record of the case last, with the size and checksum of each file as committed: a run killed
+        // before it leaves the INCOMPLETE record of the case's start, which no program takes.
+        if (zebct3.generation == kPreVor) seal_made_by(exchange::SetWriter::pre_generation, own_case(), written);
     }
     if (lunit.command != 0) clsf(lunit.command);
     timer.solution += second() - timer.start;

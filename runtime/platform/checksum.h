@@ -1,0 +1,45 @@
+// Checksums of bytes and of files: the 64-bit XXH64 of the bytes (seed 0), the value `xxhsum -H1` prints,
+// so that a user can check a file by hand. The record of the case keeps the size and checksum of each
+// exchange file, and the programs that take the files compare them with the files they find.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zeb::rio {
+
+// XXH64 of a stream of bytes given in pieces of any size.
+class Checksum {
+public:
+    void add(std::span<const std::byte> bytes);
+    template <class T>
+    void add_value(const T& v) {
+        add(std::as_bytes(std::span<const T>(&v, 1)));
+    }
+    template <class T>
+    void add_values(std::span<const T> v) {
+        add(std::as_bytes(v));
+    }
+    uint64_t value() const;
+
+private:
+    uint64_t v_[4] = {0x9E3779B185EBCA87ULL + 0xC2B2AE3D27D4EB4FULL, 0xC2B2AE3D27D4EB4FULL, 0,
+                      0 - 0x9E3779B185EBCA87ULL};
+    uint64_t total_ = 0;
+    std::byte tail_[32]{};
+    std::size_t held_ = 0;  // bytes of tail_ not yet taken into v_
+};
+
+// The size and checksum of a file as it is on disk.
+struct FileSeal {
+    int64_t size = 0;
+    uint64_t checksum = 0;
+    bool operator==(const FileSeal&) const = default;
+};
+
+// The seal of the regular file at PATH: 0, or the errno of the open or read that failed.
+int seal_file(const std::string& path, FileSeal& seal);
+
+}  // namespace zeb::rio
