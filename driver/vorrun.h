@@ -1,9 +1,11 @@
 // zebvorrun: the one-command pre-generation step of the coupled work-flow. It edits CASE.zeb for a
 // pre-generation run at one frequency, runs zebsolve and then zebvorlink (the programs installed beside
-// itself) and reports the outcome through its exit code. The driver links nothing of the numerical
-// programs' runtime: its few messages are built-in English texts on the standard error stream.
+// itself) and reports the outcome through its exit code; a run that does not end with 0 leaves CASE.zeb
+// as it was. It finds the commands it edits with the solver's command loop; its own few messages are
+// built-in English texts on the standard error stream.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,23 +32,32 @@ std::string normalised_frequency(std::string_view word);
 // the solver's type for it: a smaller value would reach it as 0 Hz, a larger one as infinity.
 bool solver_can_hold(std::string_view frequency);
 
-// ---- Edits of the command text ----
+// ---- The commands the driver edits ----
 
-// Replaces the command KEY (one of the solver's keywords, "GENERATI") that the solver uses, the last one
-// its command loop reads before its end command, found as the loop finds it (the first word of a record,
-// abbreviated and in any case as the solver takes it, comments and title lines passed over), by NEW_LINE,
-// keeping the line end (the line feed, and a carriage return before it). The whole line is replaced when
-// only blanks stand before the command, else the line from the command on. A longer old text keeps its
-// length, its rest blanked; a shorter one makes the text grow. On failure TEXT is unchanged and MESSAGE
-// holds the text to print: WORD names the command in it ("GENERATION").
-bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
-                          std::string& message);
+// Where the solver's command loop reads the two commands the driver edits, the ones the run keeps (the
+// last of each before the end command): 1-based lines of the command file, 0 when a command is not read.
+struct CommandPlaces {
+    int32_t generation = 0;       // the GENERATI command's record
+    int32_t frequency = 0;        // the FREQUENC command's record
+    int32_t frequency_value = 0;  // the record that holds the frequency's value
+    bool in_command_file = true;  // false when one of them was read from a macro file
+};
 
-// The frequency edit: when the FREQUENC command (found as by replace_keyword_line) holds nothing after
-// the keyword but blanks or a comment and the next record the solver reads begins with a number, that
-// record is replaced by FREQUENCY (the value stands on its own record); otherwise the command is replaced
-// by "FREQUENC = " followed by FREQUENCY. On failure TEXT is unchanged and MESSAGE is set.
-bool replace_frequency(std::string& text, std::string_view frequency, std::string& message);
+// Reads NAME.zeb with the solver's command loop, in a child process that writes nothing, and sets PLACES:
+// a record is a command or a data record of the command before it exactly as the solver's readers
+// take it (a MATERIAL whose name is FR is no FREQUENC). The result is 0, or the exit code of a reading
+// that the solver's readers refused (OUTPUT then holds their messages), or -1 when the child could not be
+// run (ERROR then holds the report).
+int read_command_places(const std::string& name, CommandPlaces& places, std::string& output, std::string& error);
+
+// Edits TEXT, the command file read at PLACES, for a pre-generation run at FREQUENCY: the GENERATI record
+// becomes "GENERATION PRE-VOR" and the frequency's value becomes FREQUENCY, everything else on their
+// lines kept in its columns (a shorter new text is padded with blanks). On failure TEXT is unchanged and
+// MESSAGE holds the text to print: a command not read, or a line whose layout leaves the edit in doubt
+// (the command shares its line with another of its kind, its record goes on past the line, it came from
+// a macro file, or the edit would push text past the 80 columns the reader takes).
+bool edit_for_pre_generation(std::string& text, const CommandPlaces& places, std::string_view frequency,
+                             std::string& message);
 
 // ---- Files ----
 
@@ -55,9 +66,10 @@ bool replace_frequency(std::string& text, std::string_view frequency, std::strin
 bool read_whole_file(const std::string& path, std::string& text, std::string& error);
 
 // Replaces PATH by TEXT: a new file created exclusively under a random name in PATH's directory is
-// written, flushed and closed, given PATH's permission bits, then renamed over PATH. On any failure the
-// temporary file is removed, PATH is left as it was and ERROR holds the platform's report.
-bool rewrite_file(const std::string& path, std::string_view text, std::string& error);
+// written, flushed and closed, given PATH's permission bits, then renamed over PATH; with KEEP_AS, PATH
+// is first renamed to KEEP_AS (the old file itself, its bytes and attributes). On
+// any failure the temporary file is removed, PATH is left as it was and ERROR holds the platform's report.
+bool rewrite_file(const std::string& path, std::string_view text, std::string& error, const std::string& keep_as = {});
 
 // Deletes TO, then moves FROM to TO; a missing FROM is no error (nothing to move, and no stale TO left).
 bool move_listing(const std::string& from, const std::string& to, std::string& error);

@@ -118,6 +118,53 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
     return pid;
 }
 
+// The interruption received, on the standard error stream; the driver's code for it, 128 + the signal.
+int interrupted() {
+    const int sig = interruption_received();
+    std::cerr << "Signal " << sig << " (" << ::strsignal(sig) << ") received: run interrupted !\n";
+    return 128 + sig;
+}
+
+// The run of the two children on the edited command file, with the moves of the listings: the user's
+// listing saved as CASE_vor.lst and put back however the run ends, the solver's kept as CASE_zeb1.lst.
+// An interruption (SIGTERM, SIGINT, SIGHUP) is passed on to the running child; the driver waits for
+// the child's end, puts the listings back as after any other end of that child, starts nothing more
+// and ends with 128 + the signal.
+int run_children(const std::string& name, const std::string& solver_program, const std::string& link_program,
+                 char* const* env) {
+    std::string error;
+    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (move_listing(from, to, error)) return true;
+        std::cerr << error;
+        return false;
+    };
+    if (!move(listing, saved)) return kExitDriverError;
+    // The user's listing goes back under its name however the run ends, so that the next run, which
+    // saves CASE.lst again, never replaces it by nothing.
+    const auto put_back = [&](int code) { return move(saved, listing) ? code : kExitDriverError; };
+    if (interruption_received() != 0) return put_back(interrupted());
+
+    // Both children take the case name as their job name and "zeb" as the data file's logical name.
+    const std::vector<std::string> child_args{name, "zeb"};
+    const std::vector<std::string> child_env = child_environment(env);
+    error.clear();
+    const int solver = run_program(solver_program, child_args, child_env, error);
+    if (solver < 0 || !error.empty()) std::cerr << error;
+    if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
+    if (interruption_received() != 0) return put_back(interrupted());
+    if (solver != 0) return put_back(solver);
+    if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
+
+    error.clear();
+    const int link = run_program(link_program, child_args, child_env, error);
+    if (link < 0 || !error.empty()) std::cerr << error;
+    if (!move(saved, listing) || link < 0) return kExitDriverError;
+    if (interruption_received() != 0) return interrupted();
+    if (link != 0) return link;
+    return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;
+}
+
 }  // namespace
 
 void catch_interruptions() {
@@ -275,71 +322,63 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         ~LockRelease() { joblock::release(); }
     } lock_release;
 
-    // An interruption (SIGTERM, SIGINT, SIGHUP) is passed on to the running child; the driver waits for
-    // the child's end, puts the listings back as after any other end of that child, starts nothing more
-    // and ends with 128 + the signal.
-    const auto interrupted = [&]() {
-        const int sig = interruption_received();
-        std::cerr << "Signal " << sig << " (" << ::strsignal(sig) << ") received: run interrupted !\n";
-        return 128 + sig;
-    };
-
     // A listing saved by a driver that was killed (SIGKILL leaves no time to put it back) is the user's:
     // this run would save CASE.lst over it.
-    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
+    const std::string listing = name + ".lst", saved = name + "_vor.lst";
     if (exists(saved)) {
         std::cerr << saved << " holds the listing that a killed run of zebvorrun saved: rename it to " << listing
                   << " (or delete it), then run again !\n";
         return kExitDriverError;
     }
 
-    // The command file, edited in memory; it is replaced only when both edits succeeded.
-    const std::string command_file = name + ".zeb";
+    // The command file as it was before a killed run: this run would edit it again and save the edited
+    // file over it.
+    const std::string command_file = name + ".zeb", kept_command_file = name + "_vor.zeb";
+    if (exists(kept_command_file)) {
+        std::cerr << kept_command_file << " holds the command file as it was before a killed run of zebvorrun: "
+                  << "rename it to " << command_file << " (or delete it), then run again !\n";
+        return kExitDriverError;
+    }
+
+    // The command file, read with the solver's command loop to find its commands, then edited in memory;
+    // it is replaced only when both edits succeeded.
     std::string text;
     if (!read_whole_file(command_file, text, error)) {
         std::cerr << error;
         return kExitDriverError;
     }
-    if (!replace_keyword_line(text, "GENERATI", "GENERATION", "GENERATION PRE-VOR", error) ||
-        !replace_frequency(text, frequency, error)) {
+    CommandPlaces places;
+    std::string reading_output;
+    error.clear();
+    const int reading = read_command_places(name, places, reading_output, error);
+    if (interruption_received() != 0) return interrupted();
+    if (reading != 0) {
+        std::cout << reading_output << std::flush;
+        std::cerr << error;
+        return reading < 0 ? kExitDriverError : reading;
+    }
+    if (!edit_for_pre_generation(text, places, frequency, error)) {
         std::cerr << error;
         return kExitDriverError;
     }
     if (interruption_received() != 0) return interrupted();
-    if (!rewrite_file(command_file, text, error)) {
+    // The user's file is kept as CASE_vor.zeb for the time of the run: it goes back under its name when
+    // the run does not end with 0, and a run killed meanwhile leaves it there.
+    if (!rewrite_file(command_file, text, error, kept_command_file)) {
         std::cerr << error;
         return kExitDriverError;
     }
-
-    auto move = [&](const std::string& from, const std::string& to) {
-        if (move_listing(from, to, error)) return true;
-        std::cerr << error;
-        return false;
-    };
-    if (!move(listing, saved)) return kExitDriverError;
-    // The user's listing goes back under its name however the run ends, so that the next run, which
-    // saves CASE.lst again, never replaces it by nothing.
-    const auto put_back = [&](int code) { return move(saved, listing) ? code : kExitDriverError; };
-    if (interruption_received() != 0) return put_back(interrupted());
-
-    // Both children take the case name as their job name and "zeb" as the data file's logical name.
-    const std::vector<std::string> child_args{name, "zeb"};
-    const std::vector<std::string> child_env = child_environment(env);
-    error.clear();
-    const int solver = run_program(solver_program, child_args, child_env, error);
-    if (solver < 0 || !error.empty()) std::cerr << error;
-    if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
-    if (interruption_received() != 0) return put_back(interrupted());
-    if (solver != 0) return put_back(solver);
-    if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
-
-    error.clear();
-    const int link = run_program(link_program, child_args, child_env, error);
-    if (link < 0 || !error.empty()) std::cerr << error;
-    if (!move(saved, listing) || link < 0) return kExitDriverError;
-    if (interruption_received() != 0) return interrupted();
-    if (link != 0) return link;
-    return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;
+    const int code = run_children(name, solver_program, link_program, env);
+    if (code == kExitOk) {
+        ::unlink(kept_command_file.c_str());
+        return code;
+    }
+    if (::rename(kept_command_file.c_str(), command_file.c_str()) != 0) {
+        std::cerr << "rename: " << std::strerror(errno) << "\n"
+                  << kept_command_file << " holds the command file as it was before the run: rename it to "
+                  << command_file << " !\n";
+    }
+    return code;
 }
 
 }  // namespace zeb::vorrun

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "driver/vorrun.h"
 #include "runtime/platform/job_name.h"
@@ -93,183 +94,215 @@ struct Line {
     std::size_t start = 0, end = 0;
 };
 
-// The line that begins at START (at most the text's end).
-Line line_at(const std::string& text, std::size_t start) {
+// Line NUMBER (1-based) of TEXT; false when TEXT has fewer lines.
+bool line_number(const std::string& text, int32_t number, Line& line) {
+    std::size_t start = 0;
+    for (int32_t n = 1; n < number; ++n) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string::npos) return false;
+        start = feed + 1;
+    }
+    if (number < 1 || start > text.size()) return false;
     const std::size_t feed = text.find('\n', start);
     std::size_t end = feed == std::string::npos ? text.size() : feed;
     if (end > start && text[end - 1] == '\r') --end;
-    return {start, end};
-}
-
-// Replaces the characters of LINE by NEW_LINE from its first column: a longer old line keeps its
-// length, its rest blanked; a shorter one makes the text grow.
-void replace_line(std::string& text, Line line, std::string_view new_line) {
-    const std::size_t old_length = line.end - line.start;
-    if (old_length >= new_line.size()) {
-        text.replace(line.start, new_line.size(), new_line);
-        text.replace(line.start + new_line.size(), old_length - new_line.size(), old_length - new_line.size(), ' ');
-    } else {
-        text.replace(line.start, old_length, new_line);
-    }
+    line = {start, end};
+    return true;
 }
 
 // The characters of a line that the solver's reader takes, in their columns: the first 80, tabs as
 // blanks, comments blanked (a closed "*...*", an open "*" to the line's end), what stands up to the last
-// "?" blanked, letters in upper case. SKIPPED: the reader passes over the line as if it were not there
-// (an open "*" in its first column).
-std::string read_columns(std::string_view line, bool& skipped) {
+// "?" blanked, letters in upper case.
+std::string read_columns(std::string_view line) {
     constexpr std::size_t kLineChars = 80;
     std::string s(line.substr(0, std::min(line.size(), kLineChars)));
     bool comment = false;
-    std::size_t open_at = std::string::npos;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '*') {
+    for (char& c : s) {
+        if (c == '*') {
             comment = !comment;
-            open_at = comment ? i : std::string::npos;
-            s[i] = ' ';
-        } else if (comment || s[i] == '\t') {
-            s[i] = ' ';
-        } else if (s[i] >= 'a' && s[i] <= 'z') {
-            s[i] = static_cast<char>(s[i] - 'a' + 'A');
+            c = ' ';
+        } else if (comment || c == '\t') {
+            c = ' ';
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    skipped = open_at == 0;
     const std::size_t answer = s.rfind('?');
     if (answer != std::string::npos) std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(answer) + 1, ' ');
     return s;
 }
 
-bool separates(char c) { return c == ' ' || c == ',' || c == '/' || c == '=' || c == '&'; }
+bool separates(char c) { return c == ' ' || c == ',' || c == '/' || c == '='; }
 
-// The last command of TEXT that the solver's command loop reads as the command KEY (one of its
-// keywords), before its end command: the first word of a record (a line not continued from the one
-// before by "&", or what follows a "/" or a "=") that names KEY by the solver's rule, in either language
-// (both rows name FREQUENC and GENERATI by the same abbreviations, FREQ or G). Title lines at the head
-// are passed over. LINE and AT are its line and its position; false with MESSAGE set when there is none
-// or its line has no line end. WORD names the command in the message ("GENERATION").
-bool find_keyword_line(const std::string& text, std::string_view key, std::string_view word, Line& line,
-                       std::size_t& at, std::string& message) {
-    static const auto french = keywords::names(keywords::kSolverFrench);
-    static const auto english = keywords::names(keywords::kSolverEnglish);
-    const auto names = [&](std::string_view w, int32_t index) {
-        return keywords::abbreviated(french, w) == index || keywords::abbreviated(english, w) == index;
-    };
-    const auto entry = std::find(keywords::kSolverEnglish.begin(), keywords::kSolverEnglish.end(), key);
-    const auto key_index = static_cast<int32_t>(entry - keywords::kSolverEnglish.begin() + 1);
-    bool found = false, head = true, continued = false, ended = false;
-    for (std::size_t start = 0; start < text.size() && !ended;) {
-        const Line l = line_at(text, start);
-        const std::size_t feed = text.find('\n', start);
-        start = feed == std::string::npos ? text.size() : feed + 1;
-        const std::string_view raw = std::string_view(text).substr(l.start, l.end - l.start);
-        if (head && !raw.empty() && raw[0] == '*') continue;  // a title line
-        head = false;
-        bool skipped = false;
-        const std::string s = read_columns(raw, skipped);
-        if (skipped) continue;
-        bool record_start = !continued;
-        const std::size_t last = s.find_last_not_of(' ');
-        continued = last != std::string::npos && s[last] == '&';
-        for (std::size_t i = 0; i < s.size() && !ended;) {
-            if (s[i] == '/' || s[i] == '=') {
-                record_start = true;
-                ++i;
-                continue;
-            }
-            if (separates(s[i])) {
-                ++i;
-                continue;
-            }
+// A cell of a line as the reader cuts it: its columns [BEGIN, END), whether it begins a record (the
+// line's first cell, or the first after a "/" or a "="), and whether a "/" or a "=" ends its record.
+struct Cell {
+    std::size_t begin = 0, end = 0;
+    bool record_start = false, record_end = false;
+};
+
+// The cells of the line S (read_columns) whose record begins on it; CONTINUED: a final "&" carries the
+// record on to the next line.
+std::vector<Cell> cells_of(std::string s, bool& continued) {
+    const std::size_t last = s.find_last_not_of(' ');
+    continued = last != std::string::npos && s[last] == '&';
+    if (continued) s[last] = ' ';
+    std::vector<Cell> cells;
+    bool record_start = true;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '/' || s[i] == '=') {
+            if (!cells.empty()) cells.back().record_end = true;
+            record_start = true;
+            ++i;
+        } else if (separates(s[i])) {
+            ++i;
+        } else {
             std::size_t e = i;
             while (e < s.size() && !separates(s[e])) ++e;
-            if (record_start) {
-                const std::string_view w = std::string_view(s).substr(i, e - i);
-                ended = names(w, keywords::kEndCommand);
-                if (names(w, key_index)) {
-                    found = true;
-                    line = l;
-                    at = l.start + i;
-                }
-            }
+            cells.push_back({i, e, record_start, false});
             record_start = false;
             i = e;
         }
     }
-    if (!found) {
-        message = "Can't find " + std::string(word) + " command in ZEB file !";
+    return cells;
+}
+
+// A cell that begins as a number does (the value the solver read there).
+bool is_number(std::string_view cell) {
+    const std::size_t i = !cell.empty() && (cell[0] == '+' || cell[0] == '-') ? 1 : 0;
+    return i < cell.size() && (is_digit(cell[i]) || cell[i] == '.');
+}
+
+// The one cell of CELLS that begins a record and names the solver's command KEY (its abbreviation, in
+// either language: both rows name FREQUENC and GENERATI alike); -1 when there is none or more than one.
+int keyword_cell(const std::string& s, const std::vector<Cell>& cells, std::string_view key) {
+    static const auto french = keywords::names(keywords::kSolverFrench);
+    static const auto english = keywords::names(keywords::kSolverEnglish);
+    const auto entry = std::find(keywords::kSolverEnglish.begin(), keywords::kSolverEnglish.end(), key);
+    const auto index = static_cast<int32_t>(entry - keywords::kSolverEnglish.begin() + 1);
+    int found = -1;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (!cells[c].record_start) continue;
+        const std::string_view w = std::string_view(s).substr(cells[c].begin, cells[c].end - cells[c].begin);
+        if (keywords::abbreviated(french, w) != index && keywords::abbreviated(english, w) != index) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(c);
+    }
+    return found;
+}
+
+// Replaces the columns [BEGIN, END) of LINE by NEW_TEXT, padded with blanks to the old width so that
+// what follows keeps its columns; false when a longer text would push a character of the line past the
+// 80 columns the reader takes.
+bool replace_columns(std::string& text, Line line, std::size_t begin, std::size_t end, std::string_view new_text) {
+    constexpr std::size_t kLineChars = 80;
+    std::string piece(new_text);
+    if (piece.size() < end - begin) piece.resize(end - begin, ' ');
+    const std::string_view old = std::string_view(text).substr(line.start, line.end - line.start);
+    const std::size_t last = old.find_last_not_of(" \t");
+    const std::size_t grown = piece.size() - (end - begin);
+    if (grown > 0 && last != std::string_view::npos && last >= end && last + grown >= kLineChars) return false;
+    text.replace(line.start + begin, end - begin, piece);
+    return true;
+}
+
+std::string cannot_edit(std::string_view word, int32_t line, std::string_view advice) {
+    return "Can't edit the " + std::string(word) + " command of line " + std::to_string(line) +
+           " in ZEB file: " + std::string(advice) + " !\n";
+}
+
+// The GENERATI record read at line NUMBER becomes "GENERATION PRE-VOR": its cells up to the end of its
+// record (the words that the command reads, and those it passed over).
+bool edit_generation(std::string& text, int32_t number, std::string& message) {
+    const std::string_view advice = "write it on a line of its own";
+    Line line;
+    if (!line_number(text, number, line)) {
+        message = cannot_edit("GENERATION", number, advice);
         return false;
     }
-    if (text.find('\n', at) == std::string::npos) {
-        message = "Can't find " + std::string(word) + " command end in ZEB file !";
+    const std::string s = read_columns(std::string_view(text).substr(line.start, line.end - line.start));
+    bool continued = false;
+    const std::vector<Cell> cells = cells_of(s, continued);
+    const int k = keyword_cell(s, cells, "GENERATI");
+    if (k < 0) {
+        message = cannot_edit("GENERATION", number, advice);
+        return false;
+    }
+    auto last = static_cast<std::size_t>(k);
+    while (!cells[last].record_end && last + 1 < cells.size()) ++last;
+    if (continued && !cells[last].record_end) {
+        message = cannot_edit("GENERATION", number, advice);
+        return false;
+    }
+    if (!replace_columns(text, line, cells[k].begin, cells[last].end, "GENERATION PRE-VOR")) {
+        message = cannot_edit("GENERATION", number, "the new text would pass column 80");
         return false;
     }
     return true;
 }
 
-// Replaces the command at AT on LINE by NEW_LINE: the whole line when only blanks (or tabs) stand before
-// the command, else from the command on, what stands before it on the line (other records) kept.
-void replace_command(std::string& text, Line line, std::size_t at, std::string_view new_line) {
-    const std::string_view before = std::string_view(text).substr(line.start, at - line.start);
-    if (before.find_first_not_of(" \t") != std::string_view::npos) line.start = at;
-    replace_line(text, line, new_line);
-}
-
-// Whether TEXT holds nothing the solver's reader would take: blanks,
-// tabs and commas, and comments (a closed "*...*", or an open "*" that ends the line).
-bool nothing_read(std::string_view text) {
-    bool comment = false;
-    for (char c : text) {
-        if (c == '*') {
-            comment = !comment;
-        } else if (!comment && c != ' ' && c != '\t' && c != ',') {
+// The frequency's value becomes FREQUENCY. On its own record (the line after the keyword, or a later one)
+// the value is the first cell of that line; on the keyword's record, the cell after the words that the
+// command loop reads with the keyword (up to three, to the end of their record).
+bool edit_frequency(std::string& text, int32_t command, int32_t value, std::string_view frequency,
+                    std::string& message) {
+    const std::string_view advice = "write the keyword and its value each on a line of its own";
+    Line line;
+    if (!line_number(text, value, line)) {
+        message = cannot_edit("FREQUENCY", command, advice);
+        return false;
+    }
+    const std::string s = read_columns(std::string_view(text).substr(line.start, line.end - line.start));
+    bool continued = false;
+    const std::vector<Cell> cells = cells_of(s, continued);
+    std::size_t v = 0;
+    if (value == command) {
+        const int k = keyword_cell(s, cells, "FREQUENC");
+        if (k < 0) {
+            message = cannot_edit("FREQUENCY", command, advice);
             return false;
         }
+        v = static_cast<std::size_t>(k);
+        for (int words = 0; words < 3 && v < cells.size(); ++words)
+            if (cells[v++].record_end) break;
+    }
+    const auto cell = [&](std::size_t c) {
+        return std::string_view(s).substr(cells[c].begin, cells[c].end - cells[c].begin);
+    };
+    if (v >= cells.size() || !is_number(cell(v))) {
+        message = cannot_edit("FREQUENCY", command, advice);
+        return false;
+    }
+    if (!replace_columns(text, line, cells[v].begin, cells[v].end, frequency)) {
+        message = cannot_edit("FREQUENCY", command, "the new value would pass column 80");
+        return false;
     }
     return true;
-}
-
-// A line the reader skips as if it were not there: a "*" in its first column and no second "*".
-bool skipped_line(std::string_view line) {
-    return !line.empty() && line[0] == '*' && line.find('*', 1) == std::string_view::npos;
 }
 
 }  // namespace
 
-bool replace_keyword_line(std::string& text, std::string_view key, std::string_view word, std::string_view new_line,
-                          std::string& message) {
-    Line line;
-    std::size_t at = 0;
-    if (!find_keyword_line(text, key, word, line, at, message)) return false;
-    replace_command(text, line, at, new_line);
-    return true;
-}
-
-bool replace_frequency(std::string& text, std::string_view frequency, std::string& message) {
-    Line line;
-    std::size_t at = 0;
-    if (!find_keyword_line(text, "FREQUENC", "FREQUENCY", line, at, message)) return false;
-    // The keyword's word (FREQUENC, FREQUENCY ...) ends at a separator of the reader.
-    std::size_t word_end = at;
-    while (word_end < line.end && std::string_view(" \t,/=*").find(text[word_end]) == std::string_view::npos)
-        ++word_end;
-    if (nothing_read(std::string_view(text).substr(word_end, line.end - word_end))) {
-        // The value stands on its own record, the next line the reader does not skip: that record is
-        // replaced, so that the old value is not left behind to be read as a command.
-        for (std::size_t next = line.end; (next = text.find('\n', next)) != std::string::npos;) {
-            const Line value = line_at(text, next + 1);
-            const std::string_view content = std::string_view(text).substr(value.start, value.end - value.start);
-            next = value.end;
-            if (skipped_line(content)) continue;
-            const std::size_t first = content.find_first_not_of(" \t");
-            if (first != std::string_view::npos &&
-                std::string_view("0123456789+-.").find(content[first]) != std::string_view::npos) {
-                replace_line(text, value, frequency);
-                return true;
-            }
-            break;
-        }
+bool edit_for_pre_generation(std::string& text, const CommandPlaces& places, std::string_view frequency,
+                             std::string& message) {
+    if (places.generation == 0) {
+        message = "Can't find GENERATION command in ZEB file !";
+        return false;
     }
-    replace_command(text, line, at, "FREQUENC = " + std::string(frequency));
+    if (places.frequency == 0) {
+        message = "Can't find FREQUENCY command in ZEB file !";
+        return false;
+    }
+    if (!places.in_command_file) {
+        message =
+            "The GENERATION or FREQUENCY command is read from a macro file: zebvorrun edits the ZEB file "
+            "only !\n";
+        return false;
+    }
+    std::string edited = text;
+    if (!edit_generation(edited, places.generation, message) ||
+        !edit_frequency(edited, places.frequency, places.frequency_value, frequency, message))
+        return false;
+    text = std::move(edited);
     return true;
 }
 
@@ -304,7 +337,7 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& er
     return true;
 }
 
-bool rewrite_file(const std::string& path, std::string_view text, std::string& error) {
+bool rewrite_file(const std::string& path, std::string_view text, std::string& error, const std::string& keep_as) {
     struct stat old {};
     if (::stat(path.c_str(), &old) != 0) {
         error = platform_report(path, errno);
@@ -331,8 +364,15 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fsync(fd) != 0) return fail(errno, true);
     if (::close(fd) != 0) return fail(errno, false);
+    if (!keep_as.empty() && ::rename(path.c_str(), keep_as.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        error = platform_report("rename", err);
+        return false;
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
+        if (!keep_as.empty()) ::rename(keep_as.c_str(), path.c_str());
         ::unlink(temp.c_str());
         error = platform_report("rename", err);
         return false;

@@ -25,7 +25,8 @@ namespace {
 constexpr int32_t kEndCommand = keywords::kEndCommand;
 constexpr int32_t kIgnoredCommand = 3;  // LECZEB 3: an unknown or ambiguous command, on the listing
 
-int32_t ignored = 0;  // records of the run whose first word named no command
+int32_t ignored = 0;                           // records of the run whose first word named no command
+std::array<CommandPlace, kCommands> places{};  // where the last of each command was read
 
 // Calls the reader of command INDEX (1 to 34) with the words of the command's record it takes.
 void dispatch(int32_t index, const Name8 (&w)[3]) {
@@ -147,8 +148,13 @@ void zebhdr(ListingHeader header) {
 
 int32_t ignored_commands() { return ignored; }
 
+CommandPlace last_command_place(int32_t index) {
+    return index >= 1 && index <= kCommands ? places[static_cast<std::size_t>(index - 1)] : CommandPlace{};
+}
+
 void leczeb(ListingHeader header) {
     ignored = 0;
+    places = {};
     lunit.read_unit = lunit.command;
     zebhdr(header);
     nwpage(0);
@@ -182,7 +188,11 @@ void leczeb(ListingHeader header) {
             set_current_command(row[static_cast<std::size_t>(index - 1)]);
             after_command = true;
         }
+        const bool command_from_file = buff.source == 1;
         dispatch(index, w);
+        if (index > 0)
+            places[static_cast<std::size_t>(index - 1)] = {line, current_record_line(),
+                                                           command_from_file && buff.source == 1};
         end_command_record(index);
     }
     lunit.read_unit = lunit.term_in;

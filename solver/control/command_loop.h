@@ -30,4 +30,16 @@ void zebhdr(ListingHeader header = ListingHeader::solver);
 // skipped, with its word on the terminal and the listing.
 int32_t ignored_commands();
 
+// Where the last command loop read a command: the line of the command's record and the line of the record
+// that held the last cell its reader took (its last value), both 0 when the command was not read.
+// IN_COMMAND_FILE is false when either came from a macro file instead of the command file.
+struct CommandPlace {
+    int32_t line = 0;
+    int32_t data_line = 0;
+    bool in_command_file = true;
+};
+// The place of the last command INDEX (1 to 34) that the last command loop read, the one whose reading
+// the run keeps.
+CommandPlace last_command_place(int32_t index);
+
 }  // namespace zeb

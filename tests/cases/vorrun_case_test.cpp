@@ -46,8 +46,9 @@ std::optional<std::string> file_or_none(const fs::path& p) {
 
 const std::string kOld = "listing of an earlier run\n";
 const std::string kSolverListing = "listing of zebsolve\n";
-const std::string kBase = "TITLE\nsmall case\n  GENERATION POST-VOR TEST\nFREQUENC 12.5\nEND\n";
-const std::string kBaseEdited = "TITLE\nsmall case\nGENERATION PRE-VOR        \nFREQUENC = 1000\nEND\n";
+const std::string kWater = "LANGUAGE ENGLISH\nMATERIAL\nWATER\n2.25e9 1000\n";
+const std::string kBase = "*TITLE\n" + kWater + "  GENERATION POST-VOR TEST\nFREQUENC\n12.5\nEND\n";
+const std::string kBaseEdited = "*TITLE\n" + kWater + "  GENERATION PRE-VOR      \nFREQUENC\n1000\nEND\n";
 const std::string kSolverLog = "zebsolve case zeb NO_EXIT_WAIT=1 NO_CONSOLE=1 VORNE_UPCASE=- lst=0\n";
 const std::string kLinkLog = "zebvorlink case zeb NO_EXIT_WAIT=1 NO_CONSOLE=1 VORNE_UPCASE=- lst=0\n";
 
@@ -70,7 +71,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         std::string log;                       // the children's log
         Listings listings;
     };
-    const std::string no_gen = "FREQUENC 1\nEND\n";
+    const std::string no_gen = kWater + "FREQUENC\n1\nEND\n";
     const std::string usage = "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
     const std::vector<Row> rows = {
         {"no argument", {}, {}, kBase, 1, usage, std::nullopt, "", kUntouched},
@@ -103,7 +104,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          "",
          kUntouched},
-        {"GENERATI after other text",
+        {"GENERATI as a word of another record",
          {"case", "1000"},
          {},
          "X GENERATI\n" + no_gen,
@@ -112,61 +113,54 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          "",
          kUntouched},
-        {"no line end after GENERATI",
+        {"no FREQUENC command (the GENERATI edit is not written)",
          {"case", "1000"},
          {},
-         "FREQUENC 1\nGENERATION",
-         1,
-         "Can't find GENERATION command end in ZEB file !",
-         std::nullopt,
-         "",
-         kUntouched},
-        {"no FREQUENC line (the GENERATI edit is not written)",
-         {"case", "1000"},
-         {},
-         "GENERATI\nFREQUENZ 3\n XFREQUENC 3\n* FREQUENC 3\nEND\n",
+         kWater + "GENERATI POST-VOR\nFREQUENZ 3\n XFREQUENC 3\n* FREQUENC 3\nMATERIAL\nFR\n1 1\nEND\n",
          1,
          "Can't find FREQUENCY command in ZEB file !",
          std::nullopt,
          "",
          kUntouched},
-        {"no line end after FREQUENC",
+        // The solver's readers refuse the file: their message on the standard output, their code.
+        {"a command file the solver refuses",
          {"case", "1000"},
          {},
-         "GENERATI\nFREQUENC",
-         1,
-         "Can't find FREQUENCY command end in ZEB file !",
+         "LANGUAGE ENGLISH\nGENERATI POST-VOR\nFREQUENC\n1\nEND\n",
+         3,
+         "",
          std::nullopt,
          "",
          kUntouched},
-        // A longer old line keeps its length, its rest blanked; a shorter one grows the file.
+        // A longer new text grows the file; a shorter one keeps the columns of the rest of its line.
         {"both children end with 0", {"case", "1000"}, {}, kBase, 0, "", kBaseEdited, kSolverLog + kLinkLog, kRestored},
-        {"keywords at the file start, shorter lines, later qualifying lines",
+        {"keywords at the file start, shorter lines, later qualifying commands",
          {"CASE", "+2.50"},
          {"VORNE_UPCASE=1", "NO_EXIT_WAIT=0", "NO_CONSOLE"},
-         "GENERATI\n\tFREQUENC 1\nfrequenc 2\n   FREQUENCY 3\nEND\n",
+         "G POST-VOR\n" + kWater + "\tFREQUENC\n1\nfrequenc\n2\n   FREQUENCY\n 3.5 \nEND\n",
          0,
          "",
-         "GENERATION PRE-VOR\n\tFREQUENC 1\nfrequenc 2\nFREQUENC = 2.5\nEND\n",
+         "GENERATION PRE-VOR\n" + kWater + "\tFREQUENC\n1\nfrequenc\n2\n   FREQUENCY\n 2.5 \nEND\n",
          kSolverLog + kLinkLog,
          kRestored},
-        {"carriage returns stay before the line feeds",
-         {"case", "1e3"},
-         {},
-         "GENERATION POST-VOR TEST\r\nFREQUENC 1\r\n",
-         0,
+        // A run that does not end with 0 leaves the command file byte-identical: it stayed edited, the
+        // user's GENERATI and FREQUENC records lost.
+        {"solver ends with 3",
+         {"case", "1000"},
+         {"STUB_ZEBSOLVE=3"},
+         kBase,
+         3,
          "",
-         "GENERATION PRE-VOR      \r\nFREQUENC = 1000\r\n",
-         kSolverLog + kLinkLog,
+         std::nullopt,
+         kSolverLog,
          kRestored},
-        {"solver ends with 3", {"case", "1000"}, {"STUB_ZEBSOLVE=3"}, kBase, 3, "", kBaseEdited, kSolverLog, kRestored},
         {"solver ends with 0 without CASE.mata",
          {"case", "1000"},
          {"STUB_ZEBSOLVE=0-nofile"},
          kBase,
          10,
          "",
-         kBaseEdited,
+         std::nullopt,
          kSolverLog,
          kRestored},
         {"zebvorlink ends with 3",
@@ -175,7 +169,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          kBase,
          3,
          "",
-         kBaseEdited,
+         std::nullopt,
          kSolverLog + kLinkLog,
          kRestored},
         {"zebvorlink ends with 0 without CASE.matbx",
@@ -184,7 +178,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          kBase,
          10,
          "",
-         kBaseEdited,
+         std::nullopt,
          kSolverLog + kLinkLog,
          kRestored},
     };
@@ -203,6 +197,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         EXPECT_EQ(file_or_none("case.lst"), row.listings.lst);
         EXPECT_EQ(file_or_none("case_vor.lst"), row.listings.vor);
         EXPECT_EQ(file_or_none("case_zeb1.lst"), row.listings.zeb1);
+        EXPECT_FALSE(fs::exists("case_vor.zeb"));
         // Nothing else is left in the folder: no temporary file of the rewrite.
         for (const auto& entry : fs::directory_iterator(".")) {
             const std::string name = entry.path().filename().string();
@@ -312,10 +307,13 @@ TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
         std::string edited;             // what the driver makes of them
     };
     const Row rows[] = {
-        {"value on the keyword's line", "FREQUENC 500\n", "\nFREQUENC = 1000\n"},
+        {"value on the keyword's line", "FREQUENC = 500\n", "\nFREQUENC = 1000\n"},
         {"value on its own record", "FREQUENCY\n500\n", "\nFREQUENCY\n1000\n"},
         // The solver takes the last: the first was edited, the files made at 700 Hz with exit 0.
         {"two commands, the last abbreviated", "FREQUENC\n500\nfreq\n700\n", "\nFREQUENC\n500\nfreq\n1000\n"},
+        // A MATERIAL named FR after FREQUENC: its values were replaced by the frequency (exit 3, values lost).
+        {"a MATERIAL named FR after FREQUENC", "FREQUENC\n500\nMATERIAL\nFR\n2.25e9 1000\n",
+         "\nFREQUENC\n1000\nMATERIAL\nFR\n2.25e9 1000\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -361,6 +359,8 @@ TEST(Vorrun, AChildDyingOfASignalIsNamed) {
     EXPECT_EQ(r.exit_code, 128 + SIGABRT);
     EXPECT_THAT(r.err, ::testing::MatchesRegex(".*/bin/zebsolve: ended by signal 6 \\(Aborted\\)\n"));
     EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing) << "its listing is kept as after any failed solver run";
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kBase) << "the command file as it was";
+    EXPECT_FALSE(fs::exists("case_vor.zeb"));
 }
 
 // The driver started on the case at 1000 Hz without waiting for it, with ENV added to its environment and
@@ -451,6 +451,8 @@ TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
         EXPECT_FALSE(fs::exists("case_vor.lst"));
         EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing);
         EXPECT_FALSE(fs::exists("case.lock"));
+        EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+        EXPECT_FALSE(fs::exists("case_vor.zeb"));
     }
 }
 
@@ -464,9 +466,10 @@ bool ended(pid_t pid) {
 
 // A driver killed by SIGKILL cannot pass anything on: its running child ends all the same (SIGTERM, or
 // SIGKILL when SIGTERM was ignored from the start), where it ran on to its end before. What the killed
-// driver leaves is what the README says: the user's listing saved as CASE_vor.lst, the lock file (whose lock
-// died with the driver), the children's listings as far as they got. The next run refuses to save CASE.lst
-// over CASE_vor.lst, and runs once the user has put the listing back.
+// driver leaves is what the README says: the user's listing saved as CASE_vor.lst, the user's command file
+// as CASE_vor.zeb beside the edited CASE.zeb, the lock file (whose lock died with the driver), the
+// children's listings as far as they got. The next run refuses to save CASE.lst over CASE_vor.lst, or to
+// edit CASE.zeb again beside CASE_vor.zeb, and runs once the user has put both back.
 TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
     struct Row {
         const char* what;
@@ -511,6 +514,8 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
         EXPECT_EQ(file_or_none("case_vor.lst"), row.listings.vor);
         EXPECT_EQ(file_or_none("case_zeb1.lst"), row.listings.zeb1);
         EXPECT_TRUE(fs::exists("case.lock"));
+        EXPECT_EQ(zebtest::read_file("case.zeb"), kBaseEdited);
+        EXPECT_EQ(file_or_none("case_vor.zeb"), kBase);
 
         const std::string refusal =
             "case_vor.lst holds the listing that a killed run of zebvorrun saved: rename it to "
@@ -522,9 +527,18 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
         EXPECT_EQ(file_or_none("case_vor.lst"), kOld);
         EXPECT_EQ(zebtest::read_file("case.zeb"), zeb);
         fs::rename("case_vor.lst", "case.lst");
+        const zebtest::ChildResult kept = zebtest::run_child(driver, {"case", "1000"});
+        EXPECT_EQ(kept.exit_code, 1);
+        EXPECT_EQ(kept.err,
+                  "case_vor.zeb holds the command file as it was before a killed run of zebvorrun: rename it to "
+                  "case.zeb (or delete it), then run again !\n");
+        EXPECT_EQ(zebtest::read_file("case.zeb"), zeb);
+        fs::rename("case_vor.zeb", "case.zeb");
         const zebtest::ChildResult after = zebtest::run_child(driver, {"case", "1000"});
         EXPECT_EQ(after.exit_code, 0) << after.err;
         EXPECT_EQ(file_or_none("case.lst"), kOld);
+        EXPECT_EQ(zebtest::read_file("case.zeb"), kBaseEdited);
+        EXPECT_FALSE(fs::exists("case_vor.zeb"));
         EXPECT_FALSE(fs::exists("case.lock"));
     }
 }

@@ -4,6 +4,7 @@
 #include "driver/vorrun.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,82 +66,81 @@ TEST(VorrunArguments, FrequenciesAreParsedWholeAndNormalised) {
     for (const std::string& word : refused) EXPECT_EQ(normalised_frequency(word), "") << word;
 }
 
-// The frequency edit. A value on its own record is replaced there: "FREQUENC = f" on the keyword's line
-// left the old value record to be read as a command ("Unknown or ambiguous command ... 100" on every
-// listing of the case). A keyword line that holds more than the keyword is replaced whole.
-TEST(VorrunEdits, TheFrequencyReplacesTheValueRecordOrTheKeywordLine) {
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"FREQUENC\n100\nEND\n", "FREQUENC\n1000\nEND\n"},
-        {"FREQUENCY\n  12.5  \nEND\n", "FREQUENCY\n1000    \nEND\n"},
-        {"  FREQUENC  * in Hz *\r\n1\r\nEND\r\n", "  FREQUENC  * in Hz *\r\n1000\r\nEND\r\n"},
-        {"FREQUENC\n* the value\n.5E3\nEND\n", "FREQUENC\n* the value\n1000\nEND\n"},
-        {"FREQUENC\n\t-1\nEND\n", "FREQUENC\n1000\nEND\n"},
-        // The value on the keyword's line, or no value record after it: the keyword's line is replaced.
-        {"FREQUENC 100\nEND\n", "FREQUENC = 1000\nEND\n"},
-        {"FREQUENC\nEND\n", "FREQUENC = 1000\nEND\n"},
-        {"FREQUENC\n\n100\nEND\n", "FREQUENC = 1000\n\n100\nEND\n"},
-        {"FREQUENC\n*note*\n100\n", "FREQUENC = 1000\n*note*\n100\n"},
-        {"FREQUENC = 100\nEND\n", "FREQUENC = 1000\nEND\n"},
-        {"FREQUENC\n", "FREQUENC = 1000\n"},
-    };
-    for (const auto& [before, after] : rows) {
-        SCOPED_TRACE(before);
-        std::string text = before, message;
-        EXPECT_TRUE(replace_frequency(text, "1000", message)) << message;
-        EXPECT_EQ(text, after);
-    }
-    std::string text = "GENERATI\nFREQUENC", message;
-    EXPECT_FALSE(replace_frequency(text, "1000", message));
-    EXPECT_EQ(message, "Can't find FREQUENCY command end in ZEB file !");
-    EXPECT_EQ(text, "GENERATI\nFREQUENC");
-}
-
-// The command the solver uses is the one edited: the last FREQUENC (GENERATI) record before END, its
-// keyword abbreviated and in any case as the solver's command loop takes it. The first one was rewritten
-// before, while the solver read the last (PRE-VOR files made at the old frequency, exit 0), and FREQ or
-// frequenc were not found ("Can't find FREQUENCY command").
-TEST(VorrunEdits, TheCommandTheSolverUsesIsTheOneEdited) {
+// The edits of the command file, at the places where the solver's command loop reads the two commands:
+// the last GENERATI and FREQUENC before END, each record a command or a data record of the command
+// before it as the solver's readers take it. A scan of the text for the first word of each line took the
+// data record FR of a MATERIAL for FREQUENC and replaced the material's values by the frequency (the
+// solver then stopped with exit 3, the values lost), took a material named G for GENERATI, and left
+// "FREQUENC 12.5" with its value on the next line to be read as a command. The value is replaced in its
+// columns, the rest of its line kept.
+TEST(VorrunEdits, TheCommandsAreFoundAsTheSolverReadsThem) {
+    ::setenv("VORNE_LANGUAGE", "1", 1);  // the commands in English from the first line
+    const std::string water = "MATERIAL\nWATER\n2.25e9 1000\n";
     struct Row {
         const char* what;
-        std::string before, after;  // empty AFTER: not found
-        bool generation = false;    // the GENERATI edit, else the FREQUENC edit
+        std::string before, after;  // AFTER empty: refused with MESSAGE, the text unchanged
+        std::string message = {};
+        std::string frequency = "300";
     };
     const std::vector<Row> rows = {
-        {"two commands: the last", "FREQUENC 100\nFREQUENC 200\nEND\n", "FREQUENC 100\nFREQUENC = 1000\nEND\n"},
-        {"abbreviated and in lower case", "frequenc 100\nfreq 200\nEND\n", "frequenc 100\nFREQUENC = 1000\nEND\n"},
-        {"shortest abbreviation", "FR\n200\nEND\n", "FR\n1000\nEND\n"},
-        {"after a tab", "\tFREQUENC 200\nEND\n", "FREQUENC = 1000\nEND\n"},
-        {"after END: not read", "FREQUENC 100\nEND\nFREQUENC 200\n", "FREQUENC = 1000\nEND\nFREQUENC 200\n"},
-        {"after FIN, abbreviated", "FREQUENC 100\nFI\nFREQUENC 200\n", "FREQUENC = 1000\nFI\nFREQUENC 200\n"},
-        {"in a comment: not read", "FREQUENC 100\n* FREQUENC 200\nX *FREQUENC 300* 1\nEND\n",
-         "FREQUENC = 1000\n* FREQUENC 200\nX *FREQUENC 300* 1\nEND\n"},
-        {"a title line at the head", "*FREQUENC 1\nFREQUENC 100\nEND\n", "*FREQUENC 1\nFREQUENC = 1000\nEND\n"},
-        {"a record after a slash", "FREQUENC 100\nNODES / FREQUENC 200\nEND\n",
-         "FREQUENC 100\nNODES / FREQUENC = 1000\nEND\n"},
-        {"a continued line: data, not a command", "FREQUENC 100\nSELECT 1 &\nFREQUENC 2\nEND\n",
-         "FREQUENC = 1000\nSELECT 1 &\nFREQUENC 2\nEND\n"},
-        {"a word of a record, not its first", "FREQUENC 100\nINTERPOL FREQUENC\nEND\n",
-         "FREQUENC = 1000\nINTERPOL FREQUENC\nEND\n"},
-        {"F is ambiguous", "F 100\nEND\n", ""},
-        {"a longer word that is no abbreviation", "FREQUENZ 100\nEND\n", ""},
-        {"GENERATI: two commands, the last", "GENERATI POST-VOR\nX\ngenerati post-vor test\nEND\n",
-         "GENERATI POST-VOR\nX\nGENERATION PRE-VOR    \nEND\n", true},
-        {"GENERATI: the shortest abbreviation", "G POST-VOR\nEND\n", "GENERATION PRE-VOR\nEND\n", true},
-        {"GENERATI: GEOMETRY is no abbreviation", "SYMMETRY\nGEOMETRY\nEND\n", "", true},
+        {"a MATERIAL named FR after FREQUENC",
+         water + "FREQUENC\n100\nGENERATI POST-VOR\nMATERIAL\nFR\n2.25e9 1000\nEND\n",
+         water + "FREQUENC\n300\nGENERATION PRE-VOR\nMATERIAL\nFR\n2.25e9 1000\nEND\n"},
+        {"a MATERIAL named G after GENERATI", water + "FREQUENC\n100\nG POST-VOR\nMATERIAL\nG\n2.25e9 1000\nEND\n",
+         water + "FREQUENC\n300\nGENERATION PRE-VOR\nMATERIAL\nG\n2.25e9 1000\nEND\n"},
+        {"two commands, the last abbreviated, in lower case",
+         water + "FREQUENC\n100\ngenerati post-vor\nfreq\n200\ng pre-vor test\nEND\n",
+         water + "FREQUENC\n100\ngenerati post-vor\nfreq\n300\nGENERATION PRE-VOR\nEND\n"},
+        {"the value after a word on the keyword's line", water + "FREQUENC 12.5\n100\nGENERATI POST-VOR\nEND\n",
+         water + "FREQUENC 12.5\n300\nGENERATION PRE-VOR\nEND\n"},
+        {"the value after a comment line, its own comment kept",
+         water + "FREQUENC * in Hz *\n* the value\n  100.5  * below 1 kHz *\nGENERATI POST-VOR\nEND\n",
+         water + "FREQUENC * in Hz *\n* the value\n  300    * below 1 kHz *\nGENERATION PRE-VOR\nEND\n"},
+        {"the value on the keyword's line, after =", water + "FREQUENC = 100\nGENERATI POST-VOR\nEND\n",
+         water + "FREQUENC = 300\nGENERATION PRE-VOR\nEND\n", "", "300"},
+        {"a longer value", water + "FREQUENC\n1\nGENERATI POST-VOR\nEND\n",
+         water + "FREQUENC\n1.25E+22\nGENERATION PRE-VOR\nEND\n", "", "1.25E+22"},
+        {"title lines and commands in comments",
+         "*FREQUENC 1\n*GENERATI POST-VOR\n" + water +
+             "GENERATI POST-VOR TEST\n* FREQUENC\n* 7\nFREQUENC\n100\nX *FREQUENC* 3\nEND\nFREQUENC\n5\n",
+         "*FREQUENC 1\n*GENERATI POST-VOR\n" + water +
+             "GENERATION PRE-VOR    \n* FREQUENC\n* 7\nFREQUENC\n300\nX *FREQUENC* 3\nEND\nFREQUENC\n5\n"},
+        {"other records on the lines kept", water + "FREQUENC\n100 / GENERATI POST-VOR TEST / EXTERNAL\n0 0 10\nEND\n",
+         water + "FREQUENC\n300 / GENERATION PRE-VOR     / EXTERNAL\n0 0 10\nEND\n"},
+        {"carriage returns", "GENERATI POST-VOR\r\nMATERIAL\r\nW\r\n1 1\r\nFREQUENC\r\n100\r\nEND\r\n",
+         "GENERATION PRE-VOR\r\nMATERIAL\r\nW\r\n1 1\r\nFREQUENC\r\n300\r\nEND\r\n"},
+        {"no GENERATI", water + "FREQUENC\n100\nEND\n", "", "Can't find GENERATION command in ZEB file !"},
+        {"no FREQUENC", water + "MATERIAL\nFREQ\n1 1\nGENERATI POST-VOR\nEND\n", "",
+         "Can't find FREQUENCY command in ZEB file !"},
+        {"two FREQUENC commands on the line", water + "FREQUENC = 100 / FREQUENC = 200\nGENERATI POST-VOR\nEND\n", "",
+         "Can't edit the FREQUENCY command of line 4 in ZEB file: write the keyword and its value each on a line "
+         "of its own !\n"},
+        {"the value past column 80", water + "FREQUENC\n1" + std::string(76, ' ') + "*x*\nGENERATI POST-VOR\nEND\n", "",
+         "Can't edit the FREQUENCY command of line 4 in ZEB file: the new value would pass column 80 !\n", "1000"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        zebtest::write_file("case.zeb", row.before);
+        CommandPlaces places;
+        std::string output, error;
+        ASSERT_EQ(read_command_places("case", places, output, error), 0) << output << error;
         std::string text = row.before, message;
-        const bool edited = row.generation
-                                ? replace_keyword_line(text, "GENERATI", "GENERATION", "GENERATION PRE-VOR", message)
-                                : replace_frequency(text, "1000", message);
-        EXPECT_EQ(edited, !row.after.empty()) << message;
+        EXPECT_EQ(edit_for_pre_generation(text, places, row.frequency, message), !row.after.empty()) << message;
         EXPECT_EQ(text, row.after.empty() ? row.before : row.after);
-        if (row.after.empty()) {
-            EXPECT_EQ(message, std::string("Can't find ") + (row.generation ? "GENERATION" : "FREQUENCY") +
-                                   " command in ZEB file !");
-        }
+        EXPECT_EQ(message, row.message);
     }
+}
+
+// A command file that the solver's readers refuse is refused by the reading with their message and code.
+TEST(VorrunEdits, ACommandFileTheReadersRefuseEndsTheReading) {
+    zebtest::TempDir dir;
+    zebtest::write_file("case.zeb", "MATERIAL\nWATER\n2.25e9 1000\nFREQUENC 100\nGENERATI POST-VOR\nEND\n");
+    CommandPlaces places;
+    std::string output, error;
+    EXPECT_EQ(read_command_places("case", places, output, error), 3);
+    EXPECT_THAT(output, ::testing::HasSubstr("FREQUENC"));
+    EXPECT_EQ(error, "");
 }
 
 TEST(VorrunChildren, EnvironmentGainsTheTwoSwitchesAndLosesVorneUpcase) {
