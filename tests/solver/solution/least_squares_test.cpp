@@ -1,6 +1,7 @@
 // The least-squares solution of an over-determined system (solcn) on systems whose rows are all weighted
 // alike (no null-field origin): a random full-rank tall system against the solution of its normal
-// equations, a square system, whose residual is exactly zero, and a system whose mean residual is known.
+// equations, a square system, whose residual is exactly zero, a system whose mean residual is known, and a
+// right-hand side that is not a number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +127,16 @@ TEST_F(LeastSquares, MeanResidualAveragesEveryRow) {
     solcn();
     EXPECT_NEAR(b(1, 1).real(), 2.0, 1e-14);
     EXPECT_NEAR(printed_residual(), std::sqrt(2.0 / 3.0), 1e-4) << zebtest::line_with(listing(), "mean least");
+}
+
+// A right-hand side that holds a term that is not a number makes every figure of its fit one: no comparison
+// may pass it, whatever the geometry (it passed every check, and the run ended with exit 0).
+TEST_F(LeastSquares, AFitThatIsNotANumberStopsTheRun) {
+    make(40, 15, 11u);
+    matri9.b.ptr[7] = cd(std::nan(""), 0.0);
+    EXPECT_EXIT(solcn(), ::testing::ExitedWithCode(3), "");
+    EXPECT_NE(listing().find("the least-squares solution is not a finite number"), std::string::npos) << listing();
+    EXPECT_NE(terminal().find("the least-squares solution is not a finite number"), std::string::npos);
 }
 
 }  // namespace
