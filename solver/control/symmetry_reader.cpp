@@ -261,11 +261,9 @@ bool meridian_mesh() {
 }  // namespace
 
 // The image tables mirror nodes and elements through the free planes in the frame of the NODES command,
-// and the assembly of a meridian integrates each generating line round its ring without them: a whole
-// meridian symmetric about XOZ (its equator: y is the axis) passed the image checks and ran to exit 0 with
-// the pulsating sphere 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % under DECOMPOS (its
-// pressures mirrored about the equator). XOY and YOZ were stopped only by the image search (ZEBL5 8).
-// Every free plane is refused here, before any table is built.
+// while the assembly of a meridian integrates each generating line round its ring and takes no images: a
+// free plane there would be accepted by the image checks and then ignored. Every free plane on a meridian is
+// refused here, before any table is built.
 void refuse_free_planes_on_meridian() {
     if (sympb2.nf == 0) return;
     lvlctr.set_text(4, kPlaneNames[sympb2.free_planes(1) - 1].view());

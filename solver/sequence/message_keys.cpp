@@ -101,7 +101,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"SOLBC1", "1 2 3 4 5 6 7"},
     {"SOLBC2", "1 2 3 4 5 6 7"},
     {"SOLCA", "1 2 3"},
-    {"SOLCN", "1 2 3 4 5 6 7 8 9 10 11 12"},
+    {"SOLCN", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18"},
     {"SOLMEM", "1 2 3 4 5 6 7 8 9 10 11 12"},
     {"SOLZEB", "1 2 3"},
     {"SOMPR1", "1 2 3 4 5 6 7"},

@@ -1,8 +1,9 @@
 // Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
 // the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
 // pivoting, then each load case solved in place in "B" with its residual figures; on a three-dimensional
-// body a Fourier series that cannot follow the pressure (its residual, or its convergence against the
-// series one lower) and nodal pressures that the rows do not hold are refused. A triangular factor with
+// body a Fourier series that cannot follow the pressure (its residual, its convergence against the series
+// one lower, or its orders q != 0 at the poles) and nodal pressures that the rows do not hold are refused,
+// and so is a figure that is not a finite number. A triangular factor with
 // an exact zero on its diagonal has no least-squares solution: the run stops before any is printed; one
 // whose diagonal falls to rounding beside its largest term is warned on the listing. Nodes on the axis of
 // a body solved for a harmonic m >= 1 keep a pressure of 0 outside the fit. The work vectors are sized to
@@ -44,6 +45,12 @@ constexpr int32_t kSeriesCannotFollow = 9;   // the Fourier series cannot follow
 constexpr int32_t kRowsDoNotHold = 10;       // the null-field rows do not hold the solved nodal pressures
 constexpr int32_t kSeriesChangeFigure = 11;  // the Fourier series and the series one lower differ by
 constexpr int32_t kSeriesNotConverged = 12;  // that difference above its bound: the run stops
+constexpr int32_t kPoleSpreadFigure = 13;    // the spread of the orders q != 0 round the series' poles
+constexpr int32_t kPoleSpreadRefused = 14;   // that spread above its bound: the run stops
+constexpr int32_t kOneTermResidual = 15;     // FOURIER 0 0: the residual above its bound, the run stops
+constexpr int32_t kNotFinite = 16;           // a figure of the fit is not a finite number: the run stops
+constexpr int32_t kUnweightedRows = 17;      // warning: rows whose weight cannot be formed keep the weight 1
+constexpr int32_t kNoTopRows = 18;           // the coupled series' top rows were not kept: the run stops
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
 // combination of the columns before it: the rows do not determine the unknowns. The sphere runs of the null
 // field and of the coupled formulation keep their diagonal above 5e-4 of the largest; the rows of two
@@ -120,13 +127,26 @@ std::vector<double> row_weights(int32_t rows) {
         int32_t nmax = 0;
         for (int32_t l = 1; l <= nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
         bessph(nmax, zebct2.k * r, aj, ay);
+        int32_t unweighted = 0;
         for (int32_t l = 1; l <= nterms; ++l) {
             const int32_t n = cnuct3.ideg(l), m = std::abs(cnuct3.iord(l));
             // log of |h_n(k R)| times the root-mean-square of P_n^m over the unit sphere,
             // sqrt((n + m)! / ((n - m)! (2n + 1))) up to a constant factor.
             const double logw = std::log(std::hypot(aj[n], ay[n])) +
                                 0.5 * (std::lgamma(n + m + 1.0) - std::lgamma(n - m + 1.0) - std::log(2.0 * n + 1.0));
-            if (std::isfinite(logw)) w[static_cast<std::size_t>(row0 + (o - 1) * nterms + l - 1)] = std::exp(-logw);
+            if (std::isfinite(logw))
+                w[static_cast<std::size_t>(row0 + (o - 1) * nterms + l - 1)] = std::exp(-logw);
+            else
+                ++unweighted;
+        }
+        // A size that overflows (a high degree at a small k R) leaves the row as assembled: said on the
+        // listing, the fit's own figures then judge the solution.
+        if (unweighted > 0) {
+            nwpage(3);
+            lvlctr.set_int(4, unweighted);
+            lvlctr.set_int(5, o);
+            lvlctr.set_real(6, static_cast<float>(zebct2.k * r));
+            vormsg(kKey, lunit.listing, kUnweightedRows);
         }
     }
     return w;
@@ -224,94 +244,95 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 
 // The mean residual of a load case's fit (SOLCN 5) is the root-mean-square over all the N rows of the
 // weighted system, the one that is solved: sqrt(|W (A x - b)|^2 / N). Every row carries a residual, not
-// only the first M (the first M entries of Q^H y are the fitted part, and the residual lives in the rows
-// M + 1 to N of that frame, spread over all N rows once turned back). The rows as assembled differ in scale by
-// many orders of magnitude (|h_n(kr)| of degree 8 near an origin is 1e9), so their unweighted mean would be
+// only the first M (the residual lives in the rows M + 1 to N of the frame of Q^H, spread over all N rows
+// once turned back). Unweighted, the rows' scales differ by many orders of magnitude, and the mean would be
 // the error of the largest rows alone.
 //
-// The relative residual of the weighted least-squares fit of load case L, |W (A x - b)| / |W b|, on the
-// terminal and the listing, and what it says of the solution of a three-dimensional body.
-//
-// A Fourier series cos(p theta) exp(-i q phi) about the origin holds the pressure of a wave off its axis
-// in its orders q up to Q only; the null-field rows of the orders above Q cannot be met, whatever the
-// coefficients, and the residual shows it. Measured on the spheres of 164 and 290 nodes (FOURIER 8 0 and
-// 2 0, waves at (90, 0) and (50, 20) degrees, ka 0.5 to pi): residuals 0.48 to 0.92 with the surface 53 to
-// 99 % off; every run within 2 % had at most 0.03 (the coarse 74-node sphere's pulsation 0.026, its mesh's
-// own 1.4 %). Refused above 0.1. A series too short in P, or in Q for the orders it has, still meets its
-// rows: its convergence judges it (judge_series).
-//
-// Nodal pressures: a residual that is not small says that the rows cannot hold the solved pressures. The
-// rows are integrated accurately wherever the origins are (null_field_parts; INTEGRAT 10 10 changes the
-// pressures in the fifth digit), and origins outside the body or too near its surface are refused before
-// any work (INIDAT 30); what the residual still judges is the mesh: the null-field rows of origins away from
-// the centre see the interpolation of the pressure on each element, which the Helmholtz rows meet, and where
-// the elements are too coarse for the wave, the two cannot be met together and the least-squares solution
-// follows neither. Measured on the spheres of 74 and 164 nodes (pulsating, and rigid in a wave at (60, 30)
-// degrees; ka 1, 2 and pi), against SOLVING HELMHOLT on the same mesh at ka 3.0 and 3.3 (the wave 7.2 % and
-// 1.25 % off) and the 290-node sphere (every run below 1.3 %):
-//
-// SOLVING NULLFIEL (MAXDEGRE 8, fifteen origins at 0.5 to 0.75 of the radius): 164 nodes 0.95 to 4.0 % at
-// residuals up to 0.015, the wave at ka pi 6.7 to 8.1 % (0.019 to 0.025); 74 nodes the wave at ka 2 11 to
-// 13 % (0.029), at ka pi 26 to 29 % (0.074 to 0.085). The option matrix's right runs reach 0.0194 (the
-// 74-node sphere oscillating, seven origins at half the radius, 4.2 % off). Refused above 0.025.
-//
-// The coupled formulation (the Helmholtz rows with the null-field rows, MAXDEGRE 4): its Helmholtz rows, met
-// closely, keep the residual lower than the null field's for the same fault, and the centre alone is as
-// right as the mesh lets it be (164 nodes: 2.7 % in the wave at ka pi, 0.87 % at ka 2; 74 nodes: 4.4 %
-// pulsating at ka pi, 13 % in the wave). Seven origins on the axes at 0.25 to 0.9 of the radius: every run at
-// ka 1, and the pulsation at ka pi, within 0.7 % of the centre's error or 1.6 times it, residuals up to
-// 0.0039; the wave on 164 nodes at ka pi 3.8 % (0.0026, 0.25 of the radius), 6.3 % (0.0053, half the radius),
-// 7.7 % (0.0074, 0.6), 9.1 % (0.017, 0.75), 12 % (0.033, 0.9); at ka 2 3.3 % (0.0075, 0.75) and 3.7 % (0.015,
-// 0.9); on 74 nodes 13 to 24 % (0.010 to 0.021). The option matrix's right runs reach 0.0034 (fifteen origins
-// at 0.75 of the 74-node sphere's radius in the wave at ka 1, 1.7 % off). Refused above 0.005. One origin
-// off the centre does the same (164 nodes, the wave at ka pi: 3.3 % at z = 0.25 with 3.8e-3, 5.6 % at 0.5
-// with 6.8e-3, 8.6 % at 0.75 with 0.022). The centre alone (the default origin) adds nothing to the mesh's
-// error, so its residual is the mesh's own (0.0105 on 74 nodes in the wave at ka pi, the most measured):
-// refused above 0.06 only, which no measured run reached.
+// The relative residual of the weighted fit of load case L, |W (A x - b)| / |W b|, is printed, and judges
+// the solution of a three-dimensional body (the figures measured for each limit are in the README):
+// - A Fourier series holds the pressure in its orders q up to Q only: the null-field rows of the orders
+//   above Q cannot be met, whatever the coefficients. A series too short in P, or in Q for the orders it
+//   has, still meets its rows: its convergence judges it (judge_series).
+// - The series of one term (FOURIER 0 0) holds a constant pressure. A pressure that is not constant leaves
+//   its rows of degree 1 and above unmet in proportion to its part that is not constant, which is then the
+//   error of the constant: the limit is that of the series' convergence.
+// - Nodal pressures: the rows are integrated accurately wherever the origins are, and origins outside the
+//   body or too near its surface are refused before any work; what the residual still judges is a mesh
+//   too coarse for the wave where the origins see it, whose null-field rows and nodal pressures (or
+//   Helmholtz rows) cannot then be met together. The coupled formulation's Helmholtz rows, met closely,
+//   keep its residual lower than the null field's for the same fault; from the centre alone it adds nothing
+//   to the mesh's own error, and only a residual no right run reaches is refused.
 constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 0.005, kCentreRefused = 0.06;
+constexpr double kOneTermRefused = 0.01;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
     nwpage(lines);
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
-    vormsg(kKey, lunit.term_out, num);  // messages: SOLCN 8 11
-    vormsg(kKey, lunit.listing, num);   // messages: SOLCN 8 11
+    vormsg(kKey, lunit.term_out, num);  // messages: SOLCN 8 11 13
+    vormsg(kKey, lunit.listing, num);   // messages: SOLCN 8 11 13
 }
+
+// A figure of load case L's fit that is not a finite number (terms of the system or of its right-hand side
+// that are not) passes no comparison: the run stops.
+[[noreturn]] void not_finite(int32_t l) {
+    lvlctr.set_int(4, l);
+    fatal_message(kKey, kNotFinite, kRefusedExit, FatalUnits::terminal_listing, 3);
+}
+
+// Message NUM (a refusal) with load case L, FIGURE and its bound LIMIT.
+[[noreturn]] void refuse_figure(int32_t num, int32_t l, double figure, double limit, int32_t lines) {
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(figure));
+    lvlctr.set_real(6, static_cast<float>(limit));
+    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, lines);  // messages: SOLCN 9 10 12 14 15
+}
+
+bool one_term_series() { return zebct3.pressure_form == kFourier && zebct3.fourier_p == 0 && zebct3.fourier_q == 0; }
 
 void fit_residual(int32_t l, double relative) {
     case_figure(kFitResidual, l, relative, 1);
+    if (!std::isfinite(relative)) not_finite(l);
     if (zebct3.geometry != kGeometry3D) return;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
     if (series && zebct3.formulation == kCoupling) return;
-    const double limit = series                            ? kSeriesRefused
+    const bool one_term = series && one_term_series();
+    const double limit = one_term                          ? kOneTermRefused
+                         : series                          ? kSeriesRefused
                          : zebct3.formulation != kCoupling ? kNodalRefused
                          : centre_alone_origin()           ? kCentreRefused
                                                            : kCoupledRefused;
-    if (!(relative > limit)) return;
-    lvlctr.set_int(4, l);
-    lvlctr.set_real(5, static_cast<float>(relative));
-    lvlctr.set_real(6, static_cast<float>(limit));
-    if (series) fatal_message(kKey, kSeriesCannotFollow, kRefusedExit, FatalUnits::terminal_listing, 5);
-    fatal_message(kKey, kRowsDoNotHold, kRefusedExit, FatalUnits::terminal_listing, 5);
+    if (relative <= limit) return;
+    if (one_term) refuse_figure(kOneTermResidual, l, relative, limit, 6);
+    if (series) refuse_figure(kSeriesCannotFollow, l, relative, limit, 5);
+    refuse_figure(kRowsDoNotHold, l, relative, limit, 5);
 }
 
 // ---- Judging a Fourier series on a three-dimensional body ----
 //
 // A residual cannot judge a series that meets the null-field rows but not the pressure: the rows of each
 // azimuthal order q are about as many as the series' unknowns of that order (MAXDEGRE 8 leaves 9 - |q| of
-// them for P + 1 unknowns), so a series too short in P still meets them closely (FOURIER 2 0 on the 290-node
-// sphere in a wave along z at ka 0.5: residual 0.016, the pressures of FOURIER 1 0 12.5 % away). The series
-// is judged by its convergence: the same rows are solved again for the series one lower in each index that
-// is not 0 (P - 1, Q - 1), and the nodal pressures of both are compared; their largest difference, relative
-// to the largest nodal pressure, bounds what the last terms bring. Null field: the lower series' columns are
-// a part of "A". Coupled formulation: its null-field rows are those of "A" less what the terms above the
-// lower series added to them (bn2df1 keeps those apart); the Helmholtz rows are the same. A series of one
-// term (FOURIER 0 0) has no lower series: it is compared with none, the null field's pressures with 0, the
-// coupled ones with those of the Helmholtz rows alone. Refused above kSeriesChange, with the figure
-// (measured figures in the README).
+// them for P + 1 unknowns), so a series too short in P still meets them closely. The series is judged by
+// its convergence: the same rows are solved again for the series one lower in each index that is not 0
+// (P - 1, Q - 1), and the nodal pressures of both are compared; their largest difference, relative to the
+// largest nodal pressure, bounds what the last terms bring. Null field: the lower series' columns are a
+// part of "A". Coupled formulation: its null-field rows are those of "A" less what the terms above the
+// lower series added to them (bn2df1 keeps those apart); the Helmholtz rows are the same, and FOURIER 0 0
+// is compared with the Helmholtz rows alone. The null field's FOURIER 0 0 has no lower series: its
+// residual judges it (fit_residual). Refused above kSeriesChange.
 constexpr double kSeriesChange = 0.01;
+
+// What the convergence cannot see: the orders q != 0 of a pressure vanish at the poles of the series (the
+// z axis through the coordinate origin) like sin^|q|(theta), while a cosine series in theta keeps a value
+// there, its own for each q (cos(p theta) is even about the pole, and the order q = 1 of the pressure is
+// odd). Near a pole the series then varies round the axis where the pressure does not, by an error that
+// the series one lower shares, and that no more terms in P remove fast. Measured where it is largest: at
+// each pole the root-mean-square round the axis of the series' orders q != 0, relative to the largest nodal
+// pressure; the pressure being one value at the pole, this is a lower bound of the series' root-mean-square
+// error round it. Refused above kPoleSpread.
+constexpr double kPoleSpread = 0.01;
 
 bool judged_series() {
     return zebct3.geometry == kGeometry3D && zebct3.pressure_form == kFourier &&
@@ -329,7 +350,7 @@ struct LowerSeries {
 
 LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const std::vector<int32_t>& kept) {
     LowerSeries s;
-    if (!judged_series()) return s;
+    if (!judged_series() || (zebct3.formulation == kNullField && one_term_series())) return s;
     s.active = true;
     const int32_t qmax = zebct3.fourier_q;
     if (zebct3.formulation == kNullField) {
@@ -341,18 +362,21 @@ LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const 
         for (std::size_t c = 0; c < s.cols.size(); ++c)
             std::copy_n(matri1.ptr + int64_t{s.cols[c]} * rows, rows, s.a.data() + c * static_cast<std::size_t>(rows));
     } else {
-        // "A" holds its fitted columns first (gather_columns); the top rows follow the node numbers.
+        // "A" holds its fitted columns first (gather_columns); the top rows follow the node numbers. Without
+        // them the lower series would be the series itself, and the check would pass whatever the series.
         s.ncols = static_cast<int32_t>(kept.size());
         s.a.assign(matri1.ptr, matri1.ptr + int64_t{rows} * s.ncols);
         std::vector<dcomplex>& top = series_top_rows();
         const int64_t nf = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
-        if (static_cast<int64_t>(top.size()) == nf * zebct3.n) {
-            for (int32_t c = 0; c < s.ncols; ++c) {
-                const dcomplex* t = top.data() + int64_t{kept[static_cast<std::size_t>(c)] - 1} * nf;
-                for (int64_t r = 0; r < nf; ++r)
-                    s.a[static_cast<std::size_t>(int64_t{c} * rows + row0 + r)] -=
-                        weight[static_cast<std::size_t>(row0 + r)] * t[r];
-            }
+        if (static_cast<int64_t>(top.size()) != nf * zebct3.n) {
+            nwpage(3);
+            fatal_message(kKey, kNoTopRows, kRefusedExit, FatalUnits::terminal_listing, 3);
+        }
+        for (int32_t c = 0; c < s.ncols; ++c) {
+            const dcomplex* t = top.data() + int64_t{kept[static_cast<std::size_t>(c)] - 1} * nf;
+            for (int64_t r = 0; r < nf; ++r)
+                s.a[static_cast<std::size_t>(int64_t{c} * rows + row0 + r)] -=
+                    weight[static_cast<std::size_t>(row0 + r)] * t[r];
         }
         top.clear();
         top.shrink_to_fit();
@@ -365,10 +389,22 @@ LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const 
     return s;
 }
 
+// The largest modulus of P; not a number when one of them is not finite.
 double largest_modulus(const std::vector<dcomplex>& p) {
     double m = 0.0;
-    for (const dcomplex& v : p) m = std::max(m, std::abs(v));
+    for (const dcomplex& v : p) {
+        const double a = std::abs(v);
+        if (!std::isfinite(a)) return std::numeric_limits<double>::quiet_NaN();
+        m = std::max(m, a);
+    }
     return m;
+}
+
+// FIGURE relative to the largest nodal pressure LARGEST (0 when both are 0).
+double relative_to(double figure, double largest) {
+    if (!std::isfinite(figure) || !std::isfinite(largest)) return std::numeric_limits<double>::quiet_NaN();
+    if (largest > 0.0) return figure / largest;
+    return figure > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 // The nodal pressures of the unknowns X (the Fourier coefficients of the null field, the nodal pressures of
@@ -403,19 +439,46 @@ double lower_series_difference(LowerSeries& s, const dcomplex* x, std::vector<dc
     const std::vector<dcomplex> high = nodal_pressures(x), lower = nodal_pressures(low.data());
     std::vector<dcomplex> diff(high.size());
     for (std::size_t i = 0; i < high.size(); ++i) diff[i] = high[i] - lower[i];
-    const double largest = largest_modulus(high);
-    return largest > 0.0 ? largest_modulus(diff) / largest : 0.0;
+    return relative_to(largest_modulus(diff), largest_modulus(high));
 }
 
 // The judgement of load case L's series: FIGURE on the terminal and the listing, and the run stopped when
 // it is above kSeriesChange.
 void judge_series(int32_t l, double figure) {
     case_figure(kSeriesChangeFigure, l, figure, 2);
-    if (!(figure > kSeriesChange)) return;
-    lvlctr.set_int(4, l);
-    lvlctr.set_real(5, static_cast<float>(figure));
-    lvlctr.set_real(6, static_cast<float>(kSeriesChange));
-    fatal_message(kKey, kSeriesNotConverged, kRefusedExit, FatalUnits::terminal_listing, 6);
+    if (!std::isfinite(figure)) not_finite(l);
+    if (figure > kSeriesChange) refuse_figure(kSeriesNotConverged, l, figure, kSeriesChange, 6);
+}
+
+// The null field's series with orders q != 0 is judged at its poles too.
+bool poles_judged() { return judged_series() && zebct3.formulation == kNullField && zebct3.fourier_q > 0; }
+
+// The spread round the poles of the orders q != 0 of the series X (at theta = 0 and pi, cos(p theta) is 1
+// and (-1)^p): the larger root-mean-square of the two, relative to the largest nodal pressure.
+double pole_spread(const dcomplex* x) {
+    const int32_t pmax = zebct3.fourier_p, qmax = zebct3.fourier_q;
+    double spread = 0.0;
+    for (const double pole : {1.0, -1.0}) {
+        double sum = 0.0;
+        for (int32_t q = -qmax; q <= qmax; ++q) {
+            if (q == 0) continue;
+            dcomplex c{};
+            double sign = 1.0;
+            for (int32_t p = 0; p <= pmax; ++p, sign *= pole) c += sign * x[(2 * qmax + 1) * p + q + qmax];
+            sum += std::norm(c);
+        }
+        if (!std::isfinite(sum)) return std::numeric_limits<double>::quiet_NaN();
+        spread = std::max(spread, std::sqrt(sum));
+    }
+    return relative_to(spread, largest_modulus(nodal_pressures(x)));
+}
+
+// The judgement of load case L's series at its poles: FIGURE on the terminal and the listing, and the run
+// stopped when it is above kPoleSpread.
+void judge_poles(int32_t l, double figure) {
+    case_figure(kPoleSpreadFigure, l, figure, 2);
+    if (!std::isfinite(figure)) not_finite(l);
+    if (figure > kPoleSpread) refuse_figure(kPoleSpreadRefused, l, figure, kPoleSpread, 7);
 }
 
 }  // namespace
@@ -483,10 +546,15 @@ void solcn() {
         zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
         double weighted_residual = 0.0;
         for (int32_t i = 0; i < n; ++i) weighted_residual += std::norm(rsd[static_cast<std::size_t>(i)]);
-        fit_residual(l, weighted_rhs > 0.0 ? std::sqrt(weighted_residual / weighted_rhs) : 0.0);
+        // A right-hand side of 0 has the solution 0 and no residual; one that is not finite, no figure.
+        const double relative = weighted_rhs > 0.0    ? std::sqrt(weighted_residual / weighted_rhs)
+                                : weighted_rhs == 0.0 ? 0.0 * weighted_residual
+                                                      : std::numeric_limits<double>::quiet_NaN();
+        fit_residual(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
         if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
+        if (poles_judged()) judge_poles(l, pole_spread(b));
         nwpage(2);
         lvlctr.set_int(4, l);
         lvlctr.set_real(5, static_cast<float>(n > 0 ? std::sqrt(weighted_residual / n) : 0.0));

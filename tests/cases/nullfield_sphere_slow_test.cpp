@@ -182,15 +182,12 @@ int occurrences(const std::string& s, const std::string& text) {
 }
 
 // A Fourier series about the centre holds the pressure of a wave along its axis, but one off the axis only as
-// far as its orders q and its cosines in theta reach. Each load case prints its relative residual and the
-// difference of its nodal pressures from those of the series one lower in P and Q (SOLCN 8, 11); a residual
-// above 0.1 (the orders q of the wave beyond Q, SOLCN 9) or a difference above 1 % (SOLCN 12) stops the run.
-// Measured (the pulsation, case 1, never refused): along the axis, FOURIER 8 0 on 164 nodes, 0.19 %; FOURIER
-// 6 2 on 290 nodes in a wave along x, ka 0.5, difference 9.4 % (exit 0 and 11 % off before); FOURIER 5 3 there
-// 0.81 % and 1.7 % off (13.6 % before: the node at the pole took its series at phi = 0), the same under +IWT;
-// FOURIER 8 0 at (50,
-// 20) degrees, residual 0.66 (warned, 76 % off, before); FOURIER 2 0 along the axis, ka 1, difference 31 %
-// (warned, 5.6 % off, before).
+// far as its orders q and its cosines in theta reach. Each load case prints its relative residual, the
+// difference of its nodal pressures from those of the series one lower in P and Q and, with orders q != 0,
+// their spread round the poles (SOLCN 8, 11, 13); a residual above 0.1 (the orders q of the wave beyond Q,
+// SOLCN 9), a difference above 1 % (SOLCN 12) or a spread above 1 % (SOLCN 14) stops the run. The
+// pulsation (case 1) passes every check. FOURIER 5 3 in the wave along x at ka 0.5 converges (difference
+// 0.81 %) but keeps 14 % of spread at the poles, and was 1.9 % off at the nodes next to them.
 TEST(NullFieldSphere, FourierSeriesThatDoesNotHoldThePressureIsRefused) {
     NullRun axial{"FOURIER 8 0, wave along the axis, ka 1", false, true, 1.0, 0.0, 0.0, ""};
     NullRun short_q{"FOURIER 6 2 on 290 nodes, wave along x, ka 0.5", false, true, 0.5, 90.0, 0.0, "", 0, 6, 2, 4};
@@ -203,21 +200,25 @@ TEST(NullFieldSphere, FourierSeriesThatDoesNotHoldThePressureIsRefused) {
         NullRun run;
         int refusal;       // SOLCN message that stops the run, 0 for none
         double tolerance;  // of the wave's pressure when it runs, about twice the error measured
-    } cases[] = {{axial, 0, 6e-3},       {short_q, 12, 0.0}, {pole, 0, 3.4e-2},
-                 {pole_plus, 0, 3.4e-2}, {no_q, 9, 0.0},     {short_p, 12, 0.0}};
+    } cases[] = {{axial, 0, 6e-3},     {short_q, 12, 0.0}, {pole, 14, 0.0},
+                 {pole_plus, 14, 0.0}, {no_q, 9, 0.0},     {short_p, 12, 0.0}};
     const std::string residual = "relative least-squares residual";
     const std::string difference = "FOURIER series against the one lower in P and Q, difference";
+    const std::string spread = "orders q != 0 of the FOURIER series at its poles, spread";
     for (auto c : cases) {
         SCOPED_TRACE(c.run.name);
         c.run.may_be_refused = true;
         const Result r = run(c.run);
         ASSERT_EQ(r.exit_code, c.refusal != 0 ? 3 : 0) << r.terminal;
-        // The pulsation (case 1) passes both checks; the wave's figures follow, then its refusal.
+        // The pulsation (case 1) passes the checks; the wave's figures follow, then its refusal.
         EXPECT_EQ(occurrences(r.listing, residual), c.refusal == 9 ? 3 : 2) << r.listing;
         EXPECT_EQ(occurrences(r.terminal, difference), c.refusal == 9 ? 1 : 2) << r.terminal;
+        const bool orders = c.run.fourier_q > 0;
+        EXPECT_EQ(occurrences(r.terminal, spread), !orders ? 0 : c.refusal == 12 ? 1 : 2) << r.terminal;
         if (c.refusal != 0) {
-            const char* why = c.refusal == 9 ? "the FOURIER series of the surface does not follow the pressure"
-                                             : "the series has not converged";
+            const char* why = c.refusal == 9    ? "the FOURIER series of the surface does not follow the pressure"
+                              : c.refusal == 12 ? "the series has not converged"
+                                                : "do not vanish at the poles";
             EXPECT_EQ(occurrences(r.terminal, why), 1) << r.terminal;
             continue;
         }

@@ -157,11 +157,16 @@ inline const std::vector<Word>& words() {
 //                r cos(theta) leaves at theta = pi / 2
 //   series       with SOLVING COUPLING, PRESSURE FOURIER 8 0 (MAXDEGRE 8; a meridian 8 0 with MAXDEGRE 20)
 //   seriesq      with SOLVING COUPLING, PRESSURE FOURIER 6 2 (MAXDEGRE 8), orders q != 0 in the series
+//   series53     with SOLVING NULLFIEL on a three-dimensional body, FOURIER 5 3 (MAXDEGRE 8)
+//   series00     with SOLVING NULLFIEL, FOURIER 0 0: the series of one term, a constant
+//   lowka        ka = 0.5
+//   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",   "nodisp",       "fine",
-    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",   "planeorigins", "rounded",
-    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",  "series",       "seriesq",
-    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin"};
+    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
+    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
+    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins",
+    "equator",      "series",     "seriesq",      "axisnear",    "axisedge",        "surfaceorigins",
+    "skinorigins",  "planeskin",  "series53",     "series00",    "lowka",           "xwave"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -390,6 +395,7 @@ inline Point wave_direction(const Options& o) {
     };
     if (o.load() == Load::kPlugin) return {-1.0, 0.0, 0.0};
     if (o.has("axialwave")) return {0.0, 0.0, 1.0};
+    if (o.has("xwave")) return {1.0, 0.0, 0.0};
     if (o.oblique()) return dir(60.0, 0.0);
     if (o.axisymmetric()) return {0.0, 0.0, 1.0};
     if (o.load_plane()) return dir(90.0, 30.0);
@@ -497,15 +503,19 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(o.has("irregular") ? kPi : kKa, kRadius);
+    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : kKa, kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
 }
 
-// The FOURIER sizes of the null-field pressure: P 5, Q 3 on a three-dimensional body (MAXDEGRE 8 gives the
-// order 3 as many rows as unknowns), P 8, Q 0 on a meridian.
-inline int fourier_p(const Options& o) { return o.has("fewrows") ? 6 : o.axisymmetric() ? 8 : 6; }
-inline int fourier_q(const Options& o) { return o.has("fewrows") ? 3 : o.axisymmetric() ? 0 : 2; }
+// The FOURIER sizes of the null-field pressure: P 6, Q 2 on a three-dimensional body unless a modifier
+// chooses, P 8, Q 0 on a meridian.
+inline int fourier_p(const Options& o) {
+    return o.has("fewrows") ? 6 : o.has("series53") ? 5 : o.has("series00") ? 0 : o.axisymmetric() ? 8 : 6;
+}
+inline int fourier_q(const Options& o) {
+    return o.has("fewrows") ? 3 : o.has("series53") ? 3 : o.has("series00") ? 0 : o.axisymmetric() ? 0 : 2;
+}
 
 inline std::string formulation_commands(const Options& o) {
     std::ostringstream s;

@@ -107,6 +107,15 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory wave surface axialwave", right(0.029)},
         {"3d nullfourier memory pulsating surface fine", right(0.0047)},
         {"3d nullfourier memory pulsating surface fewrows", refused("INIDAT", 24)},
+        // A wave off the series' axis leaves in FOURIER 5 3 orders q != 0 that keep a value at the poles, which
+        // the series one lower shares (SOLCN 14); along the axis it has none. FOURIER 0 0 holds the pulsation,
+        // judged by its residual, and refuses a pressure that is not constant (SOLCN 15).
+        {"3d nullfourier memory wave surface series53 lowka xwave", refused("SOLCN", 14)},
+        {"3d nullfourier memory wave surface series53 lowka", refused("SOLCN", 14)},
+        {"3d nullfourier memory wave surface series53 lowka axialwave", right(0.014)},
+        {"3d nullfourier memory pulsating surface series00 fine", right(0.003)},
+        {"3d nullfourier memory pulsating imp-average series00 fine", right(0.006)},
+        {"3d nullfourier memory wave surface series00 fine", refused("SOLCN", 15)},
         {"axi nullquad memory wave surface", right(0.0024)},
         {"axi nullfourier memory pulsating surface +iwt", right(3.7e-05)},
         {"obl1 nullquad memory wave surface", right(0.00069)},

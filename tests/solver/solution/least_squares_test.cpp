@@ -1,6 +1,7 @@
 // The least-squares solution of an over-determined system (solcn) on systems whose rows are all weighted
 // alike (no null-field origin): a random full-rank tall system against the solution of its normal
-// equations, a square system, whose residual is exactly zero, and a system whose mean residual is known.
+// equations, a square system, whose residual is exactly zero, a system whose mean residual is known, a
+// right-hand side that is not a number, and a row whose weight cannot be formed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +127,39 @@ TEST_F(LeastSquares, MeanResidualAveragesEveryRow) {
     solcn();
     EXPECT_NEAR(b(1, 1).real(), 2.0, 1e-14);
     EXPECT_NEAR(printed_residual(), std::sqrt(2.0 / 3.0), 1e-4) << zebtest::line_with(listing(), "mean least");
+}
+
+// A right-hand side that holds a term that is not a number makes every figure of its fit one: no comparison
+// may pass it, whatever the geometry (it passed every check, and the run ended with exit 0).
+TEST_F(LeastSquares, AFitThatIsNotANumberStopsTheRun) {
+    make(40, 15, 11u);
+    matri9.b.ptr[7] = cd(std::nan(""), 0.0);
+    EXPECT_EXIT(solcn(), ::testing::ExitedWithCode(3), "");
+    EXPECT_NE(listing().find("the least-squares solution is not a finite number"), std::string::npos) << listing();
+    EXPECT_NE(terminal().find("the least-squares solution is not a finite number"), std::string::npos);
+}
+
+// A null-field row whose weight cannot be formed (the size of its wave function overflows: degree 80 at
+// k R = 1e-6) keeps the weight 1 as assembled, and the listing says so (it was silent).
+TEST_F(LeastSquares, ARowLeftUnweightedIsSaidOnTheListing) {
+    const int32_t n = 40, m = 15;
+    make(n, m, 3u);
+    zebct3.nf_rows = n;
+    cnuct3.norigins = 1;
+    for (int32_t l = 1; l <= n; ++l) {
+        cnuct3.ideg(l) = l == 1 ? 80 : 1;
+        cnuct3.iord(l) = 0;
+    }
+    for (int32_t c = 1; c <= 3; ++c) cnuct2.orig(c, 1) = 0.0f;
+    for (int32_t i = 1; i <= m; ++i) {
+        xyzpt1.xyz(1, i) = 1.0f;
+        xyzpt1.xyz(2, i) = xyzpt1.xyz(3, i) = 0.0f;
+    }
+    zebct2.k = 1.0e-6;
+    solcn();
+    EXPECT_NE(listing().find(" Warning: 1 null-field rows of origin 1  keep the weight 1"), std::string::npos)
+        << listing();
+    EXPECT_NE(listing().find("is not a finite number"), std::string::npos);
 }
 
 }  // namespace
