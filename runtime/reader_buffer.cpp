@@ -7,6 +7,7 @@
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
+#include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -65,7 +66,42 @@ LineCount& count_of(int32_t lu) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Gets the next input line as 80 characters; false at the end of the input.
+// The column (1-based) of the first character past column 80 that reading the line as 80 characters would
+// lose, 0 when there is none. Past column 80 may stand blanks, tabs and a comment that stays open to the
+// end of the line; a star there that closes a comment would change what the first 80 columns mean (a
+// comment line skipped or an empty record), and is refused like any other text.
+std::size_t lost_column(std::string_view line) {
+    if (line.size() <= kLineChars) return 0;
+    bool open = false;  // a comment is open, as the comment rule reads the line
+    for (std::size_t i = 0; i < kLineChars; ++i)
+        if (line[i] == '*') open = !open;
+    for (std::size_t i = kLineChars; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '*') {
+            if (open) return i + 1;
+            open = true;
+        } else if (!open && c != ' ' && c != '\t') {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// A line with text past column 80 ends the run (RDBUF 2) naming the file, the line NUMBER and the column:
+// the values there would be lost, or would change what the first 80 columns mean.
+void refuse_long_line(std::string_view line, int64_t number) {
+    const std::size_t column = lost_column(line);
+    if (column == 0) return;
+    constexpr int kLastWord = 104;  // the last message word of lvlctr
+    const int next = put_counted_text(4, rio::unit_path(lunit.read_unit), (kLastWord - 2 - 4 - 1) / 2);
+    lvlctr.set_int(next, static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX)));
+    lvlctr.set_int(next + 1, static_cast<int32_t>(std::min<std::size_t>(column, INT32_MAX)));
+    // messages: RDBUF 2
+    fatal_message("RDBUF", 2, kRefusedExit, FatalUnits::terminal_listing, 4);
+}
+
+// Gets the next input line as 80 characters (a line read from a unit with text past them is refused);
+// false at the end of the input.
 bool next_line(std::string& line) {
     if (gksctr.dialog > 0 && lunit.read_unit == lunit.term_in) {
         int32_t status = 0, length = 0;
@@ -78,6 +114,7 @@ bool next_line(std::string& line) {
     } else {
         count_of(lunit.read_unit).lines += 1;
         reader_detail::refuse_nul(line, count_of(lunit.read_unit).lines);
+        refuse_long_line(line, count_of(lunit.read_unit).lines);
     }
     // A tab separates cells as a blank does.
     std::replace(line.begin(), line.end(), '\t', ' ');

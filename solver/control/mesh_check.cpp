@@ -399,12 +399,20 @@ void chk3d(const MeshView& m) {
 
 void chkaxi(const MeshView& m) {
     constexpr int32_t kNotALine = 1, kBrokenChain = 2, kNodeInNoElement = 3, kNegativeRadius = 4;
-    constexpr int32_t kFlatMeridian = 5;
+    constexpr int32_t kFlatMeridian = 5, kThirdCoordinate = 6;
     // A meridian is given as (radius x, axial coordinate y, 0). Nodes that all have y = 0 lie on one
     // plane across the axis: the nodes were given as (r, 0, z), and every integral would vanish.
     bool flat = m.nn > 0;
     for (int32_t i = 1; i <= m.nn && flat; ++i) flat = m.x(2, i) == 0.0f;
     if (flat) fatal_message("CHKAXI", kFlatMeridian, kRefusedExit, FatalUnits::terminal_listing, 3);
+    // The third value of a meridian node's record is not used: one other than 0 is a value that would be
+    // dropped (the next node's radius on a record of two nodes, "r1 z1 r2").
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        if (m.x(3, i) == 0.0f) continue;
+        lvlctr.set_int(4, i);
+        lvlctr.set_real(5, m.x(3, i));
+        fatal_message("CHKAXI", kThirdCoordinate, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
     // The first coordinate of a meridian node is its radius: below 0 the rings and their tables would
     // be built on a negative count of wavelengths.
     for (int32_t i = 1; i <= m.nn; ++i) {

@@ -225,6 +225,10 @@ TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
         {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
         {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
          "Line 1  of the command file holds a NUL character"},
+        // The wave's phi 30 starting in column 80 was read as 3.
+        {"a value across column 80",
+         edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 0" + std::string(76, ' ') + "30\n"),
+         "Line 21 has text in column 81 past the 80 columns"},
     });
 }
 
@@ -260,7 +264,22 @@ TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
          "values that the command SELFDIFF did not read:"},
         {"a node after the end of the list", edit(h, "0 -1 0\n\n", "0 -1 0\n\n0 -2 0\n"),
          "Line 12 : values that the command NODES    did not read:"},
+        // A node record holds one node: the values after its coordinates were taken for two numbers that
+        // nothing reads, or became the next node's.
+        {"two nodes on one record", edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 0 1 0 0\n*\n"),
+         "Line 7 : values that the command NODES    did not read:"},
+        {"a fourth value on a node record", edit(h, "1 0 0\n", "1 0 0 7\n"),
+         "Line 8 : values that the command NODES    did not read:"},
+        {"two meridian nodes on one record", edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 1 0\n*\n"),
+         "Line 7 : values that the command NODES    did not read:"},
+        {"a meridian node and the next one's radius", edit(h, "0.7071 0.7071 0\n", "0.7071 0.7071 1\n"),
+         "Meridian node 2 has a third value"},
+        {"two elements on one record", edit(h, "1 2 3\n3 4 5\n", "1 2 3 3 4 5\n*\n"),
+         "does not have the node count of its type"},
     });
+    // The values are named as they stand after the node's coordinates.
+    const Outcome nodes = run(edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 0 1 0 0\n*\n"));
+    EXPECT_THAT(nodes.terminal, HasSubstr("    1 0 0 "));
     // The values are named, decimal comma and all.
     const Outcome r = run(edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"));
     EXPECT_THAT(r.terminal, HasSubstr("    73 "));
@@ -322,6 +341,11 @@ TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
          "NUMBER 2 0 0 0.3 0 0 -0.3 CLOSENOD DESACTIV\n"},
         {"IMPEDANC reference node", impedance, "REFERENC\nVELOCITY NODE\n3\n", "REFERENC VELOCITY NODE 3\n"},
         {"SELFDIFF pairs", self, "1 2\n1 2\n", "1 2 1 2\n"},
+        // Past column 80 only blanks, tabs and a comment running to the end of the line; a line's end in CR LF.
+        {"blanks, tabs and a comment past column 80", h, "FREQUENC\n100\n",
+         "FREQUENC" + std::string(75, ' ') + "\t \n100 * in Hz" + std::string(75, ' ') + "(a note past column 80)\n"},
+        {"a title line past column 80", h, "* meridian\n", "* meridian" + std::string(75, ' ') + "and more title\n"},
+        {"CR LF line ends", h, "NODES\n0 1 0\n", "NODES\r\n0 1" + std::string(76, ' ') + "0\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -255,20 +255,29 @@ TEST(ZeblgInputs, OnlyTheListingIsWritten) {
 
 // The checker reads the command file with the solver's readers: values left on a record go to the next
 // read of the same command (the wave count and its wave on one record), and numbers that no read took stop
-// it as they stop the solver (a decimal comma).
+// it as they stop the solver (a decimal comma, a second node on a node record).
 TEST(ZeblgInputs, ValuesOnRecordsAreReadAsTheSolverReadsThem) {
     std::string one_record = commands("");
     one_record.replace(one_record.find("PLANEWAV\n1\n"), 11, "PLANEWAV\n1 ");
     std::string comma = commands("");
     comma.replace(comma.find("FREQUENC\n100\n"), 13, "FREQUENC\n100,5\n");
-    for (const auto& [text, code] : {std::pair{one_record, 0}, std::pair{comma, 3}}) {
+    std::string two_nodes = commands("");
+    two_nodes[two_nodes.find('\n', two_nodes.find("NODES\n") + 6)] = ' ';
+    struct Row {
+        std::string text;
+        int code;
+        std::string refusal, shown;  // the message and the values it names
+    };
+    for (const Row& row :
+         {Row{one_record, 0, "", ""}, Row{comma, 3, "values that the command FREQUENC did not read:", "    5 "},
+          Row{two_nodes, 3, "values that the command NODES    did not read:", ""}}) {
         zebtest::TempDir dir;
-        zebtest::write_file("case.zeb", text);
+        zebtest::write_file("case.zeb", row.text);
         const auto r = run_checker();
-        EXPECT_EQ(r.exit_code, code) << r.out << r.err;
-        if (code == 3) {
-            EXPECT_THAT(r.out, HasSubstr("values that the command FREQUENC did not read:"));
-            EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr("    5 "));
+        EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+        if (row.code == 3) {
+            EXPECT_THAT(r.out, HasSubstr(row.refusal));
+            EXPECT_THAT(zebtest::read_file("case.lst"), HasSubstr(row.shown));
         }
     }
 }

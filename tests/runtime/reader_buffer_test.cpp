@@ -1,5 +1,7 @@
-// Lines, records and cells: comments, "?" answers, continuation, separators (tabs too), case folding, long lines
-// and cells, buffer overflow, end of input, and the command-line words that start-up places first.
+// Lines, records and cells: comments, "?" answers, continuation, separators (tabs too), case folding, the 80
+// columns of a line, long cells, buffer overflow, end of input, and the command-line words that start-up places first.
+#include <gmock/gmock.h>
+
 #include <string>
 #include <vector>
 
@@ -50,7 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FoldsLetters",
                  {"freq 1e3 xYz"},
                  {{kCellSep, 4, "FREQ"}, {kCellSep, 3, "1E3"}, {kCellEnd, 3, "XYZ"}, kEofCell}},
-        LineCase{"LineCutAtEighty", {std::string(78, ' ') + "ABC"}, {{kCellEnd, 2, "AB"}, kEofCell}},
+        // A line is read in its first 80 columns; past them may stand blanks, tabs and a comment that stays
+        // open to the end of the line.
+        LineCase{"EightyColumns", {std::string(78, ' ') + "AB"}, {{kCellEnd, 2, "AB"}, kEofCell}},
+        LineCase{"BlanksAndTabsPastEighty", {std::string(78, ' ') + "AB  \t \t"}, {{kCellEnd, 2, "AB"}, kEofCell}},
+        LineCase{
+            "CommentOpenedPastEighty", {std::string(78, ' ') + "AB * a note, 3 4"}, {{kCellEnd, 2, "AB"}, kEofCell}},
+        LineCase{"CommentRunningPastEighty",
+                 {"1 * a note" + std::string(70, ' ') + "that goes on, 3 4"},
+                 {{kCellEnd, 1, "1"}, kEofCell}},
         LineCase{"LongCellKeepsTwentyFourCharacters",
                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZ12 NEXT"},
                  {{kCellSep, 28, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {kCellEnd, 4, "NEXT"}, kEofCell}},
@@ -107,6 +117,41 @@ TEST_F(ReaderTest, RecordThatJustFitsIsKept) {
     zeb::inichr();
     EXPECT_EQ(cells, (std::vector<CellOut>{{kCellEnd, 19, std::string(19, 'A')}, kEofCell}));
     EXPECT_EQ(terminal(), "");
+}
+
+// A line with other text past column 80 ends the run naming the file, the line and the column: the text
+// would be lost (the third coordinate, a continuation mark, the answer after a "?"), or would change what
+// the first 80 columns mean (a star closing their comment).
+TEST_F(ReaderTest, TextPastColumnEightyEndsTheRun) {
+    const std::string to80(78, ' ');
+    struct Case {
+        const char* what;
+        std::string line;
+        int column;
+    };
+    for (const Case& c :
+         {Case{"a value", "1 2" + std::string(77, ' ') + "3", 81},
+          Case{"a value after blanks and a tab", to80 + "AB \t 7", 84}, Case{"a continuation mark", to80 + "AB&", 81},
+          Case{"an answer after a question mark", to80 + "AB?C", 81},
+          Case{"a star closing a comment", "1 *" + std::string(80, ' ') + "* 2", 84},
+          Case{"a star closing a comment line", "*" + std::string(79, ' ') + "*", 81}}) {
+        SCOPED_TRACE(c.what);
+        zeb::reader_reset();
+        zeb::lvlctr.language = 1;
+        input({"0", c.line});
+        EXPECT_EQ(cell(), (CellOut{kCellEnd, 1, "0"}));
+        EXPECT_EXIT(cell(), ::testing::ExitedWithCode(3), "");
+        const std::string shown = "Line 2 has text in column " + std::to_string(c.column) + " past the 80 columns";
+        EXPECT_THAT(terminal(), ::testing::HasSubstr(shown));
+        EXPECT_THAT(terminal(), ::testing::HasSubstr("File: cmd.zeb"));
+        EXPECT_THAT(listing(), ::testing::HasSubstr(shown));
+    }
+}
+
+// A line's end in CR LF is no text past column 80.
+TEST_F(ReaderTest, CarriageReturnEndsALineOfEightyColumns) {
+    input({std::string(78, ' ') + "AB\r", "C\r"});
+    EXPECT_EQ(all_cells(), (std::vector<CellOut>{{kCellEnd, 2, "AB"}, {kCellEnd, 1, "C"}, kEofCell}));
 }
 
 struct PackCase {
