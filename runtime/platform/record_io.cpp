@@ -290,9 +290,13 @@ off_t logical_position(const Unit& u) {
 // whatever followed the current position (after a rewind, or after reading part way).
 void start_writing(Unit& u) {
     if (u.mode == Mode::Writing) return;
-    // A file the user may only read: its output fails like any other, with the reason. A unit the program
-    // opened for reading is its own misuse.
-    if (!u.can_write && u.read_only_reason != 0) report_failure(u, u.read_only_reason);
+    // A file the user may only read: its output fails like any other, with the reason, and is dropped from
+    // then on (the handler's message may be written to it too). A unit the program opened for reading is its
+    // own misuse.
+    if (!u.can_write && u.read_only_reason != 0) {
+        report_failure(u, u.read_only_reason);
+        return;
+    }
     if (!u.can_write) fatal(u.lu, "unit is not open for writing");
     if (u.regular) {
         off_t at = logical_position(u);
@@ -705,7 +709,9 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
         // An input opened without waiting: a FIFO with no writer would block the open for reading.
         if (opts.regular_only) create |= O_NONBLOCK;
         std::string disk = path;
-        const bool staged = opts.staged && !opts.read_only;
+        // A file the user keeps from writing is not replaced by a staged copy either: it opens as below.
+        const bool staged =
+            opts.staged && !opts.read_only && !(::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0);
         if (staged) {
             // The file itself is only read (when it is copied); the bytes written go to its temporary.
             struct stat old {};

@@ -42,6 +42,8 @@ struct OpenOptions {
                                       // name (see "Staged files"); the file at the path, if any, is copied there
                                       // first unless the status is Replace
 };
+// A file that refuses writing, opened without read_only (staged or not), opens for reading: the input of an
+// earlier stage stays readable, and a write on it goes to the write-failure handler with the reason.
 
 // The status of open_unit for a path that is not a regular file (a FIFO, a device, a folder) when the
 // options ask for one: the open neither blocks on a FIFO nor leaves the unit open.
