@@ -16,7 +16,6 @@ constexpr MessageKeys kCouplingMessages[] = {
     {"MULAPB", "1 2 3 4 5 6"},
     {"MULAPM", "1"},
     {"RELTB", "1 2 3"},
-    {"WMATB", "1 2 3"},
     {"ZEBAP", "1 2 3 4 5 6 7"},
     {"ZEBAP3", "1 2 3 4 5 6 7"},
     {"ZEBAPX", "1 2 3 4 5 6 7 8 9"},

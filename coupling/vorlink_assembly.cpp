@@ -15,6 +15,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr std::string_view kLayout = "FICAD   ";
 constexpr std::string_view kElement = "RELTB   ";
-constexpr std::string_view kWrite = "WMATB   ";
-constexpr int32_t kPresizeExit = 3;
 
 // The minute of the time of day (characters 4 and 5 of HH:MM:SS), for the progress lines.
 std::string minute_now() {
@@ -247,13 +246,9 @@ void wmatb(int32_t k, int32_t irep, int32_t nrep) {
         if (presnt(name) == 1) del(name);
         lu = 0;
         opnfd(name, layout.recl, 'U', lu);
-        const int status = exchange::presize_columns(lu, layout, exchange::kCouplingHeader, m * nrep);
-        if (status != 0) {
-            lvlctr.set_int(4, status);
-            errlv0(name);
-            // messages: WMATB 1 2 3
-            fatal_message(kWrite, k, kPresizeExit, FatalUnits::terminal_listing, 1);
-        }
+        // A file that cannot take its size (a full disk) is a failed output like any other: named, exit 1.
+        if (const int status = exchange::presize_columns(lu, layout, exchange::kCouplingHeader, m * nrep); status != 0)
+            outerr(rio::unit_path(lu), status);
     }
     for (int64_t j = 1; j <= m; ++j) {
         const std::span<const dcomplex> column(&term(1, j), static_cast<std::size_t>(layout.values()));

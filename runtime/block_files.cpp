@@ -125,7 +125,7 @@ void open_block(std::string_view lname, int32_t nbytes, int32_t lu, bool write) 
             const int err = errno;
             report_system_error("FRDWRBLK");
             terminal_line("Error opening the file ", path);
-            outerr(path, err);
+            opnerr(staged_fault_path(path), err);
         }
         open_on_disk(temp, lu, "FRDWRBLK");
         staged_paths[lu - 1] = path;

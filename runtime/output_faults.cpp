@@ -3,7 +3,10 @@
 // text, and the run ends through the fatal-message helper.
 #include "runtime/output_faults.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -19,6 +22,11 @@ namespace {
 constexpr std::string_view kKey = "OUTERR";
 constexpr int kLastWord = 104;   // the last message word of lvlctr
 constexpr int kReasonTexts = 8;  // up to 64 characters of the system's reason
+constexpr int32_t kWriteFault = 1;
+constexpr int32_t kOpenFault = 2;
+constexpr int32_t kWriteRefused = 3;  // the file, or its folder, may not be written
+constexpr int32_t kInTheWay = 4;      // a folder stands at the file's name
+constexpr int32_t kDeleteFault = 5;   // a file that cannot be deleted
 
 // The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
 FatalUnits fault_units() {
@@ -26,10 +34,14 @@ FatalUnits fault_units() {
     return listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal;
 }
 
+// The message of a file fault: NUM, unless the reason calls for another one whose advice fits it (a write
+// that the file's permissions refuse, a folder at the file's name).
 [[noreturn]] void file_fault(int32_t num, std::string_view path, int err) {
+    if (num == kWriteFault && (err == EACCES || err == EPERM || err == EROFS)) num = kWriteRefused;
+    if (err == EISDIR) num = kInTheWay;
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5
 }
 
 void write_failure(int /*lu*/, const std::string& path, int err) { outerr(path, err); }
@@ -65,9 +77,17 @@ void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int
 
 }  // namespace
 
-void outerr(std::string_view path, int err) { file_fault(1, path, err); }
+void outerr(std::string_view path, int err) { file_fault(kWriteFault, path, err); }
 
-void opnerr(std::string_view path, int err) { file_fault(2, path, err); }
+void opnerr(std::string_view path, int err) { file_fault(kOpenFault, path, err); }
+
+void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err); }
+
+std::string staged_fault_path(const std::string& path) {
+    const std::string temp = rio::temporary_of(path);
+    struct stat st {};
+    return ::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? temp : path;
+}
 
 void watch_output_faults() { rio::on_write_failure(write_failure); }
 

@@ -4,6 +4,7 @@
 // watch_input_faults.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "runtime/platform/record_io.h"
@@ -15,9 +16,15 @@ constexpr int kOutputFaultExit = 1;
 
 // The file PATH could not be written (ERR the system's error number): message OUTERR 1 with the file and
 // the reason on the terminal and the listing (when the listing is open and is not that file), EXIT(1).
+// A reason that is no lack of room has its own advice: the file or its folder may not be written (OUTERR 3),
+// a folder stands at the file's name (OUTERR 4).
 [[noreturn]] void outerr(std::string_view path, int err);
-// The file PATH could not be opened: message OUTERR 2, the same way.
+// The file PATH could not be opened: message OUTERR 2, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void opnerr(std::string_view path, int err);
+// The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
+[[noreturn]] void delerr(std::string_view path, int err);
+// What a failed staged opening of PATH names: its temporary when something other than a file stands there.
+std::string staged_fault_path(const std::string& path);
 
 // Sends the record layer's write failures to outerr.
 void watch_output_faults();

@@ -70,12 +70,6 @@ std::string installed_path(const std::string& name, bool prefix) {
     return installation_dir(var) + "/" + name;
 }
 
-// A file that exists but refuses writing is opened for reading only, so that an input of an earlier
-// stage or of the installation can be read.
-bool read_only_file(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
-}
-
 void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind) {
     if (lu == 0) taklu(lu);
     rio::OpenOptions opts;
@@ -89,14 +83,16 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     if (kind == Opening::Input) path = installed_path(path, true);
     // An input file (the command file, a macro file, the message file) is only ever read: opened for
     // reading, no unit mix-up can write into it. It must be a regular file: a FIFO is refused instead of
-    // waited on for a writer that never comes.
-    opts.read_only = kind == Opening::Input || read_only_file(path);
+    // waited on for a writer that never comes. Any other file that refuses writing still opens, for reading
+    // (the input of an earlier stage), and a write on it is refused with the reason (record_io.h).
+    opts.read_only = kind == Opening::Input;
     opts.regular_only = kind == Opening::Input;
 
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
     const int err = errno;
+    if (opts.staged) path = staged_fault_path(path);
     if (kind == Opening::Direct) {
         errlv0("OPNFD   ");
         opnerr(path, err);
@@ -181,7 +177,7 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
     const int err = errno;
     errlv0("OPNFI   ");
-    opnerr(path, err);
+    opnerr(rewritten ? staged_fault_path(path) : path, err);
 }
 
 int32_t prsnti(std::string_view lname) {
@@ -193,6 +189,12 @@ int32_t prsnti(std::string_view lname) {
     const int err = errno;
     if (err != ENOENT && err != ENOTDIR) inperr(path, rio::ReadFault::system, err);
     return 0;
+}
+
+void chkwrt(std::string_view lname) {
+    modnam(lname);
+    const std::string path = cut_current_name();
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) outerr(path, errno);
 }
 
 void chkreg(std::string_view lname) {
@@ -229,20 +231,19 @@ void del(std::string_view lname) {
     }
     modnam(lname);
     const std::string name = cut_current_name();
+    int err = 0;
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-        fildel(name);
+        if (::unlink(name.c_str()) != 0) err = errno;
         if (presnt(lname) == 0) return;
+        if (err == EACCES || err == EPERM || err == EROFS) break;  // a refusal: trying again changes nothing
     }
     const int32_t ierr = -1;
     const std::string line = fmt::format(R"((" Can't delete file ",A,", IERR=",I8))", name, ierr);
     if (gksctr.dialog > 0) {
         gksmsg.assign(line);
         gmsg(gksmsg.view(), gksctr.msg_kind);
-    } else {
-        rio::write_line(lunit.term_out, line);
     }
-    errlv0("DEL    2");
-    G77_exit_0(1);
+    delerr(name, err != 0 ? err : EBUSY);
 }
 
 void delend(std::string_view lname) {

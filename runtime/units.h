@@ -29,7 +29,10 @@ void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool uni
 // only (it may be read-only).
 void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t& lu, bool rewritten = false);
 int32_t prsnti(std::string_view lname);  // 1: the input can be read, 0: none; INPERR 6 when unreadable
-void chkreg(std::string_view lname);     // a present input that is not a regular file ends the run
+// The file of LNAME, when there, may be written: one the user keeps from writing ends the run with OUTERR 3
+// (exit 1), before a run that would replace it deletes or writes anything.
+void chkwrt(std::string_view lname);
+void chkreg(std::string_view lname);  // a present input that is not a regular file ends the run
 
 // The exchange files (MATA, MATB, PRESB, PRESM, VECS, MATBX, MATBY, MATBZ, VECALP, MEQAP, the monostatic
 // displacement files, the harmonic files DEFI and CHAMP0 to CHAMP4, the record MADEBY): results another

@@ -42,6 +42,8 @@ struct OpenOptions {
                                       // name (see "Staged files"); the file at the path, if any, is copied there
                                       // first unless the status is Replace
 };
+// A file that refuses writing, opened without read_only (staged or not), opens for reading: the input of an
+// earlier stage stays readable, and a write on it goes to the write-failure handler with the reason.
 
 // The status of open_unit for a path that is not a regular file (a FIFO, a device, a folder) when the
 // options ask for one: the open neither blocks on a FIFO nor leaves the unit open.
@@ -76,22 +78,29 @@ void close_all();
 // program ending with code 0). Every other end (a refusal, a failed write, an interruption, a crash)
 // removes the temporaries, so that a run that stops leaves the files as they were before it, or none
 // where it had deleted them; a run killed outright (SIGKILL) leaves at most a ".part" file, which no
-// program reads and the next run replaces.
+// program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
+// after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
+// the path stays: the temporary is made beside the file the link leads to, and replaces that file.
 //
 // The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
 // (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
-// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the rename.
+// The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
+std::string temporary_of(const std::string& path);
+// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending
+// it to the disk, the rename, or sending the rename to the disk).
 int commit_staged(const std::string& path);
 // The temporary of PATH is removed, the file at PATH left as it was.
 void discard_staged(const std::string& path);
-// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler.
+// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler and
+// without the layer's lock.
 void discard_all_staged();
 // An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
 // with code 0, after the staged files are committed, and left as it is by any other end.
 void remove_at_success(const std::string& path);
 // Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
-// by an interruption (which waits for the lock) either all committed or none.
+// by an interruption that takes the lock either all committed or none. (An interruption that cannot take it
+// in time removes the temporaries still pending, which a commit under way may have left partly done.)
 class Hold {
 public:
     Hold();
@@ -145,7 +154,8 @@ void run_end_hooks();
 // The end of a process interrupted from another thread: takes the layer's lock within WAIT (false when
 // the lock stays held, by a transfer blocked on the terminal say) and keeps it, so that no other thread
 // writes again. finish_interrupted then flushes and closes every unit without reporting, runs the end
-// hooks and ends the process with CODE.
+// hooks and ends the process with CODE; without the lock, it removes the pending temporaries from the table
+// as it stands (see "Staged files") and keeps any other from being made, and touches no unit.
 bool hold_for_end(std::chrono::milliseconds wait);
 [[noreturn]] void finish_interrupted(int code);
 // A crash: sends the pending output of every unit with plain system writes (no lock, no allocation),

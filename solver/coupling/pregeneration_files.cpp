@@ -114,8 +114,12 @@ void preef1() {
         return;
     }
     if (zebtrn1.analysis != 1) return;
-    // Checked before any file is touched.
+    // Checked before any file is touched; an earlier file that this run may not replace (one the user made
+    // read-only) too.
     check_time_convention();
+    for (std::string_view lname :
+         {"MATA    ", "MATB    ", "PRESB   ", "PRESM   ", "MATBX   ", "MATBY   ", "MATBZ   ", "VECS    ", "MADEBY  "})
+        chkwrt(lname);
     // The record says the set is being replaced before any file of the earlier one goes.
     begin_made_by();
 

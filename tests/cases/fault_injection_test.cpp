@@ -353,3 +353,162 @@ TEST(FaultInjection, ZebvorlinkRefusesAPresbOrPresmItMayNotWriteBeforeItTouchesA
 }
 
 }  // namespace
+
+namespace {
+
+// A chain case in the folder "case" below the test's folder, with the programs in "bin" beside it where
+// the user nobody can run them (the permission rows run as nobody when the test runs as root, whom no
+// permission stops): the chain example's command file, run up to STAGE as root ("none", "pre": the
+// pre-generation, "post": the pre-generation, zebvorlink and the structural package, the command file then
+// asking for the post-generation), every file then open to anyone.
+struct ChainCase {
+    std::vector<std::string> env;  // of the programs in bin/
+    explicit ChainCase(const std::string& stage) {
+        env = copy_solver_for_anyone();
+        for (const char* program : {"zebvorlink", "zeblg"}) {
+            fs::copy_file(zebtest::built(std::string("bin/") + program), std::string("bin/") + program);
+            fs::permissions(std::string("bin/") + program, fs::perms::owner_all | fs::perms::group_read |
+                                                               fs::perms::group_exec | fs::perms::others_read |
+                                                               fs::perms::others_exec);
+        }
+        fs::create_directory("case");
+        fs::current_path("case");
+        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+        if (stage != "none") {
+            EXPECT_EQ(zebtest::run_child(zebtest::built(kSolver), {"chain", "zeb"}, "", kEnglish).exit_code, 0);
+        }
+        if (stage == "post") {
+            EXPECT_EQ(zebtest::run_child(zebtest::built("bin/zebvorlink"), {"chain", "zeb"}, "", kEnglish).exit_code,
+                      0);
+            EXPECT_EQ(zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain",
+                                                           "74", "1.0e-6", "0", "0", "45", "90", "135", "180"})
+                          .exit_code,
+                      0);
+            const std::string text = zebtest::read_file("chain.zeb");
+            zebtest::write_file("chain.zeb",
+                                std::regex_replace(text, std::regex("GENERATI PRE-VOR"), "GENERATI POST-VOR"));
+        }
+        fs::permissions(".", fs::perms::all);
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            fs::permissions(e.path(), e.is_directory() ? fs::perms::all
+                                                       : fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read | fs::perms::group_write |
+                                                             fs::perms::others_read | fs::perms::others_write);
+    }
+};
+
+// The files of BEFORE all there with the same content, and no other made, but for the run's own listings and
+// pattern file, which it writes in place (KEPT among them when it is the file the run may not write).
+void expect_kept_but_the_runs_own(const std::map<std::string, std::string>& before, const std::string& kept) {
+    const auto own = [&](const std::string& name) {
+        return name != "./" + kept && (name.ends_with(".lst") || name.ends_with(".lstef") || name.ends_with(".lstap") ||
+                                       name.ends_with(".pat"));
+    };
+    for (const auto& [name, text] : before)
+        if (!own(name)) {
+            EXPECT_TRUE(fs::exists(name)) << name;
+            EXPECT_EQ(zebtest::read_file(name), text) << name;
+        }
+    for (const auto& [name, text] : snapshot()) EXPECT_TRUE(before.contains(name) || own(name)) << name << " made";
+}
+
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadOnlyFolder =
+    kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// A file the run cannot write, delete or create where it must, met by each program: a numbered message that
+// names the file and the cause, exit 1, every file that was there kept. They ended with exit 2 ("unit N ...
+// not open for writing"), with "ERROR DETECTED IN THE SUBROUTINE: DEL 2" and no key, as a full disk (a folder
+// at a temporary's name) or with exit 3 (zebap, a full disk at a coupling matrix's size). The permission rows
+// run as the user nobody (root writes anything); the folder and the full disk stop root too.
+TEST(FaultInjection, AFileTheRunCannotWriteDeleteOrCreateIsNamedWithTheCauseAndEndsWith1) {
+    struct Row {
+        const char* what;
+        const char* stage;  // of the chain before the run (ChainCase)
+        const char* program;
+        const char* fault_file;  // made read-only (a folder: its entries fixed); "": none
+        const char* folder;      // made a folder where the program puts a file; "": none
+        bool as_nobody;
+        std::string said;  // the message's first words and the cause
+        std::string file;  // the file it names
+        std::string key;
+    };
+    const Row rows[] = {
+        {"zebsolve, a read-only listing", "none", "zebsolve", "chain.lst", "", true,
+         "Writing refused: Permission denied", "chain.lst", "OUTERR 3"},
+        {"zeblg, a read-only listing", "none", "zeblg", "chain.lst", "", true, "Writing refused: Permission denied",
+         "chain.lst", "OUTERR 3"},
+        {"zebvorlink, a read-only listing", "pre", "zebvorlink", "chain.lstef", "", true,
+         "Writing refused: Permission denied", "chain.lstef", "OUTERR 3"},
+        {"pre-generation, a read-only PRESM of an earlier run", "pre", "zebsolve", "chain.presm", "", true,
+         "Writing refused: Permission denied", "chain.presm", "OUTERR 3"},
+        {"post-generation, a read-only job folder", "post", "zebsolve", "chain", "", true,
+         "A file cannot be deleted: Permission denied", "chain/chain.pat", "OUTERR 5"},
+        {"zebvorlink, a folder at MATBX's temporary", "pre", "zebvorlink", "", "chain/chain.matbx.part", false,
+         "A folder stands at the file's name: Is a directory", "chain/chain.matbx.part", "OUTERR 4"},
+        {"pre-generation, a folder at MATA's temporary", "none", "zebsolve", "", "chain/chain.mata.part", false,
+         "A folder stands at the file's name: Is a directory", "chain/chain.mata.part", "OUTERR 4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);  // the log stays writable for anyone
+        const ChainCase chain(row.stage);
+        const std::string file = row.fault_file;
+        if (!file.empty()) {
+            if (!fs::exists(file)) zebtest::write_file(file, "a file of an earlier run\n");
+            fs::permissions(file, fs::is_directory(file) ? kReadOnlyFolder : kReadOnly);
+        }
+        if (*row.folder) fs::create_directories(row.folder);
+        const auto before = snapshot();
+        const std::string program = fs::absolute("../bin/" + std::string(row.program)).string();
+        int code = 0;
+        std::string out;
+        if (row.as_nobody) {
+            const std::string log = fs::absolute("../run.log").string();
+            code = run_unprivileged(program, {"chain", "zeb"}, chain.env, log);
+            out = zebtest::read_file(log);
+        } else {
+            std::vector<std::string> env = chain.env;
+            env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+            const zebtest::ChildResult r = zebtest::run_child(program, {"chain", "zeb"}, "", env);
+            code = r.exit_code;
+            out = r.out + r.err;
+        }
+        if (!file.empty()) fs::permissions(file, fs::perms::all);
+        if (code == 120) {
+            std::printf("skipped (%s): the test runs as root and cannot run as the user nobody\n", row.what);
+            fs::current_path("..");
+            continue;
+        }
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_THAT(out, HasSubstr(" " + row.said));
+        EXPECT_THAT(out, HasSubstr(" File: " + row.file));
+        EXPECT_THAT(out, HasSubstr("Message: " + row.key));
+        expect_kept_but_the_runs_own(before, file);
+        fs::current_path("..");
+    }
+}
+
+// zebap and zebvorlink on a full disk when a coupling matrix is given its size: OUTERR 1 naming the file, exit
+// 1, as every other failed output (zebap ended with exit 3, WMATB 1).
+TEST(FaultInjection, ZebapOnAFullDiskEndsWith1NamingTheFile) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    zebtest::TempDir dir;
+    std::string storage = zebtest::read_file(zebtest::source("examples/interpol/storage.zeb"));
+    storage = std::regex_replace(storage, std::regex("FREQUENC\n[^\n]*\n"), "FREQUENC\n230\n");
+    zebtest::write_file("interpol.zeb", storage);
+    ASSERT_EQ(zebtest::run_child(zebtest::built(kSolver), {"interpol", "zeb"}, "", kEnglish).exit_code, 0);
+    const auto before = snapshot();
+    const zebtest::ChildResult r =
+        zebtest::run_child(zebtest::built("bin/zebap"), {"interpol", "zeb"}, "",
+                           {"VORNE_LANGUAGE=1", "LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+                            "ZEBTEST_WRITE_FAULT=interpol.matbx:1:enospc"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(" Output to a file failed: No space left on device"));
+    EXPECT_THAT(r.out, HasSubstr(" File: interpol/interpol.matbx"));
+    EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 1"));
+    expect_kept_but_the_runs_own(before, "");
+}
+
+}  // namespace

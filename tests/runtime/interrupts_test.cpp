@@ -8,7 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -89,6 +92,37 @@ TEST_F(Interrupts, ASignalHandedToAThreadStartedBeforeTheWatchEndsTheRunTheSameW
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice 15 locked\n");
+}
+
+// An interruption that cannot take the layer's lock (a thread holds it, here one that stages and drops files
+// without end) removes every temporary from the staged-file table as it stands, without the lock, and no
+// temporary is made after it: the table was read while the other thread changed it (a temporary made after
+// the read was left behind, or the read met a table being moved).
+TEST_F(Interrupts, AnEndWithoutTheLockLeavesNoTemporaryWhileAnotherThreadChangesTheTable) {
+    namespace fs = std::filesystem;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EXIT(
+            {
+                std::atomic<bool> started{false};
+                std::thread busy([&] {
+                    const Hold hold;
+                    started = true;
+                    for (unsigned i = 0;; ++i) {
+                        stage_file("f" + std::to_string(i % 16), false);
+                        if (i % 16 == 15)
+                            for (unsigned k = 0; k < 16; ++k) discard_staged("f" + std::to_string((k * 7 + i) % 16));
+                    }
+                });
+                busy.detach();
+                while (!started) std::this_thread::yield();
+                ::usleep(20000);
+                if (hold_for_end(std::chrono::milliseconds(0))) ::_exit(4);
+                finish_interrupted(128 + SIGTERM);
+            },
+            ::testing::ExitedWithCode(128 + SIGTERM), "");
+        for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
+    }
 }
 
 using zebtest::kSanitized;

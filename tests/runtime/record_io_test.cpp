@@ -324,29 +324,37 @@ TEST_F(RecordIo, RewrittenSequentialFileEndsAfterTheLastRecord) {
     EXPECT_EQ(zebtest::read_bytes("t.bin"), expected);
 }
 
+// A staged opening keeps the conditions of the status (a staged file that must be new was opened over the
+// file there, which its close then replaced).
 TEST_F(RecordIo, OpeningFollowsTheStatus) {
     struct Case {
         Status status;
         bool exists;
         int expected;
     };
-    for (auto [status, exists, expected] :
-         {Case{Status::Unknown, false, 0}, Case{Status::Unknown, true, 0}, Case{Status::Old, false, ENOENT},
-          Case{Status::Old, true, 0}, Case{Status::New, true, EEXIST}, Case{Status::New, false, 0},
-          Case{Status::Replace, true, 0}}) {
-        SCOPED_TRACE(::testing::Message() << "status " << static_cast<int>(status) << " exists " << exists);
-        std::filesystem::remove("o.txt");
-        if (exists) zebtest::write_file("o.txt", "old\n");
-        errno = 0;
-        EXPECT_EQ(open_unit(kLu, "o.txt", {Access::Sequential, Form::Formatted, status}), expected);
-        EXPECT_EQ(errno, expected);
-        EXPECT_EQ(is_open(kLu), expected == 0);
-        EXPECT_EQ(std::filesystem::exists("o.txt"), exists || expected == 0);
-        if (status == Status::Replace) {
-            EXPECT_EQ(std::filesystem::file_size("o.txt"), 0u);
+    for (const bool staged : {false, true})
+        for (auto [status, exists, expected] :
+             {Case{Status::Unknown, false, 0}, Case{Status::Unknown, true, 0}, Case{Status::Old, false, ENOENT},
+              Case{Status::Old, true, 0}, Case{Status::New, true, EEXIST}, Case{Status::New, false, 0},
+              Case{Status::Replace, true, 0}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "status " << static_cast<int>(status) << " exists " << exists << " staged " << staged);
+            std::filesystem::remove("o.txt");
+            if (exists) zebtest::write_file("o.txt", "old\n");
+            errno = 0;
+            OpenOptions opts{Access::Sequential, Form::Formatted, status};
+            opts.staged = staged;
+            EXPECT_EQ(open_unit(kLu, "o.txt", opts), expected);
+            EXPECT_EQ(errno, expected);
+            EXPECT_EQ(is_open(kLu), expected == 0);
+            if (expected == 0) write_line(kLu, "new");
+            close_unit(kLu);
+            EXPECT_EQ(std::filesystem::exists("o.txt"), exists || expected == 0);
+            EXPECT_FALSE(std::filesystem::exists("o.txt.part"));
+            if (std::filesystem::exists("o.txt")) {
+                EXPECT_EQ(zebtest::read_file("o.txt"), expected == 0 ? "new\n" : "old\n");
+            }
         }
-        close_unit(kLu);
-    }
     std::filesystem::create_directory("sub");
     EXPECT_EQ(open_unit(kLu, "sub", kText), EISDIR);
     EXPECT_EQ(open_unit(kLu, "missing/dir/x", kText), ENOENT);
@@ -626,6 +634,54 @@ TEST_F(RecordIo, AStagedFileTakesItsNameOnlyWhenItsUnitClosesSuccessfully) {
     ASSERT_EQ(close_unit(kLu, false), 0);  // a unit closed without keeping it leaves the file as it was
     EXPECT_EQ(zebtest::read_file("new.dat"), std::string(4, '\0') + "abcd");
     EXPECT_FALSE(std::filesystem::exists("new.dat.part"));
+}
+
+// A symbolic link at a staged file's path stays, and the file it leads to (in another folder, through a second
+// link, or not there yet) takes the new content, its temporary made beside it. The link was replaced by a
+// plain file.
+TEST_F(RecordIo, AStagedFileWritesThroughASymbolicLink) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        const char* target;
+        bool target_exists;
+    };
+    const Row rows[] = {
+        {"into another folder", {{"x.dat", "store/x.dat"}}, "store/x.dat", true},
+        {"through a second link", {{"x.dat", "store/y.dat"}, {"store/y.dat", "x2.dat"}}, "store/x2.dat", true},
+        {"to a file not there yet", {{"x.dat", "store/x.dat"}}, "store/x.dat", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all("store");
+        fs::remove("x.dat");
+        fs::create_directory("store");
+        if (row.target_exists) zebtest::write_file(row.target, "old\n");
+        for (const auto& [link, to] : row.links) fs::create_symlink(to, link);
+        OpenOptions opts = kText;
+        opts.staged = true;
+        ASSERT_EQ(open_unit(kLu, "x.dat", opts), 0);
+        EXPECT_TRUE(fs::exists(std::string(row.target) + ".part"));
+        write_line(kLu, "new");
+        ASSERT_EQ(close_unit(kLu), 0);
+        for (const auto& [link, to] : row.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), to);
+        }
+        EXPECT_EQ(zebtest::read_file(row.target), "new\n");
+        EXPECT_EQ(zebtest::read_file("x.dat"), "new\n");
+        EXPECT_FALSE(fs::exists(std::string(row.target) + ".part"));
+        EXPECT_FALSE(fs::exists("x.dat.part"));
+    }
+    // Links that lead round in a circle are no file to write.
+    fs::remove("x.dat");
+    fs::create_symlink("y.dat", "x.dat");
+    fs::create_symlink("x.dat", "y.dat");
+    OpenOptions opts = kText;
+    opts.staged = true;
+    EXPECT_EQ(open_unit(kLu, "x.dat", opts), ELOOP);
+    EXPECT_TRUE(fs::is_symlink("x.dat"));
 }
 
 // Only an end with code 0 commits what is still pending; any other end removes it, the earlier file kept.

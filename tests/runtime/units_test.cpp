@@ -182,7 +182,9 @@ TEST_F(Units, DelOfAnAbsentFileEndsTheRun) {
         ::testing::ExitedWithCode(1), "ERROR DETECTED IN THE SUBROUTINE: DEL    1");
 }
 
-TEST_F(Units, FileThatSurvivesTenRemovalsEndsTheRun) {
+// A file that cannot be deleted ends the run with its numbered message, the file and the reason (it ended
+// with "ERROR DETECTED IN THE SUBROUTINE: DEL 2" and no key).
+TEST_F(Units, AFileThatCannotBeDeletedEndsTheRunNamingItAndTheReason) {
     if (!permissions_testable()) GTEST_SKIP() << "running as root without a way to drop to an ordinary user";
     // A writable file in a directory that refuses removals.
     fs::create_directory("locked");
@@ -197,13 +199,9 @@ TEST_F(Units, FileThatSurvivesTenRemovalsEndsTheRun) {
             stdout_to_stderr();
             zeb::del("DAT");
         },
-        ::testing::ExitedWithCode(1), "Can't delete file job\\.dat, IERR=      -1\n.*SOUS PROGRAMME: DEL    2");
-    EXPECT_EXIT(
-        {
-            drop_root();
-            zeb::del("DAT");
-        },
-        ::testing::ExitedWithCode(1), "fildel: remove: Permission denied");
+        ::testing::ExitedWithCode(1),
+        "Suppression impossible : Permission denied *\n Fichier : job\\.dat *\n.*\n Message : OUTERR 5");
+    EXPECT_TRUE(fs::exists("job.dat"));
     fs::current_path(dir.path());
     fs::permissions("locked", fs::perms::owner_all);
 }
