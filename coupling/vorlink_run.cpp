@@ -72,6 +72,7 @@ struct JobCase {
     int32_t incident_cases = 0;       // load cases with an incident field: PRESB's vectors
     int32_t monostatic_diagrams = 0;  // PRESM is written exactly when there is one
     exchange::MadeBy own{};           // the case, compared with the pre-generation's record (MADEBY)
+    int32_t language = 0;             // the language of the job's messages at its end (LANGUAGE)
 } job_case;
 
 void refuse(int32_t num) {
@@ -106,7 +107,8 @@ int32_t monostatic_diagrams() {
 // that it reads as the pre-generation read it; a command file that the solver would refuse now is refused
 // here, before any file is touched, with its message on the terminal and the listing. The reading's other
 // lines (the input echo, the reports of the readers) stay off the listing, which keeps to zebvorlink's
-// own lines, and every block the reading writes is put back as it was: zebvorlink keeps only the JobCase.
+// own lines, and every block the reading writes is put back as it was: zebvorlink keeps only the JobCase,
+// and from there on prints in the language of the job's messages, as the solver did for the job.
 JobCase read_command_file() {
     JobCase c;
     if (prsntr("ZEB     ") != 1) return c;
@@ -130,7 +132,9 @@ JobCase read_command_file() {
     c.incident_cases = incident_field_cases();
     c.monostatic_diagrams = monostatic_diagrams();
     c.own = own_case();
+    c.language = lvlctr.language;
     before.restore();
+    lvlctr.language = c.language;
     return c;
 }
 

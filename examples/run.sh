@@ -8,6 +8,7 @@
 #   bash examples/run.sh BUILD NAME     the example of the folder examples/NAME (meridian, symmetry,
 #                                       coupling, timedom, interpol, chain), copied to BUILD/examples/NAME
 #                                       and run there by its own run.sh with the build's programs (BUILD/bin) on the PATH
+# Either way the last line printed names the file that holds the results ("results: PATH (what it holds)").
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build/release}" && pwd)"
@@ -19,8 +20,8 @@ if [ $# -ge 2 ]; then
     rm -rf "$work" && mkdir -p "$build/examples"
     cp -r "$here/$name" "$work"
     export PATH="$build/bin:$PATH"
+    # The example's own script ends with the line naming the file of its results.
     bash "$work/run.sh"
-    echo "example $name ended with code 0; its files: $work"
     exit 0
 fi
 work="$build/example"
@@ -28,6 +29,5 @@ rm -rf "$work" && mkdir -p "$work"
 cp "$here"/sphere.zeb "$work"/
 cd "$work"
 "$build"/bin/zebsolve sphere zeb </dev/null
-echo "zebsolve ended with code 0"
-echo "listing:      $work/sphere.lst (surface pressures, radiation impedance, far-field table)"
-echo "pattern file: $work/sphere/sphere.pat (far-field level in dB around the equator)"
+echo "zebsolve ended with code 0; pattern file: $work/sphere/sphere.pat (far-field level in dB around the equator)"
+echo "results: $work/sphere.lst (surface pressures, radiation impedance, far-field table)"

@@ -67,12 +67,6 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units, int32_
 
 void end_refused_run() { G77_exit_0(kRefusedExit); }
 
-void refuse_unavailable(std::string_view word1, std::string_view word2) {
-    lvlctr.set_text(4, word1);
-    lvlctr.set_text(6, word2);
-    fatal_message(kUnavailable, 1, kRefusedExit, FatalUnits::terminal_listing, 2);  // messages: NOTAVL 1
-}
-
 void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
                         std::string_view word4) {
     lvlctr.set_text(4, word1);

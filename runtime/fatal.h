@@ -35,8 +35,6 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units = Fatal
                      int32_t lines = -1);
 [[noreturn]] void end_refused_run();
 
-// "WORD1 WORD2 is not available in this version" (one command and its option word), exit 3.
-[[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2);
 // "WORD1 WORD2 with WORD3 WORD4 is not available in this version" (a combination of two commands).
 [[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
                                      std::string_view word4);

@@ -25,3 +25,4 @@ perl structure.pl chain 74 1.0e-6 0 0 45 90 135 180
 sed 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb >chain.post
 zebsolve chain post </dev/null
 rm chain.post
+echo "results: $PWD/chain.lst (surface pressures and monostatic table of the post-generation)"

@@ -23,3 +23,4 @@ for bound in 1 2; do
 done
 cp frequency.zeb interpol.zeb
 zebsolve interpol zeb </dev/null
+echo "results: $PWD/interpol.lst (surface pressures of the interpolated system at 238.7324 Hz)"

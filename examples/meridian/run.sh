@@ -7,3 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
 zebsolve meridian zeb </dev/null
+echo "results: $PWD/meridian.lst (surface pressures and far-field tables of both load cases)"

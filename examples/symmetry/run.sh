@@ -7,3 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
 zebsolve symmetry zeb </dev/null
+echo "results: $PWD/symmetry.lst (the recombined surface pressures and the far-field table)"

@@ -7,3 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
 zebsolve timedom zeb </dev/null
+echo "results: $PWD/timedom.info (histories: step, time, node, incident, scattered, total pressure)"

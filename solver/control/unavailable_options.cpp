@@ -66,7 +66,7 @@ bool monostatic_pattern() {
     return false;
 }
 
-// "W1 W2": NOTAVL 1; "W1 W2 with W3 W4": NOTAVL 2.
+// "W1 W2 with W3 W4" (W4 blank when the second command has no option word): NOTAVL 2.
 void refuse(Word w1, Word w2, Word w3, Word w4 = kNone) {
     refuse_unavailable(w1.text(), w2.text(), w3.text(), w4.text());
 }

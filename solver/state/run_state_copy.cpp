@@ -31,7 +31,14 @@ void each_block(Each each) {
     block(matri9), block(matri0), block(matr13);
     block(dirc5), block(dirc6), block(dirc7);
     block(luif), block(luiff), block(blcdi1), block(blcdi2), block(stokc1), block(stokc7);
-    block(lunit), block(lvlctr), block(ctrimp), block(program_profile);
+    block(lunit), block(lvlctr), block(ctrimp), block(ctrhdr), block(vaxvm1), block(program_profile);
+}
+
+// The anchors of the displacement arrays, which hold a named array each and so are not copied as bytes.
+template <class Each>
+void each_anchor(Each each) {
+    for (DisplacementAnchor* d : {&depla1, &depla2, &depla3})
+        for (Anchor<dcomplex>& a : d->data) each(a);
 }
 
 }  // namespace
@@ -45,9 +52,19 @@ RunStateCopy::RunStateCopy() : total_word_(dynamic_total_word) {
         std::memcpy(bytes_.data() + at, b, n);
         at += n;
     });
+    each_anchor([&](const Anchor<dcomplex>& a) { anchors_.push_back({a.ptr, a.n, a.iptr, a.block}); });
 }
 
 void RunStateCopy::restore() const {
+    std::size_t k = 0;
+    each_anchor([&](Anchor<dcomplex>& a) {
+        const AnchorWords& was = anchors_[k++];
+        if (a.allocated() && a.block != was.block) freevs(a, a.n, sizeof(dcomplex));
+        a.ptr = static_cast<dcomplex*>(was.ptr);
+        a.n = was.n;
+        a.iptr = was.iptr;
+        a.block = was.block;
+    });
     std::size_t at = 0;
     each_block([&](void* b, std::size_t n) {
         std::memcpy(b, bytes_.data() + at, n);

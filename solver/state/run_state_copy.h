@@ -10,16 +10,24 @@
 namespace zeb {
 
 // The blocks the command loop writes: the solver's run-state blocks (run control, mesh, loads, symmetry,
-// null field, Gauss rules, directions, stores) and the runtime's message, print and unit words, the memory
-// total word and the program profile. The named arrays anchored in the blocks are not copied: the readers
-// of a pre-generation job allocate none.
+// null field, Gauss rules, directions, stores), the anchors of the displacement arrays (DEPLAX, DEPLAY,
+// DEPLAZ) and the runtime's message, print and unit words, run title, job and file names, the memory total
+// word and the program profile. An array the reading allocated (the displacements of a radiation case
+// outside a pre-generation) is released by the restore, without a line on the listing.
 class RunStateCopy {
 public:
     RunStateCopy();        // the copy, taken now
     void restore() const;  // every block as it was when the copy was taken
 
 private:
+    struct AnchorWords {
+        void* ptr;
+        int64_t n;
+        int64_t iptr;
+        void* block;
+    };
     std::vector<std::byte> bytes_;
+    std::vector<AnchorWords> anchors_;
     int32_t* total_word_ = nullptr;
 };
 

@@ -35,10 +35,11 @@ constexpr double kListed = 1.0e-3;
 
 // The example NAME ("sphere" for the one of examples/run.sh alone) run by examples/run.sh in a scratch
 // copy: the examples folder copied, the message folder and the build's program folder linked; the
-// example's folder after the run (where its listing lies), empty when the run failed.
+// example's folder after the run (where its listing lies), empty when the run failed. The run's last
+// line names RESULTS, the file of the example's folder that holds its results.
 class ExampleRun {
 public:
-    explicit ExampleRun(const std::string& name) {
+    ExampleRun(const std::string& name, const std::string& results) {
         fs::copy(zebtest::source("examples"), "examples", fs::copy_options::recursive);
         fs::create_directory_symlink(zebtest::source("messages"), "messages");
         fs::create_directory("build");
@@ -50,6 +51,15 @@ public:
         // Every example runs in English, whatever the user's VORNE_LANGUAGE: its prompts and banners too.
         EXPECT_NE(result.out.find("Job name ?"), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("Nom du job"), std::string::npos) << result.out;
+        if (result.exit_code != 0) return;
+        std::string out = result.out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        const std::string last = out.substr(out.rfind('\n') + 1), head = "results: ";
+        const std::string named = last.substr(0, last.find(" ("));
+        std::error_code ec;
+        EXPECT_TRUE(named.substr(0, head.size()) == head &&
+                    fs::equivalent(named.substr(head.size()), folder / results, ec))
+            << "the last line does not name " << results << ": " << last;
     }
     std::string file(const std::string& name) const { return zebtest::read_file(folder / name); }
 
@@ -145,7 +155,7 @@ cplx pulsating(double f) {
 // The pulsating sphere of 74 nodes at ka = 1: surface, impedance (reference: the average normal velocity)
 // and the far field round the equator.
 TEST(Examples, PulsatingSphere) {
-    const ExampleRun run("sphere");
+    const ExampleRun run("sphere", "sphere.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("sphere.lst");
     const zebtest::SphereRun w = water(kKa1);
@@ -160,7 +170,7 @@ TEST(Examples, PulsatingSphere) {
 
 // The meridian at ka = 1: the pulsation and the rigid sphere in a wave along the axis, surface and far field.
 TEST(Examples, MeridianRadiatorAndScatterer) {
-    const ExampleRun run("meridian");
+    const ExampleRun run("meridian", "meridian.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("meridian.lst");
     const zebtest::SphereRun w = water(kKa1);
@@ -179,7 +189,7 @@ TEST(Examples, MeridianRadiatorAndScatterer) {
 
 // DECOMPOS on the whole sphere, a wave toward THETA 60, PHI 30: the recombined surface and far field.
 TEST(Examples, SymmetricModelDecomposed) {
-    const ExampleRun run("symmetry");
+    const ExampleRun run("symmetry", "symmetry.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("symmetry.lst");
     const double ka = water(kKa1).k(), t = kPi / 3.0, f = kPi / 6.0;
@@ -199,7 +209,7 @@ TEST(Examples, SymmetricModelDecomposed) {
 
 // SOLVING COUPLING at ka = pi, the first irregular frequency of the pulsating sphere.
 TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
-    const ExampleRun run("coupling");
+    const ExampleRun run("coupling", "coupling.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("coupling.lst");
     const std::vector<cplx> exact(33, pulsating(750.0));
@@ -221,7 +231,7 @@ TEST(Examples, CoupledFormulationAtAnIrregularFrequency) {
 // The time domain: the total pressure of the NODEINFO nodes on the history file, settled to the harmonic
 // amplitude of the rigid sphere over the last period, and exactly 0 before the front reaches the body.
 TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
-    const ExampleRun run("timedom");
+    const ExampleRun run("timedom", "timedom.info");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const zebtest::SphereRun w = water(kKa1);
     constexpr int kSteps = 768, kPeriod = 64;
@@ -263,7 +273,7 @@ TEST(Examples, TimeDomainSettlesToTheHarmonicAmplitude) {
 // The interpolation between the bound files of 230 and 250 Hz at ka = 1, under +IWT; the bound files
 // removed after use.
 TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
-    const ExampleRun run("interpol");
+    const ExampleRun run("interpol", "interpol.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     const std::string lst = run.file("interpol.lst");
     EXPECT_NE(lst.find("interpolation"), std::string::npos);
@@ -275,7 +285,7 @@ TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
 // The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR: the oscillating sphere under +IWT,
 // and the monostatic diagram of the structure held still under the waves, the rigid sphere's.
 TEST(Examples, StructuralChainOfARigidBodyMotion) {
-    const ExampleRun run("chain");
+    const ExampleRun run("chain", "chain.lst");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz", "chain.uzmono"})
         EXPECT_TRUE(fs::exists(run.folder / f)) << f;

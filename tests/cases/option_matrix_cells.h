@@ -330,7 +330,7 @@ inline const std::vector<Cell>& quick_cells() {
         // residual 0.085 above 0.025.
         {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 10)},
         // A whole meridian is symmetric about its equator XOZ and passed the image checks: the pulsating sphere
-        // ran 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % under DECOMPOS and OBLICAXI m = 1 72 %,
+        // ran 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % and OBLICAXI m = 1 49 % under DECOMPOS,
         // each with exit 0. A plane of geometry only is refused on a meridian, whichever plane; the half
         // meridian of a load plane XOZ ends off the axis.
         {"axi helmholtz memory geomonly pulsating surface equator", refused("ZEBL5", 13)},

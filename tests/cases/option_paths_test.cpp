@@ -687,7 +687,7 @@ TEST(OptionPaths, BuiltPathsMatchTheExactSolutionAndTheOthersAreRefused) {
         const std::string lst = zebtest::read_file("case.lst");
         if (row.notavl == 0) {
             ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-            EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(zebtest::message_text("NOTAVL", 1, 1))));
+            EXPECT_THAT(lst, ::testing::Not(::testing::HasSubstr(zebtest::message_text("NOTAVL", 2, 1))));
             for (const Expectation& e : row.expect) {
                 double err = zebtest::kMissingValues;
                 try {

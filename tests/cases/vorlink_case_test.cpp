@@ -220,6 +220,7 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
         int exit_code;
         std::string key;
         int num;
+        int language = 0;  // of the message: that of the job's command file once zebvorlink has read it
     };
     const std::vector<Case> cases = {
         {"node count 9", [](SmallCase& c) { c.nn = 9; }, [] {}, {"case"}, 3, "RELTB", 1},
@@ -269,14 +270,16 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
          {"case"},
          3,
          "ZEBVOR",
-         26},
+         26,
+         1},
         {"PRESB of two vectors, the command file has one plane wave",
          [](SmallCase&) {},
          write_scattering_command_file,
          {"case"},
          3,
          "ZEBVOR",
-         27},
+         27,
+         1},
         {"missing MATA, answers on the command line",
          [](SmallCase&) {},
          [] { fs::remove("case/case.mata"); },
@@ -308,9 +311,10 @@ TEST(Vorlink, MalformedInputsEndWithTheirMessage) {
             EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
             EXPECT_FALSE(fs::exists("case/case.matbx"));
             EXPECT_FALSE(fs::exists("case/case.pat"));
-            EXPECT_THAT(zebtest::read_file("case.lstef"), ::testing::HasSubstr(zebtest::message_text(t.key, t.num)));
+            EXPECT_THAT(zebtest::read_file("case.lstef"),
+                        ::testing::HasSubstr(zebtest::message_text(t.key, t.num, t.language)));
         }
-        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num))) << r.out;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num, t.language))) << r.out;
         // The missing file's name apart from the text before it (it read "FichierMATA").
         if (t.key == "INIEA") {
             EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(t.key, t.num) + " MAT"));
@@ -523,7 +527,7 @@ TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
     for (int language : {0, 1})
         for (const auto& [key, num] : {std::pair<std::string, int>{"LECZEB", 1}, {"ZEBL1", 1}})
             EXPECT_THAT(listing, ::testing::Not(::testing::HasSubstr(zebtest::message_text(key, num, language))));
-    EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 17)));
+    EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 17, 1)));  // the job's language
 
     // B of each direction assembled here from MATB, then inv(A) B against the file.
     const auto recs = sequential_records(matb);
@@ -581,6 +585,42 @@ TEST(Vorlink, ChainAfterAPreGenerationRunGivesThePulsatingSphere) {
 
 namespace {
 
+// Once it has read the job, zebvorlink prints in the language of the job's messages (the LANGUAGE command in
+// force at the job's end), as the solver printed them: its progress on the terminal and its listing's lines,
+// whatever VORNE_LANGUAGE says (which sets the language of the prompt and of the start lines only).
+TEST(Vorlink, ItsProgressIsInTheLanguageOfTheJobsMessages) {
+    const struct {
+        const char* what;
+        const char* end;  // the end of the command file
+        const char* vorne;
+        int language;
+    } rows[] = {{"an English job, VORNE_LANGUAGE unset", "GENERATI PRE-VOR\nEND\n", "VORNE_LANGUAGE", 1},
+                {"a job ending in French, VORNE_LANGUAGE=1", "GENERATI PRE-VOR\nLANGUAGE FRENCH\nFIN\n",
+                 "VORNE_LANGUAGE=1", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        zebtest::SphereRun run;
+        run.set_ka(1.0, 1.0);
+        run.time_sign = 1;
+        std::string commands = zebtest::sphere_command_file("language", zebtest::sphere_of_quadrilaterals(2, 1.0), 1.0,
+                                                            {zebtest::SphereLoad{}}, run);
+        commands.replace(commands.rfind("END\n"), 4, row.end);
+        zebtest::write_file("case.zeb", commands);
+        zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {row.vorne});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        r = zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case", "zeb"}, "", {row.vorne});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        const std::string listing = zebtest::read_file("case.lstef");
+        for (const auto& [key, num] : {std::pair<std::string, int>{"ZEBVOR", 7}, {"ZEBVOR", 12}, {"ZEBVOR", 19}}) {
+            SCOPED_TRACE(key + " " + std::to_string(num));
+            EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text(key, num, row.language))) << r.out;
+            EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr(zebtest::message_text(key, num, 1 - row.language))));
+            EXPECT_THAT(listing, ::testing::HasSubstr(zebtest::message_text(key, num, row.language)));
+        }
+    }
+}
+
 // The rigid sphere in a plane wave after its pre-generation: zebvorlink takes PRESB, of one vector for the
 // one scattering case, and refuses the run that lost it before it writes or deletes anything (it wrote the
 // coupling matrices and deleted MATA and MATB, and only the post-generation refused).
@@ -615,7 +655,7 @@ TEST(Vorlink, APreGenerationThatLostPresbIsRefusedBeforeAnyFileIsTouched) {
             EXPECT_TRUE(fs::exists("case/case.matbx"));
             continue;
         }
-        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 26)));
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("ZEBVOR", 26, 1)));
         EXPECT_EQ(zebtest::read_bytes("case/case.mata"), mata);
         EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
         EXPECT_FALSE(fs::exists("case/case.matbx"));

@@ -331,7 +331,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
         if (c.message == kPathNotBuilt) {
             EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");
             EXPECT_THAT(s.listing(), Not(HasSubstr(zebtest::message_text("VEROC", 1, 1))));
-            EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 1, 1)));
+            EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("NOTAVL", 2, 1)));
             continue;
         }
         EXPECT_EXIT(veroc(), ::testing::ExitedWithCode(3), "");

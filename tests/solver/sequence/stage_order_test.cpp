@@ -298,7 +298,7 @@ TEST(StageOrder, TheTimeDomainPassesTheOptionCheckAndItsDriverStartsWithThePrepa
     zebtest::StageSession s(kHelmholtzInMemory + "ANALYSIS TIMEDOMA\nSIGNAL COSINUSO\nTIME 1\nLOCATION 2.5\n");
     s.read();
     veroc();
-    EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(zebtest::message_text("NOTAVL", 1, 1))));
+    EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr(zebtest::message_text("NOTAVL", 2, 1))));
     // The driver prepares the case, whose request check takes one scattering load case on an
     // axisymmetric body: the tetrahedron without a load case stops there (ANRES 4), before any assembly.
     stage_observer = record_to_stderr;
