@@ -10,14 +10,12 @@
 // STORAGE memory, swapping, diskstor or skyline; M the elements per cube edge of the rigid sphere (18 M^2 + 2
 // nodes); default memory:8 memory:12 memory:17 memory:21 swapping:10 diskstor:12 skyline:8. R rounds (default
 // 3): in each, every setting runs once, in an order that changes from round to round so that each follows a
-// different setting each time (a run right after the one on all cores beside the load starts behind: 1154
-// nodes, the setting after it took 0.29 to 0.31 s at the median, the same before it 0.22 to 0.25 s), and each
+// different setting each time (a run right after one on all cores beside the load starts behind), and each
 // figure is the median of the rounds. A row goes on past R rounds, up to 10 R, until its runs with nothing set
-// took S seconds (default 5): a run of 0.2 s beside a busy machine moves by a third from one run to the next.
-// The median, not the least: over many rounds the least of the best of four settings is the luckiest of 4 R
-// runs set against the luckiest of R (1154 nodes beside the load, 60 runs each: nothing set and 2 threads both
-// 0.25 s at the median, 0.18 and 0.19 s at the tenth, and 0.155 and 0.114 s at the least); the least ratio is
-// printed beside it. L 0 for the machine as it is, 1 with the competing load (default 0,1).
+// took S seconds (default 5), since short runs beside a busy machine vary much from one to the next. The
+// median, not the least: over many rounds the least of the best of four settings is the luckiest of 4 R runs
+// set against the luckiest of R (bench/README.md); the least ratio is printed beside it. L 0 for the machine
+// as it is, 1 with the competing load (default 0,1).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

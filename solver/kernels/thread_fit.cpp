@@ -76,38 +76,28 @@ StageThreads stage_threads(int64_t order, Factorisation factorisation) {
     t.by_block_order =
         (factorisation == Factorisation::kBlocks || factorisation == Factorisation::kPages) && !t.blas_set;
     t.blas = t.blas_set ? set.blas : blas_threads_for(factorisation == Factorisation::kNone ? 0 : order, t.ceiling);
-    // Only the OpenMP loops and the teams of the factorisation look at the load, and only when the user set
-    // nothing for them: the scheduler gives each running task its share of a busy machine, so that two
-    // threads take twice one's share, and these loops join their threads once.
+    // Only the OpenMP loops and the teams look at the load, and only where the user set nothing for them:
+    // the scheduler gives each running task its share of a busy machine, so two threads take twice one's
+    // share, and these join their threads seldom.
     const int32_t free = load_probe();
     const int32_t fitted = std::min(t.ceiling, std::max(free, kLeastFittedThreads));
-    // The loops of a system of order kSharedFactorisationOrder or more hand out enough rows and points to
-    // keep every core busy, and a thread held back keeps one block of them: like the tiled LU there, they
-    // take every core (7940 nodes beside as many busy processes as cores: the whole run 12.1 s with the loops
-    // on the two free cores' threads, 9.8 s with every count at 8).
+    // From kSharedFactorisationOrder the loops hand out enough rows and points, and a step of the tiled LU
+    // enough tiles, to keep every core busy: a thread held back delays one piece, and more threads are a
+    // larger share of a busy machine. Below it a step's tiles are few, and threads beyond one per
+    // kOrderPerLuThread wait at every step more than they work.
     t.omp = t.omp_set ? set.omp : order >= kSharedFactorisationOrder ? t.ceiling : fitted;
     t.factorisation = factorisation;
-    // A whole factorisation from kSharedFactorisationOrder has, between the joins of its steps, the work to
-    // keep every core busy, and its tiles go to the threads as they come free: on a busy machine more
-    // threads are a larger share of the processors, a thread held back costs one tile (7940 nodes beside
-    // as many busy processes as cores: the whole run 16.2 s with the free cores' two, 12.3 s with all).
-    // Below that order a step's tiles are few, and threads beyond one per kOrderPerLuThread wait at every
-    // step more than they work.
-    const int32_t lu_fitted =
+    const int32_t tiled_fitted =
         order >= kSharedFactorisationOrder
             ? t.ceiling
             : std::min(fitted, std::max(kLeastFittedThreads, static_cast<int32_t>(order / kOrderPerLuThread)));
-    // BLOCKS' products in pieces on the free cores, one thread when none is free: each product forks and
-    // joins its team, and a join waits for a thread that the system holds back however few pieces it took
-    // (1802 nodes beside as many busy processes as cores: the whole run 0.86 to 0.98 s with a team of two,
-    // 0.73 to 0.78 s with one). SKYLINE's page updates stay on the BLAS count of a group of pages: their
-    // time is in the page transfers and the diagonal blocks, the same on 1 to 8 threads on a quiet machine
-    // (0.69 to 0.74 s at 1154 nodes), and a team of two beside a competing load took 1.07 to 1.17 s where
-    // one took 0.76 to 0.81 s.
+    // BLOCKS' products on the free cores alone, one thread when none is free: each product forks and joins
+    // its team, and a join waits for a thread the system holds back. SKYLINE's page updates stay on the BLAS
+    // count of a group of pages: their time is in the page transfers and the diagonal blocks.
     if (factorisation == Factorisation::kBlocks)
-        t.lu = t.blas_set ? set.blas : std::clamp(free, 1, t.ceiling);
+        t.team = t.blas_set ? set.blas : std::clamp(free, 1, t.ceiling);
     else if (factorisation == Factorisation::kWhole && order >= kTiledLuOrder)
-        t.lu = t.blas_set ? set.blas : lu_fitted;
+        t.team = t.blas_set ? set.blas : tiled_fitted;
     return t;
 }
 
@@ -123,7 +113,7 @@ StageThreads fit_threads(int64_t order, Factorisation factorisation) {
         last_fit.factorisation = factorisation;
         if (factorisation == Factorisation::kBlocks ||
             (factorisation == Factorisation::kWhole && order >= kTiledLuOrder))
-            last_fit.lu = last_fit.blas;
+            last_fit.team = last_fit.blas;
         last_fit.omp_set = last_fit.blas_set = true;
         last_fit.ceiling = std::max(ceiling_probe(), 1);
     }
@@ -132,10 +122,12 @@ StageThreads fit_threads(int64_t order, Factorisation factorisation) {
 }
 
 int32_t tiled_lu_threads(int64_t n) {
-    return last_fit.factorisation == Factorisation::kWhole && n >= kTiledLuOrder ? last_fit.lu : 0;
+    return last_fit.factorisation == Factorisation::kWhole && n >= kTiledLuOrder ? last_fit.team : 0;
 }
 
-int32_t block_team_threads() { return std::max(last_fit.factorisation == Factorisation::kBlocks ? last_fit.lu : 1, 1); }
+int32_t block_team_threads() {
+    return std::max(last_fit.factorisation == Factorisation::kBlocks ? last_fit.team : 1, 1);
+}
 
 void list_stage_threads() {
     nwpage(1);
@@ -147,14 +139,14 @@ void list_stage_threads() {
     const int32_t loops_and_blas = (last_fit.omp_set ? 1 : 0) + (last_fit.blas_set ? 2 : 0);
     int32_t num = 1 + loops_and_blas;
     int32_t slot = 6;
-    if (last_fit.by_block_order && last_fit.lu > 0) {
+    if (last_fit.by_block_order && last_fit.team > 0) {
         num = 9;
-        lvlctr.set_int(slot++, last_fit.lu);
+        lvlctr.set_int(slot++, last_fit.team);
     } else if (last_fit.by_block_order) {
         num = 10;
-    } else if (last_fit.lu > 0) {
+    } else if (last_fit.team > 0) {
         num += 4;
-        lvlctr.set_int(slot++, last_fit.lu);
+        lvlctr.set_int(slot++, last_fit.team);
     }
     lvlctr.set_int(slot, last_fit.ceiling);
     vormsg("THREAD  ", lunit.listing, num);  // messages: THREAD 1 2 3 4 5 6 7 8 9 10

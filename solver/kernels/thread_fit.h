@@ -25,9 +25,9 @@ enum class Factorisation { kNone, kWhole, kWholeQr, kBlocks, kPages };
 struct StageThreads {
     int32_t omp = 1;   // the OpenMP loops (element pass, field loops, clearing)
     int32_t blas = 1;  // the BLAS (products, condition estimates, inverses, the blocks' factorisations)
-    // The team of the factorisation in fixed pieces: the tiled LU of a whole matrix (tiled_zgetrf), the
-    // products of an out-of-core store's blocks (team_products.h); 0: LAPACK's zgetrf on the BLAS count.
-    int32_t lu = 0;
+    // The team that works in fixed pieces: the tiled LU of a whole matrix (tiled_zgetrf) or the products of
+    // an out-of-core store's blocks (team_products.h); 0: none, LAPACK's zgetrf on the BLAS count.
+    int32_t team = 0;
     Factorisation factorisation = Factorisation::kNone;
     bool omp_set = false;
     bool blas_set = false;        // the user's BLAS count, which the tiled LU then takes too
@@ -42,42 +42,33 @@ extern int32_t (*load_probe)();
 
 // The BLAS threads of a factorisation of order ORDER when the user set none: every core of the ceiling
 // from order kSharedFactorisationOrder (and for a stage without one, ORDER 0), one per
-// kOrderPerBlasThread below. The rounding of OpenBLAS's factorisation and inversion may change with its
-// thread count, so this count follows from the order and the ceiling alone, never from the load: the same
-// input and settings give the same bits on a quiet and on a busy machine. The figures behind the rule,
-// bare zgetrf beside as many busy processes as cores (8), on 1, 2, 4 and 8 threads: order 2594 0.99,
-// 0.58, 1.07, 1.90 s; 4052 3.98, 2.33, 2.93, 3.42 s; 7940 33.8, 31.7, 22.8, 16.2 s. A large
-// factorisation has the work between its synchronisations to use every thread, busy or not; a small one
-// on every thread waits, on a busy machine, for the threads the system gave away. An out-of-core store
-// factors and multiplies blocks of 128 or 256: one thread each.
+// kOrderPerBlasThread below. OpenBLAS may round otherwise on another thread count, so this count follows
+// the order and the ceiling alone, never the load: a busy machine gives a quiet one's bits. A large
+// factorisation keeps every thread busy between its synchronisations; a small one on every thread waits
+// for the threads a busy system holds back (bench/README.md, "A quiet machine, and two changes to the
+// fitting").
 constexpr int64_t kSharedFactorisationOrder = 4000;
 constexpr int64_t kOrderPerBlasThread = 1000;
 int32_t blas_threads_for(int64_t order, int32_t ceiling);
 
 // The order from which a whole matrix is factored by the tiled LU (tiled_zgetrf), whose bits do not depend
-// on its thread count, so that its count may follow the load: below it LAPACK's zgetrf on the BLAS count
-// of the order (one thread). On a quiet machine of 8 cores the tiled LU on all of them took 1.11 to 1.17
-// times LAPACK's zgetrf on all of them at order 1000 and 0.86 to 1.09 from 1500 to 8000 (bench_dense_solve,
-// BM_tiled_lu); against the one thread that the order would give LAPACK's, it is 3 to 4 times faster at
-// 1154 nodes. Its team, when nothing is set: the free cores, at most one per kOrderPerLuThread of the order
-// (at 1154 on 8 quiet cores, 8 threads took 0.08 s where 4 took 0.03 s: a step's tiles are few and the
-// others wait), every core of the ceiling from kSharedFactorisationOrder.
+// on its thread count, so that its team may follow the load; below it LAPACK's zgetrf on the BLAS count
+// of the order (one thread). The team, when nothing is set: the free cores, at most one per
+// kOrderPerLuThread of the order (a step's tiles are few, and more threads wait at every step), every
+// core of the ceiling from kSharedFactorisationOrder (bench/README.md, "Figures behind the stage rules").
 constexpr int64_t kTiledLuOrder = 1000;
 constexpr int64_t kOrderPerLuThread = 300;
 
 // The counts of a stage that runs FACTORISATION of order ORDER (that of the whole matrix or of one block; for
-// a stage without one, ORDER is the system's order or 0): what the user set, exactly (the tiled LU on the
-// BLAS count); otherwise the BLAS by blas_threads_for, and the OpenMP loops and the tiled LU fitted to the
-// load: the cores that other work leaves free (load_probe) but at least kLeastFittedThreads, at most the
-// ceiling, and every core of the ceiling from order kSharedFactorisationOrder. The OpenMP loops own their
-// rows and points and the tiled LU's tiles are fixed, so their counts change no result: beside as many busy
-// processes as cores, the assembly of 2594 nodes took 0.27 s on two threads against 0.40 s on one. The team
-// of an out-of-core store's block products takes the free cores alone, at least one: it joins at every
-// product.
+// a stage without one, the system's order or 0): what the user set, exactly (the team on the BLAS count);
+// otherwise the BLAS by blas_threads_for, and the OpenMP loops and the team fitted to the load: the cores
+// that other work leaves free (load_probe), at least kLeastFittedThreads (the block products' team at
+// least one), at most the ceiling, every core from order kSharedFactorisationOrder. The loops own their
+// rows and points and the team's pieces are fixed, so their counts change no result.
 constexpr int32_t kLeastFittedThreads = 2;
 StageThreads stage_threads(int64_t order, Factorisation factorisation = Factorisation::kWhole);
 
-// The threads of the tiled LU for a whole matrix of order N in the stage last fitted: 0 when that stage
+// The team of the tiled LU for a whole matrix of order N in the stage last fitted: 0 when that stage
 // factors none, only blocks, or one below kTiledLuOrder (and before any fitting): LAPACK's zgetrf on the
 // BLAS count factors it.
 int32_t tiled_lu_threads(int64_t n);
@@ -105,19 +96,17 @@ void set_blas_threads(int32_t count);
 // The BLAS's count in force: the last one set_blas_threads set, the library's own before any.
 int32_t blas_threads();
 
-// Whether the pool of the OpenBLAS loaded is one whose inside set_blas_threads may write (the release named
-// by openblas_get_config being one it was checked against, the pthread build, the count, the pool's size and
-// its state each an int that the library's getter reads back): else it takes OpenBLAS's setter, which
-// starts a parked pool again.
+// Whether set_blas_threads may write the count into OpenBLAS's parked pool itself: the pthread build of a
+// release it was checked against (openblas_get_config), whose count, pool size and pool state are int-sized
+// symbols and whose getter reads back the count written. Otherwise it takes OpenBLAS's setter, which starts
+// a parked pool again: the same counts, more thread starts.
 bool blas_pool_known();
 // The same test on the text of openblas_get_config alone.
 bool blas_pool_release_known(const char* config);
 
 // Ends OpenBLAS's worker threads (the pthread build's pool), which the next threaded BLAS call starts again.
-// Idle, they spin (sched_yield) for a while after every call and from the library's start: they would take
-// processor time from the OpenMP threads of the element pass and the field loops, and on a virtual
-// machine every change of the address space then costs a TLB shootdown on their processors. Nothing with
-// another BLAS.
+// Idle, they spin for a while after every call: they would take processor time from the OpenMP loops, and
+// every change of the address space would interrupt their processors. Nothing with another build.
 void park_blas_threads();
 
 }  // namespace zeb

@@ -155,7 +155,7 @@ struct FitCase {
     int32_t ceiling, free;
     int64_t order;  // of the stage's factorisation (of one block for kBlocks)
     zeb::Factorisation factorisation;
-    int32_t want_omp, want_blas, want_lu;
+    int32_t want_omp, want_blas, want_team;
     bool omp_set, blas_set, by_block_order;
 };
 
@@ -278,7 +278,7 @@ TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndTheTiledLuAndNeverTheBlasToThe
         const zeb::StageThreads t = zeb::fit_threads(c.order, c.factorisation);
         EXPECT_EQ(t.omp, c.want_omp);
         EXPECT_EQ(t.blas, c.want_blas);
-        EXPECT_EQ(t.lu, c.want_lu);
+        EXPECT_EQ(t.team, c.want_team);
         EXPECT_EQ(t.omp_set, c.omp_set);
         EXPECT_EQ(t.blas_set, c.blas_set);
         EXPECT_EQ(t.by_block_order, c.by_block_order);
@@ -287,8 +287,8 @@ TEST(FitThreads, ObeysTheSettingsOrFitsTheLoopsAndTheTiledLuAndNeverTheBlasToThe
         if (openblas_get_num_threads != nullptr) {
             EXPECT_EQ(openblas_get_num_threads(), c.want_blas);
         }
-        EXPECT_EQ(zeb::tiled_lu_threads(c.order), c.factorisation == kWhole ? c.want_lu : 0);
-        EXPECT_EQ(zeb::block_team_threads(), c.factorisation == kBlocks ? c.want_lu : 1);
+        EXPECT_EQ(zeb::tiled_lu_threads(c.order), c.factorisation == kWhole ? c.want_team : 0);
+        EXPECT_EQ(zeb::block_team_threads(), c.factorisation == kBlocks ? c.want_team : 1);
     }
 }
 
@@ -327,13 +327,13 @@ TEST(FitThreads, SameSettingsGiveTheSameBitsOnAQuietAndABusyMachine) {
         SCOPED_TRACE(s.name);
         FakeMachine machine(6, 6, s.omp, s.blas);
         const zeb::StageThreads quiet_fit = zeb::fit_threads(kStageOrder, zeb::Factorisation::kWhole);
-        const std::vector<cplx> quiet = factor_and_solve(kOrder, quiet_fit.lu);
+        const std::vector<cplx> quiet = factor_and_solve(kOrder, quiet_fit.team);
         machine.load(1);  // as many busy processes as cores
         const zeb::StageThreads busy_fit = zeb::fit_threads(kStageOrder, zeb::Factorisation::kWhole);
-        const std::vector<cplx> busy = factor_and_solve(kOrder, busy_fit.lu);
+        const std::vector<cplx> busy = factor_and_solve(kOrder, busy_fit.team);
         EXPECT_EQ(busy_fit.blas, quiet_fit.blas);
         // Where nothing is set the load does change the tiled LU's team (6 and 2 threads).
-        EXPECT_EQ(busy_fit.lu != quiet_fit.lu, s.team_follows_load) << quiet_fit.lu << " and " << busy_fit.lu;
+        EXPECT_EQ(busy_fit.team != quiet_fit.team, s.team_follows_load) << quiet_fit.team << " and " << busy_fit.team;
         EXPECT_TRUE(same_bits(quiet, busy));
     }
 }
