@@ -107,6 +107,7 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         const char* mode;                  // its GENERATI
         int exit_code;
         std::string text;  // on the terminal (and with exit 0 on the listing)
+        Edit taking = {};  // the edit of the taking program's command file
     };
     const Row rows[] = {
         {"every file of a case whose mesh is scaled by 1.1", [](Chain& c) { c.made_for(scaled_mesh); }, "zebsolve",
@@ -176,6 +177,12 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         // The rigid sphere's back-scattering in every direction (the example's exact value -6.6 dB at -178.6).
         {"the whole chain", [](Chain& c) { c.made_for(); }, "zebsolve", "POST-VOR", 0,
          "    0.0     -4.621E-07 -1.155E-08  4.623E-07 -178.6   -6.70\n"},
+        // What the exchange files do not depend on may differ between the runs.
+        {"the whole chain, a bistatic diagram added for the post-generation", [](Chain& c) { c.made_for(); },
+         "zebsolve", "POST-VOR", 0, "Bistatic diagram 1",
+         [](std::string t) {
+             return replaced(t, "FARFIELD\n", "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 30\n");
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,7 +191,7 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         Chain chain;
         row.make(chain);
         if (::testing::Test::HasFatalFailure()) return;
-        chain.commands(row.mode);
+        chain.commands(row.mode, row.taking);
         const zebtest::ChildResult r = chain.run(row.program);
         EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
         if (row.exit_code == 0) {
