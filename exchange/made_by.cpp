@@ -1,10 +1,12 @@
 // Writer and reader of the record of the case (layout in made_by.h).
 #include "exchange/made_by.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/fortran_format.h"
 #include "runtime/platform/record_io.h"

@@ -105,8 +105,8 @@ exchange::CaseDigest case_digest() {
         // The formulation and its options, the integration, the fluid.
         rio::Checksum s;
         for (int32_t v : {zebct3.formulation, zebct3.max_degree, zebct3.fourier_p, zebct3.fourier_q,
-                          zebct3.pressure_form, zebct3.axi_integration, zebct3.harmonic, zebct3.close_nodes,
-                          gauss1.ng1, gauss1.ng2, gauss1.ng3, gauss1.ng4, cnuct3.norigins, cnuct3.nterms})
+                          zebct3.pressure_form, zebct3.axi_integration, zebct3.harmonic, zebct3.close_nodes, gauss1.ng1,
+                          gauss1.ng2, gauss1.ng3, gauss1.ng4, cnuct3.norigins, cnuct3.nterms})
             s.add_value(v);
         for (int32_t j = 1; j <= std::min(cnuct3.norigins, kMaxOrigins); ++j) add_table(s, cnuct2.orig.column(j), 3);
         for (int32_t k = 1; k <= std::min(cnuct3.nterms, kMaxSelected); ++k) {
@@ -239,8 +239,8 @@ void check_set_file(std::string_view lname) {
     if (!taken) return;
     const std::string name = record_name(lname);
     const std::string path = path_of(lname);
-    const auto listed =
-        std::find_if(taken->files.begin(), taken->files.end(), [&](const exchange::SetFile& f) { return f.name == name; });
+    const auto listed = std::find_if(taken->files.begin(), taken->files.end(),
+                                     [&](const exchange::SetFile& f) { return f.name == name; });
     rio::FileSeal seal;
     bool same = false;
     if (listed != taken->files.end()) {

@@ -4,8 +4,9 @@
 // PRESB or PRESM left by an earlier run is deleted even when this case writes none, so that the coupling
 // program never multiplies the vectors of another case; the coupling matrices MATBX, MATBY and MATBZ made
 // from an earlier MATA go too, so that no later run takes them for this case's. Beside them goes the
-// record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it. Every one of these files is written under a temporary name
-// and becomes readable when the inversion has finished it (staged files, runtime/units.h).
+// record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it. Every one of these files
+// is written under a temporary name and becomes readable when the inversion has finished it (staged files,
+// runtime/units.h).
 #include <algorithm>
 #include <vector>
 

@@ -100,7 +100,6 @@ void one_file_of_300_hz(Chain& chain, const std::string& file) {
 }
 
 TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns) {
-    if (zebtest::kSanitized) GTEST_SKIP() << "the kill is preloaded before the sanitizers' runtime";
     struct Row {
         const char* name;
         std::function<void(Chain&)> make;  // the files in the folder
@@ -108,6 +107,7 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         const char* mode;                  // its GENERATI
         int exit_code;
         std::string text;  // on the terminal (and with exit 0 on the listing)
+        Edit taking = {};  // the edit of the taking program's command file
     };
     const Row rows[] = {
         {"every file of a case whose mesh is scaled by 1.1", [](Chain& c) { c.made_for(scaled_mesh); }, "zebsolve",
@@ -121,13 +121,16 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
          },
          "zebsolve", "POST-VOR", 3, "made for another case: their MESH"},
         {"every file of a case whose wave comes from another direction",
-         [](Chain& c) { c.made_for([](std::string t) { return replaced(t, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 30 0\n"); }); },
+         [](Chain& c) {
+             c.made_for([](std::string t) { return replaced(t, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 30 0\n"); });
+         },
          "zebsolve", "POST-VOR", 3, "made for another case: their LOADS"},
         {"zeblg, every file of a case whose mesh is scaled", [](Chain& c) { c.made_for(scaled_mesh); }, "zeblg",
          "POST-VOR", 3, "made for another case: their MESH"},
         {"zebvorlink, a pre-generation whose wave comes from another direction",
          [](Chain& c) {
-             c.commands("PRE-VOR", [](std::string t) { return replaced(t, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 30 0\n"); });
+             c.commands("PRE-VOR",
+                        [](std::string t) { return replaced(t, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 30 0\n"); });
              ASSERT_EQ(c.run("zebsolve").exit_code, 0);
          },
          "zebvorlink", "PRE-VOR", 3, "made for another case: their LOADS"},
@@ -144,7 +147,8 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
              ASSERT_EQ(c.run("zebvorlink", killed_at_rename("chain.presm")).exit_code, 128 + 9);
          },
          "zebsolve", "POST-VOR", 3, "The exchange file MATBX"},
-        {"zebvorlink again on the set it cut", [](Chain& c) {
+        {"zebvorlink again on the set it cut when killed",
+         [](Chain& c) {
              c.commands("PRE-VOR");
              ASSERT_EQ(c.run("zebsolve").exit_code, 0);
              ASSERT_EQ(c.run("zebvorlink", killed_at_rename("chain.presm")).exit_code, 128 + 9);
@@ -173,13 +177,21 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         // The rigid sphere's back-scattering in every direction (the example's exact value -6.6 dB at -178.6).
         {"the whole chain", [](Chain& c) { c.made_for(); }, "zebsolve", "POST-VOR", 0,
          "    0.0     -4.621E-07 -1.155E-08  4.623E-07 -178.6   -6.70\n"},
+        // What the exchange files do not depend on may differ between the runs.
+        {"the whole chain, a bistatic diagram added for the post-generation", [](Chain& c) { c.made_for(); },
+         "zebsolve", "POST-VOR", 0, "Bistatic diagram 1",
+         [](std::string t) {
+             return replaced(t, "FARFIELD\n", "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 30\n");
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // The kill is preloaded before the sanitizers' runtime, which refuses to start after it.
+        if (zebtest::kSanitized && std::string_view(row.name).find("killed") != std::string_view::npos) continue;
         Chain chain;
         row.make(chain);
         if (::testing::Test::HasFatalFailure()) return;
-        chain.commands(row.mode);
+        chain.commands(row.mode, row.taking);
         const zebtest::ChildResult r = chain.run(row.program);
         EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
         if (row.exit_code == 0) {

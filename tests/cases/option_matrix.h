@@ -956,6 +956,9 @@ inline Outcome run_cell(const Options& o, const std::string& title) {
         Options whole = o;
         if (o.symmetry() == Symmetry::kGeometryOnly) whole.v[kSymmetry] = int(Symmetry::kNone);
         if (!solve("PRE-VOR", keep_baffle_matrix, &whole)) return out;
+        // The record of the case beside the files is that of the case's own pre-generation, which the user
+        // runs before the structural package writes its matrix.
+        if (o.symmetry() == Symmetry::kGeometryOnly && !solve("PRE-VOR")) return out;
         write_baffle_files(o, job);
         out.stage = "POST-VOR run";
         solve("POST-VOR");

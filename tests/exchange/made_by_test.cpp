@@ -77,8 +77,7 @@ TEST_F(Record, ACutDamagedOrEarlierRecordIsToldFromAWholeOne) {
         {"of the layout before the set's checksums", kHead.substr(0, kHead.find("MESH")), RecordState::damaged},
         {"a checksum of 15 digits", kHead + "FILE        MATBX  88800 148a2fdf3ea2c6e\nEND\n", RecordState::damaged},
         {"a negative size", kHead + "FILE        MATBX  -1 148a2fdf3ea2c6e5\nEND\n", RecordState::damaged},
-        {"a line after its end", kHead + kFiles + "END\nFILE        MATBZ  1 0000000000000001\n",
-         RecordState::damaged},
+        {"a line after its end", kHead + kFiles + "END\nFILE        MATBZ  1 0000000000000001\n", RecordState::damaged},
         {"another writer", "ZEBAP\n" + kHead.substr(kHead.find('\n') + 1) + "END\n", RecordState::damaged},
         {"INCOMPLETE and more", "ZEBSOLVE PRE-VOR\nINCOMPLETE\nEND\n", RecordState::damaged},
     };

@@ -45,7 +45,8 @@ TEST(Checksum, GivesWhatXxhsumPrintsWhateverThePieces) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.size());
-        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{32}, std::size_t{33}, row.text.size() + 1})
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{32}, std::size_t{33}, row.text.size() + 1})
             EXPECT_EQ(sum_in_pieces(row.text, piece), row.xxhsum) << "pieces of " << piece;
     }
 }
