@@ -37,9 +37,12 @@ constexpr int32_t kGenerationCommand = 17;  // GENERATI
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) std::signal(sig, SIG_DFL);
     }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (::dup2(output, STDOUT_FILENO) < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (::dup2(output, STDOUT_FILENO) < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0 ||
+        ::dup2(null, STDIN_FILENO) < 0)
+        ::_exit(127);
     ::unsetenv("VORNE_UPCASE");  // the lower-case file name, as the children take it
+    ::unsetenv("VORNE_PAUSE");   // the pauses are the solver's run's
     program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false, .writes_files = false};
     char program[] = "zebvorrun";
     char* argv[] = {program, nullptr};

@@ -364,15 +364,26 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fsync(fd) != 0) return fail(errno, true);
     if (::close(fd) != 0) return fail(errno, false);
-    if (!keep_as.empty() && ::rename(path.c_str(), keep_as.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        error = platform_report("rename", err);
-        return false;
+    // The file kept is a second name of the user's file (a hard link, so its bytes and attributes stay),
+    // and the edited text then replaces PATH in one rename: PATH names one of the two at every instant,
+    // also when the run is killed between the two steps. Where the file system has no hard links, the
+    // user's file is renamed instead, which leaves PATH missing for the moment between the renames.
+    bool linked = false;
+    if (!keep_as.empty()) {
+        linked = ::link(path.c_str(), keep_as.c_str()) == 0;
+        if (!linked && (errno == EEXIST || ::rename(path.c_str(), keep_as.c_str()) != 0)) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            error = platform_report("rename", err);
+            return false;
+        }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
-        if (!keep_as.empty()) ::rename(keep_as.c_str(), path.c_str());
+        if (linked)
+            ::unlink(keep_as.c_str());
+        else if (!keep_as.empty())
+            ::rename(keep_as.c_str(), path.c_str());
         ::unlink(temp.c_str());
         error = platform_report("rename", err);
         return false;

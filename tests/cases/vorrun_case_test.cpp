@@ -349,6 +349,26 @@ TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
     }
 }
 
+// The real solver refuses the pre-generation (no TIMEDEP +IWT): the run ends with its code and the command
+// file is the user's again, byte for byte, where it stayed edited (its GENERATI and FREQUENC records lost).
+TEST(Vorrun, ARunTheRealSolverRefusesLeavesTheCommandFileAsItWas) {
+    zebtest::TempDir dir;
+    const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
+    zebtest::SphereRun run;
+    run.frequency = 500.0;
+    std::string commands = zebtest::sphere_command_file("chain", mesh, 1.0, {zebtest::SphereLoad{}}, run);
+    commands.insert(commands.rfind("END\n"), "GENERATION POST-VOR\nMATERIAL\nFR\n2.25e9 1000\n");
+    zebtest::write_file("case.zeb", commands);
+    zebtest::write_file("case.lst", kOld);
+    const zebtest::ChildResult r =
+        zebtest::run_child(zebtest::built("bin/zebvorrun"), {"case", "300"}, "", {"VORNE_LANGUAGE"});
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_EQ(zebtest::read_file("case.zeb"), commands);
+    EXPECT_FALSE(fs::exists("case_vor.zeb"));
+    EXPECT_EQ(file_or_none("case.lst"), kOld);
+    EXPECT_THAT(zebtest::read_file("case_zeb1.lst"), ::testing::HasSubstr("Frequency (Hz):   300.000"));
+}
+
 // A child that dies of a signal is named with the signal, and its code is 128 + the signal.
 TEST(Vorrun, AChildDyingOfASignalIsNamed) {
     zebtest::TempDir dir;

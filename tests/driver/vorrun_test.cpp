@@ -202,6 +202,24 @@ TEST(VorrunRewrite, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"case.zeb"});
 }
 
+// Kept for the run, the old file is the user's own: its bytes, its permissions, the same file.
+TEST(VorrunRewrite, KeepsTheOldFileUnderTheNameGiven) {
+    zebtest::TempDir dir;
+    zebtest::write_file("case.zeb", kOriginal);
+    fs::permissions("case.zeb", fs::perms::owner_read | fs::perms::owner_write);
+    struct stat before {};
+    ASSERT_EQ(::stat("case.zeb", &before), 0);
+    std::string error;
+    ASSERT_TRUE(rewrite_file("case.zeb", kEdited, error, "case_vor.zeb")) << error;
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kEdited);
+    EXPECT_EQ(zebtest::read_file("case_vor.zeb"), kOriginal);
+    struct stat kept {};
+    ASSERT_EQ(::stat("case_vor.zeb", &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(fs::status("case.zeb").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"case.zeb", "case_vor.zeb"}));
+}
+
 // The temporary file cannot be created (no descriptor left), its write fails (file-size limit), or the
 // rename over the target fails (the target is a folder): the target stays byte-identical and the
 // temporary file is gone. These limits hold for every user, the superuser included.
