@@ -526,7 +526,10 @@ int find_staged(const std::string& path) {
 }
 
 // A slot's name changes between these two steps, its sequence number odd in between.
-void begin_change(StagedTemp& s) { s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst); }
+void begin_change(StagedTemp& s) {
+    s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_release);  // the name's stores stay after the odd number
+}
 void end_change(StagedTemp& s) { s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
 void set_temp(StagedTemp& s, std::string_view name) {

@@ -206,6 +206,27 @@ TEST(StagedFiles, APostGenerationRefusedAfterItsProductsLeavesItsInputsAsTheyWer
     expect_refused_changing_nothing([&] { return chain.solver(); }, "not finite");
 }
 
+// An exchange file behind a symbolic link (PRESM kept in another folder) is rewritten through the link, which
+// stays: zebvorlink and the post-generation replaced the link by a plain file.
+TEST(StagedFiles, AFileBehindASymbolicLinkIsRewrittenThroughIt) {
+    Chain chain;
+    chain.commands("PRE-VOR");
+    ASSERT_EQ(chain.solver().exit_code, 0);
+    fs::create_directory("store");
+    fs::rename("chain.presm", "store/chain.presm");
+    fs::create_symlink("store/chain.presm", "chain.presm");
+    const std::string before = zebtest::read_file("store/chain.presm");
+    ASSERT_EQ(chain.vorlink().exit_code, 0);
+    EXPECT_TRUE(fs::is_symlink("chain.presm"));
+    EXPECT_NE(zebtest::read_file("store/chain.presm"), before) << "rewritten through the link";
+    chain.structure();
+    chain.commands("POST-VOR");
+    const zebtest::ChildResult post = chain.solver();
+    EXPECT_EQ(post.exit_code, 0) << post.out;
+    EXPECT_TRUE(fs::is_symlink("chain.presm"));
+    for (const auto& e : fs::recursive_directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
 // zebvorlink checks every input and output before it writes or deletes a file.
 TEST(StagedFiles, ZebvorlinkRefusesAMissingPresmBeforeItDeletesItsInputs) {
     Chain chain;
