@@ -52,9 +52,8 @@ constexpr int32_t kNotFinite = 16;           // a figure of the fit is not a fin
 constexpr int32_t kUnweightedRows = 17;      // warning: rows whose weight cannot be formed keep the weight 1
 constexpr int32_t kNoTopRows = 18;           // the coupled series' top rows were not kept: the run stops
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
-// combination of the columns before it: the rows do not determine the unknowns. The sphere runs of the null
-// field and of the coupled formulation keep their diagonal above 5e-4 of the largest; the rows of two
-// origins at one point, equal to rounding, give 3e-17.
+// combination of the columns before it: the rows do not determine the unknowns. The bound lies far below the
+// diagonals of the systems that determine their unknowns, and far above rounding.
 constexpr double kRankTolerance = 1.0e-10;
 constexpr int32_t kQrJob = 110;  // Q^H y, the solution and the residual
 
@@ -179,12 +178,11 @@ void antisymmetric_plane_columns(int32_t rows) {
 // The columns that the fit determines, in order. On an axisymmetric body solved for a harmonic m >= 1 the
 // pressure of a node on the axis is 0 (a term in cos(m phi) is continuous there only as 0), while the
 // null-field rows of nodal pressures, whose wave functions vanish on the axis like sin^m(theta), hardly see
-// it: left in the fit, such a node takes up the discretisation errors of the rows (4 % of the largest
-// pressure at harmonic 2, 39 % at harmonic 3). Those nodes leave the fit and keep a pressure of 0.
-// So do the nodes on an antisymmetric load plane under the null-field rows alone: the whole body's
-// antisymmetric solution holds 0 there, while the model's column of such a node (its elements' terms less
-// those of their images) would let the fit use it: the oscillating half sphere came out 3.7 % off where the
-// whole sphere from the same origins is 4.4 %, each node with its own error.
+// it: left in the fit, such a node takes up the discretisation errors of the rows. Those nodes leave the
+// fit and keep a pressure of 0. So do the nodes on an antisymmetric load plane under the null-field rows
+// alone: the whole body's antisymmetric solution holds 0 there, while the model's column of such a node (its
+// elements' terms less those of their images) would let the fit use it to lower the residual of the other
+// rows.
 std::vector<int32_t> fitted_columns(int32_t m) {
     const bool nodal_null_field = zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic;
     const bool axis_nodes_vanish = zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 && nodal_null_field;
