@@ -191,7 +191,7 @@ TEST(RunStateCopy, AJobReadByAnotherProgramLeavesEveryObjectItWroteAndTheListing
 // A refusal while the listing is quiet is told on the listing all the same.
 TEST(RunStateCopy, ARefusalWhileTheListingIsQuietReachesTheListing) {
     using namespace zeb;
-    zebtest::CommandSession s("* refused\nLANGUAGE ENGLISH\nNODES\n1 0 0 0\n", 1);
+    zebtest::CommandSession s("* refused\nLANGUAGE ENGLISH\nNODES\n1 0 0\n", 1);
     const QuietListing quiet;
     EXPECT_EXIT(s.run(), ::testing::ExitedWithCode(kRefusedExit), "");
     EXPECT_NE(s.listing().find(zebtest::message_text("LECZEB", 2, 1)), std::string::npos) << s.listing();
