@@ -59,7 +59,8 @@ void RunStateCopy::restore() const {
     std::size_t k = 0;
     each_anchor([&](Anchor<dcomplex>& a) {
         const AnchorWords& was = anchors_[k++];
-        if (a.allocated() && a.block != was.block) freevs(a, a.n, sizeof(dcomplex));
+        // An array the reading allocated goes back to the allocator; the memory total comes back with its word.
+        if (a.allocated() && a.block != was.block) freevs(a, a.n, static_cast<int32_t>(sizeof(dcomplex)));
         a.ptr = static_cast<dcomplex*>(was.ptr);
         a.n = was.n;
         a.iptr = was.iptr;
