@@ -31,7 +31,8 @@ void each_block(Each each) {
     block(matri9), block(matri0), block(matr13);
     block(dirc5), block(dirc6), block(dirc7);
     block(luif), block(luiff), block(blcdi1), block(blcdi2), block(stokc1), block(stokc7);
-    block(lunit), block(lvlctr), block(ctrimp), block(ctrhdr), block(vaxvm1), block(program_profile);
+    block(lunit), block(lvlctr), block(ctrimp), block(ctrhdr), block(vaxvm1), block(timer1);
+    block(program_profile);
 }
 
 // The anchors of the displacement arrays, which hold a named array each and so are not copied as bytes.
@@ -59,7 +60,8 @@ void RunStateCopy::restore() const {
     std::size_t k = 0;
     each_anchor([&](Anchor<dcomplex>& a) {
         const AnchorWords& was = anchors_[k++];
-        if (a.allocated() && a.block != was.block) freevs(a, a.n, sizeof(dcomplex));
+        // An array the reading allocated goes back to the allocator; the memory total comes back with its word.
+        if (a.allocated() && a.block != was.block) freevs(a, a.n, static_cast<int32_t>(sizeof(dcomplex)));
         a.ptr = static_cast<dcomplex*>(was.ptr);
         a.n = was.n;
         a.iptr = was.iptr;

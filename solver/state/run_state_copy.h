@@ -11,9 +11,9 @@ namespace zeb {
 
 // The blocks the command loop writes: the solver's run-state blocks (run control, mesh, loads, symmetry,
 // null field, Gauss rules, directions, stores), the anchors of the displacement arrays (DEPLAX, DEPLAY,
-// DEPLAZ) and the runtime's message, print and unit words, run title, job and file names, the memory total
-// word and the program profile. An array the reading allocated (the displacements of a radiation case
-// outside a pre-generation) is released by the restore, without a line on the listing.
+// DEPLAZ) and the runtime's message, print and unit words, run title, job and file names, date and time
+// texts, the memory total word and the program profile. An array the reading allocated (the displacements
+// of a radiation case outside a pre-generation) is released by the restore, without a line on the listing.
 class RunStateCopy {
 public:
     RunStateCopy();        // the copy, taken now
