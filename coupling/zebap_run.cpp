@@ -115,7 +115,7 @@ void check_counts() {
     }
 }
 
-// The end of both assemblies: assembly time, matrix files closed, the summary and the end of the job.
+// The end of both assemblies: assembly time, the matrix files left to the end, the summary and the end of the job.
 void finish(std::string_view key, int32_t first) {
     timer.prep = second() - timer.start;  // word 2: the assembly
     nwpage(1);
