@@ -17,6 +17,7 @@
 #include "runtime/file_names.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/platform/interrupts.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
 #include "solver/control/made_by_check.h"
@@ -233,6 +234,8 @@ void endea() {
     // The record of the case is written after the outputs and before the inputs go: a kill between two
     // renames leaves a record that lists the files of the set before this run, which the next program
     // compares with the files it finds.
+    // From here the run ends with 0 whatever signal comes later; one that came first ends it with every input.
+    interrupts::begin_successful_end();
     const rio::Hold together;
     std::vector<std::string> written;
     auto commit = [&written](int32_t& lu, const char* name) {

@@ -3,7 +3,7 @@
 // MEQAP); zebap assembles from them Bx, By (three-dimensional bodies) and Bz, without any product with
 // an inverse, and writes them to MATBX, MATBY and MATBZ. An axisymmetric MATB holds one set of element
 // records per ring index, h of them (h the first integer of MEQAP), and each matrix file then holds h
-// blocks of n columns. MATB is deleted after the last pass; MEQAP is kept. MATB and MEQAP are read
+// blocks of n columns. MATB is deleted when the run ends with 0; MEQAP is kept. MATB and MEQAP are read
 // through and checked before any file is written or deleted.
 //
 // The element reading, the accumulation, the zeroing and the writing of a matrix are zebvorlink's
@@ -31,7 +31,7 @@ void zebap3();
 void zebapx(int32_t h);
 // The repetition count h of MEQAP, its record checked against the case's n first.
 int32_t ring_repetitions();
-// Closes the matrix files, each becoming readable only then, and deletes MATB.
+// The matrix files left to become readable, and MATB to be deleted after them, at the end with code 0.
 void endap();
 
 }  // namespace zeb::zebap

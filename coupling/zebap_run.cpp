@@ -115,7 +115,7 @@ void check_counts() {
     }
 }
 
-// The end of both assemblies: assembly time, matrix files closed, the summary and the end of the job.
+// The end of both assemblies: assembly time, the matrix files left to the end, the summary and the end of the job.
 void finish(std::string_view key, int32_t first) {
     timer.prep = second() - timer.start;  // word 2: the assembly
     nwpage(1);
@@ -274,14 +274,10 @@ void zebapx(int32_t h) {
 }
 
 void endap() {
-    // The coupling matrices become their files, and MATB goes only then, under one hold of the file layer:
-    // an interruption finds the matrices complete and MATB gone, or no matrix and MATB as it was.
-    const rio::Hold together;
-    for (int32_t* lu : {&luea1.matbx, &luea1.matby, &luea1.matbz}) {
-        if (*lu != 0) clsf(*lu);
-        *lu = 0;
-    }
-    del(kMatb);
+    // The coupling matrices stay pending on their open units: they become their files, and MATB is deleted
+    // after them, only when the run ends with 0, so that a run that stops or fails before leaves MATB as it
+    // was and no matrix (a run past that point is no longer stopped by an interruption).
+    delend(kMatb);
 }
 
 void zebap_main() {

@@ -171,6 +171,9 @@ void G77_exit_0(int32_t code) {
         rio::close_all();
         ::_exit(code);
     }
+    // A run that ends with 0 commits its files and deletes the inputs it consumed in the shutdown: an
+    // interruption that comes from here on no longer stops it.
+    if (code == 0) interrupts::begin_successful_end();
     rio::end_process(code);  // the file layer's shutdown flushes and closes every unit
 }
 

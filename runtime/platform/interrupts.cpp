@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,6 +22,9 @@ constexpr int kInterruptSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 bool watching = false;
+// Which end the run took first: an interruption or its successful end (begin_successful_end).
+enum class End { none, interrupted, successful };
+std::atomic<End> run_end{End::none};
 pthread_t watcher;  // the thread that waits for the interruptions
 sigset_t watched;   // the interruptions taken over: those not ignored when the program started
 
@@ -34,7 +38,11 @@ bool ignored_at_start(int sig) {
 [[noreturn]] void wait_for_interrupt(Notice notice) {
     const sigset_t set = watched;
     int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
+    for (;;) {
+        if (sigwait(&set, &sig) != 0) continue;
+        End expected = End::none;
+        if (run_end.compare_exchange_strong(expected, End::interrupted)) break;
+        // The run is committing its outputs and deleting its inputs: it ends with 0, the signal is let go.
     }
     const bool locked = rio::hold_for_end(kTransferWait);
     if (notice) notice(sig, locked);
@@ -116,6 +124,13 @@ void pass_on_pending() {
         pthread_kill(watcher, sig);
         for (;;) pause();
     }
+}
+
+void begin_successful_end() {
+    if (!watching) return;
+    End expected = End::none;
+    if (run_end.compare_exchange_strong(expected, End::successful) || expected == End::successful) return;
+    for (;;) pause();  // the watching thread is ending the run as interrupted
 }
 
 }  // namespace zeb::interrupts

@@ -24,4 +24,10 @@ void watch(Notice notice);
 // the end of the process, which the watching thread brings.
 void pass_on_pending();
 
+// The start of a run's successful end: from here its outputs become their files and the inputs it
+// consumes are deleted, which an interruption must not cut in two. An interruption that comes later is
+// let go (the run ends with 0); one that came first wins, and the call does not return: the watching
+// thread ends the run as interrupted, every input as it was. Later calls return at once.
+void begin_successful_end();
+
 }  // namespace zeb::interrupts

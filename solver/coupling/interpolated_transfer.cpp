@@ -177,7 +177,8 @@ void traita() {
     del("MATA    ");
     restore_node_phases(matri1.ptr, ld);
     free_terms_on_diagonal(kTraita, 1, 3, "('  Alpha (',I5,')= ',1P,E10.3)");
-    if (zebct3.bound_files == kRemoveBounds) del("VECALP  ");
+    // Deleted with the other bound files when the run has ended with 0: a run that stops keeps its inputs.
+    if (zebct3.bound_files == kRemoveBounds) delend("VECALP  ");
 }
 
 void pstifr() {

@@ -179,7 +179,8 @@ void pstifx() {
     clsf(luunit.mata);
     del("MATAF   ");
     pecxes();
-    if (zebct3.bound_files == kRemoveBounds) del("VECALP  ");
+    // Deleted with the other bound files when the run has ended with 0: a run that stops keeps its inputs.
+    if (zebct3.bound_files == kRemoveBounds) delend("VECALP  ");
     timer.assembly += second() - start;
 }
 

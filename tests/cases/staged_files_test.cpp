@@ -10,18 +10,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 
@@ -71,7 +76,7 @@ private:
 };
 
 // The environment of a run stopped at the N-th write of the file whose path holds TEXT: ACTION "term" (a
-// SIGTERM) or "enospc" (a full disk).
+// SIGTERM) or "enospc" (a full disk); see tests/support/write_fault.cpp for the others.
 std::vector<std::string> write_fault(const std::string& text, int n, const std::string& action) {
     return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
             "ZEBTEST_WRITE_FAULT=" + text + ":" + std::to_string(n) + ":" + action};
@@ -290,6 +295,178 @@ TEST(StagedFiles, FilesMadeForAnotherCaseAreRefusedAndFilesWithoutARecordAreTake
         const std::string listing = zebtest::read_file(program == "vorlink" ? "chain.lstef" : "chain.lst");
         const bool note = listing.find("The exchange files have no record of the pre-generation") != std::string::npos;
         EXPECT_EQ(note, row.record == "-") << "the note of files without a record, and no other";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The ends of a run: stopped before its successful end, or during it ----
+
+// Every regular file under the current folder with its content, the listings left out (they hold the times).
+std::map<std::string, std::string> files_here() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
+            files[e.path().string()] = zebtest::read_file(e.path());
+    return files;
+}
+
+// The names of the files that differ between two sets, for the failure message.
+std::string differences(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+    std::string text;
+    for (const auto& [name, content] : got) {
+        const auto w = want.find(name);
+        if (w == want.end())
+            text += " " + name + " (not expected)";
+        else if (w->second != content)
+            text += " " + name + " (changed)";
+    }
+    for (const auto& [name, content] : want)
+        if (!got.contains(name)) text += " " + name + " (missing)";
+    return text;
+}
+
+// The two-frequency interpolation on the 24-element sphere or its 4-line meridian, the pulsating sphere at
+// ka 1.1 between ka 1 and ka 1.25, as README's steps run it: a storage run at each bound, zebap on its MATB,
+// the outputs given the bound's names.
+struct Interpolation {
+    bool meridian;
+
+    static zebtest::SphereRun at(double ka) {
+        zebtest::SphereRun run;
+        run.set_ka(ka, 1.0);
+        run.time_sign = 1;
+        return run;
+    }
+    static std::string text_of(double v) {
+        std::ostringstream s;
+        s.precision(10);
+        s << v;
+        return s.str();
+    }
+    std::string commands(double ka, const std::string& options) const {
+        zebtest::SphereLoad pulsating;
+        std::string c = meridian ? zebtest::meridian_command_file("interpolation", zebtest::sphere_meridian(4), 1.0,
+                                                                  {pulsating}, at(ka))
+                                 : zebtest::sphere_command_file("interpolation", zebtest::sphere_of_quadrilaterals(2),
+                                                                1.0, {pulsating}, at(ka));
+        return c.insert(c.rfind("END\n"), options);
+    }
+    std::string bounds() const { return "BOUNDS " + text_of(at(1.0).frequency) + ' ' + text_of(at(1.25).frequency); }
+    // The storage run at bound KA, its MATB left for zebap.
+    void storage(double ka) const {
+        zebtest::write_file("case.zeb", commands(ka, "INTERPOL STORAGE\n" + bounds() + "\nMAXFREQ " +
+                                                         text_of(at(1.4).frequency) + '\n'));
+        ASSERT_EQ(solver({}).exit_code, 0);
+    }
+    // Both bounds stored and their files renamed; the command file of the frequency run with MATRICES REMOVAL.
+    void up_to_frequency_run() const {
+        for (const char* bound : {"1", "2"}) {
+            storage(bound[0] == '1' ? 1.0 : 1.25);
+            ASSERT_EQ(zebap({}).exit_code, 0);
+            for (const char* name : {"mata", "matbx", "matby", "matbz"}) {
+                const std::string from = std::string("case/case.") + name;
+                if (fs::exists(from)) fs::rename(from, from + "f" + bound);
+            }
+        }
+        zebtest::write_file("case.zeb", commands(1.1, "INTERPOL FREQUENC\n" + bounds() + "\nMATRICES\nREMOVAL\n"));
+    }
+    static zebtest::ChildResult solver(std::vector<std::string> env) {
+        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+        return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", env);
+    }
+    static zebtest::ChildResult zebap(std::vector<std::string> env) {
+        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+        return zebtest::run_child(zebtest::built("bin/zebap"), {"case", "zeb"}, "", env);
+    }
+};
+
+// A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
+// the bound files of MATRICES REMOVAL) or replaced those it rewrites (POST-VOR's PRESM): a SIGTERM that
+// comes during that end is let go, and the files are those of a run that was not disturbed (it ended with
+// 143 "run interrupted", its outputs complete and its inputs gone). A SIGTERM that comes before it ends
+// the run with 143 and every file as it was (the frequency run had deleted VECALP when it read it, and
+// the run again stopped on PREPIF 13), and the same program run again ends as the undisturbed run does.
+TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEndsWithZero) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    enum class Setup { zebap, frequency, meridian_frequency, vorlink, post };
+    const char* const kAtTheSolution = "term:In-memory solution started";  // the listing's line after the rebuilding
+    struct Row {
+        const char* stage;
+        Setup setup;
+        const char* file;  // the file whose N-th write (of the line given), deletion or renaming brings the SIGTERM
+        int n;
+        const char* action;
+        int exit_code;
+    };
+    const Row rows[] = {
+        {"zebap, assembly into MATBZ", Setup::zebap, "case.matbz", 5, "term", 143},
+        {"zebap, deleting MATB", Setup::zebap, "case.matb$", 1, "term-at-delete", 0},
+        {"frequency run, after it read VECALP", Setup::frequency, "case.lst", 1, kAtTheSolution, 143},
+        {"frequency run, deleting VECALP", Setup::frequency, "case.vecalp$", 1, "term-at-delete", 0},
+        {"meridian frequency run, after it read VECALP", Setup::meridian_frequency, "case.lst", 1, kAtTheSolution, 143},
+        {"meridian frequency run, deleting VECALP", Setup::meridian_frequency, "case.vecalp$", 1, "term-at-delete", 0},
+        {"zebvorlink, deleting MATB", Setup::vorlink, "chain.matb$", 1, "term-at-delete", 0},
+        {"post-generation, PRESM replaced", Setup::post, "chain.presm$", 1, "term-at-rename", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stage);
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        const Interpolation interpolation{row.setup == Setup::meridian_frequency};
+        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
+        switch (row.setup) {
+            case Setup::zebap:
+                dir.emplace();
+                interpolation.storage(1.0);
+                run = Interpolation::zebap;
+                break;
+            case Setup::frequency:
+            case Setup::meridian_frequency:
+                dir.emplace();
+                interpolation.up_to_frequency_run();
+                run = Interpolation::solver;
+                break;
+            case Setup::vorlink:
+                chain.emplace();
+                chain->commands("PRE-VOR");
+                ASSERT_EQ(chain->solver().exit_code, 0);
+                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
+                break;
+            case Setup::post:
+                chain.emplace();
+                chain->up_to_post();
+                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_here();
+        std::map<std::string, std::string> undisturbed;
+        {
+            zebtest::TempDir other;
+            for (const auto& [name, content] : before) {
+                fs::create_directories(fs::path(name).parent_path());
+                zebtest::write_file(name, content);
+            }
+            const zebtest::ChildResult r = run({});
+            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            undisturbed = files_here();
+        }
+
+        const zebtest::ChildResult r = run(write_fault(row.file, row.n, row.action));
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
+        if (row.exit_code == 0) {
+            EXPECT_THAT(r.out, Not(HasSubstr("run interrupted")));
+            EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+            continue;
+        }
+        EXPECT_THAT(r.out, HasSubstr("run interrupted"));
+        EXPECT_TRUE(files_here() == before) << differences(files_here(), before);
+        const zebtest::ChildResult again = run({});
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
     }
 }
 

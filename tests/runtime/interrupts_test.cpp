@@ -125,6 +125,41 @@ TEST_F(Interrupts, AnEndWithoutTheLockLeavesNoTemporaryWhileAnotherThreadChanges
     }
 }
 
+// The successful end of a run (its files committed, its inputs deleted) is no longer interrupted: a signal
+// that comes after its start is let go and the run ends with 0; one that came first ends the run as
+// interrupted, and the end's start does not return.
+TEST_F(Interrupts, ASignalDuringTheSuccessfulEndIsLetGoAndOneBeforeItWins) {
+    struct Row {
+        const char* what;
+        bool signal_first;
+        int code;
+        const char* listing;
+    };
+    const Row rows[] = {{"signal during the end", false, 0, "stage line\nend\n"},
+                        {"signal before the end", true, 128 + SIGTERM, "stage line\nnotice 15 locked\n"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EXIT(
+            {
+                zeb::interrupts::watch(notice);
+                if (open_unit(kLu, "run.lst", OpenOptions{}) != 0) ::_exit(3);
+                write_line(kLu, "stage line");
+                if (row.signal_first) {
+                    ::kill(::getpid(), SIGTERM);
+                    ::usleep(200000);  // the watch has taken the signal
+                }
+                zeb::interrupts::begin_successful_end();
+                ::kill(::getpid(), SIGTERM);
+                ::usleep(200000);  // the watch would have ended the run by now
+                write_line(kLu, "end");
+                close_unit(kLu);
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(row.code), "");
+        EXPECT_EQ(zebtest::read_file("run.lst"), row.listing);
+    }
+}
+
 using zebtest::kSanitized;
 
 TEST_F(Interrupts, ACrashLeavesTheBufferedOutputInItsFile) {

@@ -1,16 +1,21 @@
 // A write fault injected into a run of the programs, loaded before the C library (LD_PRELOAD): the
 // system writes to the files whose path holds a given text are counted, and at the N-th one the process
-// gets a SIGTERM (sent to the process, as a user's kill does, during that write) or the write fails with ENOSPC (a full
-// disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc"; without it every write passes through.
-// "TEXT:N:kill" counts the renames onto a path that holds TEXT instead, and the N-th one is never made: the
-// process gets a SIGKILL there (a kill in the microseconds between two renames, held open).
-// The test of what an interrupted or failing writer leaves runs each writer with it at each stage.
+// gets a SIGTERM (sent to the process, as a user's kill does, during that write) or the write fails with
+// ENOSPC (a full disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc"; without it every write
+// passes through. "TEXT:N:term:LINE" counts only the writes whose bytes hold LINE (a stage line of a
+// listing). "TEXT:N:term-at-delete" and "TEXT:N:term-at-rename" send the SIGTERM at the N-th deletion of
+// such a file, or renaming to or from one, instead (the call then made): the end of a run that commits
+// its files and deletes its inputs. A TEXT ending in '$' names the end of the path ("case.matb$" is not
+// MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the N-th one is never made: the
+// process gets a SIGKILL there (a kill in the microseconds between two renames, held open). The test of
+// what an interrupted or failing writer leaves runs each writer with it at each stage.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,12 +25,16 @@
 
 namespace {
 
+enum class Event { write, remove, rename };
+
 struct Fault {
     bool set = false;
     std::string text;
     long at = 0;
     bool term = false;
-    bool kill = false;  // at a rename, not at a write
+    Event event = Event::write;
+    std::string holding;  // a write counts only when its bytes hold this text (when not empty)
+    bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
 };
 
 const Fault& fault() {
@@ -33,13 +42,21 @@ const Fault& fault() {
         Fault r;
         const char* v = std::getenv("ZEBTEST_WRITE_FAULT");
         if (!v) return r;
-        const std::string s(v);
-        const auto a = s.find(':'), b = s.rfind(':');
-        if (a == std::string::npos || b == a) return r;
+        std::string s(v);
+        const auto a = s.find(':'), b = a == std::string::npos ? a : s.find(':', a + 1);
+        if (b == std::string::npos) return r;
+        if (const auto c = s.find(':', b + 1); c != std::string::npos) {
+            r.holding = s.substr(c + 1);
+            s.resize(c);
+        }
         r.text = s.substr(0, a);
         r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
-        r.term = s.substr(b + 1) == "term";
-        r.kill = s.substr(b + 1) == "kill";
+        const std::string action = s.substr(b + 1);
+        r.term = action.rfind("term", 0) == 0;
+        r.kill = action == "kill";
+        r.event = action == "term-at-delete"   ? Event::remove
+                  : action == "term-at-rename" ? Event::rename
+                                               : Event::write;
         r.set = true;
         return r;
     }();
@@ -49,38 +66,67 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// True when this write must fail (ENOSPC); sends the SIGTERM itself.
-bool hit(int fd) {
-    const Fault& f = fault();
-    if (!f.set || f.kill || done.load()) return false;
-    char link[64], path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, path, sizeof path - 1);
-    if (n <= 0) return false;
-    path[n] = '\0';
-    if (std::strstr(path, f.text.c_str()) == nullptr) return false;
-    if (++count < f.at) return false;
-    done = true;
-    if (f.term) {
-        // The signal arrives while this write is under way: the writer is held here long enough for the
-        // program's watch of interruptions to take over, so that the run stops at this stage and no later.
-        ::kill(::getpid(), SIGTERM);
-        ::usleep(500000);
-        return false;
-    }
-    return true;
+// The SIGTERM arrives while the call is under way: the caller is held here long enough for the program's
+// watch of interruptions to take over, so that the run stops at this stage and no later.
+void interrupt() {
+    ::kill(::getpid(), SIGTERM);
+    ::usleep(500000);
 }
 
-template <class F>
-F next(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
+// Counts an event of kind EVENT on PATH (or on OTHER, the second path of a renaming); true when it is the
+// one the fault names.
 // The N-th rename onto a path holding the text kills the process before it is made.
 void rename_onto(const char* target) {
     const Fault& f = fault();
     if (!f.set || !f.kill || target == nullptr || std::strstr(target, f.text.c_str()) == nullptr) return;
     if (++count >= f.at) ::kill(::getpid(), SIGKILL);
+}
+
+bool counted(Event event, const char* path, const char* other = nullptr) {
+    const Fault& f = fault();
+    if (!f.set || f.event != event || done.load()) return false;
+    const auto holds = [&](const char* p) {
+        if (p == nullptr) return false;
+        if (f.text.empty() || f.text.back() != '$') return std::strstr(p, f.text.c_str()) != nullptr;
+        const std::size_t n = std::strlen(p), m = f.text.size() - 1;  // "TEXT$": the path ends with TEXT
+        return n >= m && f.text.compare(0, m, p + n - m) == 0;
+    };
+    if (!holds(path) && !holds(other)) return false;
+    if (++count < f.at) return false;
+    done = true;
+    return true;
+}
+
+// Whether the COUNT pieces at IOV hold TEXT (a text cut between two pieces is not seen).
+bool holds(const iovec* iov, int count, const std::string& text) {
+    for (int i = 0; i < count; ++i)
+        if (::memmem(iov[i].iov_base, iov[i].iov_len, text.data(), text.size()) != nullptr) return true;
+    return false;
+}
+
+// True when this write must fail (ENOSPC); sends the SIGTERM itself.
+bool hit(int fd, const iovec* iov, int pieces) {
+    const Fault& f = fault();
+    if (!f.set || f.kill || f.event != Event::write || done.load()) return false;
+    if (!f.holding.empty() && !holds(iov, pieces, f.holding)) return false;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    if (!counted(Event::write, path)) return false;
+    if (f.term) {
+        interrupt();
+        return false;
+    }
+    return true;
+}
+
+std::array<iovec, 1> one(const void* buf, size_t n) { return {iovec{const_cast<void*>(buf), n}}; }
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
@@ -89,43 +135,62 @@ extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t n) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
     return real(fd, buf, n);
 }
 
 ssize_t writev(int fd, const iovec* iov, int count) {
     static auto real = next<ssize_t (*)(int, const iovec*, int)>("writev");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
     return real(fd, iov, count);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
     return real(fd, buf, n, at);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
     return real(fd, buf, n, at);
 }
 
 ssize_t pwritev(int fd, const iovec* iov, int count, off_t at) {
     static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
     return real(fd, iov, count, at);
 }
 
 ssize_t pwritev64(int fd, const iovec* iov, int count, off_t at) {
     static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev64");
-    if (hit(fd)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
     return real(fd, iov, count, at);
+}
+
+int unlink(const char* path) {
+    static auto real = next<int (*)(const char*)>("unlink");
+    if (counted(Event::remove, path)) interrupt();
+    return real(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+    static auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    if (counted(Event::remove, path)) interrupt();
+    return real(dir, path, flags);
+}
+
+int remove(const char* path) {
+    static auto real = next<int (*)(const char*)>("remove");
+    if (counted(Event::remove, path)) interrupt();
+    return real(path);
 }
 
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     rename_onto(to);
+    if (counted(Event::rename, from, to)) interrupt();
     return real(from, to);
 }
 
