@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "runtime/platform/checksum.h"
 
 extern char** environ;
 
@@ -169,6 +173,30 @@ std::string key_line(const std::string& key, int number, int language) {
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p) {
     std::string s = read_file(p);
     return {s.begin(), s.end()};
+}
+
+bool reseal_set_file(const std::filesystem::path& record, const std::string& name, const std::filesystem::path& file) {
+    zeb::rio::FileSeal seal;
+    if (zeb::rio::seal_file(file.string(), seal) != 0) throw std::runtime_error("cannot read " + file.string());
+    std::istringstream in(read_file(record));
+    std::string out, line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, what;
+        words >> key >> what;
+        if (key == "FILE" && what == name) {
+            std::string padded = name;
+            padded.resize(std::max<std::size_t>(padded.size(), 6), ' ');
+            char sum[17];
+            std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(seal.checksum));
+            line = "FILE        " + padded + " " + std::to_string(seal.size) + " " + sum;
+            found = true;
+        }
+        out += line + "\n";
+    }
+    if (found) write_file(record, out);
+    return found;
 }
 
 void write_file(const std::filesystem::path& p, const std::string& text) {

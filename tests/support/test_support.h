@@ -58,6 +58,11 @@ std::string read_file(const std::filesystem::path& p);
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& text);
 
+// Gives FILE's present size and checksum to the line of NAME (MATBX, PRESM...) in the record of the case
+// RECORD, as a run that wrote FILE so would have: the tests that change a file of a set on purpose reach
+// the checks that come after the record's. False when the record lists no NAME.
+bool reseal_set_file(const std::filesystem::path& record, const std::string& name, const std::filesystem::path& file);
+
 // The lines of TEXT with their trailing blanks left out.
 std::vector<std::string> text_lines(const std::string& text);
 // The line that follows every message ending a run: its key and number, as the README lists it

@@ -135,6 +135,9 @@ const char* const kLeftAsTheReadingLeftThem[] = {
     "zeb::(anonymous namespace)::refills",
     // The command being read, for the messages of the command loop.
     "zeb::(anonymous namespace)::command_running",
+    // Where the last of each command was read, which zebvorrun asks of a reading of its own; a new reading
+    // starts it afresh.
+    "zeb::(anonymous namespace)::places",
     // The loaded message file and the routine of the last message looked up in it.
     "zeb::(anonymous namespace)::table",
     // The listing that the quiet listing around the reading set aside, read only while one holds.
