@@ -79,17 +79,6 @@ void make_fifo(const fs::path& file) {
 }
 
 // Every file of the folder (recursively) with its bytes; a FIFO counts with no bytes.
-// The record of the case made to list the set's files as they are now, as if the run that wrote them had
-// written them so: these rows change a file of the set on purpose, to reach the checks of what it holds.
-void reseal_set() {
-    const std::pair<const char*, const char*> files[] = {{"MATBX", "case/case.matbx"},
-                                                         {"MATBY", "case/case.matby"},
-                                                         {"MATBZ", "case/case.matbz"},
-                                                         {"PRESB", "case/case.presb"},
-                                                         {"PRESM", "case.presm"}};
-    for (const auto& [name, path] : files)
-        if (fs::is_regular_file(path)) zebtest::reseal_set_file("case/case.madeby", name, path);
-}
 
 std::map<std::string, Bytes> snapshot() {
     std::map<std::string, Bytes> files;
@@ -448,7 +437,7 @@ TEST_F(PostVorInputs, ReadOnlyInputsAreReadAndDamagedOnesRefused) {
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         t.spoil();
-        reseal_set();
+        zebtest::reseal_set("case");
         const zebtest::ChildResult r = solve("POST-VOR");
         if (t.key.empty()) {
             EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -521,7 +510,7 @@ TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
                 write_bytes(path, bytes);
             }
         t.spoil();
-        reseal_set();
+        zebtest::reseal_set("case");
         const auto before = snapshot();
         const zebtest::ChildResult r = solve("POST-VOR");
         EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
@@ -538,7 +527,7 @@ TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
 // the summed pressures when they are printed.
 TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
     put_double_at("case/case.presb", 8 + 12 + 4 + 16 * 5, 1.0e300);
-    reseal_set();
+    zebtest::reseal_set("case");
     const zebtest::ChildResult r = solve("POST-VOR");
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
     for (const std::string& text : {r.out, zebtest::read_file("case.lst")}) {

@@ -310,18 +310,6 @@ TEST(PostGenerationAxi, SumsGiveTheDirectRunsPressure) {
     EXPECT_LT(worst_relative(part(test, 2), part(direct, 2)), 1e-8);
 }
 
-// The record of the case made to list the set's files as they are now, as if the run that wrote them had
-// written them so: these rows change a file of the set on purpose, to reach the checks of what it holds.
-void reseal_set() {
-    const std::pair<const char*, const char*> files[] = {{"MATBX", "case/case.matbx"},
-                                                         {"MATBY", "case/case.matby"},
-                                                         {"MATBZ", "case/case.matbz"},
-                                                         {"PRESB", "case/case.presb"},
-                                                         {"PRESM", "case.presm"}};
-    for (const auto& [name, path] : files)
-        if (fs::is_regular_file(path)) zebtest::reseal_set_file("case/case.madeby", name, path);
-}
-
 // Replaces the first record of the sequential file P (PRESB) by three integers.
 void rewrite_presb_header(const fs::path& p, int32_t nb, int32_t m, int32_t rows) {
     Bytes b = zebtest::read_bytes(p);
@@ -354,7 +342,7 @@ TEST_F(PostGeneration, InconsistentInputsStopWithTheirMessage) {
         SCOPED_TRACE(row.name);
         c.write_displacements();
         row.spoil();
-        reseal_set();
+        zebtest::reseal_set("case");
         const zebtest::SolverRun r = zebtest::run_solver_in_child(c.commands(row.generation), nullptr, "case");
         if (row.number == 0) {
             EXPECT_EQ(r.exit_code, 0) << r.terminal;
@@ -531,7 +519,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
         std::ofstream("case.presm", std::ios::binary)
             .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
         rewrite_presm_header("case.presm", row.word, row.value);
-        reseal_set();
+        zebtest::reseal_set("case");
         const zebtest::SolverRun bad =
             zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
         EXPECT_EQ(bad.exit_code, 3) << bad.terminal;
@@ -540,7 +528,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     // A missing monostatic displacement file in POST-VOR stops the run too.
     std::ofstream("case.presm", std::ios::binary)
         .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
-    reseal_set();
+    zebtest::reseal_set("case");
     fs::remove("case.uymono");
     const zebtest::SolverRun bad = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
     EXPECT_EQ(bad.exit_code, 3) << bad.terminal;

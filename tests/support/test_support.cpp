@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +198,17 @@ bool reseal_set_file(const std::filesystem::path& record, const std::string& nam
     }
     if (found) write_file(record, out);
     return found;
+}
+
+void reseal_set(const std::string& job) {
+    const std::filesystem::path folder(job), record = folder / (job + ".madeby");
+    for (const char* name : {"MATBX", "MATBY", "MATBZ", "PRESB"}) {
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        const std::filesystem::path file = folder / (job + "." + lower);
+        if (std::filesystem::is_regular_file(file)) reseal_set_file(record, name, file);
+    }
+    if (std::filesystem::is_regular_file(job + ".presm")) reseal_set_file(record, "PRESM", job + ".presm");
 }
 
 void write_file(const std::filesystem::path& p, const std::string& text) {

@@ -62,6 +62,9 @@ void write_file(const std::filesystem::path& p, const std::string& text);
 // RECORD, as a run that wrote FILE so would have: the tests that change a file of a set on purpose reach
 // the checks that come after the record's. False when the record lists no NAME.
 bool reseal_set_file(const std::filesystem::path& record, const std::string& name, const std::filesystem::path& file);
+// The same for each exchange file of job JOB that is there (MATBX, MATBY, MATBZ and PRESB in the job's
+// folder, PRESM beside it), in the job's record of the case.
+void reseal_set(const std::string& job);
 
 // The lines of TEXT with their trailing blanks left out.
 std::vector<std::string> text_lines(const std::string& text);
