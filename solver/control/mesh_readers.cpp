@@ -22,8 +22,17 @@ namespace zeb {
 
 namespace {
 
-// A node record holds the coordinates of one node: cells left on the record after them are values that no
-// read takes (a second node's coordinates, which a later node would otherwise take), and the run stops
+// A real truncated toward zero, held within the integer range.
+int32_t truncate_to_int(float v) {
+    constexpr float lo = static_cast<float>(std::numeric_limits<int32_t>::min());
+    constexpr float hi = 2147483520.0f;  // largest float below 2^31
+    if (!(v >= lo)) return v != v ? 0 : std::numeric_limits<int32_t>::min();
+    if (v > hi) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+// A node record holds one node: cells left on the record after its values are values that no read takes
+// (part of a second node, which the next node would otherwise take as its coordinates), and the run stops
 // naming the line and those cells (LECZEB 7). TAKEN is the number of cells that belong to the node.
 void refuse_rest_of_record(int32_t taken) {
     int32_t line = 0;
@@ -47,8 +56,8 @@ const ElementKind* kind_named(const Name8& w) {
 // count is held to its limit.
 static_assert(kMaxListPositions >= kMaxElements * kMaxElementNodes);
 
-// A node record: its three coordinates (fewer leave the others 0).
-constexpr int32_t kNodeCoordinates = 3, kNodeCellsRead = 5;
+// A node record: its three coordinates (fewer leave the others 0), then NODA and NODB.
+constexpr int32_t kNodeCellsRead = 5;
 
 // Refusals of NODES and ELEMENTS.
 constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5;
@@ -91,12 +100,11 @@ void zebl1() {
         vormsg("ZEBL1", lunit.listing, 2);
     }
     for (;;) {
-        // Up to five cells are read so that a cell that is no number there garbles the record (READR 1).
         float v[kNodeCellsRead];
         int32_t count = 0;
         readr(kNodeCellsRead, count, v);
         if (count <= 0) break;
-        if (count > kNodeCoordinates || record_unfinished()) refuse_rest_of_record(kNodeCoordinates);
+        if (record_unfinished()) refuse_rest_of_record(kNodeCellsRead);
         if (level == 4) {
             nwpage(1);
             fmt::write(lunit.listing, "(1X,5E12.5)", std::span<const float>(v, count));
@@ -107,8 +115,8 @@ void zebl1() {
         }
         ++n;
         for (int c = 0; c < 3; ++c) xyzpt1.xyz(c + 1, n) = v[c];
-        xyzpt2.noda(n) = 0;
-        xyzpt2.nodb(n) = 0;
+        xyzpt2.noda(n) = truncate_to_int(v[3]);
+        xyzpt2.nodb(n) = truncate_to_int(v[4]);
     }
     if (level >= 3) {
         nwpage(0);

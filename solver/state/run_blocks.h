@@ -212,8 +212,8 @@ struct Xyzpt1Of {
 };
 template <int32_t NodeMax>
 struct Xyzpt2Of {
-    Table<int32_t, NodeMax> noda;  // NODA(i): 0 (a node record holds the three coordinates only)
-    Table<int32_t, NodeMax> nodb;  // NODB(i): 0
+    Table<int32_t, NodeMax> noda;  // NODA(i): fourth value of node i's record, truncated
+    Table<int32_t, NodeMax> nodb;  // NODB(i): fifth value
 };
 // The element types of the ELEMENTS command by their type code: the 3-node generating line of an
 // axisymmetric body, the 4-node element (read, never integrated), the 6-node triangle and the 8-node

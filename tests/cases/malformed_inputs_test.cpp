@@ -264,22 +264,20 @@ TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
          "values that the command SELFDIFF did not read:"},
         {"a node after the end of the list", edit(h, "0 -1 0\n\n", "0 -1 0\n\n0 -2 0\n"),
          "Line 12 : values that the command NODES    did not read:"},
-        // A node record holds one node: the values after its coordinates were taken for two numbers that
-        // nothing reads, or became the next node's.
+        // A node record holds one node (its coordinates, NODA and NODB): the sixth value became the next
+        // node's x, and a meridian's second node was taken for the first one's third value and NODA.
         {"two nodes on one record", edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 0 1 0 0\n*\n"),
          "Line 7 : values that the command NODES    did not read:"},
-        {"a fourth value on a node record", edit(h, "1 0 0\n", "1 0 0 7\n"),
-         "Line 8 : values that the command NODES    did not read:"},
         {"two meridian nodes on one record", edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 1 0\n*\n"),
-         "Line 7 : values that the command NODES    did not read:"},
+         "lists node 5 but NODES gives 4 nodes"},
         {"a meridian node and the next one's radius", edit(h, "0.7071 0.7071 0\n", "0.7071 0.7071 1\n"),
          "Meridian node 2 has a third value"},
         {"two elements on one record", edit(h, "1 2 3\n3 4 5\n", "1 2 3 3 4 5\n*\n"),
          "does not have the node count of its type"},
     });
-    // The values are named as they stand after the node's coordinates.
-    const Outcome nodes = run(edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 0 1 0 0\n*\n"));
-    EXPECT_THAT(nodes.terminal, HasSubstr("    1 0 0 "));
+    // The values are named as they stand after the node's NODA and NODB.
+    const Outcome nodes = run(edit(h, "0.7071 0.7071 0\n1 0 0\n", "0.7071 0.7071 0 1 0 0 2\n*\n"));
+    EXPECT_THAT(nodes.terminal, HasSubstr("    0 2 "));
     // The values are named, decimal comma and all.
     const Outcome r = run(edit(h, "FREQUENC\n100\n", "FREQUENC\n238,73\n"));
     EXPECT_THAT(r.terminal, HasSubstr("    73 "));

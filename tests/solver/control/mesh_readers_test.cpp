@@ -17,24 +17,27 @@ using zebtest::run_case;
 
 TEST(NodesReader, NumbersNodesOverTheRunAndStopsPastTheTable) {
     const ReaderCase cases[] = {
-        ReaderCase("records of three, two and one value", "NODES\n1 2 3\n4 5\n9\n\n")
+        ReaderCase("records of three, five, two and one value", "NODES\n1 2 3\n4 5 6 7.9 -8.9\n4 5\n9\n\n")
             .prints("ZEBL1", 1)
             .leaves([] {
-                EXPECT_EQ(zebct3.n, 3);
+                EXPECT_EQ(zebct3.n, 4);
                 EXPECT_EQ(xyzpt1.xyz(3, 1), 3.0f);
                 EXPECT_EQ(xyzpt1.xyz(1, 2), 4.0f);
-                EXPECT_EQ(xyzpt1.xyz(2, 2), 5.0f);
-                EXPECT_EQ(xyzpt1.xyz(3, 2), 0.0f);
-                EXPECT_EQ(xyzpt1.xyz(1, 3), 9.0f);
-                EXPECT_EQ(xyzpt1.xyz(2, 3), 0.0f);
+                EXPECT_EQ(xyzpt2.noda(2), 7);
+                EXPECT_EQ(xyzpt2.nodb(2), -8);
+                EXPECT_EQ(xyzpt2.noda(1), 0);
+                EXPECT_EQ(xyzpt1.xyz(2, 3), 5.0f);
+                EXPECT_EQ(xyzpt1.xyz(3, 3), 0.0f);
+                EXPECT_EQ(xyzpt1.xyz(1, 4), 9.0f);
+                EXPECT_EQ(xyzpt1.xyz(2, 4), 0.0f);
             })
-            .lists({"Number of nodes: 3"}),
-        // A record holds one node: values after its three coordinates are read by no node.
-        ReaderCase("a node record of five values", "NODES\n1 2 3\n4 5 6 7.9 -8.9\n9\n\n")
+            .lists({"Number of nodes: 4"}),
+        // A record holds one node: a value after its NODA and NODB (part of a second node) is read by none.
+        ReaderCase("a node record of six values", "NODES\n1 2 3\n4 5 6 7.9 -8.9 10\n9\n\n")
             .stops()
             .prints("LECZEB", 7)
             .on_terminal_too()
-            .lists({"Line 4 : values that the command NODES    did not read:", "    7.9 -8.9 "}),
+            .lists({"Line 4 : values that the command NODES    did not read:", "    10 "}),
         ReaderCase("a second command appends", "NODES\n1 2 3\n\nNODES\n4 5 6\n\n")
             .leaves([] {
                 EXPECT_EQ(zebct3.n, 2);
@@ -42,10 +45,10 @@ TEST(NodesReader, NumbersNodesOverTheRunAndStopsPastTheTable) {
                 EXPECT_EQ(xyzpt1.xyz(1, 2), 4.0f);
             })
             .lists({"Number of nodes: 1", "Number of nodes: 2"}),
-        ReaderCase("print level 4 echoes the records and the table", "PRINTING\n4\nNODES\n1.5 2 3\n\n")
+        ReaderCase("print level 4 echoes the records and the table", "PRINTING\n4\nNODES\n1.5 2 3 7 8\n\n")
             .leaves([] { EXPECT_EQ(zebct3.n, 1); })
-            .lists({"  0.15000E+01 0.20000E+01 0.30000E+01",
-                    "     1  1.50000E+00  2.00000E+00  3.00000E+00     0     0", zebtest::message_text("ZEBL1", 4, 1)}),
+            .lists({"  0.15000E+01 0.20000E+01 0.30000E+01 0.70000E+01 0.80000E+01",
+                    "     1  1.50000E+00  2.00000E+00  3.00000E+00     7     8", zebtest::message_text("ZEBL1", 4, 1)}),
         // Without its empty record the list ends at the next command, which is read as a command.
         ReaderCase("a node list ending at the next command", "NODES\n1 2 3\n4 5 6\nNODES\n7 8 9\n\n")
             .leaves([] {
