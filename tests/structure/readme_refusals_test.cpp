@@ -1,7 +1,8 @@
-// The README's list of refusals against the code: every message that ends a run of the programs with the
-// refusal code (3) is listed under "What the system does not do" by its key, its number and its first
-// words, and the list names no message that the code no longer prints that way, so the list cannot drift.
-// Every exit with that code goes through the fatal-message helper, so no refusal escapes the list.
+// The list of refusals against the code: every message that ends a run of the programs with the refusal
+// code (3) is listed on docs/refusals.md, the page "What the system does not do" that the README links, by
+// its key, its number and its first words, and the list names no message that the code no longer prints
+// that way, so the list cannot drift. Every exit with that code goes through the fatal-message helper, so no
+// refusal escapes the list.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -33,15 +34,12 @@ struct Entry {
     std::string words;  // the quoted first words
 };
 
-// The entries `KEY n` "first words" of the README section "What the system does not do".
-std::vector<Entry> readme_entries(const std::string& readme) {
-    const std::size_t from = readme.find("\n## What the system does not do");
-    if (from == std::string::npos) return {};
-    const std::size_t to = readme.find("\n## ", from + 1);
-    const std::string section = readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
+// The entries `KEY n` "first words" of the page "What the system does not do".
+std::vector<Entry> refusal_entries(const std::string& page) {
+    if (page.rfind("# What the system does not do\n", 0) != 0) return {};
     static const std::regex entry(R"re(`([A-Z][A-Z0-9]{1,5}) (\d+)` "([^"]+)")re");
     std::vector<Entry> out;
-    for (auto it = std::sregex_iterator(section.begin(), section.end(), entry); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), entry); it != std::sregex_iterator(); ++it)
         out.push_back({(*it)[1].str(), std::stoi((*it)[2].str()), collapse((*it)[3].str())});
     return out;
 }
@@ -79,15 +77,16 @@ TEST(ReadmeRefusals, TheScanResolvesExitCodesAcrossFiles) {
 TEST(ReadmeRefusals, EveryRefusalGoesThroughTheFatalMessageHelper) {
     std::string found;
     for (const std::string& e : zebtest::exits_with_code(zebtest::source(""), kRefused)) found += "\n  " + e;
-    EXPECT_EQ(found, "") << "these end a run with exit 3 outside runtime/fatal.cpp, so the README's list cannot see "
+    EXPECT_EQ(found, "") << "these end a run with exit 3 outside runtime/fatal.cpp, so the list of refusals cannot see "
                             "their messages: call fatal_message, or refusal_message then end_refused_run:"
                          << found;
 }
 
-TEST(ReadmeRefusals, TheReadmeListsExactlyTheRefusalsOfTheCode) {
+TEST(ReadmeRefusals, TheRefusalPageListsExactlyTheRefusalsOfTheCode) {
     const fs::path root = zebtest::source("");
-    const std::vector<Entry> entries = readme_entries(zebtest::read_file(root / "README.md"));
-    ASSERT_FALSE(entries.empty()) << "no `KEY n` \"first words\" entries under \"What the system does not do\"";
+    const std::vector<Entry> entries = refusal_entries(zebtest::read_file(root / "docs/refusals.md"));
+    ASSERT_FALSE(entries.empty()) << "docs/refusals.md: no page \"What the system does not do\" with `KEY n` \"first "
+                                     "words\" entries";
     const std::set<std::pair<std::string, int>> code = zebtest::fatal_messages_with_code(root, kRefused);
     const zebtest::MsgFile msgs = zebtest::read_msg_file(zebtest::shipped_message_file());
 
@@ -121,7 +120,7 @@ TEST(ReadmeRefusals, TheReadmeListsExactlyTheRefusalsOfTheCode) {
             }
             missing += "- `" + key + " " + std::to_string(num) + "` \"" + first + "\"\n";
         }
-    EXPECT_EQ(missing, "") << "refusals of the code that the README does not list:\n" << missing;
+    EXPECT_EQ(missing, "") << "refusals of the code that docs/refusals.md does not list:\n" << missing;
 }
 
 }  // namespace
