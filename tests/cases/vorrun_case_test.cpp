@@ -70,6 +70,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         std::optional<std::string> zeb_after;  // none: unchanged
         std::string log;                       // the children's log
         Listings listings;
+        bool read_only = false;  // the command file's owner took its write bits away
     };
     const std::string no_gen = kWater + "FREQUENC\n1\nEND\n";
     const std::string usage = "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
@@ -122,6 +123,18 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          "",
          kUntouched},
+        // A command file its owner made read-only stays as it is, for root too.
+        {"a read-only command file",
+         {"case", "1000"},
+         {},
+         kBase,
+         1,
+         "case.zeb is read-only: zebvorrun edits its GENERATION and FREQUENCY commands; make it writable (chmod u+w "
+         "case.zeb), then run again !\n",
+         std::nullopt,
+         "",
+         kUntouched,
+         true},
         // The solver's readers refuse the file: their message on the standard output, their code.
         {"a command file the solver refuses",
          {"case", "1000"},
@@ -189,7 +202,12 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         const std::string driver = install_driver(stub, stub);
         zebtest::write_file("case.zeb", row.zeb);
         zebtest::write_file("case.lst", kOld);
+        constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        if (row.read_only) fs::permissions("case.zeb", kReadOnly);
         const zebtest::ChildResult r = zebtest::run_child(driver, row.args, "", row.env);
+        if (row.read_only) {
+            EXPECT_EQ(fs::status("case.zeb").permissions(), kReadOnly);
+        }
         EXPECT_EQ(r.exit_code, row.code) << r.err;
         EXPECT_EQ(r.err, row.err);
         EXPECT_EQ(zebtest::read_file("case.zeb"), row.zeb_after.value_or(row.zeb));
