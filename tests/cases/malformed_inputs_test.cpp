@@ -339,10 +339,13 @@ TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
          "NUMBER 2 0 0 0.3 0 0 -0.3 CLOSENOD DESACTIV\n"},
         {"IMPEDANC reference node", impedance, "REFERENC\nVELOCITY NODE\n3\n", "REFERENC VELOCITY NODE 3\n"},
         {"SELFDIFF pairs", self, "1 2\n1 2\n", "1 2 1 2\n"},
-        // Past column 80 only blanks, tabs and a comment running to the end of the line; a line's end in CR LF.
+        // Past column 80 only blanks, tabs and comments, running to the end of the line or closed there; a
+        // line's end in CR LF.
         {"blanks, tabs and a comment past column 80", h, "FREQUENC\n100\n",
          "FREQUENC" + std::string(75, ' ') + "\t \n100 * in Hz" + std::string(75, ' ') + "(a note past column 80)\n"},
         {"a title line past column 80", h, "* meridian\n", "* meridian" + std::string(75, ' ') + "and more title\n"},
+        {"comments closed past column 80", h, "NODES\n0 1 0\n",
+         "NODES * the mesh" + std::string(70, ' ') + "of the meridian*\n0 1" + std::string(76, ' ') + "0*shut*\n"},
         {"CR LF line ends", h, "NODES\n0 1 0\n", "NODES\r\n0 1" + std::string(76, ' ') + "0\r\n"},
     };
     for (const Row& row : rows) {
