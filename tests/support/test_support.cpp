@@ -55,18 +55,20 @@ bool drop_root() {
 
 std::string why_nobody_cannot_run_here() {
     if (::geteuid() != 0) return {};
+    // By its whole path: "." is the folder the process is in already, whatever the folders above it say.
+    const std::string here = std::filesystem::current_path().string();
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!drop_root()) ::_exit(2);
-        ::_exit(::access(".", R_OK | X_OK) == 0 ? 0 : 3);
+        ::_exit(::access(here.c_str(), R_OK | X_OK) == 0 ? 0 : 3);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == 0) return {};
     if (code == 2) return "the test runs as root and the system refuses to switch it to the user nobody";
-    return "the test runs as root and the user nobody cannot enter its temporary folder " +
-           std::filesystem::current_path().string() + " (TMPDIR below a folder only root may enter?)";
+    return "the test runs as root and the user nobody cannot enter its temporary folder " + here +
+           " (TMPDIR below a folder only root may enter?)";
 }
 
 std::string messages_for_anyone(const std::filesystem::path& folder) {
