@@ -317,8 +317,8 @@ TEST(Examples, StructuralChainOfARigidBodyMotion) {
 }
 
 // The chain's steps 1 and 2 done by zebvorrun, which leaves chain.zeb edited (`GENERATION PRE-VOR`), then
-// run.sh's own steps 3 and 4: its post-generation step takes the driver's spelling, where a step that missed
-// it ran a second pre-generation with exit 0, deleting the coupling matrices.
+// run.sh's own steps 3 and 4: its post-generation step takes the driver's spelling, so that it runs the
+// post-generation and not a second pre-generation, which would delete the coupling matrices with exit 0.
 TEST(Examples, StructuralChainAfterTheDriver) {
     std::string script = zebtest::read_file(zebtest::source("examples/chain/run.sh"));
     const std::string steps =

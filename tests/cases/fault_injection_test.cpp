@@ -76,11 +76,10 @@ TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
 
 // A user's plug-in that ends the process in the incident-field step. A crash or abort(): the run dies of the
 // signal, its listing holds every line written before (the start, the reading of the commands, the
-// preparation), not 0 bytes, and the job's lock is gone (abort() left it behind). A call of exit(0): the
-// run ended with exit 0 and a listing cut at the assembly; it ends with EXITER 1 and exit 3. A plug-in that
-// misbehaves and returns: SIGTERM raised in the solver's thread was never delivered (the run ended with 0),
-// it now ends the run as a SIGTERM from outside does; the standard output closed was reported as a disk
-// full ("Free some space on the disk"), it is now named (PIBST1 3, on the listing: the terminal is gone).
+// preparation), not 0 bytes, and the job's lock is gone. A call of exit(0), which would end a run cut at the
+// assembly with 0: EXITER 1 and exit 3. A plug-in that misbehaves and returns: SIGTERM raised in the
+// solver's thread ends the run as a SIGTERM from outside does; the standard output closed is named (PIBST1 3,
+// on the listing: the terminal is gone), not taken for a full disk.
 TEST(FaultInjection, APluginEndingTheProcessLeavesTheListingWrittenSoFarAndNoLock) {
     struct Row {
         const char* fault;
@@ -308,8 +307,7 @@ TEST(FaultInjection, ASecondRunIsRefusedAndAKilledRunSaysSoAndLeavesItsInputs) {
 namespace {
 
 // zebvorlink rewrites PRESB and PRESM: one that the user may read but not write is refused, naming it,
-// before any file is written or deleted (the run ended with exit 2, "direct-access record not written",
-// after deleting MATA and MATB).
+// before any file is written or deleted (MATA and MATB kept).
 TEST(FaultInjection, ZebvorlinkRefusesAPresbOrPresmItMayNotWriteBeforeItTouchesAFile) {
     for (const std::string file : {"chain.presm", "chain/chain.presb"}) {
         SCOPED_TRACE(file);
@@ -493,7 +491,7 @@ TEST(FaultInjection, AFileTheRunMayNotWriteOrDeleteIsNamedWithTheCauseAndEndsWit
 TEST(FaultInjection, AFolderAtAFilesNameIsNamedWithTheCauseAndEndsWith1) { run_unwritable_rows(false); }
 
 // zebap and zebvorlink on a full disk when a coupling matrix is given its size: OUTERR 1 naming the file, exit
-// 1, as every other failed output (zebap ended with exit 3, WMATB 1).
+// 1, as every other failed output.
 TEST(FaultInjection, ZebapOnAFullDiskEndsWith1NamingTheFile) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     zebtest::TempDir dir;

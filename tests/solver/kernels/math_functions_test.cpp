@@ -264,7 +264,7 @@ TEST(Besj, ErrorCodes) {
 
 // The series' functions cos(p theta) exp(-i q phi): off the axis the pressure is their sum with the
 // coefficients; on the z axis the orders q != 0 have only their mean round the axis, 0, so that a node at a
-// pole of the series takes the terms q = 0 alone (with phi = 0 it took the sum of every order's coefficients).
+// pole of the series takes the terms q = 0 alone (not the sum of every order's coefficients at phi = 0).
 TEST(FourierFunctions, PressureIsTheSumOffTheAxisAndTheOrdersZeroOnIt) {
     const int32_t pmax = 2, qmax = 1;
     std::vector<std::complex<double>> a(9), e(9);
