@@ -169,7 +169,7 @@ void closed_form(int k, double x, double& j, double& y) {
 
 // Arguments far beyond the orders, as a node a great many wavelengths from an origin of the null-field
 // expansions gives them: right, and without a recurrence of a length proportional to the argument (past
-// 1.4E9 its start order no longer fitted in 32 bits).
+// 1.4E9 the start order of such a recurrence would not fit in 32 bits).
 TEST(Bessph, FarArgumentsAgainstTheClosedForms) {
     constexpr int n = 12;
     for (double x : {99.9, 100.0, 250.0, 1.0e4, 1.0e9, 2147483647.0}) {
