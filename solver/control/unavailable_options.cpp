@@ -159,7 +159,7 @@ constexpr Row kRows[] = {
     {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },
      [] { refuse(kProblem, kOblicaxi, kFarField, kMonostat); }},
     // PRESSURE PROGRAMM on PROBLEM OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave is
-    // right in Helmholtz runs on three-dimensional bodies (1.4 %) and on meridians when it is symmetric about
+    // right in Helmholtz runs on three-dimensional bodies and on meridians when it is symmetric about
     // the axis (a wave that is not is refused when the plug-in is sampled round the rings, PIBST1 2). The
     // harmonics of OBLICAXI and the null-field and coupled rows do not take it (the null-field rows miss the
     // incident field).
