@@ -347,6 +347,15 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         std::cerr << error;
         return kExitDriverError;
     }
+    // A command file its owner made read-only is one the user wants left as it is: the rewrite (a new file
+    // renamed over it) would pass over the mode, and root over the missing write bit.
+    struct stat command_status {};
+    if (::stat(command_file.c_str(), &command_status) == 0 &&
+        ((command_status.st_mode & S_IWUSR) == 0 || ::access(command_file.c_str(), W_OK) != 0)) {
+        std::cerr << command_file << " is read-only: zebvorrun edits its GENERATION and FREQUENCY commands; make it "
+                  << "writable (chmod u+w " << command_file << "), then run again !\n";
+        return kExitDriverError;
+    }
     CommandPlaces places;
     std::string reading_output;
     error.clear();

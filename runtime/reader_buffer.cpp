@@ -67,19 +67,25 @@ LineCount& count_of(int32_t lu) {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The column (1-based) of the first character past column 80 that reading the line as 80 characters would
-// lose, 0 when there is none. Past column 80 may stand blanks, tabs and a comment that stays open to the
-// end of the line; a star there that closes a comment would change what the first 80 columns mean (a
-// comment line skipped or an empty record), and is refused like any other text.
+// lose, 0 when there is none. Past column 80 may stand blanks, tabs and comments, open to the end of the line
+// or closed there: a comment closed past column 80 leaves the first 80 columns what they are, but for one
+// opened in column 1, whose closing star would make of a comment line (skipped) an empty record; that star
+// is refused like any other text.
 std::size_t lost_column(std::string_view line) {
     if (line.size() <= kLineChars) return 0;
-    bool open = false;  // a comment is open, as the comment rule reads the line
+    bool open = false;          // a comment is open, as the comment rule reads the line
+    std::size_t opened_at = 0;  // the column of its star
+    const auto star = [&](std::size_t column) {
+        open = !open;
+        if (open) opened_at = column;
+    };
     for (std::size_t i = 0; i < kLineChars; ++i)
-        if (line[i] == '*') open = !open;
+        if (line[i] == '*') star(i + 1);
     for (std::size_t i = kLineChars; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '*') {
-            if (open) return i + 1;
-            open = true;
+            if (open && opened_at == 1) return i + 1;
+            star(i + 1);
         } else if (!open && c != ' ' && c != '\t') {
             return i + 1;
         }

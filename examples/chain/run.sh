@@ -14,7 +14,10 @@
 #  4. zebsolve with GENERATI POST-VOR sums the surface pressure from the coupling matrices and the
 #     displacements, and the monostatic pressures (listing chain.lst); its commands are those of chain.zeb
 #     with GENERATI POST-VOR, in the copy chain.post (the second word of the command line names the
-#     command file's extension), so that chain.zeb itself is never edited.
+#     command file's extension), so that chain.zeb itself is never edited. The edit takes the GENERATI
+#     record in every spelling the solver reads (the keyword and its mode shortened or the keyword longer,
+#     either case: `GENERATION PRE-VOR` as zebvorrun writes it), so that steps 3 and 4 also follow a run
+#     of `zebvorrun chain 238.7324`, which does steps 1 and 2 on chain.zeb itself.
 set -euo pipefail
 cd "$(dirname "$0")"
 export VORNE_LANGUAGE=1 NO_EXIT_WAIT=1 NO_CONSOLE=1
@@ -22,7 +25,7 @@ zebsolve chain zeb </dev/null
 mv chain.lst chain_pre.lst
 zebvorlink chain zeb </dev/null
 perl structure.pl chain 74 1.0e-6 0 0 45 90 135 180
-sed 's/^GENERATI PRE-VOR/GENERATI POST-VOR/' chain.zeb >chain.post
+sed -E 's/^([[:blank:]]*(G|GE|GEN|GENE|GENER|GENERA|GENERAT|GENERATI[[:alpha:]]*)[[:blank:],]+)(PR|PRE|PRE-|PRE-V|PRE-VO|PRE-VOR)([[:blank:],*]|$)/\1POST-VOR\4/I' chain.zeb >chain.post
 zebsolve chain post </dev/null
 rm chain.post
 echo "results: $PWD/chain.lst (surface pressures and monostatic table of the post-generation)"

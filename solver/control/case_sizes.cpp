@@ -66,21 +66,18 @@ void check_rows_of_each_order(int32_t k) {
 // is judged on all its rows, NORIG x K. Fewer rows than nodes leave nodal patterns that no row sees, whose
 // least squares would return pressures of any size. On a three-dimensional body the rows of degree NMAX and
 // below about a few points see the fine nodal patterns of the surface so faintly that the smallest singular
-// values of the system take up the discretisation errors of its rows. Measured on the spheres of 74 and 164
-// nodes (pulsating, and rigid in a wave at (60, 30) degrees, ka 1 and 2, MAXDEGRE 8, origins at half the
-// radius): rows of 1.5 and 2 times the nodes gave pressures from 30 % to 350 times off, 2.2 times 20 to 55 %,
-// 4.4 times 8 to 13 %, 5.4 times 6 to 9.5 %, 6.3 times 4 to 7 %, from 7.4 times on 1 to 2.4 % (the mesh's own
-// error 0.2 to 1 %; 74 nodes at 7.7 times 2.7 to 3.6 % at ka 1). A three-dimensional body is therefore
-// refused below seven times as many rows as nodes. A meridian's rows are right from one row per node on (17
-// nodes, 21 rows: 0.15 %). Refused here, before any work; the solution judges its rows again (solcn).
+// values of the system take up the discretisation errors of its rows: the error falls as the rows per node
+// grow, and reaches the mesh's own from about seven rows a node on (the figures: bench/README.md, "Figures behind the
+// case checks"). A three-dimensional body is therefore refused below seven times as many rows as nodes; a meridian's
+// rows are right from one row per node on. Refused here, before any work; the solution judges its rows again (solcn).
 constexpr int64_t kRowsPerNode3D = 7;
 
 // The nodes of the whole body that a model cut by load-symmetry planes stands for: each node of the model
 // once for each of its distinct images, 2^(L - q) for a node on q of the L load planes. The rows of an
 // origin (every origin lies on every plane) are the whole body's rows folded onto the model, and the model's
 // solution is the whole body's from the same origins (to 1e-14), so the rows are judged against the whole
-// body's nodes. Counted on the model's own nodes, a half sphere passed with 405 rows for 45 nodes where the
-// whole sphere of 74, solved alike, was refused.
+// body's nodes: counted on the model's own nodes, a model would pass with rows that the whole body, solved
+// alike, is refused with.
 int64_t body_nodes() {
     const int32_t planes = std::min(sympb2.nload, 3);
     if (zebct3.geometry != kGeometry3D || planes <= 0) return zebct3.n;
@@ -111,26 +108,16 @@ void check_rows_for_nodes(int32_t k) {
 }
 
 // Null field with nodal pressures on a three-dimensional body: the origins of the whole body (each origin of
-// the model and its images through the symmetry planes) must spread in three dimensions. Measured on the
-// spheres of 164 and 290 nodes (radius 1.5, ka 1, pulsating and rigid in a wave at (60, 30) degrees, MAXDEGRE
-// 8, rows 7.5 to 13 times the nodes, every origin within half the radius):
-// - 27 origins spread about the centre gave 0.7 to 0.9 % on 290 nodes, 15 origins 1.3 % on 164;
-// - on one line (the z or the x axis) 173 to 265 times off on 290 nodes and 19 % to 12.8 times on 164, with
-//   relative residuals of 3e-6 that the residual check cannot see: wave functions about points of a line
-//   carry the azimuthal orders |m| <= MAXDEGRE round it and nothing else, so every nodal pattern of a higher
-//   order round the line is left to rounding. The 74-node sphere, whose nodes lie on 16 half-planes from the
-//   z axis, carries no higher order: 3 to 4.8 % from seven origins on the axis, whole or quarter;
-// - in one plane, through the centre along x + y + z = 0: 5.8 % on 74 nodes, 20 to 24 % on 164, 79 to 120 %
-//   on 290. In the plane XOY, a mirror plane of the mesh, the rows of each parity across the plane hold the
-//   pressure's part of that parity: 2.9 % and 8 % on the whole sphere of 290 nodes, and the half model that
-//   this plane cuts (whose origins must lie in it) 3.2 to 4.4 %, 3.5 % on 74 nodes.
+// the model and its images through the symmetry planes) must spread in three dimensions. Wave functions
+// about points of one line carry the azimuthal orders |m| <= MAXDEGRE round it and nothing else, so every
+// nodal pattern of a higher order round the line is left to rounding, with a residual the residual check
+// cannot see; nodes that lie on at most 2 MAXDEGRE half-planes from the line carry no higher order. Rows
+// about points of one plane see the nodal patterns poorly too, unless the plane is a load plane, whose model
+// holds the pressure's part of one parity across it (a plane of the body's mirror symmetry is not enough).
 // Refused, before any work: origins on one line when the whole body's nodes lie on more than 2 MAXDEGRE
-// half-planes from it (the 74-node sphere, its quarter model included, lies on 16 and is kept), and origins
-// in one plane unless it is a declared load plane (the whole sphere's origins in XOY, 2.9 to 8 %, are
-// refused with the others: a plane of the body's mirror symmetry is not enough, the diagonal plane x = y of
-// the same mesh gave 15 to 33 %).
-// A Fourier series (at most a few dozen unknowns) was right from every one of these sets (0.12 to 0.15 %), and
-// the coupled formulation too, its Helmholtz rows holding the nodal pressures (1 to 3.3 %).
+// half-planes from it, and origins in one plane unless it is a declared load plane. A Fourier series (at
+// most a few dozen unknowns) is right from such sets, and the coupled formulation too, its Helmholtz rows
+// holding the nodal pressures. The figures: bench/README.md, "Figures behind the case checks".
 constexpr int32_t kOriginsOnALine = 27, kOriginsInAPlane = 28, kOriginsWherePlanesMeet = 29;
 
 struct Point3 {
@@ -293,21 +280,11 @@ void check_origins_spread() {
 // An expansion origin of the null-field rows must lie inside the body, and not too near its surface. Seen
 // from an origin outside, or on the surface, the rows hold no null field; from one just inside, they weigh
 // the interpolation of the pressure on the nearest element so much that the solution follows it. The rows
-// themselves are integrated accurately there (the grid of null_field_parts; twice the digits changed
-// nothing), and the residual does not always tell it. Measured with SOLVING COUPLING on the 164-node sphere
-// (radius 1, MAXDEGRE 4, seven origins: the centre and +-d on each axis; the surface of the middle element
-// of each cube face lies at 0.9929 on the axis, the element's nodes spanning 0.85), pulsating and rigid in a
-// wave at (60, 30) degrees, ka 1, 2 and pi:
-// - d = 0.9 to 0.97 (the distance 0.027 to 0.11 times the span): 0.7 to 5.3 % off at ka 1 and 2, 1.7 to
-//   16 % at ka pi (the origins at half the radius 1.2 to 6.3 %), residuals at most 0.045;
-// - d = 0.975 (0.021 times the span): 36 % and 21 % off at ka 1 (residual 0.16), 37 % and 30 % at ka pi
-//   (0.091 and 0.10); d = 0.98 (0.015): 97 % to 2 times off (0.26 to 0.52); d = 0.99 (0.0034): the
-//   pulsation 12 and 26 times off with a residual of 1.4e-3;
-// - d = 0.995, outside the elements: 39 and 46 times off, residual 7.7e-4.
-// On the 74-node sphere, whose face centres are nodes, every d up to 0.99 stayed within 1.7 % (ka 1) and
-// 13 % (ka pi, its own error there). Refused before any work: an origin from which the solid angle of the
-// meshed surface (the flux of (x - o) / |x - o|^3 on the null-field grid: 4 pi inside, 0 outside) is off
-// 4 pi by more than a hundredth, or whose nearest element lies within 0.025 of its span of it. A body given
+// themselves are integrated accurately there (the grid of null_field_parts), and the residual does not
+// always tell it. Refused before any work: an origin from which the solid angle of the meshed surface (the
+// flux of (x - o) / |x - o|^3 on the null-field grid: 4 pi inside, 0 outside) is off 4 pi by more than a
+// hundredth, or whose nearest element lies within 0.025 of its span of it, the distance below which the
+// pressures leave the mesh's own error (the figures: bench/README.md, "Figures behind the case checks"). A body given
 // with symmetry planes is judged whole: its part and the part's images.
 constexpr int32_t kOriginNotInside = 30;
 constexpr double kInsideTolerance = 0.01, kNearestElement = 0.025;
@@ -383,9 +360,8 @@ void check_origins_inside() {
 
 // The generation chain (PRE-VOR, then POST-VOR) of SOLVING COUPLING on a three-dimensional body solves no
 // load case with its right-hand side, so no residual judges its null-field rows (least_squares.cpp): from
-// origins off the centre its pressures would be those of the direct run that SOLCN 10 refuses (seven
-// origins at 0.75 of the 164-node sphere's radius in a wave at ka = pi: 9.1 % off, where the centre alone is
-// 2.7 %). The chain takes the centre alone; other origins are refused before any work.
+// origins off the centre its pressures would be those of the direct run that SOLCN 10 refuses. The chain
+// takes the centre alone; other origins are refused before any work.
 constexpr int32_t kChainOriginsOffCentre = 31;
 
 void check_chain_origins() {
@@ -397,9 +373,9 @@ void check_chain_origins() {
 
 // The pressure of harmonic 1 of an axisymmetric body changes sign across the axis with a non-zero slope
 // (like sin(theta) near the poles), which the polar series cos(p theta) of PRESSURE FOURIER, even about
-// the poles, follows only as 1/P^2: with P = 16 the rigid sphere's pressure is 8 % off on the axis with
-// the null field and 2 % with the coupled formulation. Higher harmonics vanish like sin^m(theta) and are
-// followed well (m = 3: 0.2 %). Refused with FOURIER; nodal pressures serve.
+// the poles, follows only as 1/P^2, too slowly for the orders a series holds (bench/README.md, "Figures behind the case
+// checks"). Higher harmonics vanish like sin^m(theta) and are followed well. Refused with FOURIER; nodal pressures
+// serve.
 void check_first_harmonic_series() {
     if (zebct3.geometry != kGeometryOblique || zebct3.harmonic != 1 || zebct3.pressure_form != kFourier) return;
     lvlctr.set_int(4, zebct3.harmonic);

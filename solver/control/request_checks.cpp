@@ -66,15 +66,12 @@ double largest_node_spacing() {
 // The end of the signal. The raised-cosine pulse's envelope (1 - cos(theta / 2)) / 2 lasts two periods:
 // after an even number of periods the signal ends with its value and slope 0, after any other duration it
 // stops at a kink (at full amplitude after 3 periods, like the sine's stop) or a jump, which the marching does
-// not follow: three periods on the sphere meridian were 3.5 % of the peak off at the surface and 17 % at
-// field points at 32 steps a period (16 lines, ka 1), 2.5 / 4.9 % at 64, 3.1 / 3.4 % at 64 at ka 2 and
-// 2.5 / 3.8 % at 128 on 32 lines: at the 5 % limit whatever the step. The sine stops at a kink (the one its
-// step rule is measured on) after a whole number of half periods, and at a jump otherwise: stopped at its
-// crest after 4.25 periods it was 66 / 47 % off at 64 steps a period and 77 / 62 % at 128 (16 lines, ka 1),
-// a jump ringing as the square pulse's does. Such durations are refused. Within SLACK steps of a whole number
-// of the signal's UNIT (periods) the end is the smooth one or the kink measured: half a step leaves the
-// pulse's envelope below 0.3 % of its peak; a tenth of a step leaves the sine a jump below 0.2 pi / (steps a
-// period) of its amplitude (1 % at 64).
+// not follow: the pulse's kink stays at the 5 % limit whatever the step. The sine stops at a kink (the one its
+// step rule is measured on) after a whole number of half periods, and at a jump otherwise, which rings as the
+// square pulse's does. Such durations are refused. Within SLACK steps of a whole number of the signal's UNIT
+// (periods) the end is the smooth one or the kink measured: half a step leaves the pulse's envelope below
+// 0.3 % of its peak; a tenth of a step leaves the sine a jump below 0.2 pi / (steps a period) of its
+// amplitude. The figures: bench/README.md, "Figures behind the case checks".
 void check_signal_end(double steps_a_period, double unit, double slack, int32_t refusal) {
     const double periods = zebtrn1.signal_duration / steps_a_period;
     const double units = std::max(std::round(periods / unit), 1.0);
@@ -84,13 +81,11 @@ void check_signal_end(double steps_a_period, double unit, double slack, int32_t 
     fatal_message(kAnres, refusal, kRefusedExit, FatalUnits::terminal_listing, 4);  // messages: ANRES 18 19
 }
 
-// The step against the signal and the mesh. Measured on a rigid sphere meridian (16 and 32 lines, ka 1
-// and 2) against the exact transient, the error of the surface and field-point histories is set by the
-// steps a period and, for the sine that starts at rest, by the distance the wave runs in a step against the
-// node spacing: the raised-cosine pulse stays within 2.7 % of the peak from 16 steps a period on and is 4.3
-// (surface) to 8 % (field points) off at 8; the sine's start and stop are 6 to 25 % off below 64 steps a
-// period and within 4.6 % from there, and its ringing after them grows as c dt / h falls, 9 to 12.6 % off
-// at c dt / h = 0.25 and 0.125. Such steps are refused with the limit.
+// The step against the signal and the mesh. Against the exact transient, the error of the surface and
+// field-point histories is set by the steps a period and, for the sine that starts at rest, by the distance
+// the wave runs in a step against the node spacing: the raised-cosine pulse needs 16 steps a period, the
+// sine 64, and the sine's ringing after its start and stop grows as c dt / h falls. Steps outside these
+// limits are refused with the limit (the figures: bench/README.md, "Figures behind the case checks").
 void check_step_of_signal() {
     constexpr FatalUnits kBoth = FatalUnits::terminal_listing;
     constexpr int32_t kSine = 1, kPulse = 2, kStepsAPeriodTooFew = 15, kStepShortAgainstSpacing = 16;
@@ -185,10 +180,9 @@ void dirpro() {
     constexpr int32_t kMonostaticOnLoadPlanes = 3;
     // The waves of a monostatic diagram come from every direction of the diagram, symmetric about no load
     // plane: on the part of the mesh that load planes leave, only their symmetric (or antisymmetric) part
-    // would be solved. DECOMPOS splits the geometry-only planes and leaves the load planes as they are: a
-    // half sphere cut at XOZ with DECOMPOS about XOY printed the monostatic diagram at phi 60 degrees 86 %
-    // off at theta 90. The planes given as geometry planes on the whole mesh, with or without DECOMPOS,
-    // solve every wave whole. From the second decomposition case on, the case's own planes have joined the
+    // would be solved. DECOMPOS splits the geometry-only planes and leaves the load planes as they are, so
+    // it does not lift this. The planes given as geometry planes on the whole mesh, with or without
+    // DECOMPOS, solve every wave whole. From the second decomposition case on, the case's own planes have joined the
     // load planes; the first case, before any work, sees the declared ones.
     if (sympb2.nload != 0 && (sympb2.decomposed == 0 || sympb2.current_case <= 1)) {
         for (int32_t k = 1; k <= dirc7.nfar; ++k) {

@@ -77,20 +77,18 @@ struct Row {
 };
 
 // One row per path; the first row that applies is reported. The comment names the empty stages of the
-// path (or what is wrong with it).
+// path (or what is wrong with it). The errors measured on these paths are in the README's "What the system
+// does not do" and in bench/README.md, "Figures behind the case checks".
 constexpr Row kRows[] = {
     // ANALYSIS TIMEDOMA with SIGNAL SQUARE: each sampled jump sets the marching ringing from one step to the
-    // next. Against the exact response of a rigid sphere to the band-limited pulse (its Fourier synthesis cut
-    // at pi / dt, the highest frequency the step carries) the surface values are 57, 53, 43 and 57 % of the
-    // peak off at 16, 32, 64 and 128 steps a period (field points 50 to 119 %); a period after the pulse has
-    // left the body the ringing is still 4, 12, 23 and 28 %, growing as the step shrinks, and a finer mesh
-    // does not help. The smooth signals match their exact transient (0.2 to 0.5 % for the raised cosine).
+    // next, against the exact response to the pulse band-limited to the step's band (cut at pi / dt); the
+    // ringing outlasts the pulse and grows as the step shrinks, and a finer mesh does not help. The smooth
+    // signals follow their exact transient.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebtrn1.signal_kind == kSquareSignal; },
      [] { refuse(kAnalysis, kTimeDomain, kSignal, kSquare); }},
     // SOLVING NULLFIEL, PRESSURE QUADRATI on a three-dimensional body with a single origin: its rows (at most
-    // 81, degree 8) do not fix nodal pressures. A sphere of 74 nodes came out 5.0 and 5.4 times the pulsating
-    // pressure off and the rigid sphere's 1e14 times; 20 nodes, with four times as many rows as nodes, 22 % and
-    // 205 %. Several origins bring the pressures to the mesh's error (the row check of the preparation).
+    // 81, degree 8) do not fix nodal pressures, even with several rows a node. Several origins bring the
+    // pressures to the mesh's error (the row check of the preparation).
     {[] {
          return zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic &&
                 zebct3.geometry == kGeometry3D && cnuct3.norigins <= 1;
@@ -98,44 +96,37 @@ constexpr Row kRows[] = {
      [] { fatal_message(kKey, kSingleOriginNodal, kRefusedExit, FatalUnits::terminal_listing, 6); }},
     // SOLVING COUPLING with GENERATI PRE-VOR and geometry-only SYMMETRY planes: the exchange file would need
     // the null-field records of every image element, whose nodes move on their own, and the assembly
-    // gathers no image for the null-field rows in pre-generation; the run stopped in the assembly on an
-    // inconsistent image element (exit 3, after the exchange files were created).
+    // gathers no image for the null-field rows in pre-generation: it would stop on an inconsistent image
+    // element after the exchange files were begun.
     {[] { return zebct3.formulation == kCoupling && zebct3.generation == kPreVor && sympb2.nf != 0; },
      [] { refuse(kCouplingWord, kPreVorWord, kSymmetry, kGeometry); }},
     // SOLVING COUPLING with ORIGINS CLOSENOD ACTIVATI: the null-field rows of an origin integrated over the
-    // nodes nearest to it only are no null-field equations of the body; a sphere with origins at z = +-0.4
-    // gives pressures wrong by 45 to 400 % at ka = pi and 4.4934, where the same origins without the
-    // technique give 0.1 to 0.7 %.
+    // nodes nearest to it only are no null-field equations of the body.
     {[] { return zebct3.formulation == kCoupling && zebct3.close_nodes == 1; },
      [] { refuse(kSolving, kCouplingWord, kOrigins, kCloseNodes); }},
-    // SOLVING NULLFIEL with ORIGINS CLOSENOD ACTIVATI, for the same reason: a pulsating sphere on a meridian
-    // of 8 generating lines with origins at z = +-0.4 gives 5810 to 10780 Pa at ka = pi where the exact
-    // pressure is 6735 Pa (the same origins without the technique: 6735 to 6736 Pa).
+    // SOLVING NULLFIEL with ORIGINS CLOSENOD ACTIVATI, for the same reason.
     {[] { return zebct3.formulation == kNullField && zebct3.close_nodes == 1; },
      [] { refuse(kSolving, kNullFiel, kOrigins, kCloseNodes); }},
-    // ANALYSIS TIMEDOMA with FLUID INSIDE: no interior marching is checked; on the filled meridian of a
-    // sphere the histories grew without bound (an infinite settled amplitude at the nodes), with code 0.
+    // ANALYSIS TIMEDOMA with FLUID INSIDE: no interior marching is built; the exterior one on a filled
+    // meridian grows without bound (an infinite settled amplitude at the nodes).
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && interior(); },
      [] { refuse(kAnalysis, kTimeDomain, kFluid, kInside); }},
-    // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the run ended with code 0 without the MATA that zebvorlink
-    // reads, and zebvorlink stopped with code 1.
+    // ANALYSIS TIMEDOMA with GENERATI PRE-VOR: the time domain writes no MATA, which zebvorlink reads.
     {[] { return zebtrn1.analysis == kTimeDomainAnalysis && zebct3.generation == kPreVor; },
      [] { refuse(kAnalysis, kTimeDomain, kGenerati, kPreVorWord); }},
-    // SOLVING RIGIDBAF with FLUID INSIDE: the baffled surface radiates into the half space in front of it;
-    // the oscillating square piston printed the pressure of the other side (200 % off).
+    // SOLVING RIGIDBAF with FLUID INSIDE: the baffled surface radiates into the half space in front of it,
+    // and its rows give the pressure of that side, not of a cavity behind it.
     {[] { return zebct3.formulation == kRigidBaffle && interior(); },
      [] { refuse(kSolving, kRigidBaf, kFluid, kInside); }},
-    // FLUID INSIDE with FARFIELD: a closed cavity has no far field; the run printed one (141 % of the
-    // pulsating sphere's).
+    // FLUID INSIDE with FARFIELD: a closed cavity has no far field.
     {[] { return interior() && dirc7.nfar != 0; }, [] { refuse(kFluid, kInside, kFarField); }},
-    // FLUID INSIDE with PROPAGAT SCATTERI: a wave scattered by a body has no meaning inside it; the filled
-    // sphere under a plane wave gave surface pressures 42 to 517 % off (3-D, AXI and the three OBLICAXI
-    // harmonics, the plug-in's wave) and a self-scattering coefficient 474 % off.
+    // FLUID INSIDE with PROPAGAT SCATTERI: a wave scattered by a body has no meaning inside it, on any
+    // geometry and for any incident wave.
     {[] { return interior() && scattering_case(); }, [] { refuse(kFluid, kInside, kPropagat, kScatteri); }},
     // SOLVING COUPLING with PRESSURE FOURIER on a three-dimensional body in GENERATI PRE-VOR: the series is
     // judged by its convergence in the least-squares solution of the direct run (SOLCN 12), which the
-    // pre-generation's left inverse does not make; unjudged, the last term of the series moves the pressures
-    // by up to 3 % at ka = pi (290 nodes, FOURIER 8 0) and by 1.4 % on the 74-node sphere.
+    // pre-generation's left inverse does not make, and unjudged the series' last term moves the pressures by
+    // more than the mesh's error.
     {[] {
          return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D &&
                 zebct3.generation == kPreVor;
@@ -144,12 +135,10 @@ constexpr Row kRows[] = {
     // SOLVING COUPLING with PRESSURE FOURIER P Q, Q > 0, on a three-dimensional body: the coupled rows replace
     // each coefficient by its analysis integral over the surface, uniform in theta and phi, and the orders
     // q != 0 of the pressure, which vanish at the poles of the series, are not cosines of theta there: the
-    // null-field rows of those orders then pull the nodal pressures off, by up to 15 ka % of the largest
-    // whatever P and Q (rigid sphere of 164 nodes in waves at (90, 0) and (50, 20) degrees, FOURIER 4 2, 6 2
-    // and 5 3: 1.0 to 1.5 % at ka 0.1, 3 to 4.6 % at 0.3, 4.8 to 7.3 % at 0.5, 11 to 20 % at 2; 290 nodes
-    // 4 to 6 % at 0.5), while the series' difference from the series one lower stays near 1 %. With Q = 0 the
-    // rows of the other orders cannot be met by any pressure and leave the Helmholtz rows alone: FOURIER 8 0
-    // in the same waves is 0.1 to 2.9 % off, and its convergence is judged after the solution (SOLCN 12).
+    // null-field rows of those orders then pull the nodal pressures off in proportion to ka, whatever P and
+    // Q, while the series' difference from the series one lower stays small and cannot tell it. With Q = 0
+    // the rows of the other orders cannot be met by any pressure and leave the Helmholtz rows alone, and the
+    // series' convergence is judged after the solution (SOLCN 12).
     {[] {
          return zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier && zebct3.geometry == kGeometry3D &&
                 zebct3.fourier_q > 0;
@@ -158,24 +147,22 @@ constexpr Row kRows[] = {
          lvlctr.set_int(4, zebct3.fourier_q);
          fatal_message(kKey, kCoupledAzimuthalOrders, kRefusedExit, FatalUnits::terminal_listing, 7);
      }},
-    // SOLVING COUPLING with FARFIELD MONOSTAT: the monostatic pattern of the rigid sphere came out 191 % off
-    // (1.4 % with SOLVING HELMHOLT).
+    // SOLVING COUPLING with FARFIELD MONOSTAT: its monostatic pattern is far off where SOLVING HELMHOLT's is
+    // right.
     {[] { return zebct3.formulation == kCoupling && monostatic_pattern(); },
      [] { refuse(kSolving, kCouplingWord, kFarField, kMonostat); }},
     // SOLVING NULLFIEL with FARFIELD MONOSTAT: the least-squares solution leaves the monostatic right-hand
-    // sides unsolved; the monostatic pattern of the rigid sphere came out 191 % off (the bistatic pattern of
-    // the same run 1.5 %).
+    // sides unsolved.
     {[] { return zebct3.formulation == kNullField && monostatic_pattern(); },
      [] { refuse(kSolving, kNullFiel, kFarField, kMonostat); }},
-    // FARFIELD MONOSTAT on PROBLEM OBLICAXI: the rigid sphere's monostatic pattern came out right on the axis
-    // only, and 47, 89 and 606 % off at theta = 90 degrees under the harmonics 0, 1 and 2.
+    // FARFIELD MONOSTAT on PROBLEM OBLICAXI: the monostatic pattern comes out right on the axis only.
     {[] { return zebct3.geometry == kGeometryOblique && monostatic_pattern(); },
      [] { refuse(kProblem, kOblicaxi, kFarField, kMonostat); }},
     // PRESSURE PROGRAMM on PROBLEM OBLICAXI, or with SOLVING NULLFIEL or COUPLING: the plug-in's wave is
-    // right in Helmholtz runs on three-dimensional bodies (1.4 %) and on meridians when it is symmetric about
-    // the axis (a wave that is not is refused when the plug-in is sampled round the rings, PIBST1 2). On the
-    // sphere at ka = 1 the surface pressures were 97, 100 and 39 % off under the harmonics 0, 1 and 2
-    // (OBLICAXI), 100 % with the null-field rows (the incident field missing) and 124 % with COUPLING.
+    // right in Helmholtz runs on three-dimensional bodies and on meridians when it is symmetric about
+    // the axis (a wave that is not is refused when the plug-in is sampled round the rings, PIBST1 2). The
+    // harmonics of OBLICAXI and the null-field and coupled rows do not take it (the null-field rows miss the
+    // incident field).
     {[] { return plugin_wave() && zebct3.geometry == kGeometryOblique; },
      [] { refuse(kPressureProgramm, kProgramm, kProblem, kOblicaxi); }},
     {[] { return plugin_wave() && zebct3.formulation == kNullField; },

@@ -29,12 +29,10 @@ constexpr double kSmallestPrintedField = 1.0e-56;
 // A source closer to a node than this fraction of the mesh's extent is on the node: the pressure and
 // the displacement it gives there overflow.
 constexpr double kOnNode = 1.0e-6;
-// An element longer than this many times the lower median of its neighbours' lengths is warned about. On the
-// examples and the meshes of the tests (spheres of quadrilaterals and triangles, halves, quarters and eighths,
-// meridians, the piston, the coupled and the time-domain cases) the largest ratio measured is 1.51; the
-// 74-node sphere with one node at y = -4.47 for -0.447 gives 6.0 (the example meridian with a node at
-// y = 8.31 for 0.831 is above four too). Four lies between, with room for graded meshes whose neighbours
-// differ two or three times.
+// An element longer than this many times the lower median of its neighbours' lengths is warned about: four
+// lies between the ratios of the meshes of the examples and the tests and those of a node typed with its
+// decimal point shifted, with room for graded meshes whose neighbours differ two or three times (the
+// figures: bench/README.md, "Figures behind the case checks").
 constexpr double kFarLonger = 4.0;
 
 bool axisymmetric() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
@@ -100,9 +98,9 @@ double low_frequency_field(int32_t l, double radius) {
 }
 
 // A frequency so small that a load case's far field falls below the smallest level the tables print: the
-// run is the static limit, not a result (FREQUENC 1e-30 printed the pulsating sphere's far field as
-// 3.9E-62 Pa m, its dB column as ******* and imaginary parts as 1.358-110). Refused as 0 Hz is, naming the
-// case, its level and the frequency from which that level prints (it falls as the frequency squared).
+// run is the static limit, not a result, and the tables' columns cannot print its values. Refused as 0 Hz
+// is, naming the case, its level and the frequency from which that level prints (it falls as the frequency
+// squared).
 void check_printable_frequency() {
     if (zebtrn1.analysis == 2 || zebct2.f == 0.0f || !(mater.bulk > 0.0f) || !(mater.density > 0.0f)) return;
     const double radius = mesh_extent() / 2.0;
@@ -162,10 +160,9 @@ void check_meridian_size() {
 
 // The null-field rows of a body with symmetry planes add, for each element, the terms of its mirror images,
 // reflected about planes through the current expansion origin: they are the terms of the images only when
-// the origin lies on every declared plane. Off one, the rows are those of another body: a half sphere
-// (XOY) with one origin at z = 0.4 came out 26.6 % off at ka = 1 and 31 to 57 % at ka = pi, where the
-// whole sphere is 1.1 %; with every origin on the planes the half, quarter and eighth models give the whole
-// sphere's numbers. The first origin off a plane is named, with the plane.
+// the origin lies on every declared plane. Off one, the rows are those of another body; with every origin
+// on the planes the half, quarter and eighth models give the whole body's numbers. The first origin off a
+// plane is named, with the plane.
 void check_origins_on_planes() {
     static const char* const kPlaneNames[] = {"XOY", "XOZ", "YOZ"};
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
@@ -209,9 +206,8 @@ MeshLengths measure_elements(double c) {
 }
 
 // The frequency against the mesh: above the highest frequency at which every element is at most a quarter
-// of a wavelength (zeblg's limit), the elements cannot follow the pressure. A frequency typed ten times too
-// high (4.6 times the limit on a 74-node sphere) ran to exit 0 with results 35 % to 10^10 off. Warned, with
-// the limit, on the terminal and the listing.
+// of a wavelength (zeblg's limit), the elements cannot follow the pressure, and a frequency typed ten times
+// too high would give results far off with exit 0. Warned, with the limit, on the terminal and the listing.
 void check_quarter_wavelength(const MeshLengths& m) {
     if (!(m.fmin > 0.0) || !(static_cast<double>(zebct2.f) > m.fmin)) return;
     nwpage(3);
@@ -223,8 +219,8 @@ void check_quarter_wavelength(const MeshLengths& m) {
 }
 
 // An element far longer than the elements round it: a node typed with its decimal point shifted (y = -4.47
-// for -0.447, or -1e9) gave such elements and ran to exit 0 with results 35 % to 10^10 off. Each element is
-// compared with the lower median of the longest lengths of the elements that share a node with it: an
+// for -0.447, or -1e9) gives such elements, and results far off with exit 0. Each element is compared with
+// the lower median of the longest lengths of the elements that share a node with it: an
 // element at a misplaced node has the other elements of that node among its neighbours, long too, but not
 // the most of them (a line of a meridian has two neighbours, the lower one not at the misplaced node).
 void check_element_lengths(const MeshLengths& m) {

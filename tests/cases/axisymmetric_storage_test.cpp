@@ -49,7 +49,7 @@ void append_stage(std::string_view stage, int32_t) { std::ofstream(kStagesFile, 
 
 // The time domain keeps its influence matrix and its factors in memory: BLOCKS and SKYLINE are refused with
 // their message (ANRES 10, terminal and listing, exit 3) before their stores are set up or anything is
-// integrated, where the steps read a matrix that was never allocated.
+// integrated, since the steps have no path through those stores.
 TEST(TimeDomainStorage, OutOfCoreStoragesAreRefusedBeforeTheirStores) {
     const zebtest::SphereRun run = zebtest::meridian_run();
     for (const zebtest::Storage& s : zebtest::kOutOfCoreStorages) {

@@ -33,11 +33,10 @@ struct SeriesRun {
     double pulsating_tol, wave_tol;
 };
 
-// Measured (pulsating, wave): 164 nodes at ka 1 in a wave along x, 0.36 % and 0.33 % (the pulsation 9 to
-// 25 % off when the analysis integrals took the element rule over the poles of the series, which fall inside
-// elements here); 884 nodes at ka = pi, the first irregular frequency of HELMHOLT, wave at (50, 20) degrees,
-// 0.07 % and 0.30 %; 290 nodes at ka = pi, wave along z: the last term moves the pressures by 2.9 % (3.2 %
-// off), refused.
+// The cases (pulsating, wave): 164 nodes at ka 1 in a wave along x, whose poles of the series fall inside
+// elements (the analysis integrals must take them); 884 nodes at ka = pi, the first irregular frequency of
+// HELMHOLT, wave at (50, 20) degrees; 290 nodes at ka = pi, wave along z, whose last term moves the pressures
+// by more than the limit: refused. The tolerances are about twice the errors measured.
 TEST(CoupledSeries, ThreeDimensionalSphere) {
     const SeriesRun runs[] = {
         {"164 nodes, FOURIER 8 0, ka 1, wave along x", 3, 8, 8, 1.0, 90.0, 0.0, false, 7.5e-3, 7e-3},

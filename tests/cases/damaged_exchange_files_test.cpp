@@ -275,7 +275,8 @@ TEST(DamagedExchangeFiles, ZebvorlinkRefusesEachBeforeWritingOrDeletingAnything)
     }
 }
 
-// PRESB's count of 0 and PRESM's direction count of 0 were taken silently; the undamaged case runs.
+// The undamaged case of the table runs to its end: the refusals above (PRESB's count of 0, PRESM's direction
+// count of 0) come from the damage alone.
 TEST(DamagedExchangeFiles, TheUndamagedCaseRunsToItsEnd) {
     zebtest::TempDir dir;
     LinkCase c;
@@ -477,7 +478,8 @@ protected:
     }
 };
 
-// Before, UXMONO was rewritten with its products before a damaged UYMONO, UZMONO or PRESM was found.
+// A damaged UYMONO, UZMONO or PRESM is found before UXMONO is rewritten with its products: every input is
+// checked before the first is changed.
 TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
     const std::size_t n = mesh.nodes.size();
     struct Case {
@@ -523,8 +525,8 @@ TEST_F(MonostaticPostVorInputs, ADamagedFileStopsTheRunBeforeAnyIsRewritten) {
     }
 }
 
-// Exit 0 before, with Infinity in the surface table: a finite incident pressure of 1E300 in PRESB, added to
-// the summed pressures when they are printed.
+// A finite incident pressure of 1E300 in PRESB, added to the summed pressures when they are printed, would
+// put Infinity in the surface table: it is refused.
 TEST_F(MonostaticPostVorInputs, AnIncidentPressureBeyondTheTablesIsRefused) {
     put_double_at("case/case.presb", 8 + 12 + 4 + 16 * 5, 1.0e300);
     zebtest::reseal_set("case");
@@ -628,8 +630,8 @@ int run_bound_by_permissions(const std::string& program, std::string& out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// An input that is there but cannot be read was taken for a missing one: zebvorlink ended with 0 without
-// the PRESB it could not read, and with 1 saying that MATA or MATB did not exist; zebap the same for MATB.
+// An input that is there but cannot be read is no missing one: zebvorlink (MATA, MATB, PRESB) and zebap
+// (MATB) refuse it naming the file and the system's reason.
 TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
     struct Case {
         const char* program;
@@ -662,8 +664,8 @@ TEST(DamagedExchangeFiles, AnUnreadableInputIsRefusedWithTheReason) {
     }
 }
 
-// A MATA or MATB that can be read but not written was reported missing ("does not exist for this job"):
-// the programs delete them once read, so the run is refused naming the file and the system's reason.
+// A MATA or MATB that can be read but not written is there, not missing: the programs delete them once
+// read, so the run is refused naming the file and the system's reason.
 TEST(DamagedExchangeFiles, AnInputThatCannotBeWrittenIsRefusedWithTheReason) {
     struct Case {
         const char* program;

@@ -53,10 +53,9 @@ TEST(SolverRun, NoExitWaitAndNoConsoleEndSilently) {
 }
 
 // A job name that is not 1 to 8 characters from A-Z, a-z, 0-9, "_" and "-" is refused by every program of
-// the dialogue, with JOBNAM 1 and exit 1, before any file is touched. "/x" and "/cube" ended with exit 0
-// and the banner alone (the reader took them for an empty answer); "." made the case folder the job's
-// folder and ".." wrote into the parent folder; "sub/cube", "../cube" and a name with a blank were split
-// into two answers and ended on a missing data file; a longer name was cut to its first 8 characters.
+// the dialogue, with JOBNAM 1 and exit 1, before any file is touched: a name starting with "/" would be read
+// as an empty answer, "." and ".." would make the job's folder the case folder or its parent, a name with a
+// "/" or a blank would be split into two answers, and a longer name would be cut to its first 8 characters.
 TEST(ProgramStart, JobNamesOutsideTheRuleAreRefusedBeforeAnyFileIsTouched) {
     const std::vector<std::string> names = {
         "/x", "/cube",    ".",        "..",  "sub/cube",    "../cube",     "my cube",

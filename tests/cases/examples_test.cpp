@@ -39,8 +39,10 @@ constexpr double kListed = 1.0e-3;
 // line names RESULTS, the file of the example's folder that holds its results.
 class ExampleRun {
 public:
-    ExampleRun(const std::string& name, const std::string& results) {
+    // SCRIPT, when given, stands for the example's own run.sh in the copy.
+    ExampleRun(const std::string& name, const std::string& results, const std::string& script = "") {
         fs::copy(zebtest::source("examples"), "examples", fs::copy_options::recursive);
+        if (!script.empty()) zebtest::write_file(fs::path("examples") / name / "run.sh", script);
         fs::create_directory_symlink(zebtest::source("messages"), "messages");
         fs::create_directory("build");
         fs::create_directory_symlink(zebtest::built("bin"), fs::path("build") / "bin");
@@ -282,18 +284,11 @@ TEST(Examples, InterpolationBetweenTwoBoundFrequencies) {
     EXPECT_FALSE(fs::exists(run.folder / "interpol" / "interpol.mataf1"));
 }
 
-// The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR: the oscillating sphere under +IWT,
+// The chain's results: the coupling matrices and displacements kept, the oscillating sphere under +IWT,
 // and the monostatic diagram of the structure held still under the waves, the rigid sphere's.
-TEST(Examples, StructuralChainOfARigidBodyMotion) {
-    const ExampleRun run("chain", "chain.lst");
-    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+void expect_chain_results(const ExampleRun& run) {
     for (const char* f : {"chain/chain.matbx", "chain/chain.matby", "chain/chain.matbz", "chain.vecuz", "chain.uzmono"})
         EXPECT_TRUE(fs::exists(run.folder / f)) << f;
-    // The command file is the user's: the chain reads it and never writes it (nor leaves it half edited
-    // when a step fails).
-    EXPECT_EQ(run.file("chain.zeb"), zebtest::read_file(zebtest::source("examples/chain/chain.zeb")));
-    EXPECT_LE(fs::last_write_time(run.folder / "chain.zeb"), fs::last_write_time(run.folder / "chain_pre.lst"))
-        << "chain.zeb written after the first run";
     const zebtest::SphereRun w = water(kKa1);
     const double x = w.k();
     // The dipole A h1(kr) cos(theta) whose radial gradient at r = a is rho omega^2 U cos(theta).
@@ -307,6 +302,34 @@ TEST(Examples, StructuralChainOfARigidBodyMotion) {
     const cplx back = 1.0e-6 * 0.5 * zebtest::rigid_sphere_form_function(x, -1.0, 1);
     EXPECT_LT(relative(monostatic_field(run.file("chain.lst")), std::vector<cplx>(5, back), "monostatic"),
               0.03);  // measured 0.0145
+}
+
+// The chain PRE-VOR, zebvorlink, the rigid-body displacements, POST-VOR, as run.sh runs it.
+TEST(Examples, StructuralChainOfARigidBodyMotion) {
+    const ExampleRun run("chain", "chain.lst");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    expect_chain_results(run);
+    // The command file is the user's: the chain reads it and never writes it (nor leaves it half edited
+    // when a step fails).
+    EXPECT_EQ(run.file("chain.zeb"), zebtest::read_file(zebtest::source("examples/chain/chain.zeb")));
+    EXPECT_LE(fs::last_write_time(run.folder / "chain.zeb"), fs::last_write_time(run.folder / "chain_pre.lst"))
+        << "chain.zeb written after the first run";
+}
+
+// The chain's steps 1 and 2 done by zebvorrun, which leaves chain.zeb edited (`GENERATION PRE-VOR`), then
+// run.sh's own steps 3 and 4: its post-generation step takes the driver's spelling, so that it runs the
+// post-generation and not a second pre-generation, which would delete the coupling matrices with exit 0.
+TEST(Examples, StructuralChainAfterTheDriver) {
+    std::string script = zebtest::read_file(zebtest::source("examples/chain/run.sh"));
+    const std::string steps =
+        "zebsolve chain zeb </dev/null\nmv chain.lst chain_pre.lst\nzebvorlink chain zeb </dev/null\n";
+    const std::size_t at = script.find(steps);
+    ASSERT_NE(at, std::string::npos) << "run.sh's steps 1 and 2 are not as this test knows them";
+    script.replace(at, steps.size(), "zebvorrun chain 238.7324 </dev/null\n");
+    const ExampleRun run("chain", "chain.lst", script);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    EXPECT_NE(run.file("chain.zeb").find("\nGENERATION PRE-VOR"), std::string::npos) << "not the driver's edit";
+    expect_chain_results(run);
 }
 
 }  // namespace

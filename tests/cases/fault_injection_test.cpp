@@ -3,7 +3,6 @@
 // non-zero exit, and leaves every file that was there before as it was.
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -77,11 +76,10 @@ TEST(FaultInjection, AFileSizeLimitStopsTheRunAtTheFailingWriteNamingTheFile) {
 
 // A user's plug-in that ends the process in the incident-field step. A crash or abort(): the run dies of the
 // signal, its listing holds every line written before (the start, the reading of the commands, the
-// preparation), not 0 bytes, and the job's lock is gone (abort() left it behind). A call of exit(0): the
-// run ended with exit 0 and a listing cut at the assembly; it ends with EXITER 1 and exit 3. A plug-in that
-// misbehaves and returns: SIGTERM raised in the solver's thread was never delivered (the run ended with 0),
-// it now ends the run as a SIGTERM from outside does; the standard output closed was reported as a disk
-// full ("Free some space on the disk"), it is now named (PIBST1 3, on the listing: the terminal is gone).
+// preparation), not 0 bytes, and the job's lock is gone. A call of exit(0), which would end a run cut at the
+// assembly with 0: EXITER 1 and exit 3. A plug-in that misbehaves and returns: SIGTERM raised in the
+// solver's thread ends the run as a SIGTERM from outside does; the standard output closed is named (PIBST1 3,
+// on the listing: the terminal is gone), not taken for a full disk.
 TEST(FaultInjection, APluginEndingTheProcessLeavesTheListingWrittenSoFarAndNoLock) {
     struct Row {
         const char* fault;
@@ -171,11 +169,7 @@ int run_unprivileged(const std::string& program, const std::vector<std::string>&
         ::dup2(fd, STDERR_FILENO);
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, STDIN_FILENO);
-        constexpr uid_t kNobody = 65534;
-        if (::geteuid() == 0) {
-            (void)::setgroups(0, nullptr);  // root's own groups go too, where the system allows it
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(120);
-        }
+        if (!zebtest::drop_root()) ::_exit(120);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -193,19 +187,18 @@ int run_unprivileged(const std::string& program, const std::vector<std::string>&
 // enter, such as root's home): the solver, its plug-in and the message file are copied into the
 // test's own folder, which everyone may read, and the run takes them from there.
 std::vector<std::string> copy_solver_for_anyone() {
-    fs::create_directory("bin");
+    const std::string bin = zebtest::messages_for_anyone("bin");
     fs::copy_file(zebtest::built(kSolver), "bin/zebsolve");
     fs::copy_file(zebtest::built("plugin/libwavsrc.so"), "bin/libwavsrc.so");
-    fs::copy_file(zebtest::source("messages/zeb.msg"), "bin/zeb.msg");
     const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec;
-    for (const char* p : {"bin", "bin/zebsolve", "bin/libwavsrc.so", "bin/zeb.msg"}) fs::permissions(p, readable);
-    const std::string bin = fs::absolute("bin").string();
+    for (const char* p : {"bin", "bin/zebsolve", "bin/libwavsrc.so"}) fs::permissions(p, readable);
     return {"ZEB_DIR=" + bin, "LD_LIBRARY_PATH=" + bin};
 }
 
 TEST(FaultInjection, AnUnwritableFolderIsNamedWithTheReason) {
     zebtest::TempDir dir;
+    if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
     fs::permissions(dir.path(), fs::perms::all);  // the log below stays writable for anyone
     const std::vector<std::string> env = copy_solver_for_anyone();
     const std::string solver = fs::absolute("bin/zebsolve").string();
@@ -314,12 +307,12 @@ TEST(FaultInjection, ASecondRunIsRefusedAndAKilledRunSaysSoAndLeavesItsInputs) {
 namespace {
 
 // zebvorlink rewrites PRESB and PRESM: one that the user may read but not write is refused, naming it,
-// before any file is written or deleted (the run ended with exit 2, "direct-access record not written",
-// after deleting MATA and MATB).
+// before any file is written or deleted (MATA and MATB kept).
 TEST(FaultInjection, ZebvorlinkRefusesAPresbOrPresmItMayNotWriteBeforeItTouchesAFile) {
     for (const std::string file : {"chain.presm", "chain/chain.presb"}) {
         SCOPED_TRACE(file);
         zebtest::TempDir dir;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
         fs::permissions(dir.path(), fs::perms::all);
         const std::vector<std::string> env = copy_solver_for_anyone();
         fs::copy_file(zebtest::built("bin/zebvorlink"), "bin/zebvorlink");
@@ -417,39 +410,40 @@ constexpr fs::perms kReadOnlyFolder =
     kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 // A file the run cannot write, delete or create where it must, met by each program: a numbered message that
-// names the file and the cause, exit 1, every file that was there kept. They ended with exit 2 ("unit N ...
-// not open for writing"), with "ERROR DETECTED IN THE SUBROUTINE: DEL 2" and no key, as a full disk (a folder
-// at a temporary's name) or with exit 3 (zebap, a full disk at a coupling matrix's size). The permission rows
-// run as the user nobody (root writes anything); the folder and the full disk stop root too.
-TEST(FaultInjection, AFileTheRunCannotWriteDeleteOrCreateIsNamedWithTheCauseAndEndsWith1) {
-    struct Row {
-        const char* what;
-        const char* stage;  // of the chain before the run (ChainCase)
-        const char* program;
-        const char* fault_file;  // made read-only (a folder: its entries fixed); "": none
-        const char* folder;      // made a folder where the program puts a file; "": none
-        bool as_nobody;
-        std::string said;  // the message's first words and the cause
-        std::string file;  // the file it names
-        std::string key;
-    };
-    const Row rows[] = {
-        {"zebsolve, a read-only listing", "none", "zebsolve", "chain.lst", "", true,
-         "Writing refused: Permission denied", "chain.lst", "OUTERR 3"},
-        {"zeblg, a read-only listing", "none", "zeblg", "chain.lst", "", true, "Writing refused: Permission denied",
-         "chain.lst", "OUTERR 3"},
-        {"zebvorlink, a read-only listing", "pre", "zebvorlink", "chain.lstef", "", true,
-         "Writing refused: Permission denied", "chain.lstef", "OUTERR 3"},
-        {"pre-generation, a read-only PRESM of an earlier run", "pre", "zebsolve", "chain.presm", "", true,
-         "Writing refused: Permission denied", "chain.presm", "OUTERR 3"},
-        {"post-generation, a read-only job folder", "post", "zebsolve", "chain", "", true,
-         "A file cannot be deleted: Permission denied", "chain/chain.pat", "OUTERR 5"},
-        {"zebvorlink, a folder at MATBX's temporary", "pre", "zebvorlink", "", "chain/chain.matbx.part", false,
-         "A folder stands at the file's name: Is a directory", "chain/chain.matbx.part", "OUTERR 4"},
-        {"pre-generation, a folder at MATA's temporary", "none", "zebsolve", "", "chain/chain.mata.part", false,
-         "A folder stands at the file's name: Is a directory", "chain/chain.mata.part", "OUTERR 4"},
-    };
-    for (const Row& row : rows) {
+// names the file and the cause, exit 1, every file that was there kept. The permission rows run as the user
+// nobody (root writes anything); a folder at a temporary's name stops root too.
+struct UnwritableRow {
+    const char* what;
+    const char* stage;  // of the chain before the run (ChainCase)
+    const char* program;
+    const char* fault_file;  // made read-only (a folder: its entries fixed); "": none
+    const char* folder;      // made a folder where the program puts a file; "": none
+    bool as_nobody;
+    std::string said;  // the message's first words and the cause
+    std::string file;  // the file it names
+    std::string key;
+};
+const UnwritableRow kUnwritableRows[] = {
+    {"zebsolve, a read-only listing", "none", "zebsolve", "chain.lst", "", true, "Writing refused: Permission denied",
+     "chain.lst", "OUTERR 3"},
+    {"zeblg, a read-only listing", "none", "zeblg", "chain.lst", "", true, "Writing refused: Permission denied",
+     "chain.lst", "OUTERR 3"},
+    {"zebvorlink, a read-only listing", "pre", "zebvorlink", "chain.lstef", "", true,
+     "Writing refused: Permission denied", "chain.lstef", "OUTERR 3"},
+    {"pre-generation, a read-only PRESM of an earlier run", "pre", "zebsolve", "chain.presm", "", true,
+     "Writing refused: Permission denied", "chain.presm", "OUTERR 3"},
+    {"post-generation, a read-only job folder", "post", "zebsolve", "chain", "", true,
+     "A file cannot be deleted: Permission denied", "chain/chain.pat", "OUTERR 5"},
+    {"zebvorlink, a folder at MATBX's temporary", "pre", "zebvorlink", "", "chain/chain.matbx.part", false,
+     "A folder stands at the file's name: Is a directory", "chain/chain.matbx.part", "OUTERR 4"},
+    {"pre-generation, a folder at MATA's temporary", "none", "zebsolve", "", "chain/chain.mata.part", false,
+     "A folder stands at the file's name: Is a directory", "chain/chain.mata.part", "OUTERR 4"},
+};
+
+// The rows of kUnwritableRows that run as the user nobody (AS_NOBODY) or as the test's own user.
+void run_unwritable_rows(bool as_nobody) {
+    for (const UnwritableRow& row : kUnwritableRows) {
+        if (row.as_nobody != as_nobody) continue;
         SCOPED_TRACE(row.what);
         zebtest::TempDir dir;
         fs::permissions(dir.path(), fs::perms::all);  // the log stays writable for anyone
@@ -476,11 +470,7 @@ TEST(FaultInjection, AFileTheRunCannotWriteDeleteOrCreateIsNamedWithTheCauseAndE
             out = r.out + r.err;
         }
         if (!file.empty()) fs::permissions(file, fs::perms::all);
-        if (code == 120) {
-            std::printf("skipped (%s): the test runs as root and cannot run as the user nobody\n", row.what);
-            fs::current_path("..");
-            continue;
-        }
+        EXPECT_NE(code, 120) << "cannot drop the privileges";
         EXPECT_EQ(code, 1) << out;
         EXPECT_THAT(out, HasSubstr(" " + row.said));
         EXPECT_THAT(out, HasSubstr(" File: " + row.file));
@@ -490,8 +480,18 @@ TEST(FaultInjection, AFileTheRunCannotWriteDeleteOrCreateIsNamedWithTheCauseAndE
     }
 }
 
+TEST(FaultInjection, AFileTheRunMayNotWriteOrDeleteIsNamedWithTheCauseAndEndsWith1) {
+    {
+        const zebtest::TempDir dir;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
+    }
+    run_unwritable_rows(true);
+}
+
+TEST(FaultInjection, AFolderAtAFilesNameIsNamedWithTheCauseAndEndsWith1) { run_unwritable_rows(false); }
+
 // zebap and zebvorlink on a full disk when a coupling matrix is given its size: OUTERR 1 naming the file, exit
-// 1, as every other failed output (zebap ended with exit 3, WMATB 1).
+// 1, as every other failed output.
 TEST(FaultInjection, ZebapOnAFullDiskEndsWith1NamingTheFile) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     zebtest::TempDir dir;

@@ -258,8 +258,7 @@ TEST(HarmonicFiles, TwoHarmonicsSideBySideAndHarmonicZeroStartsAfresh) {
 }
 
 // With the null field each incident-pressure column holds the n node values and the null-field rows below
-// them: the CHAMP0 record of every wave is its own column's node values (the second wave's record was read
-// at the stride of the rows alone, from the first column's null-field rows).
+// them: the CHAMP0 record of every wave is its own column's node values, read at the column's full stride.
 TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
     zebtest::TempDir dir;
     const zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);

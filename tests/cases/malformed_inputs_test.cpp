@@ -88,8 +88,8 @@ TEST(MalformedInputs, TheBaseCasesRun) {
     }
 }
 
-// Time-domain command files that crashed the run (a use after free, a heap overflow, an abort), stopped
-// in the allocator, or printed histories of zeros.
+// Time-domain command files whose set-up the marching cannot hold (memory it would overrun or never get,
+// histories that would all be zero): each is refused with its message.
 TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
     const std::string td = time_domain();
     expect_refused({
@@ -129,7 +129,8 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
     });
 }
 
-// Harmonic command files that crashed the ring tables or printed NaN, Infinity or asterisks.
+// Harmonic command files whose values the ring tables cannot hold, or whose results would print as NaN,
+// Infinity or asterisks: each is refused with its message.
 TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
     const std::string h = harmonic();
     const std::string source = "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n";
@@ -160,10 +161,8 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
     });
 }
 
-// Files that ran to exit 0 and lost their request: a frequency read as 0 under a formulation that divides
-// by it, no load case at all.
-// A harmonic run at 0 Hz ended with 0 and every level at -999.99 dB (HELMHOLT), or divided by the wave
-// number (NULLFIEL, COUPLING).
+// Files whose request a run would lose with exit 0: a frequency read as 0 (HELMHOLT would print every level
+// at -999.99 dB, NULLFIEL and COUPLING divide by the wave number), no load case at all.
 TEST(MalformedInputs, LostRequestsAreRefused) {
     const std::string c = harmonic(kCoupling);
     const std::string oblique = edit(harmonic(), "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
@@ -182,8 +181,9 @@ TEST(MalformedInputs, LostRequestsAreRefused) {
     });
 }
 
-// Counts outside what their command allows were taken without a word: asterisks on the listing for a ring
-// count below 1, a 4 MB listing at PRINTING 65, a time-domain run without histories at NODEINFO 0.
+// Counts outside what their command allows are refused with the count and its range: a ring count below 1
+// (asterisks on the listing), PRINTING 65 (a listing of megabytes), NODEINFO 0 (a time-domain run without
+// histories).
 TEST(MalformedInputs, CountsOutOfRangeAreRefused) {
     const std::string h = harmonic(), td = time_domain();
     const char* ring = "INTEGRAT: Gauss point count number 2 is";
@@ -202,8 +202,9 @@ TEST(MalformedInputs, CountsOutOfRangeAreRefused) {
     });
 }
 
-// A command whose values were written on its own record took the next commands as its values and stopped
-// on a wrong cause ("The mesh has 6 elements and 0 nodes"); a NUL character reached the listing.
+// A command whose values are written on its own record would take the next commands as its values and stop
+// on a wrong cause ("The mesh has 6 elements and 0 nodes"): the reader stops at the record and names it; a
+// NUL character is refused before it reaches the listing.
 TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
     const std::string h = harmonic();
     const std::string nul = std::string("0.7071 0.70") + '\0' + "71 0";
@@ -240,9 +241,9 @@ std::string two_case_sphere() {
     return zebtest::sphere_command_file("sphere", zebtest::small_sphere(), 1.0, {{}, wave}, zebtest::SphereRun{});
 }
 
-// FREQUENC / 238,73 ran at 238 Hz with a warning (the far field 1.1 % off), and the values left on a record
-// went to no read or were dropped: numbers that no read of a command took, on its last record or where
-// the next command should stand, stop the run naming the line and the values.
+// Numbers that no read of a command took, on its last record or where the next command should stand, stop
+// the run naming the line and the values: "FREQUENC / 238,73" would otherwise run at 238 Hz, the decimal
+// comma's digits left over.
 TEST(MalformedInputs, ValuesThatNoReadOfTheCommandTookStopTheRun) {
     const std::string h = harmonic(), td = time_domain();
     expect_refused({
@@ -294,8 +295,8 @@ std::string timeless(const std::string& listing) {
 }
 
 // A read takes the values of one record up to its count and leaves the rest to the next read of the same
-// command: the values of these commands may stand on one record or spread over several, with the same run.
-// (A read of NODEINFO's nodes took one node and dropped the others; SELFDIFF lost its second pair.)
+// command: the values of these commands may stand on one record or spread over several, with the same run
+// (NODEINFO's nodes and SELFDIFF's pairs among them).
 TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
     const std::string h = harmonic(), td = time_domain();
     // Radiation of the pulsating sphere: the real parts of the displacements, then the imaginary parts.
@@ -339,10 +340,13 @@ TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
          "NUMBER 2 0 0 0.3 0 0 -0.3 CLOSENOD DESACTIV\n"},
         {"IMPEDANC reference node", impedance, "REFERENC\nVELOCITY NODE\n3\n", "REFERENC VELOCITY NODE 3\n"},
         {"SELFDIFF pairs", self, "1 2\n1 2\n", "1 2 1 2\n"},
-        // Past column 80 only blanks, tabs and a comment running to the end of the line; a line's end in CR LF.
+        // Past column 80 only blanks, tabs and comments, running to the end of the line or closed there; a
+        // line's end in CR LF.
         {"blanks, tabs and a comment past column 80", h, "FREQUENC\n100\n",
          "FREQUENC" + std::string(75, ' ') + "\t \n100 * in Hz" + std::string(75, ' ') + "(a note past column 80)\n"},
         {"a title line past column 80", h, "* meridian\n", "* meridian" + std::string(75, ' ') + "and more title\n"},
+        {"comments closed past column 80", h, "NODES\n0 1 0\n",
+         "NODES * the mesh" + std::string(70, ' ') + "of the meridian*\n0 1" + std::string(76, ' ') + "0*shut*\n"},
         {"CR LF line ends", h, "NODES\n0 1 0\n", "NODES\r\n0 1" + std::string(76, ' ') + "0\r\n"},
     };
     for (const Row& row : rows) {
@@ -437,7 +441,7 @@ TEST(MalformedInputs, TimedepTakesTheWordOfItsOwnRecord) {
     EXPECT_THAT(plus.listing, HasSubstr("Time convention: +IWT"));
 }
 
-// Refusals that wrote their reason on the listing alone: the terminal has it too.
+// Every refusal writes its reason on the terminal as well as on the listing.
 TEST(MalformedInputs, RefusalsOnTheListingAreOnTheTerminalToo) {
     const std::string piston = zebtest::piston_mesh() + "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 1 1\n\n" + kSolving;
     expect_refused({

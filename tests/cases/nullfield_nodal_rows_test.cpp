@@ -72,9 +72,8 @@ RunResult nodal_run(bool meridian, int max_degree, const std::string& origins_co
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The rows are those of every origin: 7 origins of 81 terms (MAXDEGRE 8) are 567 rows for 74 nodes, where one
-// origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused (the
-// pressures came out 4 % to 350 times off, 2.7 to 3.6 % at 7.7 times on this mesh); a meridian needs as many
-// rows as nodes only. The warning that stood between twice and four times the nodes is gone.
+// origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused; a meridian
+// needs as many rows as nodes only. Between these limits no warning is printed: a run is refused or right.
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
     const struct {
         const char* name;
@@ -117,7 +116,7 @@ TEST(NullFieldNodalRows, RefusalGivesTheCounts) {
 }
 
 // A three-dimensional body with one origin, the default, is refused by the option check whatever its rows:
-// the 74-node sphere came out 5.4 times the pulsating pressure off.
+// one origin's rows do not fix nodal pressures.
 TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
     for (int degree : {4, 8}) {
         SCOPED_TRACE(degree);

@@ -231,8 +231,7 @@ TEST(NullFieldSphere, FourierSeriesThatDoesNotHoldThePressureIsRefused) {
 // three-dimensional mesh the radiation impedance Z of the pulsating sphere and its self-scattering
 // coefficient D in the wave, each against the exact value: the largest error over the points and the two load
 // cases relative to the largest exact value of the kind. They read the pressure at the nodes, which a
-// Fourier series solution forms from its coefficients (read as nodal pressures, the coefficients gave
-// errors of 1e9 times the far field and Z, and 117 % for D).
+// Fourier series solution forms from its coefficients: the coefficients themselves are no nodal pressures.
 TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
     const std::string far = "FARFIELD\nPATTERN BISTATIC\nPHI 30\nSPAN THETA 0 180\nSTEP 45\n\n";
     const std::vector<std::array<double, 3>> points = {{1.2, -2.0, 1.7}, {2.0, 0.0, -1.0}};

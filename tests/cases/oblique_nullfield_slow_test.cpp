@@ -133,9 +133,9 @@ double surface_error(const Case& c, int ne) {
 
 // Each harmonic of each formulation against the exact harmonic: harmonics 0 to 3 of the wave at 60 degrees,
 // whose incident rows of degree n and order m are not those of m <= n <= m + 1 alone, and harmonic 0 of the
-// wave along the axis. (Harmonic 1 with the Fourier series is refused.) Incident rows formed from
-// (cos Theta)^(n-m) (sin Theta)^m of the wave left these pressures 13 % to 55 % off, and nodes on the axis
-// fitted by the null-field rows of harmonic 2 and 3 were 4 % and 39 % off.
+// wave along the axis. (Harmonic 1 with the Fourier series is refused.) The incident rows are the wave's own
+// expansion, not forms in (cos Theta)^(n-m) (sin Theta)^m, and the nodes on the axis are held to the same
+// tolerance under harmonics 2 and 3.
 TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
     struct Row {
         Case c;

@@ -150,10 +150,9 @@ void expect_refused(const Outcome& o, const std::vector<std::string>& words) {
 
 // ---- The null-field formulations ----
 
-// The null-field equations hold for a fluid outside the surface. Before this refusal an interior pulsating
-// sphere (exact 6287 Pa on a meridian of 8 lines at ka = 1) printed the exterior 1591 Pa with NULLFIEL and
-// 769 to 2356 Pa with COUPLING; the close-node technique with NULLFIEL gave 5810 to 10780 Pa at ka = pi
-// where the exact pressure is 6735 Pa.
+// The null-field equations hold for a fluid outside the surface: with an interior fluid NULLFIEL and COUPLING
+// would print an exterior pressure (an interior pulsating sphere's exact 6287 Pa on a meridian of 8 lines at
+// ka = 1 is far from either). The close-node technique's rows are no null-field equations of the body.
 TEST(OptionRefusals, NullFieldFormulationsWithAnInteriorFluidOrCloseNodes) {
     const std::string inside = zebtest::message_text("VEROC", 22, 1);
     const struct {
@@ -332,9 +331,8 @@ void write_matrix(const std::string& name, int columns, int terms) {
 }
 
 // The summation reads n columns of N terms from each coupling-matrix file; files made for another mesh or
-// formulation (a coupled case has N > n rows, the products of a Helmholtz pre-generation n) stopped before
-// this check with the file layer's exit 2 (a short file) or ran to exit 0 on columns out of step (a longer
-// one). The first file whose size differs is named.
+// formulation (a coupled case has N > n rows, the products of a Helmholtz pre-generation n) would be read
+// short or on columns out of step. The first file whose size differs is named.
 TEST(OptionRefusals, CouplingMatricesOfAnotherSizeStopThePostGeneration) {
     const std::string post = "GENERATI POST-VOR TEST\nTIMEDEP\n+IWT\n";
     const Body small = sphere(1);

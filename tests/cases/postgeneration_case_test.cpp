@@ -930,7 +930,7 @@ protected:
 };
 
 // A whole pre-generation run of the baffle ends normally: it has no right-hand sides to turn into the
-// baffle's pressures (it wrote into the absent "B" and ended with a segmentation fault).
+// baffle's pressures, and no array "B" to write them into.
 TEST(PostGenerationBaffleChain, PreGenerationRunEndsNormally) {
     zebtest::TempDir dir;
     BaffleCase c;

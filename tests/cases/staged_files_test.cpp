@@ -385,10 +385,10 @@ struct Interpolation {
 
 // A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
 // the bound files of MATRICES REMOVAL) or replaced those it rewrites (POST-VOR's PRESM): a SIGTERM that
-// comes during that end is let go, and the files are those of a run that was not disturbed (it ended with
-// 143 "run interrupted", its outputs complete and its inputs gone). A SIGTERM that comes before it ends
-// the run with 143 and every file as it was (the frequency run had deleted VECALP when it read it, and
-// the run again stopped on PREPIF 13), and the same program run again ends as the undisturbed run does.
+// comes during that end is let go, and the files are those of a run that was not disturbed, with exit 0 (not
+// 143 with its outputs complete and its inputs gone). A SIGTERM that comes before it ends the run with 143
+// and every file as it was, VECALP of the frequency run included, and the same program run again ends as the
+// undisturbed run does.
 TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEndsWithZero) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     enum class Setup { zebap, frequency, meridian_frequency, vorlink, post };

@@ -401,7 +401,7 @@ double scattered_arrival(double r, double z, double c) {
 // exact transient, for each smooth signal: on the lit and the shadow side of the axis, beside the equator
 // and off the axis, from 0.25 to 1 radius from the surface; errors relative to the largest exact value of
 // all the points. Measured (%): the pulse 0.49 at 32 steps a period, 0.15 at 64; the sine started at rest
-// 2.8 and 1.9 at 64 and 128 (9.6 at 32, now refused). The sine's error is the step at which its start and
+// 2.8 and 1.9 at 64 and 128 (9.6 at 32, a step refused). The sine's error is the step at which its start and
 // stop kinks reach the point: on the shadow axis the ring of the surface focuses the kink into a rise from 0
 // to the peak within one step, which the step smears (16 % of that point's peak at 32 steps).
 // Causality: nothing reaches a field point before the incident front touches the body (exactly 0); until

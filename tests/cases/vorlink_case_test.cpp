@@ -183,7 +183,7 @@ TEST(Vorlink, SmallCasesGiveTheProductsComputedByHand) {
 }
 
 // The solver writes PRESB for incident waves only: a count of 0 is a damaged file, refused before any
-// file is touched (it was taken silently).
+// file is touched.
 TEST(Vorlink, EmptyPresbIsRefusedAndKeptAsItWas) {
     zebtest::TempDir dir;
     SmallCase c;
@@ -622,8 +622,8 @@ TEST(Vorlink, ItsProgressIsInTheLanguageOfTheJobsMessages) {
 }
 
 // The rigid sphere in a plane wave after its pre-generation: zebvorlink takes PRESB, of one vector for the
-// one scattering case, and refuses the run that lost it before it writes or deletes anything (it wrote the
-// coupling matrices and deleted MATA and MATB, and only the post-generation refused).
+// one scattering case, and refuses the run that lost it before it writes or deletes anything (MATA and MATB
+// kept, no coupling matrix written), not leaving the refusal to the post-generation.
 TEST(Vorlink, APreGenerationThatLostPresbIsRefusedBeforeAnyFileIsTouched) {
     const struct {
         const char* what;

@@ -70,6 +70,7 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         std::optional<std::string> zeb_after;  // none: unchanged
         std::string log;                       // the children's log
         Listings listings;
+        bool read_only = false;  // the command file's owner took its write bits away
     };
     const std::string no_gen = kWater + "FREQUENC\n1\nEND\n";
     const std::string usage = "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
@@ -122,6 +123,18 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          "",
          kUntouched},
+        // A command file its owner made read-only stays as it is, for root too.
+        {"a read-only command file",
+         {"case", "1000"},
+         {},
+         kBase,
+         1,
+         "case.zeb is read-only: zebvorrun edits its GENERATION and FREQUENCY commands; make it writable (chmod u+w "
+         "case.zeb), then run again !\n",
+         std::nullopt,
+         "",
+         kUntouched,
+         true},
         // The solver's readers refuse the file: their message on the standard output, their code.
         {"a command file the solver refuses",
          {"case", "1000"},
@@ -189,7 +202,12 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         const std::string driver = install_driver(stub, stub);
         zebtest::write_file("case.zeb", row.zeb);
         zebtest::write_file("case.lst", kOld);
+        constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        if (row.read_only) fs::permissions("case.zeb", kReadOnly);
         const zebtest::ChildResult r = zebtest::run_child(driver, row.args, "", row.env);
+        if (row.read_only) {
+            EXPECT_EQ(fs::status("case.zeb").permissions(), kReadOnly);
+        }
         EXPECT_EQ(r.exit_code, row.code) << r.err;
         EXPECT_EQ(r.err, row.err);
         EXPECT_EQ(zebtest::read_file("case.zeb"), row.zeb_after.value_or(row.zeb));
@@ -295,11 +313,11 @@ TEST(Vorrun, UnsafeNamesAndFrequenciesAreRefused) {
     }
 }
 
-// The real programs through the driver, run from the build's bin/ as the README tells (it looked for
-// zebsolve in the driver's own build folder): a command file prepared for a post-generation run at
-// another frequency is run in pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices.
-// The frequency stands on the keyword's line, or on its own record (which "FREQUENC = 1000" left behind, to
-// be read as an unknown command).
+// The real programs through the driver, run from the build's bin/ as the README tells (the children beside
+// the driver): a command file prepared for a post-generation run at another frequency is run in
+// pre-generation at 1000 Hz, and zebvorlink leaves the coupling matrices. The frequency stands on the
+// keyword's line, or on its own record (so that "FREQUENC = 1000" leaves no record behind to be read as an
+// unknown command).
 TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
     struct Row {
         const char* what;
@@ -350,7 +368,7 @@ TEST(Vorrun, PreGenerationOfTheSphereThroughTheRealPrograms) {
 }
 
 // The real solver refuses the pre-generation (no TIMEDEP +IWT): the run ends with its code and the command
-// file is the user's again, byte for byte, where it stayed edited (its GENERATI and FREQUENC records lost).
+// file is the user's again, byte for byte, its GENERATI and FREQUENC records as the user wrote them.
 TEST(Vorrun, ARunTheRealSolverRefusesLeavesTheCommandFileAsItWas) {
     zebtest::TempDir dir;
     const zebtest::SphereMesh mesh = zebtest::sphere_of_quadrilaterals(2, 1.0);
@@ -417,9 +435,9 @@ bool stub_ready() {
 
 // An interruption of the driver reaches the running child, which ends as the programs do (128 + the
 // signal); the driver then puts the listings back, starts nothing more, removes its lock and ends with
-// 128 + the signal. It ended at once with the child running on (it wrote its files after the driver's
-// end), the user's listing left as CASE_vor.lst and the lock naming the dead driver. A signal ignored
-// when the driver started (SIGHUP under nohup) stays ignored, in the driver and in its child.
+// 128 + the signal: no child runs on after the driver's end to write its files, no listing is left as
+// CASE_vor.lst, no lock names a dead driver. A signal ignored when the driver started (SIGHUP under nohup)
+// stays ignored, in the driver and in its child.
 TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
     struct Row {
         const char* what;
@@ -485,8 +503,8 @@ bool ended(pid_t pid) {
 }
 
 // A driver killed by SIGKILL cannot pass anything on: its running child ends all the same (SIGTERM, or
-// SIGKILL when SIGTERM was ignored from the start), where it ran on to its end before. What the killed
-// driver leaves is what the README says: the user's listing saved as CASE_vor.lst, the user's command file
+// SIGKILL when SIGTERM was ignored from the start) rather than run on to its end. What the killed driver
+// leaves is what the README says: the user's listing saved as CASE_vor.lst, the user's command file
 // as CASE_vor.zeb beside the edited CASE.zeb, the lock file (whose lock died with the driver), the
 // children's listings as far as they got. The next run refuses to save CASE.lst over CASE_vor.lst, or to
 // edit CASE.zeb again beside CASE_vor.zeb, and runs once the user has put both back.

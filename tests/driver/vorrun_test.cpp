@@ -68,11 +68,10 @@ TEST(VorrunArguments, FrequenciesAreParsedWholeAndNormalised) {
 
 // The edits of the command file, at the places where the solver's command loop reads the two commands:
 // the last GENERATI and FREQUENC before END, each record a command or a data record of the command
-// before it as the solver's readers take it. A scan of the text for the first word of each line took the
-// data record FR of a MATERIAL for FREQUENC and replaced the material's values by the frequency (the
-// solver then stopped with exit 3, the values lost), took a material named G for GENERATI, and left
-// "FREQUENC 12.5" with its value on the next line to be read as a command. The value is replaced in its
-// columns, the rest of its line kept.
+// before it as the solver's readers take it. The first word of a line is not enough: the data record FR
+// of a MATERIAL is no FREQUENC (its values would be replaced by the frequency), a material named G no
+// GENERATI, and "FREQUENC 12.5" keeps no value on the next line to be read as a command. The value is
+// replaced in its columns, the rest of its line kept.
 TEST(VorrunEdits, TheCommandsAreFoundAsTheSolverReadsThem) {
     ::setenv("VORNE_LANGUAGE", "1", 1);  // the commands in English from the first line
     const std::string water = "MATERIAL\nWATER\n2.25e9 1000\n";

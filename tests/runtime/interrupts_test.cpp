@@ -74,8 +74,8 @@ TEST_F(Interrupts, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 // A thread started before the watch does not block the signals (a BLAS library starts its workers when
-// it is loaded, before main): a signal the system hands to it ended the process at once with the
-// signal's default action, without the last lines.
+// it is loaded, before main): a signal the system hands to it ends the run as one handed to the main
+// thread does, with its last lines, not at once with the signal's default action.
 TEST_F(Interrupts, ASignalHandedToAThreadStartedBeforeTheWatchEndsTheRunTheSameWay) {
     EXPECT_EXIT(
         {
@@ -96,8 +96,8 @@ TEST_F(Interrupts, ASignalHandedToAThreadStartedBeforeTheWatchEndsTheRunTheSameW
 
 // An interruption that cannot take the layer's lock (a thread holds it, here one that stages and drops files
 // without end) removes every temporary from the staged-file table as it stands, without the lock, and no
-// temporary is made after it: the table was read while the other thread changed it (a temporary made after
-// the read was left behind, or the read met a table being moved).
+// temporary is made after it: a table read while the other thread changes it would leave behind a temporary
+// made after the read, or meet a table being moved.
 TEST_F(Interrupts, AnEndWithoutTheLockLeavesNoTemporaryWhileAnotherThreadChangesTheTable) {
     namespace fs = std::filesystem;
     for (int round = 0; round < 10; ++round) {
@@ -125,9 +125,9 @@ TEST_F(Interrupts, AnEndWithoutTheLockLeavesNoTemporaryWhileAnotherThreadChanges
     }
 }
 
-// The successful end of a run (its files committed, its inputs deleted) is no longer interrupted: a signal
-// that comes after its start is let go and the run ends with 0; one that came first ends the run as
-// interrupted, and the end's start does not return.
+// The successful end of a run (its files committed, its inputs deleted) is not interrupted: a signal that
+// comes after its start is let go and the run ends with 0; one that came first ends the run as interrupted,
+// and the end's start does not return.
 TEST_F(Interrupts, ASignalDuringTheSuccessfulEndIsLetGoAndOneBeforeItWins) {
     struct Row {
         const char* what;

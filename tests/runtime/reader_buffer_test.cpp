@@ -52,14 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FoldsLetters",
                  {"freq 1e3 xYz"},
                  {{kCellSep, 4, "FREQ"}, {kCellSep, 3, "1E3"}, {kCellEnd, 3, "XYZ"}, kEofCell}},
-        // A line is read in its first 80 columns; past them may stand blanks, tabs and a comment that stays
-        // open to the end of the line.
+        // A line is read in its first 80 columns; past them may stand blanks, tabs and comments, open to the
+        // end of the line or closed there (but for a comment opened in column 1, below).
         LineCase{"EightyColumns", {std::string(78, ' ') + "AB"}, {{kCellEnd, 2, "AB"}, kEofCell}},
         LineCase{"BlanksAndTabsPastEighty", {std::string(78, ' ') + "AB  \t \t"}, {{kCellEnd, 2, "AB"}, kEofCell}},
         LineCase{
             "CommentOpenedPastEighty", {std::string(78, ' ') + "AB * a note, 3 4"}, {{kCellEnd, 2, "AB"}, kEofCell}},
         LineCase{"CommentRunningPastEighty",
                  {"1 * a note" + std::string(70, ' ') + "that goes on, 3 4"},
+                 {{kCellEnd, 1, "1"}, kEofCell}},
+        LineCase{"CommentClosedPastEightyAfterARecordEndingInEighty",
+                 {"1 2" + std::string(76, ' ') + "3*shut* \t*and open"},
+                 {{kCellSep, 1, "1"}, {kCellSep, 1, "2"}, {kCellEnd, 1, "3"}, kEofCell}},
+        LineCase{"CommentOpenedInTheColumnsClosedPastEighty",
+                 {"1 * a note" + std::string(70, ' ') + "that ends here* \t"},
                  {{kCellEnd, 1, "1"}, kEofCell}},
         LineCase{"LongCellKeepsTwentyFourCharacters",
                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZ12 NEXT"},
@@ -120,8 +126,9 @@ TEST_F(ReaderTest, RecordThatJustFitsIsKept) {
 }
 
 // A line with other text past column 80 ends the run naming the file, the line and the column: the text
-// would be lost (the third coordinate, a continuation mark, the answer after a "?"), or would change what
-// the first 80 columns mean (a star closing their comment).
+// would be lost (the third coordinate, a continuation mark, the answer after a "?", a value after a comment
+// closed there), or would change what the first 80 columns mean (a star closing a comment opened in column 1,
+// which would make of a comment line an empty record).
 TEST_F(ReaderTest, TextPastColumnEightyEndsTheRun) {
     const std::string to80(78, ' ');
     struct Case {
@@ -133,7 +140,8 @@ TEST_F(ReaderTest, TextPastColumnEightyEndsTheRun) {
          {Case{"a value", "1 2" + std::string(77, ' ') + "3", 81},
           Case{"a value after blanks and a tab", to80 + "AB \t 7", 84}, Case{"a continuation mark", to80 + "AB&", 81},
           Case{"an answer after a question mark", to80 + "AB?C", 81},
-          Case{"a star closing a comment", "1 *" + std::string(80, ' ') + "* 2", 84},
+          Case{"a value after a comment closed past column 80", "1 *" + std::string(80, ' ') + "* 2", 86},
+          Case{"a value after a comment opened past column 80", to80 + "AB*shut* 3", 88},
           Case{"a star closing a comment line", "*" + std::string(79, ' ') + "*", 81}}) {
         SCOPED_TRACE(c.what);
         zeb::reader_reset();

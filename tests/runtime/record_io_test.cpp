@@ -324,8 +324,8 @@ TEST_F(RecordIo, RewrittenSequentialFileEndsAfterTheLastRecord) {
     EXPECT_EQ(zebtest::read_bytes("t.bin"), expected);
 }
 
-// A staged opening keeps the conditions of the status (a staged file that must be new was opened over the
-// file there, which its close then replaced).
+// A staged opening keeps the conditions of the status: a staged file that must be new is not opened over
+// the file there (which its close would replace).
 TEST_F(RecordIo, OpeningFollowsTheStatus) {
     struct Case {
         Status status;
@@ -637,7 +637,7 @@ TEST_F(RecordIo, AStagedFileTakesItsNameOnlyWhenItsUnitClosesSuccessfully) {
 }
 
 // A symbolic link at a staged file's path stays, and the file it leads to (in another folder, through a second
-// link, or not there yet) takes the new content, its temporary made beside it. The link was replaced by a
+// link, or not there yet) takes the new content, its temporary made beside it: the link is not replaced by a
 // plain file.
 TEST_F(RecordIo, AStagedFileWritesThroughASymbolicLink) {
     namespace fs = std::filesystem;

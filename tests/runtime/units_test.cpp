@@ -3,7 +3,6 @@
 // the message file, and the closing of fixed units and block-file keys.
 #include "runtime/units.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/block_files.h"
@@ -25,32 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 // In a death-test child: unit 6 (standard output) goes to standard error, where the matcher looks.
 void stdout_to_stderr() {
     std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-// Root passes every access test whatever the permission bits say, so the permission tests drop to
-// an ordinary user in their child process.
+// Root passes every access test whatever the permission bits say, so the permission tests drop to the
+// user nobody in their child process.
 void drop_root() {
-    if (::geteuid() != 0) return;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(99);
-}
-
-// Whether drop_root works here and the dropped user can still reach the current directory.
-bool permissions_testable() {
-    if (::geteuid() != 0) return true;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        drop_root();
-        _exit(::access(".", R_OK | X_OK) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!zebtest::drop_root()) _exit(99);
 }
 
 class Units : public ::testing::Test {
@@ -63,7 +47,22 @@ protected:
         zeb::lvlctr.language = 0;
         zeb::vaxvm1.job = "JOB";
     }
-    void TearDown() override { ::unsetenv("VORNE_UPCASE"); }
+    void TearDown() override {
+        ::unsetenv("VORNE_UPCASE");
+        if (zeb_dir) {
+            ::setenv("ZEB_DIR", zeb_dir->c_str(), 1);
+        }
+    }
+
+    // For a test whose child drops root: empty when it can run here, the message file it may need then
+    // read from the test's folder (the clone may be closed to the user nobody); otherwise why it cannot.
+    std::string unprivileged() {
+        std::string why = zebtest::why_nobody_cannot_run_here();
+        if (!why.empty()) return why;
+        zeb_dir = std::getenv("ZEB_DIR") ? std::getenv("ZEB_DIR") : "";  // the tests' main sets it
+        ::setenv("ZEB_DIR", zebtest::messages_for_anyone(dir.path() / "messages").c_str(), 1);
+        return {};
+    }
 
     static void take_all() {
         for (int i = 0; i < zeb::program_profile.pool_units; ++i) {
@@ -73,6 +72,7 @@ protected:
     }
 
     zebtest::TempDir dir;
+    std::optional<std::string> zeb_dir;  // ZEB_DIR as it was before unprivileged()
 };
 
 TEST_F(Units, PoolHandsOutUnits64To84InOrder) {
@@ -146,7 +146,7 @@ TEST_F(Units, PresenceOfMissingAndWritableFiles) {
 }
 
 TEST_F(Units, ReadOnlyFileIsReadableButNotPresentAndCannotBeDeleted) {
-    if (!permissions_testable()) GTEST_SKIP() << "running as root without a way to drop to an ordinary user";
+    if (const std::string why = unprivileged(); !why.empty()) GTEST_SKIP() << why;
     zebtest::write_file("job.dat", "x\n");
     fs::permissions("job.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EXIT(
@@ -182,10 +182,10 @@ TEST_F(Units, DelOfAnAbsentFileEndsTheRun) {
         ::testing::ExitedWithCode(1), "ERROR DETECTED IN THE SUBROUTINE: DEL    1");
 }
 
-// A file that cannot be deleted ends the run with its numbered message, the file and the reason (it ended
-// with "ERROR DETECTED IN THE SUBROUTINE: DEL 2" and no key).
+// A file that cannot be deleted ends the run with its numbered message, the file and the reason, not with
+// the bare "ERROR DETECTED IN THE SUBROUTINE: DEL 2" that names neither.
 TEST_F(Units, AFileThatCannotBeDeletedEndsTheRunNamingItAndTheReason) {
-    if (!permissions_testable()) GTEST_SKIP() << "running as root without a way to drop to an ordinary user";
+    if (const std::string why = unprivileged(); !why.empty()) GTEST_SKIP() << why;
     // A writable file in a directory that refuses removals.
     fs::create_directory("locked");
     zebtest::write_file("locked/job.dat", "x\n");

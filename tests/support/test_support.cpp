@@ -2,6 +2,7 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +44,42 @@ TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
     std::filesystem::remove_all(dir_, ec);
+}
+
+bool drop_root() {
+    if (::geteuid() != 0) return true;
+    constexpr uid_t kNobody = 65534;
+    (void)::setgroups(0, nullptr);  // root's own groups go too, where the system allows it
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+std::string why_nobody_cannot_run_here() {
+    if (::geteuid() != 0) return {};
+    // By its whole path: "." is the folder the process is in already, whatever the folders above it say.
+    const std::string here = std::filesystem::current_path().string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!drop_root()) ::_exit(2);
+        ::_exit(::access(here.c_str(), R_OK | X_OK) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 0) return {};
+    if (code == 2) return "the test runs as root and the system refuses to switch it to the user nobody";
+    return "the test runs as root and the user nobody cannot enter its temporary folder " + here +
+           " (TMPDIR below a folder only root may enter?)";
+}
+
+std::string messages_for_anyone(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    fs::copy_file(source("messages/zeb.msg"), folder / "zeb.msg", fs::copy_options::overwrite_existing);
+    const fs::perms read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms enter = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(folder, read | enter | fs::perms::owner_write);
+    fs::permissions(folder / "zeb.msg", read | fs::perms::owner_write);
+    return fs::absolute(folder).string();
 }
 
 static std::string env_or_throw(const char* name) {

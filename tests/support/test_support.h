@@ -38,6 +38,18 @@ private:
     std::filesystem::path previous_;
 };
 
+// Root passes every permission check, so a test of a refused permission runs its child as the user nobody
+// when the suite runs as root. What that child reads must then lie where nobody may enter: the test's own
+// folder, not the clone, which may sit below a folder only root may enter (root's home).
+// In a child process: drops root to the user nobody, its groups gone too (nothing for another user); false
+// when the system refuses.
+bool drop_root();
+// Empty when a child that drops root can enter the current folder; otherwise why it cannot, for GTEST_SKIP.
+std::string why_nobody_cannot_run_here();
+// The message file copied into FOLDER (made readable and enterable by anyone); FOLDER's absolute path, for
+// ZEB_DIR.
+std::string messages_for_anyone(const std::filesystem::path& folder);
+
 struct ChildResult {
     int exit_code = -1;  // the child's exit status, or 128 + signal
     std::string out;     // standard output

@@ -141,7 +141,7 @@ TEST_F(IncidentField, ObliqueIncidenceOneHarmonic) {
 }
 
 // A wave travelling against the axis (theta = pi) meets every ring at the same phase: harmonic 0 holds it
-// all and the others vanish, where k r sin(pi), of the order of 1E-16, once gave NaN.
+// all and the others vanish, also where k r sin(pi) is of the order of 1E-16 rather than 0 (no NaN).
 TEST_F(IncidentField, ObliqueIncidenceAlongTheAxis) {
     nodes({{0.75f, 0, -0.25f}});
     load(1, 3, 1);

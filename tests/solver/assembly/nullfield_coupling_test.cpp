@@ -135,8 +135,8 @@ TEST(Bn2df1, ZerothOrderIsTheSolidAngle) {
 // The analysis of a constant pressure over a closed surface about an inner origin is the constant:
 // the zeroth-order weights of every element, summed over the sphere, make int d theta d phi / (2 pi^2) = 1.
 // Meshes whose poles of the series fall inside elements (164 nodes), at nodes (290), and triangles (the
-// collapsed square of their rule weighs with its own Jacobian). The element rules alone gave 0.963 (0.984
-// with 10 points) and 0.995 on the quadrilaterals, and the triangles, without the collapse's Jacobian, 2.19.
+// collapsed square of their rule weighs with its own Jacobian). The element rules alone miss it by up to 4 %
+// on the quadrilaterals, and the triangles without the collapse's Jacobian more than twice.
 TEST(Bn2df1, ConstantOverAClosedSphereIsOne) {
     const struct {
         const char* name;

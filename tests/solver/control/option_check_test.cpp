@@ -349,7 +349,7 @@ TEST(OptionCheck, RefusesTheFirstCombinationInTheOrderOfTheTests) {
     }
 }
 
-// The count as read: -2147483648 printed as stars in ten columns.
+// The count as read, in full: -2147483648 fits the message's ten columns (no stars).
 TEST(OptionCheck, GaussCountMessageNamesTheCountItsValueAndTheBound) {
     for (const auto& [count, shown] :
          {std::pair<int32_t, std::string>{12, "12"}, std::pair<int32_t, std::string>{INT32_MIN, "-2147483648"}}) {

@@ -14,8 +14,8 @@ using namespace zeb;
 using zebtest::ReaderCase;
 using zebtest::run_case;
 
-// A level outside 0 to 4 is refused (it was taken as 0 or 4 without a word), and so is a word where the
-// level should stand: it is the next command, which the reader swallowed.
+// A level outside 0 to 4 is refused, not taken as 0 or 4, and so is a word where the level should stand:
+// it is the next command, which the reader must not swallow.
 TEST(PrintingReader, TakesALevelFrom0To4AndReadsOnOverEmptyRecords) {
     const ReaderCase cases[] = {
         ReaderCase("PRINTING 4", "PRINTING\n4\n")

@@ -169,7 +169,7 @@ void closed_form(int k, double x, double& j, double& y) {
 
 // Arguments far beyond the orders, as a node a great many wavelengths from an origin of the null-field
 // expansions gives them: right, and without a recurrence of a length proportional to the argument (past
-// 1.4E9 its start order no longer fitted in 32 bits).
+// 1.4E9 the start order of such a recurrence would not fit in 32 bits).
 TEST(Bessph, FarArgumentsAgainstTheClosedForms) {
     constexpr int n = 12;
     for (double x : {99.9, 100.0, 250.0, 1.0e4, 1.0e9, 2147483647.0}) {
@@ -264,7 +264,7 @@ TEST(Besj, ErrorCodes) {
 
 // The series' functions cos(p theta) exp(-i q phi): off the axis the pressure is their sum with the
 // coefficients; on the z axis the orders q != 0 have only their mean round the axis, 0, so that a node at a
-// pole of the series takes the terms q = 0 alone (with phi = 0 it took the sum of every order's coefficients).
+// pole of the series takes the terms q = 0 alone (not the sum of every order's coefficients at phi = 0).
 TEST(FourierFunctions, PressureIsTheSumOffTheAxisAndTheOrdersZeroOnIt) {
     const int32_t pmax = 2, qmax = 1;
     std::vector<std::complex<double>> a(9), e(9);

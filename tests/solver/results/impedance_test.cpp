@@ -415,8 +415,8 @@ TEST(Impedance, GeometryOnlyPlaneGivesTheWholeMeshSums) {
         HasSubstr(" Element 2 (8 nodes, with its images through the symmetry planes)\n   Nodes: 3 4 9 10 8 11 12 13"));
 }
 
-// Self-scattering pairs without IMPEDANC: no reference velocity was chosen and the assembly gathered no
-// sums; the stage forms the average velocity over the mesh and prints what a run with IMPEDANC AVERAGE
+// Self-scattering pairs without IMPEDANC have no reference velocity chosen and no sums gathered by the
+// assembly: the stage forms the average velocity over the mesh and prints what a run with IMPEDANC AVERAGE
 // prints.
 TEST(Impedance, SelfScatteringWithoutImpedanceTakesTheAverageVelocity) {
     std::vector<std::vector<double>> z[2], d[2];

@@ -129,8 +129,8 @@ TEST_F(LeastSquares, MeanResidualAveragesEveryRow) {
     EXPECT_NEAR(printed_residual(), std::sqrt(2.0 / 3.0), 1e-4) << zebtest::line_with(listing(), "mean least");
 }
 
-// A right-hand side that holds a term that is not a number makes every figure of its fit one: no comparison
-// may pass it, whatever the geometry (it passed every check, and the run ended with exit 0).
+// A right-hand side that holds a term that is not a number makes every figure of its fit one, which every
+// comparison would pass: the fit is refused whatever the geometry.
 TEST_F(LeastSquares, AFitThatIsNotANumberStopsTheRun) {
     make(40, 15, 11u);
     matri9.b.ptr[7] = cd(std::nan(""), 0.0);
@@ -140,7 +140,7 @@ TEST_F(LeastSquares, AFitThatIsNotANumberStopsTheRun) {
 }
 
 // A null-field row whose weight cannot be formed (the size of its wave function overflows: degree 80 at
-// k R = 1e-6) keeps the weight 1 as assembled, and the listing says so (it was silent).
+// k R = 1e-6) keeps the weight 1 as assembled, and the listing says so.
 TEST_F(LeastSquares, ARowLeftUnweightedIsSaidOnTheListing) {
     const int32_t n = 40, m = 15;
     make(n, m, 3u);
