@@ -6,12 +6,14 @@
 // with a note.
 #include "solver/control/made_by_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "exchange/blocks.h"
@@ -38,16 +40,36 @@ constexpr int kPathTexts = 20;  // the path named, up to 160 characters (its end
 
 exchange::CaseDigest noted_digest;
 
-// The INCOMPLETE record that a pre-generation leaves until it seals the set: removed by any end of the run
-// before the first file of the set is committed (a refusal, a failed write, an interruption: the folder
-// then holds no set, as the run found it or deleted it), kept from then on, and by a kill.
+// The INCOMPLETE record that a pre-generation leaves until it seals the set. Any end of the run before the
+// first file of the set is committed (a refusal, a failed write, an interruption) removes it only when no file
+// of the set is left under its name: the folder then holds no set, as the run found it or deleted it. A file
+// of the earlier set still there (the run stopped before it had deleted them all, or before the first) keeps
+// it, so that no program takes what is left of that set, made for another case, for this one. From the
+// commit of the files on, and at a kill, the record stays as it is.
 constexpr sig_atomic_t kNoMarker = 0, kMarkerRemovedAtFailure = 1, kMarkerKept = 2;
 volatile sig_atomic_t marker_state = kNoMarker;
-char marker_path[4096];
+constexpr std::size_t kPathSize = 4096;
+char marker_path[kPathSize];
+constexpr int kMaxSetFiles = 16;
+char set_paths[kMaxSetFiles][kPathSize];
+int set_path_count = 0;
 
+// Safe in a signal handler: lstat and unlink only (a symbolic link left at a name counts as a file).
 void remove_marker() {
-    if (marker_state == kMarkerRemovedAtFailure) ::unlink(marker_path);
+    if (marker_state == kMarkerRemovedAtFailure) {
+        bool left = false;
+        struct stat st;
+        for (int i = 0; i < set_path_count && !left; ++i) left = ::lstat(set_paths[i], &st) == 0;
+        if (!left) ::unlink(marker_path);
+    }
     marker_state = kNoMarker;
+}
+
+bool copy_path(const std::string& path, char* to) {
+    if (path.size() >= kPathSize) return false;
+    std::copy(path.begin(), path.end(), to);
+    to[path.size()] = '\0';
+    return true;
 }
 std::optional<exchange::MadeBy> taken;  // the record that check_made_by read
 
@@ -156,15 +178,16 @@ exchange::MadeBy own_case() {
     return m;
 }
 
-void begin_made_by() {
+void begin_made_by(std::span<const std::string_view> set_names) {
+    set_path_count = 0;
+    for (std::string_view name : set_names)
+        if (set_path_count < kMaxSetFiles && copy_path(path_of(name), set_paths[set_path_count])) ++set_path_count;
     lumade.unit = 0;
     opnfs(kRecord, 80, 'F', lumade.unit);
     exchange::write_incomplete(lumade.unit, exchange::SetWriter::pre_generation);
     clsf(lumade.unit);
-    const std::string path = path_of(kRecord);
-    if (path.size() >= sizeof marker_path) return;  // kept: a longer path than a job folder can have
-    std::copy(path.begin(), path.end(), marker_path);
-    marker_path[path.size()] = '\0';
+    // Kept at every end when its path is longer than a job folder's can be.
+    if (!copy_path(path_of(kRecord), marker_path)) return;
     marker_state = kMarkerRemovedAtFailure;
     static const bool hooked = (rio::on_process_end(remove_marker), true);
     (void)hooked;

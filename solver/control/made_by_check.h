@@ -3,6 +3,7 @@
 // read by the programs that take the set.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,9 @@ exchange::MadeBy own_case();
 
 // The start of a pre-generation's set: the record becomes INCOMPLETE before any earlier file is deleted,
 // so that a set cut short by a kill is never taken for a whole one. Any other end of the run removes it
-// again, until set_files_committing says that the files of the set are being made readable.
-void begin_made_by();
+// again when none of the files SET_NAMES (logical names) is left, until set_files_committing says that the
+// files of the set are being made readable; a file of the earlier set left keeps it.
+void begin_made_by(std::span<const std::string_view> set_names);
 void set_files_committing();
 // The end of a set: the record of HEADER (its values and the files it lists already, kept as they are)
 // with the size and checksum of each of the files NAMES that is there, written and made readable, last.
