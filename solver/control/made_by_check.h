@@ -3,6 +3,7 @@
 // read by the programs that take the set.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,33 @@ const exchange::MadeBy* check_made_by(const exchange::MadeBy& own, bool whole_ca
 // list, or of another size or checksum, ends the run (MADEBY 8, naming the file, exit 3). Nothing is
 // checked without a record.
 void check_set_file(std::string_view lname);
+
+// ---- The bound files of the two-frequency interpolation ----
+// Each bound K has a record of its own in the same form (JOB/JOB.madebyfK, exchange/made_by.h), which names
+// the files by the names the frequency run reads them under (MATAFK, MATBXFK..., VECALP), so that the
+// renaming by hand keeps them in it: the storage run at the bound begins it (INCOMPLETE before it deletes
+// anything) and seals it with MATAFK, MATB and VECALP; zebap checks its MATB there and replaces it by
+// MATBXFK to MATBZFK; the frequency run and zeblg compare both records with their case and bounds, and each
+// bound file with its line. A file of the other bound (MATBZF1 and MATBZF2 swapped), one changed byte, a
+// record of another case or a bound cut short end the run (MADEBY 2 to 9, exit 3); without a record the
+// listing says so (MADEBY 1) and the run goes on.
+
+// The bound (1 or 2) of a storage run at frequency F between F1 and F2.
+int32_t storage_bound();
+void begin_bound_record(int32_t bound);
+// Called once MATA, MATB and VECALP of the storage run are complete.
+void seal_bound_record(int32_t bound);
+// Both records against this case and its bounds (the frequency phase, zeblg).
+void check_bound_records();
+// The bound file LNAME (MATAF1, MATBXF2, VECALP...) against the record of BOUND.
+void check_bound_file(std::string_view lname, int32_t bound);
+// MATRICES REMOVAL: both records deleted with the bound files when the run ends with 0.
+void remove_bound_records_at_success();
+// zebap: the bound whose record lists MATB, which must be there as recorded, for a case of NODES nodes; 0
+// without any record (noted on the listing).
+int32_t check_zebap_matb(int32_t nodes);
+// zebap, its matrices written on their units UNITS (X, Y, Z; 0 for a matrix not made): the record of BOUND
+// with MATB replaced by them, left pending with them until the run ends with 0.
+void seal_zebap_record(int32_t bound, std::span<const int32_t> units);
 
 }  // namespace zeb
