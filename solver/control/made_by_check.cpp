@@ -306,6 +306,12 @@ std::string bound_record_path(int32_t bound) {
     return path + (upper ? "MADEBYF" : "madebyf") + static_cast<char>('0' + bound);
 }
 
+// The unit of a record opened by its path closed (a staged one becoming its file), and given back.
+void close_record(int32_t& lu, const std::string& path) {
+    if (rio::close_unit(lu, true) != 0) outerr(path, errno);
+    letlu(lu);
+}
+
 // The record of BOUND, written as a staged file: committed at once, or left PENDING on its unit until the
 // run ends with 0.
 void write_bound_record(int32_t bound, const exchange::MadeBy* m, bool pending) {
@@ -320,7 +326,7 @@ void write_bound_record(int32_t bound, const exchange::MadeBy* m, bool pending) 
         exchange::write_made_by(lu, *m);
     else
         exchange::write_incomplete(lu, exchange::SetWriter::storage);
-    if (!pending) clsf(lu);
+    if (!pending) close_record(lu, path);
 }
 
 // The record of BOUND when there; MADEBY 2 when it cannot be read, 7 when it was begun and not sealed.
@@ -340,7 +346,7 @@ std::optional<exchange::MadeBy> read_bound_record(int32_t bound) {
         inperr(path, status == rio::kNotRegularFile ? rio::ReadFault::not_regular : rio::ReadFault::system, errno);
     exchange::MadeBy made;
     const exchange::RecordState state = exchange::read_made_by(lu, made);
-    clsf(lu);
+    close_record(lu, path);
     if (state == exchange::RecordState::incomplete) refuse(kIncomplete);
     if (state != exchange::RecordState::complete) refuse(kDamaged);
     return made;
