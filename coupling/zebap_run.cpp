@@ -20,6 +20,7 @@
 #include "runtime/reader.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
+#include "solver/control/made_by_check.h"
 
 namespace zeb::zebap {
 
@@ -36,6 +37,8 @@ constexpr std::string_view kMatb = "MATB    ";
 constexpr std::string_view kMeqap = "MEQAP   ";
 constexpr int32_t kNoMoreAnswersExit = 1;  // as the job-name prompt ends at the end of its input
 constexpr int32_t kProgress = 2;           // the progress line of both assemblies
+
+int32_t matb_bound = 0;  // the bound of the interpolation whose record lists MATB (0: no record)
 
 // The job name, asked until MATB is there; an empty answer ends the run with code 0 and the end of the
 // input with code 1 (jobnam). With the answers on the command line, asking again would read the same
@@ -276,7 +279,10 @@ void zebapx(int32_t h) {
 void endap() {
     // The coupling matrices stay pending on their open units: they become their files, and MATB is deleted
     // after them, only when the run ends with 0, so that a run that stops or fails before leaves MATB as it
-    // was and no matrix (a run past that point is no longer stopped by an interruption).
+    // was and no matrix (a run past that point is no longer stopped by an interruption). The record of the
+    // bound lists them in MATB's place, pending with them.
+    const int32_t units[] = {luea1.matbx, luea1.matby, luea1.matbz};
+    seal_zebap_record(matb_bound, units);
     delend(kMatb);
 }
 
@@ -302,6 +308,7 @@ void zebap_main() {
         fatal_message(kMain, 4, kRefusedExit, FatalUnits::listing_terminal, -1);
     }
     check_counts();
+    matb_bound = check_zebap_matb(vcase.n);
     vcase.terms = 0;
     vcase.origins = 0;
     ficadd();

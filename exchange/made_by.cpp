@@ -17,10 +17,24 @@ namespace {
 
 constexpr std::string_view kPreGeneration = "ZEBSOLVE PRE-VOR";
 constexpr std::string_view kVorlink = "ZEBVORLINK";
+constexpr std::string_view kStorage = "ZEBSOLVE STORAGE";
+constexpr std::string_view kZebap = "ZEBAP";
 constexpr std::string_view kIncomplete = "INCOMPLETE";
 constexpr std::string_view kEnd = "END";
 
-std::string_view first_line(SetWriter w) { return w == SetWriter::vorlink ? kVorlink : kPreGeneration; }
+std::string_view first_line(SetWriter w) {
+    switch (w) {
+        case SetWriter::vorlink:
+            return kVorlink;
+        case SetWriter::storage:
+            return kStorage;
+        case SetWriter::zebap:
+            return kZebap;
+        case SetWriter::pre_generation:
+            break;
+    }
+    return kPreGeneration;
+}
 
 // The value after KEY on LINE, or empty when the line is not KEY's.
 std::string value_in(const std::string& line, std::string_view key) {
@@ -103,6 +117,10 @@ RecordState read_made_by(int32_t lu, MadeBy& m) {
         m.writer = SetWriter::pre_generation;
     else if (line == kVorlink)
         m.writer = SetWriter::vorlink;
+    else if (line == kStorage)
+        m.writer = SetWriter::storage;
+    else if (line == kZebap)
+        m.writer = SetWriter::zebap;
     else
         return RecordState::damaged;
     if (rio::read_line(lu, line) != 0) return RecordState::damaged;

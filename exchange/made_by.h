@@ -5,7 +5,11 @@
 // exchange files themselves keep the layouts the structural package reads, and carry no frequency.
 //
 // A text file, one value a line, a keyword and its value:
-//   ZEBSOLVE PRE-VOR or ZEBVORLINK    the writer (the first line)
+//   ZEBSOLVE PRE-VOR or ZEBVORLINK    the writer (the first line); ZEBSOLVE STORAGE or ZEBAP for the
+//                                       record of the bound files of an interpolation at one bound frequency
+//                                       (JOB/JOB.madebyf1 or JOB.madebyf2: MATAF1, MATB until zebap has
+//                                       taken it, MATBXF1 to MATBZF1; VECALP with the second bound), which
+//                                       names the files by the names the frequency run reads them under
 //   FREQUENCY  f                      Hz, 9 significant digits (the solver's 32-bit value, exactly)
 //   SOUNDSPEED c                      m/s, 17 significant digits (the solver's 64-bit value, exactly)
 //   NODES      n
@@ -27,7 +31,7 @@
 
 namespace zeb::exchange {
 
-enum class SetWriter { pre_generation, vorlink };
+enum class SetWriter { pre_generation, vorlink, storage, zebap };
 
 struct SetFile {
     std::string name;  // logical name, upper case, without blanks (MATA, PRESB...)

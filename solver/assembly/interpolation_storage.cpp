@@ -24,6 +24,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/interpolation_integrals.h"
 #include "solver/control/command_support.h"
+#include "solver/control/made_by_check.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/interpolation_blocks.h"
@@ -165,6 +166,7 @@ void endsi() {
         if (luunit.matb != 0) clsf(luunit.matb);
         if (luunit.vecalp != 0) clsf(luunit.vecalp);
     }
+    seal_bound_record(storage_bound());
     release_array("A     ", matri1);
     datep(timer1.date);
     timep(timer1.time);

@@ -6,12 +6,15 @@
 // with a note.
 #include "solver/control/made_by_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "exchange/blocks.h"
@@ -38,20 +41,48 @@ constexpr int kPathTexts = 20;  // the path named, up to 160 characters (its end
 
 exchange::CaseDigest noted_digest;
 
-// The INCOMPLETE record that a pre-generation leaves until it seals the set: removed by any end of the run
-// before the first file of the set is committed (a refusal, a failed write, an interruption: the folder
-// then holds no set, as the run found it or deleted it), kept from then on, and by a kill.
+// The INCOMPLETE record that a pre-generation leaves until it seals the set. Any end of the run before the
+// first file of the set is committed (a refusal, a failed write, an interruption) removes it only when no file
+// of the set is left under its name: the folder then holds no set, as the run found it or deleted it. A file
+// of the earlier set still there (the run stopped before it had deleted them all, or before the first) keeps
+// it, so that no program takes what is left of that set, made for another case, for this one. From the
+// commit of the files on, and at a kill, the record stays as it is.
 constexpr sig_atomic_t kNoMarker = 0, kMarkerRemovedAtFailure = 1, kMarkerKept = 2;
 volatile sig_atomic_t marker_state = kNoMarker;
-char marker_path[4096];
+constexpr std::size_t kPathSize = 4096;
+char marker_path[kPathSize];
+constexpr int kMaxSetFiles = 16;
+char set_paths[kMaxSetFiles][kPathSize];
+int set_path_count = 0;
 
+// Safe in a signal handler: lstat and unlink only (a symbolic link left at a name counts as a file).
 void remove_marker() {
-    if (marker_state == kMarkerRemovedAtFailure) ::unlink(marker_path);
+    if (marker_state == kMarkerRemovedAtFailure) {
+        bool left = false;
+        struct stat st;
+        for (int i = 0; i < set_path_count && !left; ++i) left = ::lstat(set_paths[i], &st) == 0;
+        if (!left) ::unlink(marker_path);
+    }
     marker_state = kNoMarker;
+}
+
+bool copy_path(const std::string& path, char* to) {
+    if (path.size() >= kPathSize) return false;
+    std::copy(path.begin(), path.end(), to);
+    to[path.size()] = '\0';
+    return true;
 }
 std::optional<exchange::MadeBy> taken;  // the record that check_made_by read
 
+// The bound files of an interpolation are being checked: a refusal first says how its advice reads for them.
+bool bound_files_checked = false;
+constexpr int32_t kBoundFiles = 10;
+
 [[noreturn]] void refuse(int32_t num) {
+    if (bound_files_checked) {
+        vormsg(kKey, lunit.term_out, kBoundFiles);  // messages: MADEBY 10
+        vormsg(kKey, lunit.listing, kBoundFiles);   // messages: MADEBY 10
+    }
     // messages: MADEBY 2 3 4 5 6 7 8 9
     fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
@@ -78,6 +109,54 @@ std::string record_name(std::string_view lname) {
 template <class T>
 void add_table(rio::Checksum& sum, const T* first, int64_t count) {
     if (count > 0) sum.add_values(std::span<const T>(first, static_cast<std::size_t>(count)));
+}
+
+// MADE against OWN: the counts, and every value when WHOLE_CASE (the loads only when LOADS).
+void compare_case(const exchange::MadeBy& made, const exchange::MadeBy& own, bool whole_case, bool loads) {
+    compare_count("NODES", made.nodes, own.nodes);
+    compare_count("EQUATION", made.equations, own.equations);
+    if (whole_case) {
+        if (made.frequency != own.frequency) {
+            lvlctr.set_real(4, made.frequency);
+            lvlctr.set_real(5, own.frequency);
+            refuse(kFrequency);
+        }
+        if (made.sound_speed != own.sound_speed) {
+            lvlctr.set_real(4, static_cast<float>(made.sound_speed));
+            lvlctr.set_real(5, static_cast<float>(own.sound_speed));
+            refuse(kSoundSpeed);
+        }
+        compare_count("LOADCASE", made.load_cases, own.load_cases);
+        if (made.time_sign != own.time_sign) {
+            lvlctr.set_text(4, made.time_sign == 1.0f ? "+IWT" : "-IWT");
+            lvlctr.set_text(6, own.time_sign == 1.0f ? "+IWT" : "-IWT");
+            refuse(kTimeConvention);
+        }
+        const std::string_view part = made.digest.mesh != own.digest.mesh              ? "MESH"
+                                      : made.digest.method != own.digest.method        ? "METHOD"
+                                      : loads && made.digest.loads != own.digest.loads ? "LOADS"
+                                                                                       : "";
+        if (!part.empty()) {
+            lvlctr.set_text(4, part);
+            refuse(kOtherCase);
+        }
+    }
+}
+
+// The file at PATH against its line NAME in MADE (MADEBY 8 when not listed or not the same).
+void compare_listed(const exchange::MadeBy& made, const std::string& name, const std::string& path) {
+    const auto listed =
+        std::find_if(made.files.begin(), made.files.end(), [&](const exchange::SetFile& f) { return f.name == name; });
+    rio::FileSeal seal;
+    bool same = false;
+    if (listed != made.files.end()) {
+        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        same = seal.size == listed->size && seal.checksum == listed->checksum;
+    }
+    if (same) return;
+    lvlctr.set_text(4, name);
+    put_counted_text(6, path, kPathTexts);
+    refuse(kForeignFile);
 }
 
 }  // namespace
@@ -156,15 +235,16 @@ exchange::MadeBy own_case() {
     return m;
 }
 
-void begin_made_by() {
+void begin_made_by(std::span<const std::string_view> set_names) {
+    set_path_count = 0;
+    for (std::string_view name : set_names)
+        if (set_path_count < kMaxSetFiles && copy_path(path_of(name), set_paths[set_path_count])) ++set_path_count;
     lumade.unit = 0;
     opnfs(kRecord, 80, 'F', lumade.unit);
     exchange::write_incomplete(lumade.unit, exchange::SetWriter::pre_generation);
     clsf(lumade.unit);
-    const std::string path = path_of(kRecord);
-    if (path.size() >= sizeof marker_path) return;  // kept: a longer path than a job folder can have
-    std::copy(path.begin(), path.end(), marker_path);
-    marker_path[path.size()] = '\0';
+    // Kept at every end when its path is longer than a job folder's can be.
+    if (!copy_path(path_of(kRecord), marker_path)) return;
     marker_state = kMarkerRemovedAtFailure;
     static const bool hooked = (rio::on_process_end(remove_marker), true);
     (void)hooked;
@@ -203,54 +283,170 @@ const exchange::MadeBy* check_made_by(const exchange::MadeBy& own, bool whole_ca
     clsf(lu);
     if (state == exchange::RecordState::incomplete) refuse(kIncomplete);
     if (state != exchange::RecordState::complete) refuse(kDamaged);
-    compare_count("NODES", made.nodes, own.nodes);
-    compare_count("EQUATION", made.equations, own.equations);
-    if (whole_case) {
-        if (made.frequency != own.frequency) {
-            lvlctr.set_real(4, made.frequency);
-            lvlctr.set_real(5, own.frequency);
-            refuse(kFrequency);
-        }
-        if (made.sound_speed != own.sound_speed) {
-            lvlctr.set_real(4, static_cast<float>(made.sound_speed));
-            lvlctr.set_real(5, static_cast<float>(own.sound_speed));
-            refuse(kSoundSpeed);
-        }
-        compare_count("LOADCASE", made.load_cases, own.load_cases);
-        if (made.time_sign != own.time_sign) {
-            lvlctr.set_text(4, made.time_sign == 1.0f ? "+IWT" : "-IWT");
-            lvlctr.set_text(6, own.time_sign == 1.0f ? "+IWT" : "-IWT");
-            refuse(kTimeConvention);
-        }
-        const std::string_view part = made.digest.mesh != own.digest.mesh       ? "MESH"
-                                      : made.digest.method != own.digest.method ? "METHOD"
-                                      : made.digest.loads != own.digest.loads   ? "LOADS"
-                                                                                : "";
-        if (!part.empty()) {
-            lvlctr.set_text(4, part);
-            refuse(kOtherCase);
-        }
-    }
+    compare_case(made, own, whole_case, true);
     taken = std::move(made);
     return &*taken;
 }
 
 void check_set_file(std::string_view lname) {
-    if (!taken) return;
-    const std::string name = record_name(lname);
-    const std::string path = path_of(lname);
-    const auto listed = std::find_if(taken->files.begin(), taken->files.end(),
-                                     [&](const exchange::SetFile& f) { return f.name == name; });
-    rio::FileSeal seal;
-    bool same = false;
-    if (listed != taken->files.end()) {
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
-        same = seal.size == listed->size && seal.checksum == listed->checksum;
+    if (taken) compare_listed(*taken, record_name(lname), path_of(lname));
+}
+
+// ---- The bound files of the two-frequency interpolation ----
+
+namespace {
+
+std::optional<exchange::MadeBy> bound_taken[2];  // the records that check_bound_records read
+
+// JOB/JOB.madebyfK, beside MATB (the folder of the job in every program, zebap's included).
+std::string bound_record_path(int32_t bound) {
+    std::string path = path_of("MATB    ");
+    const bool upper = path.ends_with("MATB");
+    path.resize(path.size() - 4);
+    return path + (upper ? "MADEBYF" : "madebyf") + static_cast<char>('0' + bound);
+}
+
+// The unit of a record opened by its path closed (a staged one becoming its file), and given back.
+void close_record(int32_t& lu, const std::string& path) {
+    if (rio::close_unit(lu, true) != 0) outerr(path, errno);
+    letlu(lu);
+}
+
+// The record of BOUND, written as a staged file: committed at once, or left PENDING on its unit until the
+// run ends with 0.
+void write_bound_record(int32_t bound, const exchange::MadeBy* m, bool pending) {
+    const std::string path = bound_record_path(bound);
+    int32_t lu = 0;
+    taklu(lu);
+    rio::OpenOptions opts;
+    opts.status = rio::Status::Replace;
+    opts.staged = true;
+    if (rio::open_unit(lu, path, opts) != 0) outerr(rio::temporary_of(path), errno);
+    if (m)
+        exchange::write_made_by(lu, *m);
+    else
+        exchange::write_incomplete(lu, exchange::SetWriter::storage);
+    if (!pending) close_record(lu, path);
+}
+
+// The record of BOUND when there; MADEBY 2 when it cannot be read, 7 when it was begun and not sealed.
+std::optional<exchange::MadeBy> read_bound_record(int32_t bound) {
+    const std::string path = bound_record_path(bound);
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) inperr(path, rio::ReadFault::system, errno);
+        return std::nullopt;
     }
-    if (same) return;
-    lvlctr.set_text(4, name);
-    put_counted_text(6, path, kPathTexts);
-    refuse(kForeignFile);
+    int32_t lu = 0;
+    taklu(lu);
+    rio::OpenOptions opts;
+    opts.status = rio::Status::Old;
+    opts.read_only = true;
+    opts.regular_only = true;
+    if (const int status = rio::open_unit(lu, path, opts); status != 0)
+        inperr(path, status == rio::kNotRegularFile ? rio::ReadFault::not_regular : rio::ReadFault::system, errno);
+    exchange::MadeBy made;
+    const exchange::RecordState state = exchange::read_made_by(lu, made);
+    close_record(lu, path);
+    if (state == exchange::RecordState::incomplete) refuse(kIncomplete);
+    if (state != exchange::RecordState::complete) refuse(kDamaged);
+    return made;
+}
+
+void note_no_record() {
+    nwpage(3);
+    vormsg(kKey, lunit.listing, kNoRecord);  // messages: MADEBY 1
+}
+
+}  // namespace
+
+int32_t storage_bound() { return zebct2.f == zebct2.f1 ? 1 : 2; }
+
+void begin_bound_record(int32_t bound) { write_bound_record(bound, nullptr, false); }
+
+void seal_bound_record(int32_t bound) {
+    exchange::MadeBy m = own_case();
+    m.writer = exchange::SetWriter::storage;
+    const std::string suffix = "F" + std::to_string(bound);
+    const std::pair<std::string, std::string_view> files[] = {
+        {"MATA" + suffix, "MATA    "}, {"MATB", "MATB    "}, {"VECALP", "VECALP  "}};
+    for (const auto& [name, lname] : files) {
+        if (name == "VECALP" && bound != 2) continue;
+        const std::string path = path_of(lname);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        rio::FileSeal seal;
+        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        m.files.push_back({name, seal.size, seal.checksum});
+    }
+    write_bound_record(bound, &m, false);
+}
+
+void check_bound_records() {
+    bound_files_checked = true;
+    bool noted = false;
+    for (int32_t bound : {1, 2}) {
+        bound_taken[bound - 1] = read_bound_record(bound);
+        if (!bound_taken[bound - 1]) {
+            if (!noted) note_no_record();
+            noted = true;
+            continue;
+        }
+        // The bound's own frequency; the loads are the frequency run's (the bound files hold none).
+        exchange::MadeBy own = own_case();
+        own.frequency = bound == 1 ? zebct2.f1 : zebct2.f2;
+        own.equations = bound_taken[bound - 1]->equations;
+        own.load_cases = bound_taken[bound - 1]->load_cases;
+        compare_case(*bound_taken[bound - 1], own, true, false);
+    }
+}
+
+void check_bound_file(std::string_view lname, int32_t bound) {
+    bound_files_checked = true;
+    if (const auto& made = bound_taken[bound - 1]) compare_listed(*made, record_name(lname), path_of(lname));
+}
+
+void remove_bound_records_at_success() {
+    for (int32_t bound : {1, 2}) rio::remove_at_success(bound_record_path(bound));
+}
+
+int32_t check_zebap_matb(int32_t nodes) {
+    bound_files_checked = true;
+    const std::string matb = path_of("MATB    ");
+    bool recorded = false;
+    for (int32_t bound : {1, 2}) {
+        const std::optional<exchange::MadeBy> made = read_bound_record(bound);
+        if (!made) continue;
+        recorded = true;
+        if (std::ranges::none_of(made->files, [](const exchange::SetFile& f) { return f.name == "MATB"; })) continue;
+        compare_listed(*made, "MATB", matb);
+        compare_count("NODES", made->nodes, nodes);
+        return bound;
+    }
+    if (!recorded) {
+        note_no_record();
+        return 0;
+    }
+    compare_listed(exchange::MadeBy{}, "MATB", matb);  // a MATB that no record lists
+    return 0;
+}
+
+void seal_zebap_record(int32_t bound, std::span<const int32_t> units) {
+    if (bound == 0) return;
+    std::optional<exchange::MadeBy> m = read_bound_record(bound);
+    if (!m) return;
+    m->writer = exchange::SetWriter::zebap;
+    std::erase_if(m->files, [](const exchange::SetFile& f) { return f.name.starts_with("MATB"); });
+    const char* const names[] = {"MATBXF", "MATBYF", "MATBZF"};
+    for (std::size_t k = 0; k < units.size() && k < 3; ++k) {
+        if (units[k] == 0) continue;
+        // The matrix is complete and still pending under its temporary name.
+        rio::flush(units[k]);
+        const std::string path = rio::temporary_of(rio::unit_path(units[k]));
+        rio::FileSeal seal;
+        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        m->files.push_back({names[k] + std::to_string(bound), seal.size, seal.checksum});
+    }
+    write_bound_record(bound, &*m, true);
 }
 
 }  // namespace zeb

@@ -3,6 +3,8 @@
 // read by the programs that take the set.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +21,9 @@ exchange::MadeBy own_case();
 
 // The start of a pre-generation's set: the record becomes INCOMPLETE before any earlier file is deleted,
 // so that a set cut short by a kill is never taken for a whole one. Any other end of the run removes it
-// again, until set_files_committing says that the files of the set are being made readable.
-void begin_made_by();
+// again when none of the files SET_NAMES (logical names) is left, until set_files_committing says that the
+// files of the set are being made readable; a file of the earlier set left keeps it.
+void begin_made_by(std::span<const std::string_view> set_names);
 void set_files_committing();
 // The end of a set: the record of HEADER (its values and the files it lists already, kept as they are)
 // with the size and checksum of each of the files NAMES that is there, written and made readable, last.
@@ -36,5 +39,33 @@ const exchange::MadeBy* check_made_by(const exchange::MadeBy& own, bool whole_ca
 // list, or of another size or checksum, ends the run (MADEBY 8, naming the file, exit 3). Nothing is
 // checked without a record.
 void check_set_file(std::string_view lname);
+
+// ---- The bound files of the two-frequency interpolation ----
+// Each bound K has a record of its own in the same form (JOB/JOB.madebyfK, exchange/made_by.h), which names
+// the files by the names the frequency run reads them under (MATAFK, MATBXFK..., VECALP), so that the
+// renaming by hand keeps them in it: the storage run at the bound begins it (INCOMPLETE before it deletes
+// anything) and seals it with MATAFK, MATB and VECALP; zebap checks its MATB there and replaces it by
+// MATBXFK to MATBZFK; the frequency run and zeblg compare both records with their case and bounds, and each
+// bound file with its line. A file of the other bound (MATBZF1 and MATBZF2 swapped), one changed byte, a
+// record of another case or a bound cut short end the run (MADEBY 2 to 9, exit 3); without a record the
+// listing says so (MADEBY 1) and the run goes on.
+
+// The bound (1 or 2) of a storage run at frequency F between F1 and F2.
+int32_t storage_bound();
+void begin_bound_record(int32_t bound);
+// Called once MATA, MATB and VECALP of the storage run are complete.
+void seal_bound_record(int32_t bound);
+// Both records against this case and its bounds (the frequency phase, zeblg).
+void check_bound_records();
+// The bound file LNAME (MATAF1, MATBXF2, VECALP...) against the record of BOUND.
+void check_bound_file(std::string_view lname, int32_t bound);
+// MATRICES REMOVAL: both records deleted with the bound files when the run ends with 0.
+void remove_bound_records_at_success();
+// zebap: the bound whose record lists MATB, which must be there as recorded, for a case of NODES nodes; 0
+// without any record (noted on the listing).
+int32_t check_zebap_matb(int32_t nodes);
+// zebap, its matrices written on their units UNITS (X, Y, Z; 0 for a matrix not made): the record of BOUND
+// with MATB replaced by them, left pending with them until the run ends with 0.
+void seal_zebap_record(int32_t bound, std::span<const int32_t> units);
 
 }  // namespace zeb

@@ -21,6 +21,7 @@
 #include "runtime/units.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/monostatic_rhs.h"
+#include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/kernels/blas.h"
 #include "solver/solution/frequency_interpolation.h"
@@ -177,8 +178,12 @@ void traita() {
     del("MATA    ");
     restore_node_phases(matri1.ptr, ld);
     free_terms_on_diagonal(kTraita, 1, 3, "('  Alpha (',I5,')= ',1P,E10.3)");
-    // Deleted with the other bound files when the run has ended with 0: a run that stops keeps its inputs.
-    if (zebct3.bound_files == kRemoveBounds) delend("VECALP  ");
+    // Deleted with the other bound files and their records when the run has ended with 0: a run that stops
+    // keeps its inputs.
+    if (zebct3.bound_files == kRemoveBounds) {
+        delend("VECALP  ");
+        remove_bound_records_at_success();
+    }
 }
 
 void pstifr() {

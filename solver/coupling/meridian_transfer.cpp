@@ -21,6 +21,7 @@
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/interpolation_integrals.h"
 #include "solver/assembly/monostatic_rhs.h"
+#include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/coupling/interpolated_transfer.h"
 #include "solver/solution/frequency_interpolation.h"
@@ -179,8 +180,12 @@ void pstifx() {
     clsf(luunit.mata);
     del("MATAF   ");
     pecxes();
-    // Deleted with the other bound files when the run has ended with 0: a run that stops keeps its inputs.
-    if (zebct3.bound_files == kRemoveBounds) delend("VECALP  ");
+    // Deleted with the other bound files and their records when the run has ended with 0: a run that stops
+    // keeps its inputs.
+    if (zebct3.bound_files == kRemoveBounds) {
+        delend("VECALP  ");
+        remove_bound_records_at_success();
+    }
     timer.assembly += second() - start;
 }
 

@@ -4,9 +4,9 @@
 // PRESB or PRESM left by an earlier run is deleted even when this case writes none, so that the coupling
 // program never multiplies the vectors of another case; the coupling matrices MATBX, MATBY and MATBZ made
 // from an earlier MATA go too, so that no later run takes them for this case's. Beside them goes the
-// record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it. Every one of these files
-// is written under a temporary name and becomes readable when the inversion has finished it (staged files,
-// runtime/units.h).
+// record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it, and kept by a
+// run that stops while a file of the earlier set is left. Every one of these files is written under a
+// temporary name and becomes readable when the inversion has finished it (staged files, runtime/units.h).
 #include <algorithm>
 #include <vector>
 
@@ -118,11 +118,12 @@ void preef1() {
     // Checked before any file is touched; an earlier file that this run may not replace (one the user made
     // read-only) too.
     check_time_convention();
-    for (std::string_view lname :
-         {"MATA    ", "MATB    ", "PRESB   ", "PRESM   ", "MATBX   ", "MATBY   ", "MATBZ   ", "VECS    ", "MADEBY  "})
-        chkwrt(lname);
+    static constexpr std::string_view set[] = {"MATA    ", "MATB    ", "PRESB   ", "PRESM   ",
+                                               "MATBX   ", "MATBY   ", "MATBZ   ", "VECS    "};
+    for (std::string_view lname : set) chkwrt(lname);
+    chkwrt("MADEBY  ");
     // The record says the set is being replaced before any file of the earlier one goes.
-    begin_made_by();
+    begin_made_by(set);
 
     remove_stale("MATA    ");
     luunit.mata = 0;

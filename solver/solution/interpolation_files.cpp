@@ -1,7 +1,8 @@
 // The files of the two-frequency interpolation, opened at the end of the case set-up, and the storage of
 // a three-dimensional body's matrix at a bound frequency. A storage run is made at f1 or at f2: at any
 // other frequency it would store a matrix that no interpolation can use, and an axisymmetric body would
-// have no ring counts at all, so it stops before the assembly.
+// have no ring counts at all, so it stops before the assembly. Each bound's files have their record of the
+// case (made_by_check.h), begun here by the storage run and checked here by the frequency phase.
 #include <algorithm>
 
 #include "exchange/blocks.h"
@@ -12,6 +13,7 @@
 #include "runtime/messages.h"
 #include "runtime/units.h"
 #include "solver/assembly/interpolation_storage.h"
+#include "solver/control/made_by_check.h"
 #include "solver/solution/solution.h"
 #include "solver/state/interpolation_blocks.h"
 #include "solver/state/run_blocks.h"
@@ -45,6 +47,8 @@ void check_storage_frequency() {
 }
 
 void open_storage_files() {
+    // The record of the bound says its files are being replaced before any earlier one goes.
+    begin_bound_record(storage_bound());
     remove_stale("MATA    ");
     luunit.mata = 0;
     opnfs("MATA    ", kSequentialRecl, 'U', luunit.mata);
@@ -69,8 +73,15 @@ void open_storage_files() {
 
 void open_frequency_files() {
     const int32_t n = zebct3.n;
-    if (bound_file_present("MATAF1  ", 1)) opnfi("MATAF1  ", kSequentialRecl, 'U', 'S', luunit.mataf1 = 0);
-    if (bound_file_present("MATAF2  ", 2)) opnfi("MATAF2  ", kSequentialRecl, 'U', 'S', luunit.mataf2 = 0);
+    check_bound_records();
+    if (bound_file_present("MATAF1  ", 1)) {
+        check_bound_file("MATAF1  ", 1);
+        opnfi("MATAF1  ", kSequentialRecl, 'U', 'S', luunit.mataf1 = 0);
+    }
+    if (bound_file_present("MATAF2  ", 2)) {
+        check_bound_file("MATAF2  ", 2);
+        opnfi("MATAF2  ", kSequentialRecl, 'U', 'S', luunit.mataf2 = 0);
+    }
     if (zebct3.formulation == kRigidBaffle) return;
     const exchange::ColumnLayout layout = exchange::column_layout(n);
     luif.records = layout.records;
@@ -108,9 +119,15 @@ void open_frequency_files() {
     for (const Bound& b : bounds) {
         *b.unit = 0;
         if (b.meridian_optional && zebct3.geometry == kGeometryAxi && prsnti(b.name) != 1) continue;
-        if (bound_file_present(b.name, b.failure)) opnfi(b.name, luif.recl, 'U', 'D', *b.unit);
+        if (bound_file_present(b.name, b.failure)) {
+            check_bound_file(b.name, b.name[6] - '0');
+            opnfi(b.name, luif.recl, 'U', 'D', *b.unit);
+        }
     }
-    if (bound_file_present("VECALP  ", 13)) opnfi("VECALP  ", kSequentialRecl, 'U', 'S', luunit.vecalp = 0);
+    if (bound_file_present("VECALP  ", 13)) {
+        check_bound_file("VECALP  ", 2);
+        opnfi("VECALP  ", kSequentialRecl, 'U', 'S', luunit.vecalp = 0);
+    }
 }
 
 }  // namespace

@@ -91,6 +91,27 @@ std::vector<std::string> killed_at_rename(const std::string& text) {
             "ZEBTEST_WRITE_FAULT=" + text + ":1:kill"};
 }
 
+// The environment of a run stopped at the N-th write (or deletion) of a file whose path holds TEXT: ACTION
+// "term", "enospc" (a full disk) or "term-at-delete" (tests/support/write_fault.cpp).
+std::vector<std::string> write_fault(const std::string& text, int n, const std::string& action) {
+    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+            "ZEBTEST_WRITE_FAULT=" + text + ":" + std::to_string(n) + ":" + action};
+}
+
+// The whole chain of the case edited by MADE, then the pre-generation of the case edited by CHANGED, stopped
+// (EXIT) by FAULT or by a folder in the way of MATA's temporary when FAULT is empty: what is left of the
+// earlier set must not pass for the changed case's.
+void stopped_after_change(Chain& c, const Edit& made, const Edit& changed, const std::vector<std::string>& fault,
+                          int exit) {
+    c.made_for(made);
+    if (::testing::Test::HasFatalFailure()) return;
+    c.commands("PRE-VOR", changed);
+    if (fault.empty()) fs::create_directory("chain/chain.mata.part");
+    const zebtest::ChildResult r = c.run("zebsolve", fault);
+    ASSERT_EQ(r.exit_code, exit) << r.out;
+    if (fault.empty()) fs::remove("chain/chain.mata.part");
+}
+
 // One file of the 300 Hz chain put among the files of the right one.
 void one_file_of_300_hz(Chain& chain, const std::string& file) {
     chain.made_for(kAt300Hz);
@@ -167,6 +188,20 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
              ASSERT_EQ(c.run("zebsolve", killed_at_rename("chain.presb")).exit_code, 128 + 9);
          },
          "zebvorlink", "PRE-VOR", 3, "The exchange files are not a whole set"},
+        // A pre-generation of a changed case stopped before it had deleted the earlier set: the set is left
+        // with its record saying INCOMPLETE, and the post-generation of the changed case refuses it.
+        {"the case's mesh scaled, its pre-generation stopped by a full disk at its first write of MATA",
+         [](Chain& c) { stopped_after_change(c, {}, scaled_mesh, write_fault("chain.mata", 1, "enospc"), 1); },
+         "zebsolve", "POST-VOR", 3, "The exchange files are not a whole set", scaled_mesh},
+        {"the 300 Hz case set back, its pre-generation stopped by a folder at MATA's temporary",
+         [](Chain& c) { stopped_after_change(c, kAt300Hz, {}, {}, 1); }, "zebsolve", "POST-VOR", 3,
+         "The exchange files are not a whole set"},
+        {"the 300 Hz case set back, its pre-generation stopped by a SIGTERM before its fifth deletion",
+         [](Chain& c) { stopped_after_change(c, kAt300Hz, {}, write_fault("chain", 5, "term-at-delete"), 143); },
+         "zebsolve", "POST-VOR", 3, "The exchange files are not a whole set"},
+        {"the case's mesh scaled, its pre-generation stopped by a SIGTERM at its first write of MATA",
+         [](Chain& c) { stopped_after_change(c, {}, scaled_mesh, write_fault("chain.mata", 1, "term"), 143); }, "zeblg",
+         "POST-VOR", 3, "The exchange files are not a whole set", scaled_mesh},
         {"a PRESM that a post-generation has rewritten",
          [](Chain& c) {
              c.made_for({}, "1.0e-9");
@@ -186,8 +221,12 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // The kill is preloaded before the sanitizers' runtime, which refuses to start after it.
-        if (zebtest::kSanitized && std::string_view(row.name).find("killed") != std::string_view::npos) continue;
+        // The faults are preloaded before the sanitizers' runtime, which refuses to start after them.
+        const std::string_view row_name = row.name;
+        if (zebtest::kSanitized &&
+            (row_name.find("killed") != row_name.npos || row_name.find("full disk") != row_name.npos ||
+             row_name.find("SIGTERM") != row_name.npos))
+            continue;
         Chain chain;
         row.make(chain);
         if (::testing::Test::HasFatalFailure()) return;

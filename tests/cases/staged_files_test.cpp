@@ -471,3 +471,103 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
 }
 
 }  // namespace
+
+namespace {
+
+// One byte in the middle of FILE changed.
+void change_one_byte(const std::string& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(fs::file_size(file) / 2));
+    const char c = static_cast<char>(f.get());
+    f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+    f.put(static_cast<char>(c ^ 0x10));
+}
+
+void swap_files(const std::string& a, const std::string& b) {
+    fs::rename(a, "swapped");
+    fs::rename(b, a);
+    fs::rename("swapped", b);
+}
+
+// The bound files of the interpolation and zebap's MATB in the record of their bound (JOB/JOB.madebyf1 and
+// JOB.madebyf2): a file of the other bound, one changed byte, or a bound whose storage run stopped is
+// refused by the program that reads it, with exit 3 and the file named; the files as made run to the end.
+TEST(StagedFiles, TheBoundFilesOfTheInterpolationAreCheckedAgainstTheRecordOfTheirBound) {
+    enum class Reader { frequency, meridian_frequency, zeblg, zebap };
+    struct Row {
+        const char* name;
+        Reader reader;
+        std::function<void()> change;
+        int exit_code;
+        const char* text;  // on the terminal
+    };
+    const Row rows[] = {
+        {"MATBZF1 and MATBZF2 swapped", Reader::frequency, [] { swap_files("case/case.matbzf1", "case/case.matbzf2"); },
+         3, "The exchange file MATBZF1"},
+        {"one byte of MATAF1", Reader::frequency, [] { change_one_byte("case/case.mataf1"); }, 3,
+         "The exchange file MATAF1"},
+        {"one byte of MATBXF1", Reader::frequency, [] { change_one_byte("case/case.matbxf1"); }, 3,
+         "The exchange file MATBXF1"},
+        {"one byte of MATBZF2", Reader::frequency, [] { change_one_byte("case/case.matbzf2"); }, 3,
+         "The exchange file MATBZF2"},
+        {"one byte of VECALP", Reader::frequency, [] { change_one_byte("case/case.vecalp"); }, 3,
+         "The exchange file VECALP"},
+        {"meridian, MATAF1 and MATAF2 swapped", Reader::meridian_frequency,
+         [] { swap_files("case/case.mataf1", "case/case.mataf2"); }, 3, "The exchange file MATAF1"},
+        {"meridian, one byte of MATBZF1", Reader::meridian_frequency, [] { change_one_byte("case/case.matbzf1"); }, 3,
+         "The exchange file MATBZF1"},
+        {"zeblg, MATBZF1 and MATBZF2 swapped", Reader::zeblg,
+         [] { swap_files("case/case.matbzf1", "case/case.matbzf2"); }, 3, "The exchange file MATBZF1"},
+        {"zeblg, one byte of MATBXF1", Reader::zeblg, [] { change_one_byte("case/case.matbxf1"); }, 3,
+         "The exchange file MATBXF1"},
+        {"zebap, one byte of MATB", Reader::zebap, [] { change_one_byte("case/case.matb"); }, 3,
+         "The exchange file MATB"},
+        {"the bound files as made", Reader::frequency, [] {}, 0, "end of job"},
+        {"zeblg, the bound files as made", Reader::zeblg, [] {}, 0, ""},
+        {"zebap, MATB as made", Reader::zebap, [] {}, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zebtest::TempDir dir;
+        const Interpolation interpolation{row.reader == Reader::meridian_frequency};
+        if (row.reader == Reader::zebap)
+            interpolation.storage(1.25);
+        else
+            interpolation.up_to_frequency_run();
+        if (::testing::Test::HasFatalFailure()) return;
+        row.change();
+        const auto before = files_here();
+        const zebtest::ChildResult r = row.reader == Reader::zebap   ? Interpolation::zebap({})
+                                       : row.reader == Reader::zeblg ? zebtest::run_child(zebtest::built("bin/zeblg"),
+                                                                                          {"case", "zeb"}, "", kEnglish)
+                                                                     : Interpolation::solver({});
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(row.text));
+        if (row.exit_code != 0) {
+            EXPECT_THAT(r.out, HasSubstr("Message: MADEBY 8"));
+            EXPECT_TRUE(files_here() == before) << differences(files_here(), before);
+        }
+    }
+}
+
+// A storage run stopped at a bound whose earlier files are there (renamed for the frequency run) leaves the
+// record of that bound saying so, and the frequency run refuses the bound.
+TEST(StagedFiles, AStorageRunStoppedLeavesItsBoundRefused) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    zebtest::TempDir dir;
+    const Interpolation interpolation{false};
+    interpolation.up_to_frequency_run();
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string frequency_run = zebtest::read_file("case.zeb");
+    zebtest::write_file(
+        "case.zeb", interpolation.commands(1.25, "INTERPOL STORAGE\n" + interpolation.bounds() + "\nMAXFREQ " +
+                                                     Interpolation::text_of(Interpolation::at(1.4).frequency) + '\n'));
+    const zebtest::ChildResult stopped = Interpolation::solver(write_fault("case.mata", 1, "term"));
+    ASSERT_EQ(stopped.exit_code, 143) << stopped.out;
+    zebtest::write_file("case.zeb", frequency_run);
+    const zebtest::ChildResult r = Interpolation::solver({});
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Message: MADEBY 7"));
+}
+
+}  // namespace

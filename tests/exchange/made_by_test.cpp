@@ -62,6 +62,17 @@ TEST_F(Record, AHandWrittenRecordReadsAsItsLinesSayAndTheWriterWritesItBack) {
     write_made_by(kLu, m);
     rio::close_unit(kLu);
     EXPECT_EQ(zebtest::read_file("written.madeby"), kHead + kFiles + "END\n");
+
+    // The writers of the bound files' records read back as themselves.
+    for (const SetWriter writer : {SetWriter::storage, SetWriter::zebap}) {
+        m.writer = writer;
+        ASSERT_EQ(rio::open_unit(kLu, "bound.madeby", {.status = rio::Status::Replace}), 0);
+        write_made_by(kLu, m);
+        rio::close_unit(kLu);
+        MadeBy back;
+        ASSERT_EQ(read(zebtest::read_file("bound.madeby"), back), RecordState::complete);
+        EXPECT_EQ(back, m);
+    }
 }
 
 TEST_F(Record, ACutDamagedOrEarlierRecordIsToldFromAWholeOne) {
@@ -78,7 +89,7 @@ TEST_F(Record, ACutDamagedOrEarlierRecordIsToldFromAWholeOne) {
         {"a checksum of 15 digits", kHead + "FILE        MATBX  88800 148a2fdf3ea2c6e\nEND\n", RecordState::damaged},
         {"a negative size", kHead + "FILE        MATBX  -1 148a2fdf3ea2c6e5\nEND\n", RecordState::damaged},
         {"a line after its end", kHead + kFiles + "END\nFILE        MATBZ  1 0000000000000001\n", RecordState::damaged},
-        {"another writer", "ZEBAP\n" + kHead.substr(kHead.find('\n') + 1) + "END\n", RecordState::damaged},
+        {"another writer", "ZEBLG\n" + kHead.substr(kHead.find('\n') + 1) + "END\n", RecordState::damaged},
         {"INCOMPLETE and more", "ZEBSOLVE PRE-VOR\nINCOMPLETE\nEND\n", RecordState::damaged},
     };
     for (const Row& row : rows) {
