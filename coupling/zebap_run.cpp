@@ -204,6 +204,7 @@ int32_t ring_repetitions() {
         // messages: ZEBAPX 7
         fatal_message(kAxi, 7, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
+    check_meqap(vcase.n, false);
     lunit.scratch = 0;
     opnfi(kMeqap, kSequentialRecl, 'U', 'S', lunit.scratch);
     std::vector<int32_t> counts;

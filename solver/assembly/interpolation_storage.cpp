@@ -222,8 +222,9 @@ void asintx() {
     }
     if (at_upper_bound() && zebct3.formulation != kRigidBaffle) stokas();
     libaxi();
-    endsi();
+    // Before the record of the bound is sealed, which lists MEQAP.
     if (lower) write_ring_counts(nring);
+    endsi();
     G77_exit_0(0);
 }
 

@@ -352,9 +352,23 @@ std::optional<exchange::MadeBy> read_bound_record(int32_t bound) {
     return made;
 }
 
+// Once a run: a bound without a record is noted on the listing by whichever check finds it first.
 void note_no_record() {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
     nwpage(3);
     vormsg(kKey, lunit.listing, kNoRecord);  // messages: MADEBY 1
+}
+
+// The record MADE of BOUND against this case at that bound frequency; the loads are not compared (the bound
+// files hold none).
+void compare_bound_case(const exchange::MadeBy& made, int32_t bound) {
+    exchange::MadeBy own = own_case();
+    own.frequency = bound == 1 ? zebct2.f1 : zebct2.f2;
+    own.equations = made.equations;
+    own.load_cases = made.load_cases;
+    compare_case(made, own, true, false);
 }
 
 }  // namespace
@@ -368,9 +382,11 @@ void seal_bound_record(int32_t bound) {
     m.writer = exchange::SetWriter::storage;
     const std::string suffix = "F" + std::to_string(bound);
     const std::pair<std::string, std::string_view> files[] = {
-        {"MATA" + suffix, "MATA    "}, {"MATB", "MATB    "}, {"VECALP", "VECALP  "}};
+        {"MATA" + suffix, "MATA    "}, {"MATB", "MATB    "}, {"VECALP", "VECALP  "}, {"MEQAP", "MEQAP   "}};
     for (const auto& [name, lname] : files) {
         if (name == "VECALP" && bound != 2) continue;
+        // The ring counts of a meridian are written by the run at f1 alone; the run at f2 reads them.
+        if (name == "MEQAP" && (bound != 1 || zebct3.geometry != kGeometryAxi)) continue;
         const std::string path = path_of(lname);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
@@ -383,20 +399,12 @@ void seal_bound_record(int32_t bound) {
 
 void check_bound_records() {
     bound_files_checked = true;
-    bool noted = false;
     for (int32_t bound : {1, 2}) {
         bound_taken[bound - 1] = read_bound_record(bound);
-        if (!bound_taken[bound - 1]) {
-            if (!noted) note_no_record();
-            noted = true;
-            continue;
-        }
-        // The bound's own frequency; the loads are the frequency run's (the bound files hold none).
-        exchange::MadeBy own = own_case();
-        own.frequency = bound == 1 ? zebct2.f1 : zebct2.f2;
-        own.equations = bound_taken[bound - 1]->equations;
-        own.load_cases = bound_taken[bound - 1]->load_cases;
-        compare_case(*bound_taken[bound - 1], own, true, false);
+        if (bound_taken[bound - 1])
+            compare_bound_case(*bound_taken[bound - 1], bound);
+        else
+            note_no_record();
     }
 }
 
@@ -428,6 +436,20 @@ int32_t check_zebap_matb(int32_t nodes) {
     }
     compare_listed(exchange::MadeBy{}, "MATB", matb);  // a MATB that no record lists
     return 0;
+}
+
+void check_meqap(int32_t nodes, bool whole_case) {
+    bound_files_checked = true;
+    const std::optional<exchange::MadeBy> made = read_bound_record(1);
+    if (!made) {
+        note_no_record();
+        return;
+    }
+    if (whole_case)
+        compare_bound_case(*made, 1);
+    else
+        compare_count("NODES", made->nodes, nodes);
+    compare_listed(*made, "MEQAP", path_of("MEQAP   "));
 }
 
 void seal_zebap_record(int32_t bound, std::span<const int32_t> units) {

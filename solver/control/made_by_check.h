@@ -44,16 +44,17 @@ void check_set_file(std::string_view lname);
 // Each bound K has a record of its own in the same form (JOB/JOB.madebyfK, exchange/made_by.h), which names
 // the files by the names the frequency run reads them under (MATAFK, MATBXFK..., VECALP), so that the
 // renaming by hand keeps them in it: the storage run at the bound begins it (INCOMPLETE before it deletes
-// anything) and seals it with MATAFK, MATB and VECALP; zebap checks its MATB there and replaces it by
-// MATBXFK to MATBZFK; the frequency run and zeblg compare both records with their case and bounds, and each
-// bound file with its line. A file of the other bound (MATBZF1 and MATBZF2 swapped), one changed byte, a
+// anything) and seals it with MATAFK, MATB, VECALP (at f2) and MEQAP (a meridian's ring counts, at f1); zebap
+// checks its MATB and MEQAP there and replaces MATB by MATBXFK to MATBZFK; the storage run at f2 checks MEQAP;
+// the frequency run and zeblg compare both records with their case and bounds, and each bound file with its
+// line. A file of the other bound (MATBZF1 and MATBZF2 swapped), one changed byte, a
 // record of another case or a bound cut short end the run (MADEBY 2 to 9, exit 3); without a record the
 // listing says so (MADEBY 1) and the run goes on.
 
 // The bound (1 or 2) of a storage run at frequency F between F1 and F2.
 int32_t storage_bound();
 void begin_bound_record(int32_t bound);
-// Called once MATA, MATB and VECALP of the storage run are complete.
+// Called once MATA, MATB, VECALP and MEQAP of the storage run are complete.
 void seal_bound_record(int32_t bound);
 // Both records against this case and its bounds (the frequency phase, zeblg).
 void check_bound_records();
@@ -64,6 +65,10 @@ void remove_bound_records_at_success();
 // zebap: the bound whose record lists MATB, which must be there as recorded, for a case of NODES nodes; 0
 // without any record (noted on the listing).
 int32_t check_zebap_matb(int32_t nodes);
+// MEQAP, which the storage run at f1 writes, against its line in the record of bound 1, for a case of NODES
+// nodes, and against the whole case at f1 when WHOLE_CASE (the solver): the storage run at f2 and zebap, which
+// read it; nothing without that record (noted on the listing).
+void check_meqap(int32_t nodes, bool whole_case);
 // zebap, its matrices written on their units UNITS (X, Y, Z; 0 for a matrix not made): the record of BOUND
 // with MATB replaced by them, left pending with them until the run ends with 0.
 void seal_zebap_record(int32_t bound, std::span<const int32_t> units);

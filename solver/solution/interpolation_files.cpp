@@ -24,6 +24,7 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kPrepif = "PREPIF  ";
+constexpr std::string_view kMeqap = "MEQAP   ";
 constexpr int32_t kNotABound = 14;  // a storage run at neither bound frequency
 
 void remove_stale(std::string_view lname) {
@@ -82,6 +83,8 @@ void open_frequency_files() {
         check_bound_file("MATAF2  ", 2);
         opnfi("MATAF2  ", kSequentialRecl, 'U', 'S', luunit.mataf2 = 0);
     }
+    // A meridian's ring counts, written by the storage run at f1 (the sums read them; missing: PSTIFX 4).
+    if (zebct3.geometry == kGeometryAxi && prsnti(kMeqap) == 1) check_bound_file(kMeqap, 1);
     if (zebct3.formulation == kRigidBaffle) return;
     const exchange::ColumnLayout layout = exchange::column_layout(n);
     luif.records = layout.records;
@@ -140,9 +143,11 @@ void prepif() {
 
 void check_interpolation_inputs() {
     luif.mata_columns = std::min(zebct3.n, 4);
-    if (zebct3.interpolation == kStoragePhase)
+    if (zebct3.interpolation == kStoragePhase) {
         check_storage_frequency();
-    else if (zebct3.interpolation == kFrequencyPhase)
+        // The run at f2 of a meridian reads the ring counts of the run at f1 (missing: ASINTX 4).
+        if (zebct3.geometry == kGeometryAxi && storage_bound() == 2 && prsnti(kMeqap) == 1) check_meqap(zebct3.n, true);
+    } else if (zebct3.interpolation == kFrequencyPhase)
         open_frequency_files();
 }
 

@@ -355,22 +355,28 @@ struct Interpolation {
         return c.insert(c.rfind("END\n"), options);
     }
     std::string bounds() const { return "BOUNDS " + text_of(at(1.0).frequency) + ' ' + text_of(at(1.25).frequency); }
-    // The storage run at bound KA, its MATB left for zebap.
-    void storage(double ka) const {
+    // The command file of the storage run at bound KA, the sweep up to MAX_KA.
+    void storage_commands(double ka, double max_ka = 1.4) const {
         zebtest::write_file("case.zeb", commands(ka, "INTERPOL STORAGE\n" + bounds() + "\nMAXFREQ " +
-                                                         text_of(at(1.4).frequency) + '\n'));
+                                                         text_of(at(max_ka).frequency) + '\n'));
+    }
+    // The storage run at bound KA, its MATB left for zebap.
+    void storage(double ka, double max_ka = 1.4) const {
+        storage_commands(ka, max_ka);
         ASSERT_EQ(solver({}).exit_code, 0);
     }
-    // Both bounds stored and their files renamed; the command file of the frequency run with MATRICES REMOVAL.
-    void up_to_frequency_run() const {
-        for (const char* bound : {"1", "2"}) {
-            storage(bound[0] == '1' ? 1.0 : 1.25);
-            ASSERT_EQ(zebap({}).exit_code, 0);
-            for (const char* name : {"mata", "matbx", "matby", "matbz"}) {
-                const std::string from = std::string("case/case.") + name;
-                if (fs::exists(from)) fs::rename(from, from + "f" + bound);
-            }
+    // BOUND ("1" or "2") stored, its coupling matrices made by zebap, and its files renamed for the frequency run.
+    void bound_done(const char* bound) const {
+        storage(bound[0] == '1' ? 1.0 : 1.25);
+        ASSERT_EQ(zebap({}).exit_code, 0);
+        for (const char* name : {"mata", "matbx", "matby", "matbz"}) {
+            const std::string from = std::string("case/case.") + name;
+            if (fs::exists(from)) fs::rename(from, from + "f" + bound);
         }
+    }
+    // Both bounds done; the command file of the frequency run with MATRICES REMOVAL.
+    void up_to_frequency_run() const {
+        for (const char* bound : {"1", "2"}) bound_done(bound);
         zebtest::write_file("case.zeb", commands(1.1, "INTERPOL FREQUENC\n" + bounds() + "\nMATRICES\nREMOVAL\n"));
     }
     static zebtest::ChildResult solver(std::vector<std::string> env) {
@@ -483,59 +489,116 @@ void change_one_byte(const std::string& file) {
     f.put(static_cast<char>(c ^ 0x10));
 }
 
+// One ring count of MEQAP (one record of n + 1 integers, the largest first) raised by one, still below the
+// largest: a table that the readers' own checks take.
+void raise_one_ring_count(const std::string& file) {
+    std::string bytes = zebtest::read_file(file);
+    const std::size_t words = bytes.size() / 4 - 2;
+    int32_t largest = 0;
+    std::memcpy(&largest, bytes.data() + 4, 4);
+    for (std::size_t j = 1; j < words; ++j) {
+        int32_t count = 0;
+        std::memcpy(&count, bytes.data() + 4 + 4 * j, 4);
+        if (count >= largest) continue;
+        ++count;
+        std::memcpy(bytes.data() + 4 + 4 * j, &count, 4);
+        zebtest::write_file(file, bytes);
+        return;
+    }
+    FAIL() << "no ring count below the largest in " << file;
+}
+
+// MEQAP of the same meridian stored at f1 with a higher MAXFREQ (other ring counts), made in another folder.
+void meqap_of_another_sweep() {
+    std::string meqap;
+    {
+        zebtest::TempDir other;
+        Interpolation{true}.storage(1.0, 2.0);
+        meqap = zebtest::read_file("case/case.meqap");
+    }
+    ASSERT_NE(meqap, zebtest::read_file("case/case.meqap"));
+    zebtest::write_file("case/case.meqap", meqap);
+}
+
 void swap_files(const std::string& a, const std::string& b) {
     fs::rename(a, "swapped");
     fs::rename(b, a);
     fs::rename("swapped", b);
 }
 
-// The bound files of the interpolation and zebap's MATB in the record of their bound (JOB/JOB.madebyf1 and
-// JOB.madebyf2): a file of the other bound, one changed byte, or a bound whose storage run stopped is
-// refused by the program that reads it, with exit 3 and the file named; the files as made run to the end.
+// The bound files of the interpolation, zebap's MATB and a meridian's MEQAP in the record of their bound
+// (JOB/JOB.madebyf1 and JOB.madebyf2): a file of the other bound or of another sweep, or one changed byte, is
+// refused by each program that reads or checks it, with exit 3 and the file named, before any file changes;
+// the files as made run to the end.
 TEST(StagedFiles, TheBoundFilesOfTheInterpolationAreCheckedAgainstTheRecordOfTheirBound) {
-    enum class Reader { frequency, meridian_frequency, zeblg, zebap };
+    // The storage run reads MEQAP at f2 only; zebap's MATB and MEQAP are those of the storage run at f2.
+    enum class Reader { storage, zebap, frequency, zeblg };
     struct Row {
         const char* name;
         Reader reader;
+        bool meridian;
         std::function<void()> change;
         int exit_code;
         const char* text;  // on the terminal
     };
     const Row rows[] = {
-        {"MATBZF1 and MATBZF2 swapped", Reader::frequency, [] { swap_files("case/case.matbzf1", "case/case.matbzf2"); },
-         3, "The exchange file MATBZF1"},
-        {"one byte of MATAF1", Reader::frequency, [] { change_one_byte("case/case.mataf1"); }, 3,
-         "The exchange file MATAF1"},
-        {"one byte of MATBXF1", Reader::frequency, [] { change_one_byte("case/case.matbxf1"); }, 3,
-         "The exchange file MATBXF1"},
-        {"one byte of MATBZF2", Reader::frequency, [] { change_one_byte("case/case.matbzf2"); }, 3,
-         "The exchange file MATBZF2"},
-        {"one byte of VECALP", Reader::frequency, [] { change_one_byte("case/case.vecalp"); }, 3,
-         "The exchange file VECALP"},
-        {"meridian, MATAF1 and MATAF2 swapped", Reader::meridian_frequency,
-         [] { swap_files("case/case.mataf1", "case/case.mataf2"); }, 3, "The exchange file MATAF1"},
-        {"meridian, one byte of MATBZF1", Reader::meridian_frequency, [] { change_one_byte("case/case.matbzf1"); }, 3,
-         "The exchange file MATBZF1"},
-        {"zeblg, MATBZF1 and MATBZF2 swapped", Reader::zeblg,
+        {"MATBZF1 and MATBZF2 swapped", Reader::frequency, false,
          [] { swap_files("case/case.matbzf1", "case/case.matbzf2"); }, 3, "The exchange file MATBZF1"},
-        {"zeblg, one byte of MATBXF1", Reader::zeblg, [] { change_one_byte("case/case.matbxf1"); }, 3,
+        {"one byte of MATAF1", Reader::frequency, false, [] { change_one_byte("case/case.mataf1"); }, 3,
+         "The exchange file MATAF1"},
+        {"one byte of MATBXF1", Reader::frequency, false, [] { change_one_byte("case/case.matbxf1"); }, 3,
          "The exchange file MATBXF1"},
-        {"zebap, one byte of MATB", Reader::zebap, [] { change_one_byte("case/case.matb"); }, 3,
+        {"one byte of MATBZF2", Reader::frequency, false, [] { change_one_byte("case/case.matbzf2"); }, 3,
+         "The exchange file MATBZF2"},
+        {"one byte of VECALP", Reader::frequency, false, [] { change_one_byte("case/case.vecalp"); }, 3,
+         "The exchange file VECALP"},
+        {"meridian, MATAF1 and MATAF2 swapped", Reader::frequency, true,
+         [] { swap_files("case/case.mataf1", "case/case.mataf2"); }, 3, "The exchange file MATAF1"},
+        {"meridian, one byte of MATBZF1", Reader::frequency, true, [] { change_one_byte("case/case.matbzf1"); }, 3,
+         "The exchange file MATBZF1"},
+        {"meridian, a ring count of MEQAP", Reader::frequency, true, [] { raise_one_ring_count("case/case.meqap"); }, 3,
+         "The exchange file MEQAP"},
+        {"meridian storage at f2, a ring count of MEQAP", Reader::storage, true,
+         [] { raise_one_ring_count("case/case.meqap"); }, 3, "The exchange file MEQAP"},
+        {"meridian storage at f2, MEQAP of another sweep", Reader::storage, true, meqap_of_another_sweep, 3,
+         "The exchange file MEQAP"},
+        {"zeblg, MATBZF1 and MATBZF2 swapped", Reader::zeblg, false,
+         [] { swap_files("case/case.matbzf1", "case/case.matbzf2"); }, 3, "The exchange file MATBZF1"},
+        {"zeblg, one byte of MATBXF1", Reader::zeblg, false, [] { change_one_byte("case/case.matbxf1"); }, 3,
+         "The exchange file MATBXF1"},
+        {"zeblg, meridian, a ring count of MEQAP", Reader::zeblg, true, [] { raise_one_ring_count("case/case.meqap"); },
+         3, "The exchange file MEQAP"},
+        {"zebap, one byte of MATB", Reader::zebap, false, [] { change_one_byte("case/case.matb"); }, 3,
          "The exchange file MATB"},
-        {"the bound files as made", Reader::frequency, [] {}, 0, "end of job"},
-        {"zeblg, the bound files as made", Reader::zeblg, [] {}, 0, ""},
-        {"zebap, MATB as made", Reader::zebap, [] {}, 0, ""},
+        {"zebap, meridian, a ring count of MEQAP", Reader::zebap, true, [] { raise_one_ring_count("case/case.meqap"); },
+         3, "The exchange file MEQAP"},
+        {"the bound files as made", Reader::frequency, false, [] {}, 0, "end of job"},
+        {"meridian, the bound files as made", Reader::frequency, true, [] {}, 0, "end of job"},
+        {"zeblg, the bound files as made", Reader::zeblg, false, [] {}, 0, ""},
+        {"zeblg, meridian, the bound files as made", Reader::zeblg, true, [] {}, 0, ""},
+        {"zebap, MATB as made", Reader::zebap, false, [] {}, 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         zebtest::TempDir dir;
-        const Interpolation interpolation{row.reader == Reader::meridian_frequency};
-        if (row.reader == Reader::zebap)
-            interpolation.storage(1.25);
-        else
-            interpolation.up_to_frequency_run();
+        const Interpolation interpolation{row.meridian};
+        switch (row.reader) {
+            case Reader::storage:
+                interpolation.bound_done("1");
+                interpolation.storage_commands(1.25);
+                break;
+            case Reader::zebap:
+                if (row.meridian) interpolation.bound_done("1");
+                if (!::testing::Test::HasFatalFailure()) interpolation.storage(1.25);
+                break;
+            case Reader::frequency:
+            case Reader::zeblg:
+                interpolation.up_to_frequency_run();
+                break;
+        }
         if (::testing::Test::HasFatalFailure()) return;
         row.change();
+        if (::testing::Test::HasFatalFailure()) return;
         const auto before = files_here();
         const zebtest::ChildResult r = row.reader == Reader::zebap   ? Interpolation::zebap({})
                                        : row.reader == Reader::zeblg ? zebtest::run_child(zebtest::built("bin/zeblg"),
