@@ -159,14 +159,15 @@ inline const std::vector<Word>& words() {
 //   seriesq      with SOLVING COUPLING, PRESSURE FOURIER 6 2 (MAXDEGRE 8), orders q != 0 in the series
 //   series53     with SOLVING NULLFIEL on a three-dimensional body, FOURIER 5 3 (MAXDEGRE 8)
 //   series00     with SOLVING NULLFIEL, FOURIER 0 0: the series of one term, a constant
+//   series20     with SOLVING NULLFIEL on a meridian, FOURIER 2 0 (MAXDEGRE 8): a series too short for a wave
 //   lowka        ka = 0.5
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
-    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
-    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins",
-    "equator",      "series",     "seriesq",      "axisnear",    "axisedge",        "surfaceorigins",
-    "skinorigins",  "planeskin",  "series53",     "series00",    "lowka",           "xwave"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",    "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
+    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
+    "lowka",        "xwave",       "series20"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -511,7 +512,12 @@ inline zebtest::SphereRun run_options(const Options& o) {
 // The FOURIER sizes of the null-field pressure: P 6, Q 2 on a three-dimensional body unless a modifier
 // chooses, P 8, Q 0 on a meridian.
 inline int fourier_p(const Options& o) {
-    return o.has("fewrows") ? 6 : o.has("series53") ? 5 : o.has("series00") ? 0 : o.axisymmetric() ? 8 : 6;
+    return o.has("fewrows")    ? 6
+           : o.has("series53") ? 5
+           : o.has("series00") ? 0
+           : o.has("series20") ? 2
+           : o.axisymmetric()  ? 8
+                               : 6;
 }
 inline int fourier_q(const Options& o) {
     return o.has("fewrows") ? 3 : o.has("series53") ? 3 : o.has("series00") ? 0 : o.axisymmetric() ? 0 : 2;
@@ -553,9 +559,9 @@ inline std::string formulation_commands(const Options& o) {
             else
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
-                  << (o.has("fewrows") ? 6
-                      : axi            ? 20
-                                       : 8)
+                  << (o.has("fewrows")            ? 6
+                      : axi && !o.has("series20") ? 20
+                                                  : 8)
                   << '\n';
             break;
         case Formulation::kCoupling:

@@ -120,6 +120,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory pulsating surface +iwt", right(3.7e-05)},
         {"obl1 nullquad memory wave surface", right(0.00069)},
         {"obl0 nullfourier memory wave surface", right(3.4e-05)},
+        // A meridian's series is judged by its convergence as a three-dimensional body's is: FOURIER 2 0 cannot
+        // follow a wave at ka = 1, and the series one lower differs from it by far more than 1 % (SOLCN 12).
+        {"axi nullfourier memory wave surface series20", refused("SOLCN", 12)},
+        {"obl0 nullfourier memory wave surface series20 +iwt", refused("SOLCN", 12)},
+        {"axi nullfourier memory pulsating surface series20", right(3.7e-05)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
