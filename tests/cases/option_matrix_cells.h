@@ -125,6 +125,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory wave surface series20", refused("SOLCN", 12)},
         {"obl0 nullfourier memory wave surface series20 +iwt", refused("SOLCN", 12)},
         {"axi nullfourier memory pulsating surface series20", right(3.7e-05)},
+        // On a 2:1 prolate spheroid at ka 1.25 FOURIER 8 0 (MAXDEGRE 8) converges to a pressure 12 % off: the
+        // series one lower shares the fault (difference 0.16 % on the meridian) and the field that the surface
+        // values leave on the axis inside the body refuses it (SOLCN 20).
+        {"axi nullfourier memory wave surface prolate", refused("SOLCN", 20)},
+        {"3d nullfourier memory wave surface axialwave prolate fine", refused("SOLCN", 20)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
