@@ -248,13 +248,15 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // the error of the largest rows alone.
 //
 // The relative residual of the weighted fit of load case L, |W (A x - b)| / |W b|, is printed, and judges
-// the solution of a three-dimensional body (the figures measured for each limit are in the README):
+// the solution of a three-dimensional body and a meridian's series (the figures measured for each limit are in
+// the README):
 // - A Fourier series holds the pressure in its orders q up to Q only: the null-field rows of the orders
 //   above Q cannot be met, whatever the coefficients. A series too short in P, or in Q for the orders it
 //   has, still meets its rows: its convergence judges it (judge_series).
 // - The series of one term (FOURIER 0 0) holds a constant pressure. A pressure that is not constant leaves
-//   its rows of degree 1 and above unmet in proportion to its part that is not constant, which is then the
-//   error of the constant: the limit is that of the series' convergence.
+//   its rows of degree 1 and above unmet in proportion to its part that is not constant; it is judged by the
+//   limit of every series (its own message says why), and what the residual does not see, by the field
+//   inside the body (chkext), as for every series.
 // - Nodal pressures: the rows are integrated accurately wherever the origins are, and origins outside the
 //   body or too near its surface are refused before any work; what the residual still judges is a mesh
 //   too coarse for the wave where the origins see it, whose null-field rows and nodal pressures (or
@@ -262,7 +264,6 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 //   keep its residual lower than the null field's for the same fault; from the centre alone it adds nothing
 //   to the mesh's own error, and only a residual no right run reaches is refused.
 constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 0.005, kCentreRefused = 0.06;
-constexpr double kOneTermRefused = 0.01;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -299,8 +300,7 @@ void fit_residual(int32_t l, double relative) {
     if (zebct3.geometry != kGeometry3D && !(series && zebct3.formulation == kNullField)) return;
     if (series && zebct3.formulation == kCoupling) return;
     const bool one_term = series && one_term_series();
-    const double limit = one_term                          ? kOneTermRefused
-                         : series                          ? kSeriesRefused
+    const double limit = series                            ? kSeriesRefused
                          : zebct3.formulation != kCoupling ? kNodalRefused
                          : centre_alone_origin()           ? kCentreRefused
                                                            : kCoupledRefused;

@@ -109,13 +109,19 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory pulsating surface fewrows", refused("INIDAT", 24)},
         // A wave off the series' axis leaves in FOURIER 5 3 orders q != 0 that keep a value at the poles, which
         // the series one lower shares (SOLCN 14); along the axis it has none. FOURIER 0 0 holds the pulsation,
-        // judged by its residual, and refuses a pressure that is not constant (SOLCN 15).
+        // judged by its residual under the limit of every series and by the field inside the body, and refuses a
+        // pressure that is not constant (SOLCN 15): the 74-node sphere's pulsation, 0.62 % off at a residual of
+        // 0.039, is right.
         {"3d nullfourier memory wave surface series53 lowka xwave", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka axialwave", right(0.014)},
         {"3d nullfourier memory pulsating surface series00 fine", right(0.003)},
         {"3d nullfourier memory pulsating imp-average series00 fine", right(0.006)},
         {"3d nullfourier memory wave surface series00 fine", refused("SOLCN", 15)},
+        {"3d nullfourier memory pulsating surface series00", right(0.0125)},
+        {"3d nullfourier memory wave surface series00 lowka fine", refused("SOLCN", 15)},
+        {"axi nullfourier memory pulsating surface series00", right(3.7e-05)},
+        {"axi nullfourier memory wave surface series00", refused("SOLCN", 15)},
         {"axi nullquad memory wave surface", right(0.0024)},
         {"axi nullfourier memory pulsating surface +iwt", right(3.7e-05)},
         {"obl1 nullquad memory wave surface", right(0.00069)},
