@@ -38,8 +38,13 @@ VectorView<std::complex<double>> cleared_column(int32_t c) {
 bool conjugated() { return zebct2.time_sign == 1.0f; }
 
 std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
+    return point_wave(l, xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i));
+}
+
+}  // namespace
+
+std::complex<double> point_wave(int32_t l, double x, double y, double z) {
     const double k = zebct2.k;
-    const double x = xyzpt1.xyz(1, i), y = xyzpt1.xyz(2, i), z = xyzpt1.xyz(3, i);
     std::complex<double> p{};
     for (int32_t j = 1; j <= ondpl2(l); ++j) {
         const double th = ondpl1.theta(j, l), ph = ondpl1.phi(j, l);
@@ -48,6 +53,13 @@ std::complex<double> node_coordinate_wave(int32_t l, int32_t i) {
     }
     return p;
 }
+
+std::complex<double> incident_wave_at(int32_t l, double x, double y, double z) {
+    const std::complex<double> p = point_wave(l, x, y, z);
+    return conjugated() ? std::conj(p) : p;
+}
+
+namespace {
 
 // The ring of a node is sampled at the node's own azimuth and at kRingSamples others, multiples of the
 // golden angle: no azimuthal order m >= 1 takes one value at all of them, as it can at equally spaced ones.

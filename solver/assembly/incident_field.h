@@ -3,6 +3,7 @@
 // on an axisymmetric body (pibst2), and their storage as right-hand sides on PRESB (stokpi).
 #pragma once
 
+#include <complex>
 #include <cstdint>
 
 namespace zeb {
@@ -10,6 +11,11 @@ namespace zeb {
 // Entries of one "PRSINC" column: the node rows, and for the null field the n node rows followed by the
 // NEQ null-field rows (the coupled formulation has its null-field rows after the node rows within NEQ).
 int64_t incident_column_length();
+
+// The plane waves of load case L (ondpl2(L) > 0 of them) at the point (X, Y, Z), for the time factor
+// exp(-i w t); incident_wave_at gives them in the run's convention, as the "PRSINC" columns hold them.
+std::complex<double> point_wave(int32_t l, double x, double y, double z);
+std::complex<double> incident_wave_at(int32_t l, double x, double y, double z);
 
 void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional and axisymmetric bodies
 void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body

@@ -524,18 +524,6 @@ int32_t ElementBlock::capacity(const FieldRun& run) {
     return static_cast<int32_t>(std::clamp<int64_t>(kBlockBytes / per_element, 1, kBlockElements));
 }
 
-// Prescribed normal derivatives of the element of NNOD nodes at its own nodes (integral-equation mode).
-void element_loads(int32_t nnod, const int32_t* node, const float* x, const float* y, const float* z,
-                   ElementLoads& vn) {
-    double normals[kMaxElementNodes][3];
-    if (nnod == 8)
-        dpsi8(1, node, x, y, z, vn, normals);
-    else if (nnod == 6)
-        dpsi6(1, node, x, y, z, vn, normals);
-    else
-        dpsi3(1, node, x, z, vn, normals);
-}
-
 // The node list and the nodes of an element (print level above 3).
 void print_nodes(int32_t nnod, const int32_t* node, const float* x, const float* y, const float* z) {
     lvlctr.set_int(4, nnod);
@@ -597,6 +585,17 @@ void gather_with_images(int32_t iel, int32_t nnod, GatheredElement& ge) {
 }
 
 }  // namespace
+
+void element_loads(int32_t nnod, const int32_t* node, const float* x, const float* y, const float* z,
+                   ElementLoads& vn) {
+    double normals[kMaxElementNodes][3];
+    if (nnod == 8)
+        dpsi8(1, node, x, y, z, vn, normals);
+    else if (nnod == 6)
+        dpsi6(1, node, x, y, z, vn, normals);
+    else
+        dpsi3(1, node, x, z, vn, normals);
+}
 
 void assdir() {
     timep(timer1.time);

@@ -45,6 +45,10 @@ void direl(int32_t iel, int32_t nnod);
 void fdwork(int32_t nnod, const int32_t* node, const ImageNodes& inode, const float* x, const float* y, const float* z,
             const ElementLoads& vn, const ElementLoads* vnimg);
 
+// Prescribed normal derivatives VN of the element of NNOD nodes at its own nodes (integral-equation mode),
+// for every load case.
+void element_loads(int32_t nnod, const int32_t* node, const float* x, const float* y, const float* z, ElementLoads& vn);
+
 // Kernel integrals of the three-dimensional element last evaluated by p6n2d or p8n2d, per local node:
 // far field for the kernel direction D, FG(m) = sum N_m w |n| exp(-i k D.y) and FH(m) the same times
 // (D . unit normal); near field at the point X of distance RP from the origin, FG integrating

@@ -11,6 +11,7 @@
 #include "solver/assembly/decomposition_results.h"
 #include "solver/control/case_sizes.h"
 #include "solver/coupling/coupling.h"
+#include "solver/results/extinction_check.h"
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
@@ -71,6 +72,7 @@ void zebhr() {
         // A solution as a Fourier series gives way to the pressures at the nodes, which every later stage reads.
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
+        if (extinction_judged() && zebct3.load_cases != 0) chkext();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -1,8 +1,9 @@
 // Least-squares solution of the over-determined null-field and coupled systems: the incident fields of
 // the scattering cases placed in the right-hand sides, one Householder QR factorisation of "A" without
-// pivoting, then each load case solved in place in "B" with its residual figures; on a three-dimensional
-// body a Fourier series that cannot follow the pressure (its residual, its convergence against the series
-// one lower, or its orders q != 0 at the poles) and nodal pressures that the rows do not hold are refused,
+// pivoting, then each load case solved in place in "B" with its residual figures; a Fourier series that has
+// not converged against the series one lower (null field on every body, coupled formulation on a
+// three-dimensional one), and on a three-dimensional body a series that cannot follow the pressure (its
+// residual, or its orders q != 0 at the poles) and nodal pressures that the rows do not hold are refused,
 // and so is a figure that is not a finite number. A triangular factor with
 // an exact zero on its diagonal has no least-squares solution: the run stops before any is printed; one
 // whose diagonal falls to rounding beside its largest term is warned on the listing. Nodes on the axis of
@@ -247,13 +248,15 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 // the error of the largest rows alone.
 //
 // The relative residual of the weighted fit of load case L, |W (A x - b)| / |W b|, is printed, and judges
-// the solution of a three-dimensional body (the figures measured for each limit are in the README):
+// the solution of a three-dimensional body and a meridian's series (the figures measured for each limit are in
+// the README):
 // - A Fourier series holds the pressure in its orders q up to Q only: the null-field rows of the orders
 //   above Q cannot be met, whatever the coefficients. A series too short in P, or in Q for the orders it
 //   has, still meets its rows: its convergence judges it (judge_series).
 // - The series of one term (FOURIER 0 0) holds a constant pressure. A pressure that is not constant leaves
-//   its rows of degree 1 and above unmet in proportion to its part that is not constant, which is then the
-//   error of the constant: the limit is that of the series' convergence.
+//   its rows of degree 1 and above unmet in proportion to its part that is not constant; it is judged by the
+//   limit of every series (its own message says why), and what the residual does not see, by the field
+//   inside the body (chkext), as for every series.
 // - Nodal pressures: the rows are integrated accurately wherever the origins are, and origins outside the
 //   body or too near its surface are refused before any work; what the residual still judges is a mesh
 //   too coarse for the wave where the origins see it, whose null-field rows and nodal pressures (or
@@ -261,7 +264,6 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 //   keep its residual lower than the null field's for the same fault; from the centre alone it adds nothing
 //   to the mesh's own error, and only a residual no right run reaches is refused.
 constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 0.005, kCentreRefused = 0.06;
-constexpr double kOneTermRefused = 0.01;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -292,13 +294,13 @@ bool one_term_series() { return zebct3.pressure_form == kFourier && zebct3.fouri
 void fit_residual(int32_t l, double relative) {
     case_figure(kFitResidual, l, relative, 1);
     if (!std::isfinite(relative)) not_finite(l);
-    if (zebct3.geometry != kGeometry3D) return;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
+    // A meridian's nodal pressures are judged by the tests of their own paths; its series, as a body's.
+    if (zebct3.geometry != kGeometry3D && !(series && zebct3.formulation == kNullField)) return;
     if (series && zebct3.formulation == kCoupling) return;
     const bool one_term = series && one_term_series();
-    const double limit = one_term                          ? kOneTermRefused
-                         : series                          ? kSeriesRefused
+    const double limit = series                            ? kSeriesRefused
                          : zebct3.formulation != kCoupling ? kNodalRefused
                          : centre_alone_origin()           ? kCentreRefused
                                                            : kCoupledRefused;
@@ -308,7 +310,7 @@ void fit_residual(int32_t l, double relative) {
     refuse_figure(kRowsDoNotHold, l, relative, limit, 5);
 }
 
-// ---- Judging a Fourier series on a three-dimensional body ----
+// ---- Judging a Fourier series ----
 //
 // A residual cannot judge a series that meets the null-field rows but not the pressure: the rows of each
 // azimuthal order q are about as many as the series' unknowns of that order (MAXDEGRE 8 leaves 9 - |q| of
@@ -319,7 +321,9 @@ void fit_residual(int32_t l, double relative) {
 // part of "A". Coupled formulation: its null-field rows are those of "A" less what the terms above the
 // lower series added to them (bn2df1 keeps those apart); the Helmholtz rows are the same, and FOURIER 0 0
 // is compared with the Helmholtz rows alone. The null field's FOURIER 0 0 has no lower series: its
-// residual judges it (fit_residual). Refused above kSeriesChange.
+// residual judges it (fit_residual). A meridian's series (PROBLEM AXI, OBLICAXI) is judged alike under the
+// null field, whose series is a part of the same columns; the coupled formulation keeps apart the top rows
+// of a three-dimensional body only. Refused above kSeriesChange.
 constexpr double kSeriesChange = 0.01;
 
 // What the convergence cannot see: the orders q != 0 of a pressure vanish at the poles of the series (the
@@ -333,8 +337,8 @@ constexpr double kSeriesChange = 0.01;
 constexpr double kPoleSpread = 0.01;
 
 bool judged_series() {
-    return zebct3.geometry == kGeometry3D && zebct3.pressure_form == kFourier &&
-           (zebct3.formulation == kNullField || zebct3.formulation == kCoupling);
+    if (zebct3.pressure_form != kFourier) return false;
+    return zebct3.formulation == kNullField || (zebct3.formulation == kCoupling && zebct3.geometry == kGeometry3D);
 }
 
 // The lower series' system, weighted as "A" and factorised: for the null field the columns COLS of "A"
@@ -449,7 +453,10 @@ void judge_series(int32_t l, double figure) {
 }
 
 // The null field's series with orders q != 0 is judged at its poles too.
-bool poles_judged() { return judged_series() && zebct3.formulation == kNullField && zebct3.fourier_q > 0; }
+bool poles_judged() {
+    return judged_series() && zebct3.geometry == kGeometry3D && zebct3.formulation == kNullField &&
+           zebct3.fourier_q > 0;
+}
 
 // The spread round the poles of the orders q != 0 of the series X (at theta = 0 and pi, cos(p theta) is 1
 // and (-1)^p): the larger root-mean-square of the two, relative to the largest nodal pressure.

@@ -118,22 +118,24 @@ TEST(NullFieldRank, ALossOfRankIsWarnedOnTheListing) {
 
 // The pressure of harmonic 1 changes sign across the axis with a slope, which the polar cosine series
 // follows only slowly (8 % off on the axis with the null field, 2 % with the coupled formulation): FOURIER
-// is refused for that harmonic alone, with either formulation.
+// is refused for that harmonic alone, with either formulation. (Harmonic 2 takes FOURIER 6 0: with 4 0 its
+// series differs from the one lower by 1.2 %, which the convergence check refuses.)
 TEST(NullFieldRank, FirstHarmonicIsRefusedWithTheFourierSeries) {
     const std::string refusal = zebtest::message_text("INIDAT", 25, kEnglish);
     const struct {
         const char* solving;
         int harmonic;
+        int p;
         bool refused;
     } rows[] = {
-        {"NULLFIEL", 1, true},
-        {"COUPLING", 1, true},
-        {"NULLFIEL", 2, false},
-        {"COUPLING", 0, false},
+        {"NULLFIEL", 1, 4, true},
+        {"COUPLING", 1, 4, true},
+        {"NULLFIEL", 2, 6, false},
+        {"COUPLING", 0, 4, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.solving << " harmonic " << r.harmonic);
-        const RunResult run = null_field_run(true, 4, 0, 8, "", r.harmonic, r.solving);
+        const RunResult run = null_field_run(true, r.p, 0, 8, "", r.harmonic, r.solving);
         EXPECT_EQ(run.exit_code, r.refused ? 3 : 0) << run.terminal;
         EXPECT_EQ(run.listing.find(refusal) != std::string::npos, r.refused) << run.listing;
     }

@@ -159,14 +159,17 @@ inline const std::vector<Word>& words() {
 //   seriesq      with SOLVING COUPLING, PRESSURE FOURIER 6 2 (MAXDEGRE 8), orders q != 0 in the series
 //   series53     with SOLVING NULLFIEL on a three-dimensional body, FOURIER 5 3 (MAXDEGRE 8)
 //   series00     with SOLVING NULLFIEL, FOURIER 0 0: the series of one term, a constant
+//   series20     with SOLVING NULLFIEL on a meridian, FOURIER 2 0 (MAXDEGRE 8): a series too short for a wave
+//   prolate      the body stretched to twice its length along the axis z (a 2:1 prolate spheroid, no exact
+//                solution: refusals only), ka 1.25, FOURIER 8 0 with MAXDEGRE 8
 //   lowka        ka = 0.5
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
-    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
-    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins",
-    "equator",      "series",     "seriesq",      "axisnear",    "axisedge",        "surfaceorigins",
-    "skinorigins",  "planeskin",  "series53",     "series00",    "lowka",           "xwave"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",    "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
+    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
+    "lowka",        "xwave",       "series20",        "prolate"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -333,7 +336,9 @@ inline Model model_of(const Options& o) {
     Model m;
     if (o.axisymmetric()) {
         // The meridian of 8 generating lines; under a load plane (XOY, across the axis) its upper half.
-        const zebtest::Meridian meridian = zebtest::sphere_meridian(8, kRadius);
+        zebtest::Meridian meridian = zebtest::sphere_meridian(8, kRadius);
+        if (o.has("prolate"))
+            for (float& z : meridian.z) z *= 2.0f;
         const bool half = o.load_plane() && !o.has("uncut");
         const int elements = half ? 4 : 8;
         std::ostringstream s;
@@ -366,6 +371,8 @@ inline Model model_of(const Options& o) {
     }
     zebtest::SphereMesh sphere = half ? zebtest::sphere_of_quadrilaterals(cuts, kRadius, keep)
                                       : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
+    if (o.has("prolate"))
+        for (Point& p : sphere.nodes) p[2] *= 2.0;
     if (o.has("rounded"))
         for (Point& p : sphere.nodes)
             for (double& c : p)
@@ -503,7 +510,7 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : kKa, kRadius);
+    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : o.has("prolate") ? 1.25 : kKa, kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
 }
@@ -511,10 +518,20 @@ inline zebtest::SphereRun run_options(const Options& o) {
 // The FOURIER sizes of the null-field pressure: P 6, Q 2 on a three-dimensional body unless a modifier
 // chooses, P 8, Q 0 on a meridian.
 inline int fourier_p(const Options& o) {
-    return o.has("fewrows") ? 6 : o.has("series53") ? 5 : o.has("series00") ? 0 : o.axisymmetric() ? 8 : 6;
+    return o.has("fewrows")    ? 6
+           : o.has("series53") ? 5
+           : o.has("series00") ? 0
+           : o.has("series20") ? 2
+           : o.has("prolate")  ? 8
+           : o.axisymmetric()  ? 8
+                               : 6;
 }
 inline int fourier_q(const Options& o) {
-    return o.has("fewrows") ? 3 : o.has("series53") ? 3 : o.has("series00") ? 0 : o.axisymmetric() ? 0 : 2;
+    return o.has("fewrows")                        ? 3
+           : o.has("series53")                     ? 3
+           : o.has("series00") || o.has("prolate") ? 0
+           : o.axisymmetric()                      ? 0
+                                                   : 2;
 }
 
 inline std::string formulation_commands(const Options& o) {
@@ -553,9 +570,9 @@ inline std::string formulation_commands(const Options& o) {
             else
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
-                  << (o.has("fewrows") ? 6
-                      : axi            ? 20
-                                       : 8)
+                  << (o.has("fewrows")                                 ? 6
+                      : axi && !o.has("series20") && !o.has("prolate") ? 20
+                                                                       : 8)
                   << '\n';
             break;
         case Formulation::kCoupling:

@@ -109,17 +109,33 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory pulsating surface fewrows", refused("INIDAT", 24)},
         // A wave off the series' axis leaves in FOURIER 5 3 orders q != 0 that keep a value at the poles, which
         // the series one lower shares (SOLCN 14); along the axis it has none. FOURIER 0 0 holds the pulsation,
-        // judged by its residual, and refuses a pressure that is not constant (SOLCN 15).
+        // judged by its residual under the limit of every series and by the field inside the body, and refuses a
+        // pressure that is not constant (SOLCN 15): the 74-node sphere's pulsation, 0.62 % off at a residual of
+        // 0.039, is right.
         {"3d nullfourier memory wave surface series53 lowka xwave", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka axialwave", right(0.014)},
         {"3d nullfourier memory pulsating surface series00 fine", right(0.003)},
         {"3d nullfourier memory pulsating imp-average series00 fine", right(0.006)},
         {"3d nullfourier memory wave surface series00 fine", refused("SOLCN", 15)},
+        {"3d nullfourier memory pulsating surface series00", right(0.0125)},
+        {"3d nullfourier memory wave surface series00 lowka fine", refused("SOLCN", 15)},
+        {"axi nullfourier memory pulsating surface series00", right(3.7e-05)},
+        {"axi nullfourier memory wave surface series00", refused("SOLCN", 15)},
         {"axi nullquad memory wave surface", right(0.0024)},
         {"axi nullfourier memory pulsating surface +iwt", right(3.7e-05)},
         {"obl1 nullquad memory wave surface", right(0.00069)},
         {"obl0 nullfourier memory wave surface", right(3.4e-05)},
+        // A meridian's series is judged by its convergence as a three-dimensional body's is: FOURIER 2 0 cannot
+        // follow a wave at ka = 1, and the series one lower differs from it by far more than 1 % (SOLCN 12).
+        {"axi nullfourier memory wave surface series20", refused("SOLCN", 12)},
+        {"obl0 nullfourier memory wave surface series20 +iwt", refused("SOLCN", 12)},
+        {"axi nullfourier memory pulsating surface series20", right(3.7e-05)},
+        // On a 2:1 prolate spheroid at ka 1.25 FOURIER 8 0 (MAXDEGRE 8) converges to a pressure 12 % off: the
+        // series one lower shares the fault (difference 0.16 % on the meridian) and the field that the surface
+        // values leave on the axis inside the body refuses it (SOLCN 20).
+        {"axi nullfourier memory wave surface prolate", refused("SOLCN", 20)},
+        {"3d nullfourier memory wave surface axialwave prolate fine", refused("SOLCN", 20)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence

@@ -34,9 +34,10 @@ protected:
         b_.assign(static_cast<std::size_t>(n), cd{});
         for (cd& v : b_) v = cd(u(gen), u(gen));
         zebct3.formulation = kNullField;
-        // Random rows are no body's: the residual checks of a three-dimensional body's null field (a large
-        // residual refused) do not apply.
+        // Random rows are no body's: the residual checks of a three-dimensional body's null field and of a
+        // Fourier series (a large residual refused) do not apply; nodal pressures on a meridian are not judged.
         zebct3.geometry = kGeometryAxi;
+        zebct3.pressure_form = kQuadratic;
         zebct3.n = m;
         zebct3.rows = n;
         zebct3.unknowns = m;
