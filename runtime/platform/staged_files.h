@@ -1,0 +1,60 @@
+// Staged files, the part of the record-oriented file layer (record_io.h) that keeps a run's results from
+// showing under their names before the run has finished them.
+//
+// A file that another program takes as a result (an exchange file) is never readable under its name
+// before the run that writes it has finished it: its bytes go to a temporary in the same folder, its path
+// followed by ".part", renamed to the path when the file is complete (its unit closed successfully, or the
+// program ending with code 0). Every other end (a refusal, a failed write, an interruption, a crash)
+// removes the temporaries, so that a run that stops leaves the files as they were before it, or none
+// where it had deleted them; a run killed outright (SIGKILL) leaves at most a ".part" file, which no
+// program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
+// after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
+// the path stays: the temporary is made beside the file the link leads to, and replaces that file.
+#pragma once
+
+#include <string>
+
+namespace zeb::rio {
+
+// The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
+// (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
+std::string stage_file(const std::string& path, bool copy);
+// The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
+std::string temporary_of(const std::string& path);
+// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending
+// it to the disk, the rename, or sending the rename to the disk).
+int commit_staged(const std::string& path);
+// The temporary of PATH is removed, the file at PATH left as it was.
+void discard_staged(const std::string& path);
+// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler and
+// without the layer's lock.
+void discard_all_staged();
+// An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
+// with code 0, after the staged files are committed, and left as it is by any other end.
+void remove_at_success(const std::string& path);
+// Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
+// by an interruption that takes the lock either all committed or none. (An interruption that cannot take it
+// in time removes the temporaries still pending, which a commit under way may have left partly done.)
+class Hold {
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
+
+// The file layer's own end of a process (close_all). Every pending file becomes its file, in the order staged,
+// each folder's renames then sent to the disk; REMOVE_CONSUMED: the inputs given to remove_at_success are then
+// deleted, when every commit succeeded. The first failure, with the path it concerns (a file or a folder).
+struct CommitFailure {
+    int status = 0;
+    std::string path;
+};
+CommitFailure commit_all_staged(bool remove_consumed);
+// Every pending temporary removed under the lock, the inputs to remove forgotten.
+void discard_pending_staged();
+// The end of a process whose other threads may be changing the table (the lock was not taken): the pending
+// temporaries removed, and none created after it. Safe in a signal handler.
+void remove_temps_at_end();
+
+}  // namespace zeb::rio
