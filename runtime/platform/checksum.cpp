@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/platform/staged_files.h"
+
 namespace zeb::rio {
 
 namespace {
@@ -87,7 +89,8 @@ uint64_t Checksum::value() const {
 }
 
 int seal_file(const std::string& path, FileSeal& seal) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A file of the run still pending is sealed as it will be: its temporary.
+    const int fd = ::open(bytes_of(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     std::vector<std::byte> block(kBlockBytes);
     Checksum sum;

@@ -39,7 +39,8 @@ struct FileSeal {
     bool operator==(const FileSeal&) const = default;
 };
 
-// The seal of the regular file at PATH: 0, or the errno of the open or read that failed.
+// The seal of the regular file at PATH (its pending temporary while it is staged): 0, or the errno of the open or read
+// that failed.
 int seal_file(const std::string& path, FileSeal& seal);
 
 }  // namespace zeb::rio

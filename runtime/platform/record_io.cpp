@@ -639,6 +639,25 @@ void close_all() {
     run_end_hooks();
 }
 
+CommitFailure commit_at_successful_end() {
+    Guard g;
+    // The staged units still open are complete: their output is sent (a failure goes to the write-failure
+    // handler) and their descriptors closed, their temporaries left for the commit of the whole group.
+    std::vector<int> open;
+    for (const auto& [lu, u] : units())
+        if (u->staged) open.push_back(lu);
+    for (const int lu : open) {
+        Unit& u = *units()[lu];
+        check_write(u, flush_pending(u));
+        const std::string path = u.path;
+        if (const int status = release(lu, true); status != 0) {
+            discard_pending_staged();
+            return {status, path};
+        }
+    }
+    return commit_all_staged(true);
+}
+
 void flush_all() {
     Guard g;
     flush_standard_output();

@@ -75,6 +75,11 @@ void close_all();
 
 // Staged files: see staged_files.h.
 
+// The commit of a run that ends with 0, made by the program while it can still report (before end_process):
+// every staged unit still open is closed, and every staged file becomes its file with the inputs it consumes
+// deleted, all or none (commit_all_staged). A failure is returned, every file then as it was before the run.
+CommitFailure commit_at_successful_end();
+
 // Sends the unit's pending output. Standard error goes out at once anyway; flush(0) also sends what
 // standard output holds, so that text written straight on standard error afterwards keeps its place.
 void flush(int lu);

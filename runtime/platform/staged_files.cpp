@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,111 @@ void discard_slot(int i) {
     staged_files()[i] = StagedFile{};
 }
 
+// Set by keep_commits_for_the_end: a staged file closed complete waits for the group commit at the end.
+bool commits_at_end = false;
+
+// The earlier file of NAME kept beside it while a group is committed, so that a failure puts it back.
+std::string earlier_of(const std::string& name) { return name + ".prev"; }
+
+// One file of a group commit: a temporary to become TARGET (SLOT its slot), or an input to delete (no TEMP).
+struct Step {
+    std::string path;    // as the program names it (for the report)
+    std::string target;  // the file replaced or deleted
+    std::string temp;    // the temporary, empty for an input deleted
+    int slot = -1;
+    bool kept = false;  // the earlier file of TARGET is kept at earlier_of(TARGET)
+    bool done = false;  // renamed into place, or (an input) moved to earlier_of(TARGET)
+};
+
+// Keeps the earlier file of STEP's target as a second name (a hard link: the file stays where it is), or as a
+// copy where the file system has no links; 0 or the errno.
+int keep_earlier(Step& step) {
+    struct stat st {};
+    if (::lstat(step.target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    const std::string earlier = earlier_of(step.target);
+    ::unlink(earlier.c_str());  // left by a run that was killed during its commit
+    if (::link(step.target.c_str(), earlier.c_str()) != 0) {
+        if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
+        if (const int status = make_temp(earlier, step.target, true); status != 0) return status;
+    }
+    step.kept = true;
+    return 0;
+}
+
+// Slot I's name cleared from the table: its temporary is renamed, or removed, under the slot's change.
+void clear_slot(int i, const std::function<void()>& change) {
+    StagedTemp& s = staged_temps[i];
+    begin_change(s);
+    change();
+    set_temp(s, "");
+    end_change(s);
+    staged_files()[i] = StagedFile{};
+}
+
+// Every file of a failed group as it was before it: the earlier files back at their names, the files that had
+// none removed, the inputs back, the temporaries not yet renamed removed.
+void roll_back(std::vector<Step>& steps, std::vector<Step>& consumed, std::vector<std::string>& folders) {
+    for (Step& c : consumed)
+        if (c.done) ::rename(earlier_of(c.target).c_str(), c.target.c_str());
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (it->done) {
+            if (it->kept)
+                ::rename(earlier_of(it->target).c_str(), it->target.c_str());
+            else
+                ::unlink(it->target.c_str());
+        } else {
+            if (it->kept) ::unlink(earlier_of(it->target).c_str());
+            if (it->slot >= 0) clear_slot(it->slot, [&] { ::unlink(it->temp.c_str()); });
+        }
+    }
+    for (const std::string& folder : folders) sync_to_disk(folder, true);
+}
+
+// The group STEPS committed, and the inputs CONSUMED deleted, all or none: every temporary sent to the disk, the
+// earlier files kept, the temporaries renamed and the inputs moved aside, each folder's entries sent to the disk;
+// then the earlier files dropped. The first failure puts every file back as it was and is returned.
+CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed) {
+    std::vector<std::string> folders;
+    const auto folder = [&folders](const std::string& target) {
+        const std::string f = folder_of(target);
+        if (std::ranges::find(folders, f) == folders.end()) folders.push_back(f);
+    };
+    const auto fail = [&](int status, const std::string& path) {
+        roll_back(steps, consumed, folders);
+        return CommitFailure{status, path};
+    };
+    for (Step& step : steps)
+        if (const int status = sync_to_disk(step.temp, false); status != 0) return fail(status, step.path);
+    for (Step& step : steps)
+        if (const int status = keep_earlier(step); status != 0) return fail(status, step.path);
+    for (Step& step : steps) {
+        int status = 0;
+        clear_slot(step.slot, [&] {
+            if (::rename(step.temp.c_str(), step.target.c_str()) != 0) status = errno;
+        });
+        step.slot = -1;
+        if (status != 0) {
+            ::unlink(step.temp.c_str());
+            return fail(status, step.path);
+        }
+        step.done = true;
+        folder(step.target);
+    }
+    for (Step& c : consumed) {
+        if (::access(c.target.c_str(), F_OK) != 0) continue;
+        if (::rename(c.target.c_str(), earlier_of(c.target).c_str()) != 0) return fail(errno, c.path);
+        c.done = true;
+        folder(c.target);
+    }
+    for (const std::string& f : folders)
+        if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
+    for (const Step& step : steps)
+        if (step.kept) ::unlink(earlier_of(step.target).c_str());
+    for (const Step& c : consumed)
+        if (c.done) ::unlink(earlier_of(c.target).c_str());
+    return {};
+}
+
 }  // namespace
 
 std::string stage_file(const std::string& path, bool copy) {
@@ -253,7 +359,10 @@ std::string temporary_of(const std::string& path) {
 int commit_staged(const std::string& path) {
     Guard g;
     const int i = find_staged(path);
-    return i < 0 ? 0 : commit_slot(i, true);
+    if (i < 0) return 0;
+    if (!commits_at_end) return commit_slot(i, true);
+    staged_files()[i].order = ++staged_count;  // the group is put in place in the order its files were completed
+    return 0;
 }
 
 void discard_staged(const std::string& path) {
@@ -276,29 +385,29 @@ Hold::~Hold() { give_lock(); }
 
 CommitFailure commit_all_staged(bool remove_consumed) {
     Guard g;
-    // Every pending file, in the order it was staged; each folder's renames are sent to the disk once, after
-    // the last of them.
     auto& table = staged_files();
-    CommitFailure failure;
-    std::vector<std::string> folders;
-    for (;;) {
-        int next = -1;
-        for (int i = 0; i < kMaxStaged; ++i)
-            if (!table[i].temp.empty() && (next < 0 || table[i].order < table[next].order)) next = i;
-        if (next < 0) break;
-        const std::string path = table[next].path, folder = folder_of(table[next].target);
-        if (const int status = commit_slot(next, false); status != 0) {
-            failure = {status, path};
-            break;
-        }
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    }
-    for (const std::string& folder : folders)
-        if (const int status = sync_to_disk(folder, true); status != 0 && failure.status == 0)
-            failure = {status, folder};
-    if (remove_consumed && failure.status == 0)
-        for (const std::string& path : consumed_inputs()) ::unlink(path.c_str());
-    return failure;
+    std::vector<int> slots;  // in the order staged
+    for (int i = 0; i < kMaxStaged; ++i)
+        if (!table[i].temp.empty()) slots.push_back(i);
+    std::ranges::sort(slots, [&](int a, int b) { return table[a].order < table[b].order; });
+    std::vector<Step> steps;
+    for (const int i : slots) steps.push_back({table[i].path, table[i].target, table[i].temp, i});
+    std::vector<Step> consumed;
+    if (remove_consumed)
+        for (const std::string& path : consumed_inputs()) consumed.push_back({path, path, {}, -1});
+    consumed_inputs().clear();
+    return commit_group(steps, consumed);
+}
+
+void keep_commits_for_the_end() {
+    Guard g;
+    commits_at_end = true;
+}
+
+std::string bytes_of(const std::string& path) {
+    Guard g;
+    const int i = find_staged(path);
+    return i < 0 ? path : staged_files()[i].temp;
 }
 
 void discard_pending_staged() {

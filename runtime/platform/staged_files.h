@@ -43,9 +43,18 @@ public:
     Hold& operator=(const Hold&) = delete;
 };
 
-// The file layer's own end of a process (close_all). Every pending file becomes its file, in the order staged,
-// each folder's renames then sent to the disk; REMOVE_CONSUMED: the inputs given to remove_at_success are then
-// deleted, when every commit succeeded. The first failure, with the path it concerns (a file or a folder).
+// From now on a staged file closed complete is not renamed at once: it waits for the commit of the whole group at
+// the successful end, after the files staged before it that are still open, in the order of the closings (a run whose
+// outputs replace its inputs, which must stay as they were until all are in).
+void keep_commits_for_the_end();
+// Where the bytes of PATH are now: its pending temporary, or PATH itself.
+std::string bytes_of(const std::string& path);
+
+// The commit at a successful end, all or nothing: every pending file becomes its file (in the order staged, or
+// completed: keep_commits_for_the_end) and, with REMOVE_CONSUMED, the inputs given to remove_at_success are deleted,
+// each folder's entries then sent to the disk. A failure at any step (sending a temporary or a folder to the disk,
+// keeping an earlier file, a rename) puts every file back as it was before the commit and is returned, with the path it
+// concerns (a file or a folder); the pending temporaries are then gone.
 struct CommitFailure {
     int status = 0;
     std::string path;

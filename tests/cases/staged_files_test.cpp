@@ -44,10 +44,12 @@ public:
     zebtest::ChildResult zeblg() const { return run("bin/zeblg", {}); }
     // The structural package: a structure held still under the waves, the sphere moving along z in the
     // radiation case.
-    void structure() const {
+    // MOTION: the structure moving along z by MOTION under a wave of 1 Pa too (PRESM then rewritten by the
+    // post-generation).
+    void structure(const std::string& motion = "0") const {
         const zebtest::ChildResult r =
             zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
-                                                 "1.0e-6", "0", "0", "45", "90", "135", "180"});
+                                                 "1.0e-6", motion, "0", "45", "90", "135", "180"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     }
     // The command file with GENERATI MODE and the frequency FREQUENCY (empty: the example's).
@@ -58,11 +60,11 @@ public:
         zebtest::write_file("chain.zeb", text);
     }
     // The whole chain up to the displacements: what a post-generation run reads.
-    void up_to_post() const {
+    void up_to_post(const std::string& motion = "0") const {
         commands("PRE-VOR");
         ASSERT_EQ(solver().exit_code, 0);
         ASSERT_EQ(vorlink().exit_code, 0);
-        structure();
+        structure(motion);
         commands("POST-VOR");
     }
 
@@ -463,10 +465,94 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr("run interrupted"));
-        EXPECT_TRUE(files_here() == before) << differences(files_here(), before);
+        // The run's own pattern file is written in place, as its listing is.
+        const auto kept = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+            return files;
+        };
+        EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
         EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+    }
+}
+
+// A commit at a program's end that fails (the data or a folder's entries not sent to the disk, a rename refused,
+// with EIO or ENOSPC as network and quota file systems return them): a numbered message naming the file and the
+// reason, exit 1, and every file as it was before the run, PRESB and PRESM of zebvorlink, PRESM of a
+// post-generation whose structure moves and zebap's three matrices included; run again, the program ends as
+// the undisturbed run does.
+TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    enum class Setup { vorlink, post, zebap };
+    struct Row {
+        const char* what;
+        Setup setup;
+        std::string fault;  // ZEBTEST_WRITE_FAULT's TEXT:N:ACTION; "@" stands for the test's folder
+        std::string reason;
+        std::string file;  // the file or folder named
+    };
+    const std::string eio = "Input/output error", enospc = "No space left on device";
+    const Row rows[] = {
+        {"zebvorlink, PRESM's data not sent", Setup::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm"},
+        {"zebvorlink, PRESM's rename on a full quota", Setup::vorlink, "chain.presm$:1:rename-enospc", enospc,
+         "chain.presm"},
+        {"zebvorlink, the record's rename", Setup::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby"},
+        {"zebvorlink, the job folder's entries not sent", Setup::vorlink, "/chain$:1:fsync-eio", eio, "chain"},
+        {"zebvorlink, the case folder's entries on a full disk", Setup::vorlink, "@$:1:fsync-enospc", enospc, "."},
+        {"post-generation, PRESM's data on a full disk", Setup::post, "chain.presm.part:1:fdatasync-enospc", enospc,
+         "chain.presm"},
+        {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm"},
+        {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, "."},
+        {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby"},
+        {"zebap, MATBZ's rename on a full quota", Setup::zebap, "case.matbz$:1:rename-enospc", enospc,
+         "case/case.matbz"},
+        {"zebap, the job folder's entries not sent", Setup::zebap, "/case$:1:fsync-eio", eio, "case"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
+        switch (row.setup) {
+            case Setup::vorlink:
+                chain.emplace();
+                chain->commands("PRE-VOR");
+                ASSERT_EQ(chain->solver().exit_code, 0);
+                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
+                break;
+            case Setup::post:
+                chain.emplace();
+                chain->up_to_post("1.0e-6");
+                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                break;
+            case Setup::zebap:
+                dir.emplace();
+                Interpolation{false}.storage(1.0);
+                // Earlier matrices, which a failed run must leave as they were.
+                ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);
+                Interpolation{false}.storage(1.0);
+                run = Interpolation::zebap;
+                break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_here();
+        std::string fault = row.fault;
+        if (fault.front() == '@') fault = fs::current_path().string() + fault.substr(1);
+        const zebtest::ChildResult r = run(
+            {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + fault});
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
+        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 6"));
+        // The run's own pattern file is written in place, as its listing is.
+        const auto kept = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+            return files;
+        };
+        EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
+        const zebtest::ChildResult again = run({});
+        EXPECT_EQ(again.exit_code, 0) << again.out;
     }
 }
 
