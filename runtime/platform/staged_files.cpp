@@ -349,6 +349,8 @@ std::string stage_file(const std::string& path, bool copy) {
     return temp;
 }
 
+std::string linked_file(const std::string& path) { return link_target(path); }
+
 std::string temporary_of(const std::string& path) {
     Guard g;
     if (const int i = find_staged(path); i >= 0) return staged_files()[i].temp;

@@ -19,6 +19,9 @@ namespace zeb::rio {
 // The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
 // (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
+// The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
+// "" with errno ELOOP for links that lead round in a circle.
+std::string linked_file(const std::string& path);
 // The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
 std::string temporary_of(const std::string& path);
 // The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending

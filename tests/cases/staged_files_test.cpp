@@ -556,4 +556,69 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
     }
 }
 
+// A symbolic link at the name of a file a program writes again (an exchange file kept in another folder, a
+// listing sent elsewhere) stays a link, and the file it leads to takes the new content: the pre-generation, which
+// deletes the earlier set first, zebvorlink and zebap, which replace the coupling matrices, and the listing,
+// deleted at the start of a run, replaced the link by a plain file.
+TEST(StagedFiles, ALinkAtAFileAProgramWritesAgainStaysALink) {
+    enum class Setup { chain, zebap };
+    struct Row {
+        Setup setup;
+        const char* file;
+        const char* program;  // the run again, after the file is behind the link: "pre", "vorlink", "zebap"
+    };
+    const Row rows[] = {
+        {Setup::chain, "chain/chain.mata", "pre"},
+        {Setup::chain, "chain/chain.matb", "pre"},
+        {Setup::chain, "chain/chain.presb", "pre"},
+        {Setup::chain, "chain.presm", "pre"},
+        {Setup::chain, "chain.lst", "pre"},
+        {Setup::chain, "chain/chain.matbx", "vorlink"},
+        {Setup::chain, "chain/chain.matbz", "vorlink"},
+        {Setup::zebap, "case/case.matbx", "zebap"},
+        {Setup::zebap, "case/case.matbz", "zebap"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string program = row.program;
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        const Interpolation interpolation{false};
+        // The whole step the row runs again: the pre-generation first, then zebvorlink; or the storage run, then
+        // zebap.
+        const auto run = [&] {
+            if (row.setup == Setup::zebap) {
+                interpolation.storage(1.0);
+                return Interpolation::zebap({});
+            }
+            chain->commands("PRE-VOR");
+            zebtest::ChildResult r = chain->solver();
+            if (r.exit_code == 0 && program == "vorlink") r = chain->vorlink();
+            return r;
+        };
+        if (row.setup == Setup::chain)
+            chain.emplace();
+        else
+            dir.emplace();
+        ASSERT_EQ(run().exit_code, 0);
+        const std::string made = zebtest::read_file(row.file);
+        fs::create_directory("store");
+        const std::string kept = "store/" + fs::path(row.file).filename().string();
+        fs::rename(row.file, kept);
+        fs::create_symlink(fs::absolute(kept), row.file);
+        zebtest::write_file(kept, "a file of an earlier run\n");
+
+        const zebtest::ChildResult r = run();
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(fs::is_symlink(row.file));
+        const std::string now = zebtest::read_file(kept);
+        if (std::string(row.file).ends_with(".lst"))
+            EXPECT_THAT(now, HasSubstr("start of job CHAIN"));
+        else
+            EXPECT_TRUE(now == made) << "the file the link leads to holds the new file";
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            EXPECT_TRUE(e.path().extension() != ".part" && e.path().extension() != ".prev") << e.path();
+    }
+}
+
 }  // namespace
