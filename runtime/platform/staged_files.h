@@ -10,6 +10,9 @@
 // program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
 // after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
 // the path stays: the temporary is made beside the file the link leads to, and replaces that file.
+// The files still pending at a successful end are put in place as one group, all or none: while it is put in
+// place, the earlier file of each keeps a second name, its path followed by ".prev", which goes when the whole
+// group is in (a run killed outright in those moments can leave it; the next commit of that file replaces it).
 #pragma once
 
 #include <string>
