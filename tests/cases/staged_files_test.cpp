@@ -41,7 +41,7 @@ public:
     }
     zebtest::ChildResult solver(const std::vector<std::string>& env = {}) const { return run("bin/zebsolve", env); }
     zebtest::ChildResult vorlink(const std::vector<std::string>& env = {}) const { return run("bin/zebvorlink", env); }
-    zebtest::ChildResult zeblg() const { return run("bin/zeblg", {}); }
+    zebtest::ChildResult zeblg(const std::vector<std::string>& env = {}) const { return run("bin/zeblg", env); }
     // The structural package: a structure held still under the waves, the sphere moving along z in the
     // radiation case.
     // MOTION: the structure moving along z by MOTION under a wave of 1 Pa too (PRESM then rewritten by the
@@ -480,11 +480,11 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
 // A commit at a program's end that fails (the data or a folder's entries not sent to the disk, a rename refused,
 // with EIO or ENOSPC as network and quota file systems return them): a numbered message naming the file and the
 // reason, exit 1, and every file as it was before the run, PRESB and PRESM of zebvorlink, PRESM of a
-// post-generation whose structure moves and zebap's three matrices included; run again, the program ends as
-// the undisturbed run does.
+// post-generation whose structure moves or of zeblg, and zebap's three matrices included; run again, the program
+// ends as the undisturbed run does.
 TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
-    enum class Setup { vorlink, post, zebap };
+    enum class Setup { vorlink, post, zeblg, zebap };
     struct Row {
         const char* what;
         Setup setup;
@@ -504,6 +504,9 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
          "chain.presm"},
         {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm"},
         {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, "."},
+        {"zeblg, PRESM's data on a full disk", Setup::zeblg, "chain.presm.part:1:fdatasync-enospc", enospc,
+         "chain.presm"},
+        {"zeblg, PRESM's rename", Setup::zeblg, "chain.presm$:1:rename-eio", eio, "chain.presm"},
         {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby"},
         {"zebap, MATBZ's rename on a full quota", Setup::zebap, "case.matbz$:1:rename-enospc", enospc,
          "case/case.matbz"},
@@ -525,6 +528,11 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
                 chain.emplace();
                 chain->up_to_post("1.0e-6");
                 run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                break;
+            case Setup::zeblg:
+                chain.emplace();
+                chain->up_to_post();
+                run = [&](const std::vector<std::string>& env) { return chain->zeblg(env); };
                 break;
             case Setup::zebap:
                 dir.emplace();
@@ -557,9 +565,8 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
 }
 
 // A symbolic link at the name of a file a program writes again (an exchange file kept in another folder, a
-// listing sent elsewhere) stays a link, and the file it leads to takes the new content: the pre-generation, which
-// deletes the earlier set first, zebvorlink and zebap, which replace the coupling matrices, and the listing,
-// deleted at the start of a run, replaced the link by a plain file.
+// listing sent elsewhere) stays a link, and the file it leads to takes the new content: the pre-generation deletes
+// the earlier set first, zebvorlink and zebap replace the coupling matrices, and a run deletes its earlier listing.
 TEST(StagedFiles, ALinkAtAFileAProgramWritesAgainStaysALink) {
     enum class Setup { chain, zebap };
     struct Row {
