@@ -386,7 +386,8 @@ struct Interpolation {
 };
 
 // A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
-// the bound files of MATRICES REMOVAL) or replaced those it rewrites (POST-VOR's PRESM): a SIGTERM that
+// the bound files of MATRICES REMOVAL, put aside by a rename until the whole group is in) or replaced those it
+// rewrites (POST-VOR's PRESM): a SIGTERM that
 // comes during that end is let go, and the files are those of a run that was not disturbed (it ended with
 // 143 "run interrupted", its outputs complete and its inputs gone). A SIGTERM that comes before it ends
 // the run with 143 and every file as it was (the frequency run had deleted VECALP when it read it, and
@@ -405,12 +406,13 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
     };
     const Row rows[] = {
         {"zebap, assembly into MATBZ", Setup::zebap, "case.matbz", 5, "term", 143},
-        {"zebap, deleting MATB", Setup::zebap, "case.matb$", 1, "term-at-delete", 0},
+        {"zebap, MATB put aside to be deleted", Setup::zebap, "case.matb$", 1, "term-at-rename", 0},
         {"frequency run, after it read VECALP", Setup::frequency, "case.lst", 1, kAtTheSolution, 143},
-        {"frequency run, deleting VECALP", Setup::frequency, "case.vecalp$", 1, "term-at-delete", 0},
+        {"frequency run, VECALP put aside to be deleted", Setup::frequency, "case.vecalp$", 1, "term-at-rename", 0},
         {"meridian frequency run, after it read VECALP", Setup::meridian_frequency, "case.lst", 1, kAtTheSolution, 143},
-        {"meridian frequency run, deleting VECALP", Setup::meridian_frequency, "case.vecalp$", 1, "term-at-delete", 0},
-        {"zebvorlink, deleting MATB", Setup::vorlink, "chain.matb$", 1, "term-at-delete", 0},
+        {"meridian frequency run, VECALP put aside to be deleted", Setup::meridian_frequency, "case.vecalp$", 1,
+         "term-at-rename", 0},
+        {"zebvorlink, MATB put aside to be deleted", Setup::vorlink, "chain.matb$", 1, "term-at-rename", 0},
         {"post-generation, PRESM replaced", Setup::post, "chain.presm$", 1, "term-at-rename", 0},
     };
     for (const Row& row : rows) {
