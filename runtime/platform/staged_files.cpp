@@ -398,6 +398,7 @@ CommitFailure commit_all_staged(bool remove_consumed) {
     if (remove_consumed)
         for (const std::string& path : consumed_inputs()) consumed.push_back({path, path, {}, -1});
     consumed_inputs().clear();
+    commits_at_end = false;  // the end's group is done: a later staged file is committed when it is closed
     return commit_group(steps, consumed);
 }
 
@@ -418,6 +419,7 @@ void discard_pending_staged() {
     for (int i = 0; i < kMaxStaged; ++i)
         if (!table[i].temp.empty()) discard_slot(i);
     consumed_inputs().clear();
+    commits_at_end = false;
 }
 
 void remove_temps_at_end() {

@@ -49,9 +49,9 @@ public:
     Hold& operator=(const Hold&) = delete;
 };
 
-// From now on a staged file closed complete is not renamed at once: it waits for the commit of the whole group at
-// the successful end, after the files staged before it that are still open, in the order of the closings (a run whose
-// outputs replace its inputs, which must stay as they were until all are in).
+// From now on until the commit at the end, a staged file closed complete is not renamed at once: it waits for the
+// commit of the whole group at the successful end, after the files staged before it that are still open, in the order
+// of the closings (a run whose outputs replace its inputs, which must stay as they were until all are in).
 void keep_commits_for_the_end();
 // Where the bytes of PATH are now: its pending temporary, or PATH itself.
 std::string bytes_of(const std::string& path);
