@@ -13,6 +13,7 @@
 #include "exchange/exchange_files.h"
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
+#include "runtime/file_names.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/output_faults.h"
@@ -243,7 +244,10 @@ void wmatb(int32_t k, int32_t irep, int32_t nrep) {
     const exchange::ColumnLayout layout = coupling_layout();
     const int64_t m = vcase.columns;
     if (irep == 1) {
-        if (presnt(name) == 1) del(name);
+        // The matrix goes to a temporary started empty, which replaces the earlier file (or the file a symbolic
+        // link at its name leads to) only when the run puts its files in place: a run that fails keeps it.
+        modnam(name);
+        rio::stage_file(std::string(current_path()), false);  // a failure is reported by the opening
         lu = 0;
         opnfd(name, layout.recl, 'U', lu);
         // A file that cannot take its size (a full disk) is a failed output like any other: named, exit 1.

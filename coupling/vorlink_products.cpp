@@ -228,15 +228,14 @@ void endea() {
     tabdyn("ACOL8", 2 * int64_t{kBatchTerms} * 16, 2);
     freevs(matri8.acol8, 2 * int64_t{kBatchTerms}, 16);
     impdyn(2 * int64_t{kBatchTerms} * 16, 2);
-    // Every output becomes its file, and only then are the inputs deleted, under one hold of the file
-    // layer: an interruption (which waits for it) finds the outputs complete and MATA and MATB gone, or the
-    // outputs unwritten and the inputs as they were.
-    // The record of the case is written after the outputs and before the inputs go: a kill between two
-    // renames leaves a record that lists the files of the set before this run, which the next program
-    // compares with the files it finds.
+    // Every output (the record of the case last) is closed complete but stays pending, and MATA and MATB are
+    // deleted only with them: the whole group is put in place at the successful end, all or none, so that a
+    // failure there leaves PRESB, PRESM and the inputs as they were. A kill between two renames leaves a record
+    // that lists the files of the set before this run, which the next program compares with the files it finds.
     // From here the run ends with 0 whatever signal comes later; one that came first ends it with every input.
     interrupts::begin_successful_end();
     const rio::Hold together;
+    rio::keep_commits_for_the_end();
     std::vector<std::string> written;
     auto commit = [&written](int32_t& lu, const char* name) {
         if (lu == 0) return;
@@ -256,8 +255,8 @@ void endea() {
         });
         seal_made_by(exchange::SetWriter::vorlink, set, written);
     }
-    del("MATB    ");
-    del("MATA    ");
+    delend("MATB    ");
+    delend("MATA    ");
 }
 
 }  // namespace zeb::vorlink

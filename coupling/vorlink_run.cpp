@@ -235,6 +235,9 @@ void iniea() {
     iniuse();
     ask_job();
     lckjob();  // one run of the job at a time in this folder
+    // The record of the case is rewritten at the end with the outputs: one that may not be written is refused
+    // before any file is touched.
+    chkwrt("MADEBY  ");
     // The listing first, so that a refused input is told there too.
     if (presnt("LSTEF   ") == 1) del("LSTEF   ");
     lunit.listing = 0;

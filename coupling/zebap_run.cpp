@@ -279,9 +279,9 @@ void zebapx(int32_t h) {
 
 void endap() {
     // The coupling matrices stay pending on their open units: they become their files, and MATB is deleted
-    // after them, only when the run ends with 0, so that a run that stops or fails before leaves MATB as it
-    // was and no matrix (a run past that point is no longer stopped by an interruption). The record of the
-    // bound lists them in MATB's place, pending with them.
+    // after them, only when the run ends with 0, so that a run that stops or fails before leaves MATB and
+    // the earlier matrices as they were (a run past that point is no longer stopped by an interruption).
+    // The record of the bound lists them in MATB's place, pending with them.
     const int32_t units[] = {luea1.matbx, luea1.matby, luea1.matbz};
     seal_zebap_record(matb_bound, units);
     delend(kMatb);

@@ -27,6 +27,7 @@ constexpr int32_t kOpenFault = 2;
 constexpr int32_t kWriteRefused = 3;  // the file, or its folder, may not be written
 constexpr int32_t kInTheWay = 4;      // a folder stands at the file's name
 constexpr int32_t kDeleteFault = 5;   // a file that cannot be deleted
+constexpr int32_t kCommitFault = 6;   // the files of a run that cannot be put in place at its end
 
 // The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
 FatalUnits fault_units() {
@@ -41,7 +42,7 @@ FatalUnits fault_units() {
     if (err == EISDIR) num = kInTheWay;
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5 6
 }
 
 void write_failure(int /*lu*/, const std::string& path, int err) { outerr(path, err); }
@@ -82,6 +83,11 @@ void outerr(std::string_view path, int err) { file_fault(kWriteFault, path, err)
 void opnerr(std::string_view path, int err) { file_fault(kOpenFault, path, err); }
 
 void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err); }
+
+void commit_outputs() {
+    if (const rio::CommitFailure f = rio::commit_at_successful_end(); f.status != 0)
+        file_fault(kCommitFault, f.path, f.status);
+}
 
 std::string staged_fault_path(const std::string& path) {
     const std::string temp = rio::temporary_of(path);

@@ -23,6 +23,10 @@ constexpr int kOutputFaultExit = 1;
 [[noreturn]] void opnerr(std::string_view path, int err);
 // The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void delerr(std::string_view path, int err);
+// The files of a run that ends with 0 put in place (rio::commit_at_successful_end): a failure is message OUTERR 6
+// naming the file or folder and the reason (OUTERR 4 for a folder at a file's name), EXIT(1), every file then as
+// it was before the run.
+void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);
 

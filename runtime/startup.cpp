@@ -154,6 +154,12 @@ void G77_exit_0(int32_t code) {
     exit_routine_entered = true;
     // Output that cannot be written is reported here, while every unit is still open for the message.
     rio::flush_all();
+    // A run that ends with 0 commits its files and deletes the inputs it consumed here, while every unit is still
+    // open for the message of a failure: an interruption that comes from here on no longer stops it.
+    if (code == 0 && !ending_foreign_exit) {
+        interrupts::begin_successful_end();
+        commit_outputs();
+    }
     if (program_profile.interactive_exit) {
         if (!std::getenv("NO_EXIT_WAIT")) {
             if (code != 0) {
@@ -171,9 +177,6 @@ void G77_exit_0(int32_t code) {
         rio::close_all();
         ::_exit(code);
     }
-    // A run that ends with 0 commits its files and deletes the inputs it consumed in the shutdown: an
-    // interruption that comes from here on no longer stops it.
-    if (code == 0) interrupts::begin_successful_end();
     rio::end_process(code);  // the file layer's shutdown flushes and closes every unit
 }
 

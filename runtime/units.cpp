@@ -231,9 +231,15 @@ void del(std::string_view lname) {
     }
     modnam(lname);
     const std::string name = cut_current_name();
+    // A symbolic link at the name stays a link: the regular file it leads to is deleted, and the file the run
+    // writes at the name later takes its place through the link.
+    std::string gone = name;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (std::string target = rio::linked_file(name); !target.empty()) gone = std::move(target);
     int err = 0;
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-        if (::unlink(name.c_str()) != 0) err = errno;
+        if (::unlink(gone.c_str()) != 0) err = errno;
         if (presnt(lname) == 0) return;
         if (err == EACCES || err == EPERM || err == EROFS) break;  // a refusal: trying again changes nothing
     }

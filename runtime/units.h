@@ -43,7 +43,7 @@ bool staged_name(std::string_view lname);
 
 int32_t presnt(std::string_view lname);  // 1: exists, readable and writable
 int32_t prsntr(std::string_view lname);  // 1: exists and readable (installation dirs for reserved names)
-void del(std::string_view lname);        // deletes a present file, up to 10 attempts
+void del(std::string_view lname);        // deletes a present file (through a link at its name), up to 10 attempts
 void delend(std::string_view lname);     // the input LNAME deleted when the run ends with 0 (rio::remove_at_success)
 
 // System wrappers on a name of any length (no fixed buffer: an installation directory of up to 254

@@ -7,8 +7,10 @@ set -euo pipefail
 # element pass and the field loops and, on more threads than free cores, its factorisation was three times
 # slower still. libopenblas0-openmp, the OpenMP build's library alone, installs beside it (in its own folder,
 # below the pthread build in the alternatives for libblas.so.3, 95 against 100), so that the thread tests run
-# on it too: its count setter also sets OpenMP's.
-packages=(cmake make g++ clang libomp-dev libopenblas-dev libopenblas0-openmp libgtest-dev libgmock-dev libbenchmark-dev)
+# on it too: its count setter also sets OpenMP's. libxxhash-dev gives the XXH64 checksums of the record of the
+# case.
+packages=(cmake make g++ clang libomp-dev libopenblas-dev libopenblas0-openmp libgtest-dev libgmock-dev libbenchmark-dev
+          libxxhash-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

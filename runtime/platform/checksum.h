@@ -1,4 +1,5 @@
-// Checksums of bytes and of files: the 64-bit XXH64 of the bytes (seed 0), the value `xxhsum -H1` prints,
+// Checksums of bytes and of files: the 64-bit XXH64 of the bytes (seed 0), the value `xxhsum -H1` prints
+// (computed by the xxHash library, libxxhash),
 // so that a user can check a file by hand. The record of the case keeps the size and checksum of each
 // exchange file, and the programs that take the files compare them with the files they find.
 #pragma once
@@ -13,6 +14,7 @@ namespace zeb::rio {
 // XXH64 of a stream of bytes given in pieces of any size.
 class Checksum {
 public:
+    Checksum();
     void add(std::span<const std::byte> bytes);
     template <class T>
     void add_value(const T& v) {
@@ -25,11 +27,9 @@ public:
     uint64_t value() const;
 
 private:
-    uint64_t v_[4] = {0x9E3779B185EBCA87ULL + 0xC2B2AE3D27D4EB4FULL, 0xC2B2AE3D27D4EB4FULL, 0,
-                      0 - 0x9E3779B185EBCA87ULL};
-    uint64_t total_ = 0;
-    std::byte tail_[32]{};
-    std::size_t held_ = 0;  // bytes of tail_ not yet taken into v_
+    // The library's XXH64 state, held by value so that a checksum is a plain value like the sum it keeps.
+    static constexpr std::size_t kStateBytes = 88;
+    alignas(8) std::byte state_[kStateBytes];
 };
 
 // The size and checksum of a file as it is on disk.
@@ -39,7 +39,8 @@ struct FileSeal {
     bool operator==(const FileSeal&) const = default;
 };
 
-// The seal of the regular file at PATH: 0, or the errno of the open or read that failed.
+// The seal of the regular file at PATH (its pending temporary while it is staged): 0, or the errno of the open or read
+// that failed.
 int seal_file(const std::string& path, FileSeal& seal);
 
 }  // namespace zeb::rio

@@ -23,6 +23,9 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/platform/layer_lock.h"
+#include "runtime/platform/staged_files.h"
+
 namespace zeb::rio {
 
 namespace {
@@ -96,73 +99,11 @@ bool lock_held_for_end = false;      // an interruption holds the lock until the
 
 bool exit_success = false;  // end_process(0) was called: the pending staged files are committed
 
-// The staged files, in a fixed table that the end of a run can read without the lock and without
-// allocating (an interruption whose wait for the lock ran out, a crash). Each slot holds its temporary's name
-// as a C string, which changes only under the lock and between two steps of the slot's sequence number (odd
-// while it changes, the file on disk created or removed inside that window): a reader without the lock copies
-// the name and keeps the copy only when the number was even and the same before and after. The path the
-// program names and the file that the temporary becomes (a symbolic link's target) are read under the lock
-// only.
-constexpr int kMaxStaged = 128;
-struct StagedTemp {
-    std::atomic<uint32_t> seq{0};
-    char temp[PATH_MAX] = {};  // "" when the slot is free
-};
-StagedTemp staged_temps[kMaxStaged];
-struct StagedFile {
-    std::string path;    // as the program names it
-    std::string target;  // where the temporary goes: PATH, or the file its symbolic links lead to
-    std::string temp;    // TARGET.part
-    uint64_t order = 0;  // staging order: the files are committed in it
-};
-std::array<StagedFile, kMaxStaged>& staged_files() {
-    static auto* table = new std::array<StagedFile, kMaxStaged>;
-    return *table;
-}
-uint64_t staged_count = 0;  // stagings so far, under the lock
-// Set by an end that removes the temporaries without the lock: no temporary is created after it.
-std::atomic<bool> staging_closed{false};
-
-std::vector<std::string>& consumed_inputs() {
-    static auto* table = new std::vector<std::string>;
-    return *table;
-}
-
 // The end hooks: a fixed table, so that a signal handler can run them.
 constexpr int kMaxEndHooks = 8;
 void (*end_hooks[kMaxEndHooks])() = {};
 int end_hook_count = 0;
 volatile sig_atomic_t end_hooks_run = 0;
-
-std::recursive_timed_mutex& io_lock() {
-    static auto* m = new std::recursive_timed_mutex;
-    return *m;
-}
-// An interruption waiting for the lock: a thread that does not hold the lock already stops at its next
-// call of the layer for good (the process is about to end), so that the interruption takes the lock at the
-// first release, not after a run of calls that would each take it again first.
-std::atomic<bool> interrupt_pending{false};
-thread_local int held_depth = 0;  // this thread's holds of the lock
-
-void take_lock() {
-    if (held_depth == 0 && interrupt_pending.load())
-        for (;;) ::pause();
-    io_lock().lock();
-    ++held_depth;
-}
-
-void give_lock() {
-    --held_depth;
-    io_lock().unlock();
-}
-
-class Guard {
-public:
-    explicit Guard(std::recursive_timed_mutex&) { take_lock(); }
-    ~Guard() { give_lock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-};
 
 Unit* find(int lu) {
     if (!initialised) initialise();
@@ -499,155 +440,6 @@ void close_quietly() {
     discard_all_staged();
 }
 
-// Copies the file FROM into the descriptor TO; 0 or the errno of the failure.
-int copy_into(const std::string& from, int to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno;
-    std::vector<char> buf(kBufferBytes);
-    int status = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) status = errno;
-        if (n <= 0) break;
-        iovec iov{buf.data(), static_cast<std::size_t>(n)};
-        if ((status = write_all(to, &iov, 1)) != 0) break;
-    }
-    ::close(in);
-    return status;
-}
-
-// The slot of PATH's pending temporary, or -1; under the lock.
-int find_staged(const std::string& path) {
-    const auto& table = staged_files();
-    for (int i = 0; i < kMaxStaged; ++i)
-        if (!table[i].temp.empty() && table[i].path == path) return i;
-    return -1;
-}
-
-// A slot's name changes between these two steps, its sequence number odd in between.
-void begin_change(StagedTemp& s) {
-    s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_release);  // the name's stores stay after the odd number
-}
-void end_change(StagedTemp& s) { s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
-
-void set_temp(StagedTemp& s, std::string_view name) {
-    for (std::size_t k = 0; k < name.size(); ++k)
-        std::atomic_ref<char>(s.temp[k]).store(name[k], std::memory_order_relaxed);
-    std::atomic_ref<char>(s.temp[name.size()]).store('\0', std::memory_order_relaxed);
-}
-
-// Copies the name of slot S into OUT (PATH_MAX bytes) without the lock: false when the slot is free, or
-// still changing after a short wait (its change creates or removes the file on disk).
-bool read_temp(StagedTemp& s, char* out) {
-    constexpr int kWaits = 100;
-    constexpr timespec kWait{0, 1000000};
-    for (int wait = 0; wait < kWaits; ++wait) {
-        const uint32_t before = s.seq.load(std::memory_order_seq_cst);
-        if (before % 2 == 0) {
-            std::size_t k = 0;
-            for (; k + 1 < PATH_MAX; ++k)
-                if ((out[k] = std::atomic_ref<char>(s.temp[k]).load(std::memory_order_relaxed)) == '\0') break;
-            out[k] = '\0';
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (s.seq.load(std::memory_order_relaxed) == before) return out[0] != '\0';
-        }
-        ::nanosleep(&kWait, nullptr);
-    }
-    return false;
-}
-
-// Removes the pending temporaries with the table read without the lock.
-void remove_temps() {
-    char name[PATH_MAX];
-    for (StagedTemp& s : staged_temps)
-        if (read_temp(s, name)) ::unlink(name);
-}
-
-// The end of a process whose other threads may be changing the table (the lock was not taken): the pending
-// temporaries removed, and none created after it.
-void remove_temps_at_end() {
-    staging_closed.store(true, std::memory_order_seq_cst);
-    remove_temps();
-}
-
-// The file that PATH's symbolic links lead to (PATH when it is none), so that a staged file replaces the link's
-// target, not the link; "" with errno ELOOP for links that lead round in a circle.
-std::string link_target(const std::string& path) {
-    constexpr int kMaxLinks = 40;
-    std::string at = path;
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        char to[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), to, sizeof to - 1);
-        if (n <= 0) return at;
-        std::string next(to, static_cast<std::size_t>(n));
-        const auto slash = at.rfind('/');
-        if (next.front() != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
-        at = std::move(next);
-    }
-    errno = ELOOP;
-    return {};
-}
-
-// The folder of NAME.
-std::string folder_of(const std::string& name) {
-    const auto slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// The bytes of the file NAME (FOLDER: the entries of the folder NAME) sent to the disk; 0 or the errno. A
-// file system that cannot sync (EINVAL) has nothing more to do.
-int sync_to_disk(const std::string& name, bool folder) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0) return errno;
-    int status = (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0 ? 0 : errno;
-    if (status == EINVAL) status = 0;
-    ::close(fd);
-    return status;
-}
-
-// Creates the temporary TEMP of TARGET, a copy of TARGET when COPY is set and it exists; 0 or the errno.
-int make_temp(const std::string& temp, const std::string& target, bool copy) {
-    ::unlink(temp.c_str());  // a temporary left by a run that was killed
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return errno == ELOOP ? EEXIST : errno;  // a link at the temporary's name is in the way
-    int status = 0;
-    if (copy && ::access(target.c_str(), F_OK) == 0) status = copy_into(target, fd);
-    if (::close(fd) != 0 && status == 0) status = errno;
-    if (status != 0) ::unlink(temp.c_str());
-    return status;
-}
-
-// Slot I's temporary becomes its file: sent to the disk, renamed, and (FOLDER) the rename sent to the disk,
-// so that a power cut leaves the old file or the whole new one. 0 or the errno; the slot is freed either way.
-int commit_slot(int i, bool folder) {
-    StagedFile& f = staged_files()[i];
-    StagedTemp& s = staged_temps[i];
-    int status = sync_to_disk(f.temp, false);
-    begin_change(s);
-    if (status == 0 && ::rename(f.temp.c_str(), f.target.c_str()) != 0) status = errno;
-    if (status != 0) ::unlink(f.temp.c_str());
-    set_temp(s, "");
-    end_change(s);
-    if (status == 0 && folder) status = sync_to_disk(folder_of(f.target), true);
-    f = StagedFile{};
-    return status;
-}
-
-// Slot I's temporary removed, the file left as it was.
-void discard_slot(int i) {
-    StagedTemp& s = staged_temps[i];
-    begin_change(s);
-    ::unlink(staged_files()[i].temp.c_str());
-    set_temp(s, "");
-    end_change(s);
-    staged_files()[i] = StagedFile{};
-}
-
 // Every byte of TEXT on descriptor FD with plain system calls; false on failure.
 bool write_raw(int fd, const char* text, std::size_t n) {
     while (n > 0) {
@@ -663,7 +455,7 @@ bool write_raw(int fd, const char* text, std::size_t n) {
 }  // namespace
 
 void initialise() {
-    Guard g(io_lock());
+    Guard g;
     if (initialised) return;
     initialised = true;
     add_standard(kStderrUnit, STDERR_FILENO, "/dev/stderr");
@@ -686,7 +478,7 @@ std::string arg(int i) {
 }
 
 int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
-    Guard g(io_lock());
+    Guard g;
     initialise();
     close_unit(lu);
     int status = 0;
@@ -782,18 +574,18 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
 }
 
 bool is_open(int lu) {
-    Guard g(io_lock());
+    Guard g;
     return find(lu) != nullptr;
 }
 
 std::string unit_path(int lu) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     return u ? u->path : std::string();
 }
 
 int close_unit(int lu, bool keep) {
-    Guard g(io_lock());
+    Guard g;
     // With a write-failure handler, output that cannot be written is reported while the unit is open.
     Unit* u = find(lu);
     if (u && failure_handler && !u->standard) check_write(*u, flush_pending(*u));
@@ -810,75 +602,8 @@ int close_unit(int lu, bool keep) {
     return status;
 }
 
-std::string stage_file(const std::string& path, bool copy) {
-    Guard g(io_lock());
-    auto& table = staged_files();
-    if (const int i = find_staged(path); i >= 0) return table[i].temp;
-    const std::string target = link_target(path);
-    if (target.empty()) return {};
-    const std::string temp = target + ".part";
-    if (temp.size() >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return {};
-    }
-    int i = 0;
-    while (i < kMaxStaged && !table[i].temp.empty()) ++i;
-    if (i == kMaxStaged) {
-        errno = EMFILE;
-        return {};
-    }
-    StagedTemp& s = staged_temps[i];
-    begin_change(s);
-    set_temp(s, temp);
-    // An end that removes the temporaries without the lock has begun: the process is about to end.
-    if (staging_closed.load(std::memory_order_seq_cst))
-        for (;;) ::pause();
-    const int status = make_temp(temp, target, copy);
-    if (status == 0)
-        table[i] = {path, target, temp, ++staged_count};
-    else
-        set_temp(s, "");
-    end_change(s);
-    if (status != 0) {
-        errno = status;
-        return {};
-    }
-    return temp;
-}
-
-std::string temporary_of(const std::string& path) {
-    Guard g(io_lock());
-    if (const int i = find_staged(path); i >= 0) return staged_files()[i].temp;
-    const std::string target = link_target(path);
-    return target.empty() ? path + ".part" : target + ".part";
-}
-
-int commit_staged(const std::string& path) {
-    Guard g(io_lock());
-    const int i = find_staged(path);
-    return i < 0 ? 0 : commit_slot(i, true);
-}
-
-void discard_staged(const std::string& path) {
-    Guard g(io_lock());
-    if (const int i = find_staged(path); i >= 0) discard_slot(i);
-}
-
-void discard_all_staged() {
-    // No lock and no allocation: called from the crash handler too. The table is cleared by the process end.
-    remove_temps();
-}
-
-void remove_at_success(const std::string& path) {
-    Guard g(io_lock());
-    consumed_inputs().push_back(path);
-}
-
-Hold::Hold() { take_lock(); }
-Hold::~Hold() { give_lock(); }
-
 void close_all() {
-    Guard g(io_lock());
+    Guard g;
     if (ending) return;
     // Standard output first, so that the order on a shared log stays as written.
     flush_standard_output();
@@ -896,37 +621,14 @@ void close_all() {
         }
     }
     initialised = false;  // a later transfer on 0, 5 or 6 finds the standard streams connected again
-    // The staged files become their files at a successful end, every one of them under this one hold, in the
-    // order they were staged; each folder's renames are sent to the disk once, after the last of them.
-    auto& table = staged_files();
-    if (exit_success && failure == 0) {
-        std::vector<std::string> folders;
-        for (;;) {
-            int next = -1;
-            for (int i = 0; i < kMaxStaged; ++i)
-                if (!table[i].temp.empty() && (next < 0 || table[i].order < table[next].order)) next = i;
-            if (next < 0) break;
-            const std::string path = table[next].path, folder = folder_of(table[next].target);
-            if (const int status = commit_slot(next, false); status != 0) {
-                failure = status;
-                failed_path = path;
-                failed_lu = -1;
-                break;
-            }
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-        }
-        for (const std::string& folder : folders)
-            if (const int status = sync_to_disk(folder, true); status != 0 && failure == 0) {
-                failure = status;
-                failed_path = folder;
-                failed_lu = -1;
-            }
-    }
-    for (int i = 0; i < kMaxStaged; ++i)
-        if (!table[i].temp.empty()) discard_slot(i);
+    // The staged files become their files at a successful end, every one of them under this one hold.
     if (exit_success && failure == 0)
-        for (const std::string& path : consumed_inputs()) ::unlink(path.c_str());
-    consumed_inputs().clear();
+        if (const CommitFailure f = commit_all_staged(true); f.status != 0) {
+            failure = f.status;
+            failed_path = f.path;
+            failed_lu = -1;
+        }
+    discard_pending_staged();
     if (failure != 0) {  // output that never reached its file is a failed run, not a quiet success
         ending = true;
         write_stderr(program_name() + ": unit " + std::to_string(failed_lu) + " (file " + failed_path +
@@ -937,14 +639,33 @@ void close_all() {
     run_end_hooks();
 }
 
+CommitFailure commit_at_successful_end() {
+    Guard g;
+    // The staged units still open are complete: their output is sent (a failure goes to the write-failure
+    // handler) and their descriptors closed, their temporaries left for the commit of the whole group.
+    std::vector<int> open;
+    for (const auto& [lu, u] : units())
+        if (u->staged) open.push_back(lu);
+    for (const int lu : open) {
+        Unit& u = *units()[lu];
+        check_write(u, flush_pending(u));
+        const std::string path = u.path;
+        if (const int status = release(lu, true); status != 0) {
+            discard_pending_staged();
+            return {status, path};
+        }
+    }
+    return commit_all_staged(true);
+}
+
 void flush_all() {
-    Guard g(io_lock());
+    Guard g;
     flush_standard_output();
     for (auto& [lu, u] : units()) check_write(*u, flush_pending(*u));
 }
 
 void on_write_failure(WriteFailureHandler handler) {
-    Guard g(io_lock());
+    Guard g;
     failure_handler = handler;
 }
 
@@ -973,12 +694,12 @@ std::string_view read_fault_text(ReadFault fault) {
 }
 
 void on_read_failure(ReadFailureHandler handler) {
-    Guard g(io_lock());
+    Guard g;
     read_handler = handler;
 }
 
 void read_failed(int lu, ReadFault fault, int err) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     // The terminal's input, and a failure met while the handler prints (the message file is read
     // too), end with the layer's own report.
@@ -992,7 +713,7 @@ void read_failed(int lu, ReadFault fault, int err) {
 }
 
 void on_process_end(void (*hook)()) {
-    Guard g(io_lock());
+    Guard g;
     for (int i = 0; i < end_hook_count; ++i)
         if (end_hooks[i] == hook) return;
     if (end_hook_count < kMaxEndHooks) end_hooks[end_hook_count++] = hook;
@@ -1005,9 +726,7 @@ void run_end_hooks() {
 }
 
 bool hold_for_end(std::chrono::milliseconds wait) {
-    interrupt_pending = true;
-    if (!io_lock().try_lock_for(wait)) return false;
-    ++held_depth;  // this thread's calls of the layer go on under its hold
+    if (!take_lock_for_end(wait)) return false;
     lock_held_for_end = true;
     ending = true;  // the last lines are written as well as can be, without reports
     return true;
@@ -1033,7 +752,7 @@ void crash_flush() {
 }
 
 void flush(int lu) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     if (!u) return;
     before_output(*u);
@@ -1041,7 +760,7 @@ void flush(int lu) {
 }
 
 void rewind(int lu) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     if (!u || u->access != Access::Sequential) return;
     check_write(*u, flush_pending(*u));
@@ -1053,7 +772,7 @@ void rewind(int lu) {
 }
 
 void write_line(int lu, std::string_view line) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_sequential(lu, Form::Formatted);
     start_writing(u);
     before_output(u);
@@ -1065,13 +784,13 @@ void write_line(int lu, std::string_view line) {
 }
 
 OutputMark output_mark(int lu) {
-    Guard g(io_lock());
+    Guard g;
     const Unit* u = find(lu);
     return u ? OutputMark{u->opening, u->lines} : OutputMark{};
 }
 
 int read_line(int lu, std::string& line) {
-    Guard g(io_lock());
+    Guard g;
     line.clear();
     Unit& u = need_sequential(lu, Form::Formatted);
     start_reading(u);
@@ -1099,7 +818,7 @@ int read_line(int lu, std::string& line) {
 void write_record(int lu, std::span<const std::byte> data) { write_record(lu, data, kMaxSubrecordBytes); }
 
 void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecord) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_sequential(lu, Form::Unformatted);
     if (max_subrecord == 0 || max_subrecord > kMaxSubrecordBytes) max_subrecord = kMaxSubrecordBytes;
     start_writing(u);
@@ -1121,7 +840,7 @@ void write_record(int lu, std::span<const std::byte> data, uint32_t max_subrecor
 }
 
 int read_record(int lu, std::vector<std::byte>& data) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_sequential(lu, Form::Unformatted);
     data.clear();
     const bool found = read_subrecords(u, [&](uint32_t count) {
@@ -1143,7 +862,7 @@ int read_record(int lu, std::vector<std::byte>& data) {
 int read_record(int lu, std::span<std::byte> data) { return read_record(lu, data, false); }
 
 int read_record(int lu, std::span<std::byte> data, bool exact) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_sequential(lu, Form::Unformatted);
     std::size_t filled = 0, total = 0;
     const bool found = read_subrecords(u, [&](uint32_t count) {
@@ -1161,7 +880,7 @@ int read_record(int lu, std::span<std::byte> data, bool exact) {
 }
 
 int64_t bytes_after(int lu) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     if (!u || u->standard || !u->regular) return 0;
     struct stat st;
@@ -1176,7 +895,7 @@ int write_direct(int lu, int64_t rec, std::span<const std::byte> data) {
 }
 
 int write_direct_parts(int lu, int64_t rec, std::span<const std::span<const std::byte>> parts) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
     Pieces pieces(parts);
@@ -1229,7 +948,7 @@ void read_direct(int lu, int64_t rec, std::span<std::byte> data) {
 }
 
 void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>> parts) {
-    Guard g(io_lock());
+    Guard g;
     Unit& u = need_direct(lu);
     int64_t offset = record_offset(u, rec);
     if (offset < 0) fatal(lu, "record number " + std::to_string(rec) + " is not valid");
@@ -1253,7 +972,7 @@ void read_direct_parts(int lu, int64_t rec, std::span<const std::span<std::byte>
 }
 
 int64_t record_length(int lu) {
-    Guard g(io_lock());
+    Guard g;
     Unit* u = find(lu);
     return u ? u->recl : 0;
 }
@@ -1271,7 +990,7 @@ RecordIn next_record(int lu) {
 }
 
 void stop(std::string_view text, int code) {
-    io_lock().lock();
+    lock_for_good();
     close_quietly();
     write_stderr("STOP " + std::string(text) + " statement executed\n");
     run_end_hooks();
@@ -1279,7 +998,7 @@ void stop(std::string_view text, int code) {
 }
 
 void fatal(int lu, std::string_view what) {
-    io_lock().lock();
+    lock_for_good();
     // A caller's report of a direct-access write that failed is an output failure of the file.
     if (Unit* u = find(lu); u && u->write_error != 0 && failure_handler && !ending && !handling_failure)
         report_failure(*u, u->write_error);

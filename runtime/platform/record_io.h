@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/staged_files.h"
+
 namespace zeb::rio {
 
 static_assert(std::endian::native == std::endian::little, "every file of the system is little-endian");
@@ -71,43 +73,13 @@ int close_unit(int lu, bool keep = true);
 // pending become their files when the process ends with code 0 (end_process), and are removed otherwise.
 void close_all();
 
-// ---- Staged files ----
-// A file that another program takes as a result (an exchange file) is never readable under its name
-// before the run that writes it has finished it: its bytes go to a temporary in the same folder, its path
-// followed by ".part", renamed to the path when the file is complete (its unit closed successfully, or the
-// program ending with code 0). Every other end (a refusal, a failed write, an interruption, a crash)
-// removes the temporaries, so that a run that stops leaves the files as they were before it, or none
-// where it had deleted them; a run killed outright (SIGKILL) leaves at most a ".part" file, which no
-// program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
-// after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
-// the path stays: the temporary is made beside the file the link leads to, and replaces that file.
-//
-// The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
-// (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
-std::string stage_file(const std::string& path, bool copy);
-// The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
-std::string temporary_of(const std::string& path);
-// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending
-// it to the disk, the rename, or sending the rename to the disk).
-int commit_staged(const std::string& path);
-// The temporary of PATH is removed, the file at PATH left as it was.
-void discard_staged(const std::string& path);
-// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler and
-// without the layer's lock.
-void discard_all_staged();
-// An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
-// with code 0, after the staged files are committed, and left as it is by any other end.
-void remove_at_success(const std::string& path);
-// Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
-// by an interruption that takes the lock either all committed or none. (An interruption that cannot take it
-// in time removes the temporaries still pending, which a commit under way may have left partly done.)
-class Hold {
-public:
-    Hold();
-    ~Hold();
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-};
+// Staged files: see staged_files.h.
+
+// The commit of a run that ends with 0, made by the program while it can still report (before end_process):
+// every staged unit still open is closed, and every staged file becomes its file with the inputs it consumes
+// deleted, all or none (commit_all_staged). A failure is returned, every file then as it was before the run.
+CommitFailure commit_at_successful_end();
+
 // Sends the unit's pending output. Standard error goes out at once anyway; flush(0) also sends what
 // standard output holds, so that text written straight on standard error afterwards keeps its place.
 void flush(int lu);

@@ -258,7 +258,7 @@ void seal_made_by(exchange::SetWriter writer, const exchange::MadeBy& header, co
     for (const std::string& name : names) {
         const std::string path = path_of(name);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        if (!std::filesystem::is_regular_file(rio::bytes_of(path), ec)) continue;  // pending until the end, or in place
         rio::FileSeal seal;
         if (const int err = rio::seal_file(path, seal); err != 0) outerr(path, err);
         m.files.push_back({record_name(name), seal.size, seal.checksum});

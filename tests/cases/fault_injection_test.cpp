@@ -432,6 +432,8 @@ const UnwritableRow kUnwritableRows[] = {
      "Writing refused: Permission denied", "chain.lstef", "OUTERR 3"},
     {"pre-generation, a read-only PRESM of an earlier run", "pre", "zebsolve", "chain.presm", "", true,
      "Writing refused: Permission denied", "chain.presm", "OUTERR 3"},
+    {"zebvorlink, a read-only record of the case", "pre", "zebvorlink", "chain/chain.madeby", "", true,
+     "Writing refused: Permission denied", "chain/chain.madeby", "OUTERR 3"},
     {"post-generation, a read-only job folder", "post", "zebsolve", "chain", "", true,
      "A file cannot be deleted: Permission denied", "chain/chain.pat", "OUTERR 5"},
     {"zebvorlink, a folder at MATBX's temporary", "pre", "zebvorlink", "", "chain/chain.matbx.part", false,

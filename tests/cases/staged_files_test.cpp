@@ -41,13 +41,15 @@ public:
     }
     zebtest::ChildResult solver(const std::vector<std::string>& env = {}) const { return run("bin/zebsolve", env); }
     zebtest::ChildResult vorlink(const std::vector<std::string>& env = {}) const { return run("bin/zebvorlink", env); }
-    zebtest::ChildResult zeblg() const { return run("bin/zeblg", {}); }
+    zebtest::ChildResult zeblg(const std::vector<std::string>& env = {}) const { return run("bin/zeblg", env); }
     // The structural package: a structure held still under the waves, the sphere moving along z in the
     // radiation case.
-    void structure() const {
+    // MOTION: the structure moving along z by MOTION under a wave of 1 Pa too (PRESM then rewritten by the
+    // post-generation).
+    void structure(const std::string& motion = "0") const {
         const zebtest::ChildResult r =
             zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
-                                                 "1.0e-6", "0", "0", "45", "90", "135", "180"});
+                                                 "1.0e-6", motion, "0", "45", "90", "135", "180"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     }
     // The command file with GENERATI MODE and the frequency FREQUENCY (empty: the example's).
@@ -58,11 +60,11 @@ public:
         zebtest::write_file("chain.zeb", text);
     }
     // The whole chain up to the displacements: what a post-generation run reads.
-    void up_to_post() const {
+    void up_to_post(const std::string& motion = "0") const {
         commands("PRE-VOR");
         ASSERT_EQ(solver().exit_code, 0);
         ASSERT_EQ(vorlink().exit_code, 0);
-        structure();
+        structure(motion);
         commands("POST-VOR");
     }
 
@@ -390,11 +392,10 @@ struct Interpolation {
 };
 
 // A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
-// the bound files of MATRICES REMOVAL) or replaced those it rewrites (POST-VOR's PRESM): a SIGTERM that
-// comes during that end is let go, and the files are those of a run that was not disturbed, with exit 0 (not
-// 143 with its outputs complete and its inputs gone). A SIGTERM that comes before it ends the run with 143
-// and every file as it was, VECALP of the frequency run included, and the same program run again ends as the
-// undisturbed run does.
+// the bound files of MATRICES REMOVAL, put aside by a rename until the whole group is in) or replaced those it
+// rewrites (POST-VOR's PRESM): a SIGTERM that comes during that end is let go, and the files are those of a run
+// that was not disturbed, with exit 0. A SIGTERM that comes before it ends the run with 143 and every file as it
+// was, VECALP of the frequency run included, and the same program run again ends as the undisturbed run does.
 TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEndsWithZero) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     enum class Setup { zebap, frequency, meridian_frequency, vorlink, post };
@@ -409,12 +410,13 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
     };
     const Row rows[] = {
         {"zebap, assembly into MATBZ", Setup::zebap, "case.matbz", 5, "term", 143},
-        {"zebap, deleting MATB", Setup::zebap, "case.matb$", 1, "term-at-delete", 0},
+        {"zebap, MATB put aside to be deleted", Setup::zebap, "case.matb$", 1, "term-at-rename", 0},
         {"frequency run, after it read VECALP", Setup::frequency, "case.lst", 1, kAtTheSolution, 143},
-        {"frequency run, deleting VECALP", Setup::frequency, "case.vecalp$", 1, "term-at-delete", 0},
+        {"frequency run, VECALP put aside to be deleted", Setup::frequency, "case.vecalp$", 1, "term-at-rename", 0},
         {"meridian frequency run, after it read VECALP", Setup::meridian_frequency, "case.lst", 1, kAtTheSolution, 143},
-        {"meridian frequency run, deleting VECALP", Setup::meridian_frequency, "case.vecalp$", 1, "term-at-delete", 0},
-        {"zebvorlink, deleting MATB", Setup::vorlink, "chain.matb$", 1, "term-at-delete", 0},
+        {"meridian frequency run, VECALP put aside to be deleted", Setup::meridian_frequency, "case.vecalp$", 1,
+         "term-at-rename", 0},
+        {"zebvorlink, MATB put aside to be deleted", Setup::vorlink, "chain.matb$", 1, "term-at-rename", 0},
         {"post-generation, PRESM replaced", Setup::post, "chain.presm$", 1, "term-at-rename", 0},
     };
     for (const Row& row : rows) {
@@ -469,10 +471,166 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr("run interrupted"));
-        EXPECT_TRUE(files_here() == before) << differences(files_here(), before);
+        // The run's own pattern file is written in place, as its listing is.
+        const auto kept = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+            return files;
+        };
+        EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
         EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+    }
+}
+
+// A commit at a program's end that fails (the data or a folder's entries not sent to the disk, a rename refused,
+// with EIO or ENOSPC as network and quota file systems return them): a numbered message naming the file and the
+// reason, exit 1, and every file as it was before the run, PRESB and PRESM of zebvorlink, PRESM of a
+// post-generation whose structure moves or of zeblg, and zebap's three matrices included; run again, the program
+// ends as the undisturbed run does.
+TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    enum class Setup { vorlink, post, zeblg, zebap };
+    struct Row {
+        const char* what;
+        Setup setup;
+        std::string fault;  // ZEBTEST_WRITE_FAULT's TEXT:N:ACTION; "@" stands for the test's folder
+        std::string reason;
+        std::string file;  // the file or folder named
+    };
+    const std::string eio = "Input/output error", enospc = "No space left on device";
+    const Row rows[] = {
+        {"zebvorlink, PRESM's data not sent", Setup::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm"},
+        {"zebvorlink, PRESM's rename on a full quota", Setup::vorlink, "chain.presm$:1:rename-enospc", enospc,
+         "chain.presm"},
+        {"zebvorlink, the record's rename", Setup::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby"},
+        {"zebvorlink, the job folder's entries not sent", Setup::vorlink, "/chain$:1:fsync-eio", eio, "chain"},
+        {"zebvorlink, the case folder's entries on a full disk", Setup::vorlink, "@$:1:fsync-enospc", enospc, "."},
+        {"post-generation, PRESM's data on a full disk", Setup::post, "chain.presm.part:1:fdatasync-enospc", enospc,
+         "chain.presm"},
+        {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm"},
+        {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, "."},
+        {"zeblg, PRESM's data on a full disk", Setup::zeblg, "chain.presm.part:1:fdatasync-enospc", enospc,
+         "chain.presm"},
+        {"zeblg, PRESM's rename", Setup::zeblg, "chain.presm$:1:rename-eio", eio, "chain.presm"},
+        {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby"},
+        {"zebap, MATBZ's rename on a full quota", Setup::zebap, "case.matbz$:1:rename-enospc", enospc,
+         "case/case.matbz"},
+        {"zebap, the job folder's entries not sent", Setup::zebap, "/case$:1:fsync-eio", eio, "case"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
+        switch (row.setup) {
+            case Setup::vorlink:
+                chain.emplace();
+                chain->commands("PRE-VOR");
+                ASSERT_EQ(chain->solver().exit_code, 0);
+                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
+                break;
+            case Setup::post:
+                chain.emplace();
+                chain->up_to_post("1.0e-6");
+                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                break;
+            case Setup::zeblg:
+                chain.emplace();
+                chain->up_to_post();
+                run = [&](const std::vector<std::string>& env) { return chain->zeblg(env); };
+                break;
+            case Setup::zebap:
+                dir.emplace();
+                Interpolation{false}.storage(1.0);
+                // Earlier matrices, which a failed run must leave as they were.
+                ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);
+                Interpolation{false}.storage(1.0);
+                run = Interpolation::zebap;
+                break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_here();
+        std::string fault = row.fault;
+        if (fault.front() == '@') fault = fs::current_path().string() + fault.substr(1);
+        const zebtest::ChildResult r = run(
+            {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + fault});
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
+        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 6"));
+        // The run's own pattern file is written in place, as its listing is.
+        const auto kept = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+            return files;
+        };
+        EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
+        const zebtest::ChildResult again = run({});
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+    }
+}
+
+// A symbolic link at the name of a file a program writes again (an exchange file kept in another folder, a
+// listing sent elsewhere) stays a link, and the file it leads to takes the new content: the pre-generation deletes
+// the earlier set first, zebvorlink and zebap replace the coupling matrices, and a run deletes its earlier listing.
+TEST(StagedFiles, ALinkAtAFileAProgramWritesAgainStaysALink) {
+    enum class Setup { chain, zebap };
+    struct Row {
+        Setup setup;
+        const char* file;
+        const char* program;  // the run again, after the file is behind the link: "pre", "vorlink", "zebap"
+    };
+    const Row rows[] = {
+        {Setup::chain, "chain/chain.mata", "pre"},
+        {Setup::chain, "chain/chain.matb", "pre"},
+        {Setup::chain, "chain/chain.presb", "pre"},
+        {Setup::chain, "chain.presm", "pre"},
+        {Setup::chain, "chain.lst", "pre"},
+        {Setup::chain, "chain/chain.matbx", "vorlink"},
+        {Setup::chain, "chain/chain.matbz", "vorlink"},
+        {Setup::zebap, "case/case.matbx", "zebap"},
+        {Setup::zebap, "case/case.matbz", "zebap"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string program = row.program;
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        const Interpolation interpolation{false};
+        // The whole step the row runs again: the pre-generation first, then zebvorlink; or the storage run, then
+        // zebap.
+        const auto run = [&] {
+            if (row.setup == Setup::zebap) {
+                interpolation.storage(1.0);
+                return Interpolation::zebap({});
+            }
+            chain->commands("PRE-VOR");
+            zebtest::ChildResult r = chain->solver();
+            if (r.exit_code == 0 && program == "vorlink") r = chain->vorlink();
+            return r;
+        };
+        if (row.setup == Setup::chain)
+            chain.emplace();
+        else
+            dir.emplace();
+        ASSERT_EQ(run().exit_code, 0);
+        const std::string made = zebtest::read_file(row.file);
+        fs::create_directory("store");
+        const std::string kept = "store/" + fs::path(row.file).filename().string();
+        fs::rename(row.file, kept);
+        fs::create_symlink(fs::absolute(kept), row.file);
+        zebtest::write_file(kept, "a file of an earlier run\n");
+
+        const zebtest::ChildResult r = run();
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(fs::is_symlink(row.file));
+        const std::string now = zebtest::read_file(kept);
+        if (std::string(row.file).ends_with(".lst"))
+            EXPECT_THAT(now, HasSubstr("start of job CHAIN"));
+        else
+            EXPECT_TRUE(now == made) << "the file the link leads to holds the new file";
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            EXPECT_TRUE(e.path().extension() != ".part" && e.path().extension() != ".prev") << e.path();
     }
 }
 

@@ -7,8 +7,11 @@
 // such a file, or renaming to or from one, instead (the call then made): the end of a run that commits
 // its files and deletes its inputs. A TEXT ending in '$' names the end of the path ("case.matb$" is not
 // MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the N-th one is never made: the
-// process gets a SIGKILL there (a kill in the microseconds between two renames, held open). The test of
-// what an interrupted or failing writer leaves runs each writer with it at each stage.
+// process gets a SIGKILL there (a kill in the microseconds between two renames, held open). A failing call of
+// the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds TEXT,
+// "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
+// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
+// interrupted or failing writer leaves runs each writer with it at each stage.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,10 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
-enum class Event { write, remove, rename };
+enum class Event { write, remove, rename, data_sync, folder_sync, failed_rename };
 
 struct Fault {
     bool set = false;
@@ -35,6 +39,7 @@ struct Fault {
     Event event = Event::write;
     std::string holding;  // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
+    int error = 0;        // the error of a failing fdatasync, fsync or rename
 };
 
 const Fault& fault() {
@@ -57,6 +62,13 @@ const Fault& fault() {
         r.event = action == "term-at-delete"   ? Event::remove
                   : action == "term-at-rename" ? Event::rename
                                                : Event::write;
+        for (const auto& [call, event] :
+             {std::pair{"fdatasync-", Event::data_sync}, std::pair{"fsync-", Event::folder_sync},
+              std::pair{"rename-", Event::failed_rename}})
+            if (action.rfind(call, 0) == 0) {
+                r.event = event;
+                r.error = action.ends_with("enospc") ? ENOSPC : EIO;
+            }
         r.set = true;
         return r;
     }();
@@ -119,6 +131,20 @@ bool hit(int fd, const iovec* iov, int pieces) {
         interrupt();
         return false;
     }
+    return true;
+}
+
+// Whether this call on descriptor FD is the one that fails (with the fault's error in errno).
+bool fails_on(Event event, int fd) {
+    const Fault& f = fault();
+    if (!f.set || f.event != event) return false;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    if (!counted(event, path)) return false;
+    errno = f.error;
     return true;
 }
 
@@ -191,7 +217,20 @@ int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     rename_onto(to);
     if (counted(Event::rename, from, to)) interrupt();
+    if (counted(Event::failed_rename, to)) return errno = fault().error, -1;
     return real(from, to);
+}
+
+int fdatasync(int fd) {
+    static auto real = next<int (*)(int)>("fdatasync");
+    if (fails_on(Event::data_sync, fd)) return -1;
+    return real(fd);
+}
+
+int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    if (fails_on(Event::folder_sync, fd)) return -1;
+    return real(fd);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {

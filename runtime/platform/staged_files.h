@@ -1,0 +1,75 @@
+// Staged files, the part of the record-oriented file layer (record_io.h) that keeps a run's results from
+// showing under their names before the run has finished them.
+//
+// A file that another program takes as a result (an exchange file) is never readable under its name
+// before the run that writes it has finished it: its bytes go to a temporary in the same folder, its path
+// followed by ".part", renamed to the path when the file is complete (its unit closed successfully, or the
+// program ending with code 0). Every other end (a refusal, a failed write, an interruption, a crash)
+// removes the temporaries, so that a run that stops leaves the files as they were before it, or none
+// where it had deleted them; a run killed outright (SIGKILL) leaves at most a ".part" file, which no
+// program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
+// after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
+// the path stays: the temporary is made beside the file the link leads to, and replaces that file.
+// The files still pending at a successful end are put in place as one group, all or none: while it is put in
+// place, the earlier file of each keeps a second name, its path followed by ".prev", which goes when the whole
+// group is in (a run killed outright in those moments can leave it; the next commit of that file replaces it).
+#pragma once
+
+#include <string>
+
+namespace zeb::rio {
+
+// The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
+// (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
+std::string stage_file(const std::string& path, bool copy);
+// The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
+// "" with errno ELOOP for links that lead round in a circle.
+std::string linked_file(const std::string& path);
+// The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
+std::string temporary_of(const std::string& path);
+// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending
+// it to the disk, the rename, or sending the rename to the disk).
+int commit_staged(const std::string& path);
+// The temporary of PATH is removed, the file at PATH left as it was.
+void discard_staged(const std::string& path);
+// Every pending temporary removed (the end of a run that did not succeed); safe in a signal handler and
+// without the layer's lock.
+void discard_all_staged();
+// An input that a successful run consumes (a bound file the command asks to remove): deleted at the end
+// with code 0, after the staged files are committed, and left as it is by any other end.
+void remove_at_success(const std::string& path);
+// Holds the layer's lock for the life of the object: a group of files committed under one hold is seen
+// by an interruption that takes the lock either all committed or none. (An interruption that cannot take it
+// in time removes the temporaries still pending, which a commit under way may have left partly done.)
+class Hold {
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
+
+// From now on until the commit at the end, a staged file closed complete is not renamed at once: it waits for the
+// commit of the whole group at the successful end, after the files staged before it that are still open, in the order
+// of the closings (a run whose outputs replace its inputs, which must stay as they were until all are in).
+void keep_commits_for_the_end();
+// Where the bytes of PATH are now: its pending temporary, or PATH itself.
+std::string bytes_of(const std::string& path);
+
+// The commit at a successful end, all or nothing: every pending file becomes its file (in the order staged, or
+// completed: keep_commits_for_the_end) and, with REMOVE_CONSUMED, the inputs given to remove_at_success are deleted,
+// each folder's entries then sent to the disk. A failure at any step (sending a temporary or a folder to the disk,
+// keeping an earlier file, a rename) puts every file back as it was before the commit and is returned, with the path it
+// concerns (a file or a folder); the pending temporaries are then gone.
+struct CommitFailure {
+    int status = 0;
+    std::string path;
+};
+CommitFailure commit_all_staged(bool remove_consumed);
+// Every pending temporary removed under the lock, the inputs to remove forgotten.
+void discard_pending_staged();
+// The end of a process whose other threads may be changing the table (the lock was not taken): the pending
+// temporaries removed, and none created after it. Safe in a signal handler.
+void remove_temps_at_end();
+
+}  // namespace zeb::rio
