@@ -315,6 +315,13 @@ std::map<std::string, std::string> files_here() {
     return files;
 }
 
+// FILES without the pattern files: a run writes its own in place, as it does its listing, so a run that stops
+// may leave it changed.
+std::map<std::string, std::string> kept(std::map<std::string, std::string> files) {
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+    return files;
+}
+
 // The names of the files that differ between two sets, for the failure message.
 std::string differences(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
     std::string text;
@@ -471,11 +478,6 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr("run interrupted"));
-        // The run's own pattern file is written in place, as its listing is.
-        const auto kept = [](std::map<std::string, std::string> files) {
-            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
-            return files;
-        };
         EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
@@ -559,11 +561,6 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
         EXPECT_THAT(r.out, HasSubstr(" File: " + row.file));
         EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 6"));
-        // The run's own pattern file is written in place, as its listing is.
-        const auto kept = [](std::map<std::string, std::string> files) {
-            std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
-            return files;
-        };
         EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
