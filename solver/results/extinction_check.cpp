@@ -49,16 +49,21 @@ constexpr int32_t kAxisSteps = 40;
 // A point of the axis is kept farther from every node than this fraction of the longest element, where the
 // elements' line rule still integrates the kernels closely.
 constexpr double kAxisClearance = 0.5;
-// Beside its surface a meridian is judged at every node off the axis drawn inward by each of kSurfaceDepths
-// of its elements' mean length, where an error at an edge or a narrow end leaves its field, which the axis is
-// too far to see (on a coarse meridian even an element's length is too far: the nearer depths see it, and the
-// line rule of the elements still integrates the kernels there). The rings through such a point take about kRingPoints
-// azimuthal points on the widest ring (fewer in proportion on narrower ones): the field stage's count, a few per
+// Beside its surface a meridian is judged at nodes off the axis drawn inward along their elements' mean
+// normal, where an error at an edge or a narrow end leaves its field, which the axis is too far to see: by
+// each of kSurfaceDepths of the body's size (its length or diameter, the larger), but not nearer than
+// kNearestDepth of the elements' mean length, where the elements' line rule still integrates the kernels.
+// Every node at an edge (its elements' normals kEdgeAngle apart or more) is taken, and of the others every
+// so many that at most kSurfaceNodes are. The rings through such a point take about kRingPoints azimuthal
+// points on the widest ring (fewer in proportion on narrower ones): the field stage's count, a few per
 // wavelength, does not integrate a kernel that close.
-constexpr double kSurfaceDepths[] = {0.25, 0.5, 1.0};
+constexpr double kSurfaceDepths[] = {0.02, 0.05};
+constexpr double kNearestDepth = 0.25;
+constexpr double kEdgeAngle = 30.0;
+constexpr int32_t kSurfaceNodes = 60;
 constexpr double kRingPoints = 200.0;
-// The line points of each generating line there, at least: fewer do not integrate a kernel a quarter of the
-// element's length from it.
+// The line points of each generating line there, at least: fewer do not integrate a kernel kNearestDepth of
+// the element's length from it.
 constexpr int32_t kLinePoints = 16;
 // The mean of an oblique wave round such a ring, by the trapezoidal rule: exact to rounding while the ring's
 // circumference is below about a third of this count in wavelengths.
@@ -124,8 +129,8 @@ std::vector<Point> axis_points() {
             nearest = std::min(nearest, std::hypot(double(xyzpt1.xyz(1, i)), double(xyzpt1.xyz(3, i)) - zp));
         if (nearest > kAxisClearance * longest) points.push_back({0.0, 0.0, zp});
     }
-    // Beside the surface: every node off the axis drawn inward along the mean normal of its elements' chords
-    // by each of kSurfaceDepths of their mean length, kept where it falls inside.
+    // Beside the surface: nodes off the axis drawn inward along the mean normal of their elements' chords
+    // (kSurfaceDepths), kept where they fall inside.
     std::vector<double> nr(static_cast<std::size_t>(zebct3.n + 1)), nz(nr.size()), len(nr.size()), cnt(nr.size());
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
         const int32_t nnod = element_nodes(elemen.ityp(iel));
@@ -142,12 +147,24 @@ std::vector<Point> axis_points() {
             cnt[i] += 1.0;
         }
     }
+    double rmax = 0.0;
+    int32_t off_axis = 0;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        rmax = std::max(rmax, double(xyzpt1.xyz(1, i)));
+        if (xyzpt1.xyz(1, i) > 0.0f) ++off_axis;
+    }
+    const double size = std::max(zmax - zmin, 2.0 * rmax);
+    const double edge = 2.0 * std::cos(kEdgeAngle * zebct1.pi / 360.0);
+    const int32_t stride = std::max(1, (off_axis + kSurfaceNodes - 1) / kSurfaceNodes);
+    int32_t seen = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
         const auto u = static_cast<std::size_t>(i);
         const double r = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i), a = std::hypot(nr[u], nz[u]);
         if (cnt[u] == 0.0 || a <= 0.0 || r <= 0.0) continue;
+        const bool at_edge = cnt[u] >= 2.0 && a < edge * cnt[u] / 2.0;
+        if (seen++ % stride != 0 && !at_edge) continue;
         for (const double depth : kSurfaceDepths) {
-            const double step = depth * len[u] / cnt[u] / a;
+            const double step = std::max(depth * size, kNearestDepth * len[u] / cnt[u]) / a;
             for (const double s : {1.0, -1.0}) {
                 const double rp = r + s * step * nr[u], zp = z + s * step * nz[u];
                 if (rp > 0.0 && inside(rp, zp)) {
