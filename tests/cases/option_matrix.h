@@ -162,6 +162,9 @@ inline const std::vector<Word>& words() {
 //   series20     with SOLVING NULLFIEL on a meridian, FOURIER 2 0 (MAXDEGRE 8): a series too short for a wave
 //   prolate      the body stretched to twice its length along the axis z (a 2:1 prolate spheroid, no exact
 //                solution: refusals only), ka 1.25, FOURIER 8 0 with MAXDEGRE 8
+//   cylinder     (meridian only) the body a finite cylinder of radius 1 and length 2.4, its meridian of 3
+//                generating lines on each end and 6 on the side (no exact solution: refusals only), ka 1.25,
+//                FOURIER 20 0 with MAXDEGRE 20
 //   lowka        ka = 0.5
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
@@ -169,7 +172,7 @@ const std::set<std::string> kModifiers = {
     "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
     "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
     "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
-    "lowka",        "xwave",       "series20",        "prolate"};
+    "lowka",        "xwave",       "series20",        "prolate",     "cylinder"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -317,6 +320,22 @@ inline Model disc_meridian() {
     return m;
 }
 
+// The meridian of a finite cylinder of radius A and length L centred on the origin, from its upper end's
+// centre to its lower one's: 3 generating lines on each end and 6 on the side, their nodes evenly spaced.
+inline zebtest::Meridian cylinder_meridian(double a, double l) {
+    zebtest::Meridian m;
+    const auto add = [&m](double r, double z) {
+        m.r.push_back(static_cast<float>(r));
+        m.z.push_back(static_cast<float>(z));
+    };
+    constexpr int kEnd = 3, kSide = 6;
+    for (int i = 0; i < 2 * kEnd; ++i) add(a * i / (2 * kEnd), l / 2);
+    for (int i = 0; i < 2 * kSide; ++i) add(a, l / 2 - l * i / (2 * kSide));
+    for (int i = 0; i <= 2 * kEnd; ++i) add(a * (2 * kEnd - i) / (2 * kEnd), -l / 2);
+    m.ne = 2 * kEnd + kSide;
+    return m;
+}
+
 inline Model model_of(const Options& o) {
     if (o.piston()) {
         if (o.axisymmetric()) return disc_meridian();
@@ -335,12 +354,14 @@ inline Model model_of(const Options& o) {
     }
     Model m;
     if (o.axisymmetric()) {
-        // The meridian of 8 generating lines; under a load plane (XOY, across the axis) its upper half.
-        zebtest::Meridian meridian = zebtest::sphere_meridian(8, kRadius);
+        // The meridian of 8 generating lines (or the cylinder's 12); under a load plane (XOY, across the axis)
+        // its upper half.
+        zebtest::Meridian meridian =
+            o.has("cylinder") ? cylinder_meridian(kRadius, 2.4 * kRadius) : zebtest::sphere_meridian(8, kRadius);
         if (o.has("prolate"))
             for (float& z : meridian.z) z *= 2.0f;
         const bool half = o.load_plane() && !o.has("uncut");
-        const int elements = half ? 4 : 8;
+        const int elements = half ? meridian.ne / 2 : meridian.ne;
         std::ostringstream s;
         s.precision(10);
         s << (o.oblique() ? "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(o.harmonic()) + "\n" : "PROBLEM\nAXI\n")
@@ -510,7 +531,8 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : o.has("prolate") ? 1.25 : kKa, kRadius);
+    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : o.has("prolate") || o.has("cylinder") ? 1.25 : kKa,
+               kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
 }
@@ -523,6 +545,7 @@ inline int fourier_p(const Options& o) {
            : o.has("series00") ? 0
            : o.has("series20") ? 2
            : o.has("prolate")  ? 8
+           : o.has("cylinder") ? 20
            : o.axisymmetric()  ? 8
                                : 6;
 }

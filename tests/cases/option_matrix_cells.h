@@ -136,6 +136,11 @@ inline const std::vector<Cell>& quick_cells() {
         // values leave on the axis inside the body refuses it (SOLCN 20).
         {"axi nullfourier memory wave surface prolate", refused("SOLCN", 20)},
         {"3d nullfourier memory wave surface axialwave prolate fine", refused("SOLCN", 20)},
+        // On a finite cylinder at ka 1.25 the null field's FOURIER 20 0 and the coupled series 8 0 are 3 % to 4 %
+        // off at its edges, where the axis is too far to see the field that the surface values leave: the points
+        // beside the surface see it (SOLCN 20).
+        {"axi nullfourier memory wave surface cylinder", refused("SOLCN", 20)},
+        {"axi coupling memory wave surface series cylinder", refused("SOLCN", 20)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
