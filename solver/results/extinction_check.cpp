@@ -56,7 +56,9 @@ constexpr double kAxisClearance = 0.5;
 // Every node at an edge (its elements' normals kEdgeAngle apart or more) is taken, and of the others every
 // so many that at most kSurfaceNodes are. The rings through such a point take about kRingPoints azimuthal
 // points on the widest ring (fewer in proportion on narrower ones): the field stage's count, a few per
-// wavelength, does not integrate a kernel that close.
+// wavelength, does not integrate a kernel that close. A three-dimensional body is judged so at its edges
+// only (its elements' normals beside the node that far apart), with the elements' finest grids: beside a
+// smooth but coarse mesh the field holds the elements' own error, which the centre does not see.
 constexpr double kSurfaceDepths[] = {0.02, 0.05};
 constexpr double kNearestDepth = 0.25;
 constexpr double kEdgeAngle = 30.0;
@@ -88,6 +90,61 @@ double ring_wavelengths() {
 }
 
 bool meridian() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
+
+// Each node's sum of its elements' unit normals, their count and their summed size.
+struct NodeNormals {
+    std::vector<double> n[3], size, count;
+    explicit NodeNormals(int32_t nodes) {
+        const auto m = static_cast<std::size_t>(nodes + 1);
+        for (std::vector<double>& c : n) c.assign(m, 0.0);
+        size.assign(m, 0.0);
+        count.assign(m, 0.0);
+    }
+    void add(int32_t node, const double normal[3], double h) {
+        const auto i = static_cast<std::size_t>(node);
+        for (int32_t c = 0; c < 3; ++c) n[c][i] += normal[c];
+        size[i] += h;
+        count[i] += 1.0;
+    }
+};
+
+// Beside the surface, where an error at an edge or a narrow end leaves its field that points farther in
+// are too far to see: nodes drawn inward along their elements' mean normal by each of kSurfaceDepths of the
+// body's size BODY, but not nearer than kNearestDepth of the elements' mean size; every node at an edge (its
+// elements' normals about kEdgeAngle apart or more, as their mean's length shows) and of the others every so
+// many that at most kSurfaceNodes are taken (on a meridian; a three-dimensional body takes its edges only). A
+// point is kept where INSIDE holds (of the two senses of the normal, the first that does); on a meridian nodes
+// and points on the axis are left to the axis points.
+template <class Inside>
+void beside_surface(const NodeNormals& nn, double body, bool on_meridian, const Inside& inside,
+                    std::vector<Point>& points) {
+    const auto off_axis = [on_meridian](int32_t i) { return !on_meridian || xyzpt1.xyz(1, i) > 0.0f; };
+    int32_t candidates = 0;
+    for (int32_t i = 1; i <= zebct3.n; ++i)
+        if (nn.count[static_cast<std::size_t>(i)] > 0.0 && off_axis(i)) ++candidates;
+    const double edge = std::cos(kEdgeAngle * zebct1.pi / 360.0);
+    const int32_t stride = std::max(1, (candidates + kSurfaceNodes - 1) / kSurfaceNodes);
+    int32_t seen = 0;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const double cnt = nn.count[u], a = std::hypot(std::hypot(nn.n[0][u], nn.n[2][u]), nn.n[1][u]);
+        if (cnt == 0.0 || a <= 0.0 || !off_axis(i)) continue;
+        const bool at_edge = cnt >= 2.0 && a < edge * cnt;
+        if ((!on_meridian || seen++ % stride != 0) && !at_edge) continue;
+        for (const double depth : kSurfaceDepths) {
+            const double step = std::max(depth * body, kNearestDepth * nn.size[u] / cnt) / a;
+            for (const double s : {1.0, -1.0}) {
+                const Point p{xyzpt1.xyz(1, i) + s * step * nn.n[0][u], xyzpt1.xyz(2, i) + s * step * nn.n[1][u],
+                              xyzpt1.xyz(3, i) + s * step * nn.n[2][u]};
+                if (on_meridian && p.x <= 0.0) continue;
+                if (inside(p)) {
+                    points.push_back(on_meridian ? Point{p.x, 0.0, p.z} : p);
+                    break;
+                }
+            }
+        }
+    }
+}
 
 // The points of the meridian's axis inside the body (a ray from the point across the meridian's chords
 // meets it an odd number of times), and clear of the nodes (kAxisClearance); then the points beside the
@@ -129,9 +186,8 @@ std::vector<Point> axis_points() {
             nearest = std::min(nearest, std::hypot(double(xyzpt1.xyz(1, i)), double(xyzpt1.xyz(3, i)) - zp));
         if (nearest > kAxisClearance * longest) points.push_back({0.0, 0.0, zp});
     }
-    // Beside the surface: nodes off the axis drawn inward along the mean normal of their elements' chords
-    // (kSurfaceDepths), kept where they fall inside.
-    std::vector<double> nr(static_cast<std::size_t>(zebct3.n + 1)), nz(nr.size()), len(nr.size()), cnt(nr.size());
+    // Beside the surface: nodes off the axis drawn inward along the mean normal of their elements' chords.
+    NodeNormals normals(zebct3.n);
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
         const int32_t nnod = element_nodes(elemen.ityp(iel));
         int32_t node[kMaxElementNodes];
@@ -139,41 +195,14 @@ std::vector<Point> axis_points() {
         gather_element(iel, nnod, node, x, y, z);
         const double dr = double(x[nnod - 1]) - x[0], dz = double(z[nnod - 1]) - z[0], h = std::hypot(dr, dz);
         if (h <= 0.0) continue;
-        for (int32_t m = 0; m < nnod; ++m) {
-            const auto i = static_cast<std::size_t>(node[m]);
-            nr[i] += dz / h;
-            nz[i] -= dr / h;
-            len[i] += h;
-            cnt[i] += 1.0;
-        }
+        const double normal[3] = {dz / h, 0.0, -dr / h};
+        for (int32_t m = 0; m < nnod; ++m) normals.add(node[m], normal, h);
     }
     double rmax = 0.0;
-    int32_t off_axis = 0;
-    for (int32_t i = 1; i <= zebct3.n; ++i) {
-        rmax = std::max(rmax, double(xyzpt1.xyz(1, i)));
-        if (xyzpt1.xyz(1, i) > 0.0f) ++off_axis;
-    }
-    const double size = std::max(zmax - zmin, 2.0 * rmax);
-    const double edge = 2.0 * std::cos(kEdgeAngle * zebct1.pi / 360.0);
-    const int32_t stride = std::max(1, (off_axis + kSurfaceNodes - 1) / kSurfaceNodes);
-    int32_t seen = 0;
-    for (int32_t i = 1; i <= zebct3.n; ++i) {
-        const auto u = static_cast<std::size_t>(i);
-        const double r = xyzpt1.xyz(1, i), z = xyzpt1.xyz(3, i), a = std::hypot(nr[u], nz[u]);
-        if (cnt[u] == 0.0 || a <= 0.0 || r <= 0.0) continue;
-        const bool at_edge = cnt[u] >= 2.0 && a < edge * cnt[u] / 2.0;
-        if (seen++ % stride != 0 && !at_edge) continue;
-        for (const double depth : kSurfaceDepths) {
-            const double step = std::max(depth * size, kNearestDepth * len[u] / cnt[u]) / a;
-            for (const double s : {1.0, -1.0}) {
-                const double rp = r + s * step * nr[u], zp = z + s * step * nz[u];
-                if (rp > 0.0 && inside(rp, zp)) {
-                    points.push_back({rp, 0.0, zp});
-                    break;
-                }
-            }
-        }
-    }
+    for (int32_t i = 1; i <= zebct3.n; ++i) rmax = std::max(rmax, double(xyzpt1.xyz(1, i)));
+    beside_surface(
+        normals, std::max(zmax - zmin, 2.0 * rmax), true, [&inside](const Point& p) { return inside(p.x, p.z); },
+        points);
     return points;
 }
 
@@ -183,8 +212,22 @@ struct ElementGrid {
     std::vector<GridPoint> grid;
 };
 
-// The nodes drawn toward the centre of the mesh's box, kept where the elements' rule sees the whole solid
-// angle of the closed surface round them.
+// Whether the elements' rule sees the whole solid angle of the closed surface round P, within
+// kSolidAngleTolerance: a point outside a body that is not convex sees none, one too near the surface for the
+// rule sees it off.
+bool seen_inside(const std::vector<ElementGrid>& grids, const Point& p) {
+    double angle = 0.0;
+    for (const ElementGrid& e : grids) {
+        for (const GridPoint& g : e.grid) {
+            const double d[3] = {g.y[0] - p.x, g.y[1] - p.y, g.y[2] - p.z};
+            const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            angle += g.wj * (d[0] * g.n[0] + d[1] * g.n[1] + d[2] * g.n[2]) / (g.aj * r * r * r);
+        }
+    }
+    return std::abs(angle / (4.0 * zebct1.pi) - 1.0) <= kSolidAngleTolerance;
+}
+
+// The nodes drawn toward the centre of the mesh's box, kept where the elements' rule sees them inside.
 std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
     double lo[3], hi[3];
     for (int32_t c = 0; c < 3; ++c) {
@@ -203,17 +246,52 @@ std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
         for (const double f : kFractions) {
             double p[3];
             for (int32_t c = 0; c < 3; ++c) p[c] = centre[c] + f * (xyzpt1.xyz(c + 1, i) - centre[c]);
-            double angle = 0.0;
-            for (const ElementGrid& e : grids) {
-                for (const GridPoint& g : e.grid) {
-                    const double d[3] = {g.y[0] - p[0], g.y[1] - p[1], g.y[2] - p[2]};
-                    const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                    angle += g.wj * (d[0] * g.n[0] + d[1] * g.n[1] + d[2] * g.n[2]) / (g.aj * r * r * r);
-                }
-            }
-            if (std::abs(angle / (4.0 * zebct1.pi) - 1.0) <= kSolidAngleTolerance) points.push_back({p[0], p[1], p[2]});
+            if (seen_inside(grids, {p[0], p[1], p[2]})) points.push_back({p[0], p[1], p[2]});
         }
     }
+    return points;
+}
+
+// The points beside a three-dimensional body's surface, judged with the elements' finest grids FINE (each
+// element's normal beside the node and its size from them), where a kernel that near is still integrated.
+std::vector<Point> surface_points(const std::vector<ElementGrid>& fine,
+                                  const std::vector<std::vector<int32_t>>& nodes) {
+    NodeNormals normals(zebct3.n);
+    double lo[3], hi[3];
+    for (int32_t c = 0; c < 3; ++c) {
+        lo[c] = std::numeric_limits<double>::infinity();
+        hi[c] = -lo[c];
+        for (int32_t i = 1; i <= zebct3.n; ++i) {
+            lo[c] = std::min(lo[c], double(xyzpt1.xyz(c + 1, i)));
+            hi[c] = std::max(hi[c], double(xyzpt1.xyz(c + 1, i)));
+        }
+    }
+    for (std::size_t e = 0; e < fine.size(); ++e) {
+        double area = 0.0;
+        for (const GridPoint& g : fine[e].grid) area += g.wj;
+        // The element's normal at a node: at its grid point nearest the node, where the curved elements of a
+        // smooth surface agree and those that meet at an edge do not.
+        for (const int32_t node : nodes[e]) {
+            const GridPoint* nearest = nullptr;
+            double best = std::numeric_limits<double>::infinity();
+            for (const GridPoint& g : fine[e].grid) {
+                double d = 0.0;
+                for (int32_t c = 0; c < 3; ++c)
+                    d += (g.y[c] - xyzpt1.xyz(c + 1, node)) * (g.y[c] - xyzpt1.xyz(c + 1, node));
+                if (d < best) {
+                    best = d;
+                    nearest = &g;
+                }
+            }
+            if (nearest == nullptr || nearest->aj <= 0.0) continue;
+            const double n[3] = {nearest->n[0] / nearest->aj, nearest->n[1] / nearest->aj, nearest->n[2] / nearest->aj};
+            normals.add(node, n, std::sqrt(2.0 * area));
+        }
+    }
+    const double body = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    std::vector<Point> points;
+    beside_surface(
+        normals, body, false, [&fine](const Point& p) { return seen_inside(fine, p); }, points);
     return points;
 }
 
@@ -280,11 +358,12 @@ void chkext() {
         int32_t nnod;
         int32_t node[kMaxElementNodes];
         ElementLoads vn{};
-        std::vector<GridPoint> grid;
+        std::vector<GridPoint> grid, fine;  // the grid of the given order, and of the finest (three dimensions)
         float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
     };
     std::vector<Element> elements(static_cast<std::size_t>(zebct3.ne));
-    std::vector<ElementGrid> grids;
+    std::vector<ElementGrid> grids, fine;
+    std::vector<std::vector<int32_t>> nodes;
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
         Element& e = elements[static_cast<std::size_t>(iel - 1)];
         e.nnod = element_nodes(elemen.ityp(iel));
@@ -292,13 +371,28 @@ void chkext() {
         if (run.velocity) element_loads(e.nnod, e.node, e.x, e.y, e.z, e.vn);
         if (axi) continue;
         MeridianWork work;
+        gauss1.ng1 = gauss1.ng2 = kGaussMaxOrder3d;
+        field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
+        e.fine.resize(static_cast<std::size_t>(kGaussMaxOrder3d * kGaussMaxOrder3d));
+        field_loop::copy_grid(kGaussMaxOrder3d, kGaussMaxOrder3d, e.fine.data());
+        fine.push_back({e.nnod, e.fine});
+        gauss1.ng1 = ng1_given;
+        gauss1.ng2 = ng2_given;
         field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
         e.grid.resize(static_cast<std::size_t>(gauss1.ng1 * gauss1.ng2));
         field_loop::copy_grid(gauss1.ng1, gauss1.ng2, e.grid.data());
         grids.push_back({e.nnod, e.grid});
+        nodes.emplace_back(e.node, e.node + e.nnod);
     }
-    const std::vector<Point> points = axi ? axis_points() : body_points(grids);
+    std::vector<Point> points = axi ? axis_points() : body_points(grids);
+    // Points from here on are integrated with the finest grids.
+    const auto coarse = static_cast<int64_t>(points.size());
+    if (!axi) {
+        const std::vector<Point> beside = surface_points(fine, nodes);
+        points.insert(points.end(), beside.begin(), beside.end());
+    }
     grids.clear();
+    fine.clear();
 
     // The scattered field of every load case at every point, element after element.
     const int64_t np = static_cast<int64_t>(points.size());
@@ -312,9 +406,11 @@ void chkext() {
             dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
             if (axi)
                 ifaxi(p.x, p.z, work, fh, fg);
-            else
-                field_loop::near_integrals(run, e.nnod, e.grid.data(), static_cast<int32_t>(e.grid.size()), p.x, p.y,
-                                           p.z, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), fh, fg);
+            else {
+                const std::vector<GridPoint>& grid = j < coarse ? e.grid : e.fine;
+                field_loop::near_integrals(run, e.nnod, grid.data(), static_cast<int32_t>(grid.size()), p.x, p.y, p.z,
+                                           std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), fh, fg);
+            }
             for (int32_t l = 1; l <= cases; ++l) {
                 dcomplex sum{}, velocity{};
                 for (int32_t m = 1; m <= e.nnod; ++m) {
