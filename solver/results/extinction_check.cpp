@@ -227,9 +227,8 @@ bool seen_inside(const std::vector<ElementGrid>& grids, const Point& p) {
     return std::abs(angle / (4.0 * zebct1.pi) - 1.0) <= kSolidAngleTolerance;
 }
 
-// The nodes drawn toward the centre of the mesh's box, kept where the elements' rule sees them inside.
-std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
-    double lo[3], hi[3];
+// The box of the mesh's nodes: its lowest corner LO and its highest HI.
+void mesh_box(double lo[3], double hi[3]) {
     for (int32_t c = 0; c < 3; ++c) {
         lo[c] = std::numeric_limits<double>::infinity();
         hi[c] = -lo[c];
@@ -238,6 +237,12 @@ std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
             hi[c] = std::max(hi[c], double(xyzpt1.xyz(c + 1, i)));
         }
     }
+}
+
+// The nodes drawn toward the centre of the mesh's box, kept where the elements' rule sees them inside.
+std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
+    double lo[3], hi[3];
+    mesh_box(lo, hi);
     const double centre[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
     const int32_t per_node = static_cast<int32_t>(std::size(kFractions));
     const int32_t stride = std::max(1, (zebct3.n * per_node + kMaxBodyPoints - 1) / kMaxBodyPoints);
@@ -258,14 +263,7 @@ std::vector<Point> surface_points(const std::vector<ElementGrid>& fine,
                                   const std::vector<std::vector<int32_t>>& nodes) {
     NodeNormals normals(zebct3.n);
     double lo[3], hi[3];
-    for (int32_t c = 0; c < 3; ++c) {
-        lo[c] = std::numeric_limits<double>::infinity();
-        hi[c] = -lo[c];
-        for (int32_t i = 1; i <= zebct3.n; ++i) {
-            lo[c] = std::min(lo[c], double(xyzpt1.xyz(c + 1, i)));
-            hi[c] = std::max(hi[c], double(xyzpt1.xyz(c + 1, i)));
-        }
-    }
+    mesh_box(lo, hi);
     for (std::size_t e = 0; e < fine.size(); ++e) {
         double area = 0.0;
         for (const GridPoint& g : fine[e].grid) area += g.wj;
