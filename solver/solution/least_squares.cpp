@@ -308,8 +308,9 @@ void fit_residual(int32_t l, double relative) {
     // its residual, which the Helmholtz rows keep low, does not part right runs from wrong ones (on meridians
     // within 1 % up to 0.0098, 1.1 to 1.5 % off from 0.0035).
     if (series && zebct3.formulation == kCoupling) return;
+    const bool meridian = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
+    if (zebct3.geometry != kGeometry3D && !meridian && !series) return;  // no body set up: nothing to judge against
     const bool one_term = series && one_term_series();
-    const bool meridian = zebct3.geometry != kGeometry3D;
     const double limit = series ? kSeriesRefused
                          : meridian
                              ? (zebct3.formulation == kCoupling ? kMeridianCoupledRefused : kMeridianNodalRefused)
