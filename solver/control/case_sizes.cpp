@@ -12,6 +12,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/kernels/axis_view.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/nullfield_grid.h"
@@ -342,10 +343,53 @@ OriginView view_from(const float origin[3]) {
     return v;
 }
 
+// A meridian's origins lie on its axis (preaxi refuses the others), inside the body when the meridian's outline,
+// closed through the axis, goes round them: the solid angle of the swept surface, exactly 4 pi or 0 (axis_view),
+// with the 3-D tolerance. A ring, whose meridian never meets the axis, has no point of its axis inside: from its
+// hole the coupled rows were 72 % off with a residual of 0.33, and no origin can serve (a message of its own).
+// The rows of a meridian are integrated on the INTEGRAT points of each line, not on a grid that follows the
+// origin, and from an origin near a line their terms of high degree follow that line's interpolation: at the
+// interior eigenfrequencies of the unit sphere (ka = pi, 4.4934), whose null-field rows alone fix the solution,
+// one origin near the pole left the pressures 1 % to 60 % off with residuals of 1e-4 to 6e-3, from a distance
+// of about 0.1 of the pole line's span at MAXDEGRE 4, 0.13 at 8 and 0.2 at 12, whatever the lines' count
+// (8 to 32). Refused nearer than 0.02 times the highest degree of the span (0.025 at least, as in 3-D); the
+// figures: docs/accuracy.md.
+constexpr int32_t kMeridianOriginNotInside = 32, kMeridianOffAxis = 33;
+constexpr double kNearestPerDegree = 0.02;
+
+void check_meridian_origins_inside() {
+    std::vector<GeneratingLine> lines;
+    int32_t nodes[kMaxElementNodes];
+    float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        if (elemen.ityp(e) != kInteg3) continue;
+        gather_element(e, element_nodes(kInteg3), nodes, x, y, z);
+        lines.push_back({{x[0], x[1], x[2]}, {z[0], z[1], z[2]}});
+    }
+    int32_t nmax = 0;
+    for (int32_t l = 1; l <= cnuct3.nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
+    const double margin = std::max(kNearestElement, kNearestPerDegree * nmax);
+    for (int32_t o = 1; o <= cnuct3.norigins && o <= kMaxOrigins; ++o) {
+        const double z0 = cnuct2.orig(3, o);
+        const AxisView v = view_from_axis(lines, z0);
+        if (std::fabs(std::fabs(v.solid_angle) - 1.0) <= kInsideTolerance && v.nearest >= margin) continue;
+        lvlctr.set_int(4, o);
+        lvlctr.set_real(5, static_cast<float>(z0));
+        if (!v.meets_axis) fatal_message(kKey, kMeridianOffAxis, kRefusedExit, FatalUnits::listing_terminal, 6);
+        lvlctr.set_real(6, static_cast<float>(v.solid_angle));
+        lvlctr.set_real(7, static_cast<float>(v.nearest));
+        lvlctr.set_real(8, static_cast<float>(margin));
+        lvlctr.set_int(9, nmax);
+        fatal_message(kKey, kMeridianOriginNotInside, kRefusedExit, FatalUnits::listing_terminal, 8);
+    }
+}
+
 void check_origins_inside() {
-    if ((zebct3.formulation != kNullField && zebct3.formulation != kCoupling) || zebct3.geometry != kGeometry3D ||
-        zebct3.ne == 0)
+    if ((zebct3.formulation != kNullField && zebct3.formulation != kCoupling) || zebct3.ne == 0) return;
+    if (zebct3.geometry != kGeometry3D) {
+        check_meridian_origins_inside();
         return;
+    }
     ingaus(kGeometry3D, 0, nullptr, nullptr);
     for (int32_t o = 1; o <= cnuct3.norigins && o <= kMaxOrigins; ++o) {
         const OriginView v = view_from(cnuct2.orig.column(o));

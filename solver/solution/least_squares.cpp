@@ -264,6 +264,14 @@ RankLoss rank_loss(const dcomplex* r, int64_t ld, int32_t m) {
 //   keep its residual lower than the null field's for the same fault; from the centre alone it adds nothing
 //   to the mesh's own error, and only a residual no right run reaches is refused.
 constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 0.005, kCentreRefused = 0.06;
+// - A meridian's nodal pressures: its rows are integrated on the INTEGRAT points of each line, and origins outside
+//   the body, too near a line or on the axis of a ring are refused before any work; what the residual still sees
+//   is an origin the checks let through that its rows cannot hold (the ring's hole left 0.33 with the coupled
+//   rows, 72 % off; an origin on the surface 0.14 to 0.67, outside beyond the tip 0.09 to 0.78). Measured on
+//   spheres, 2:1 and 3:1 prolate and 1:3 oblate spheroids of 8 to 32 lines at ka 0.5 to 6, the interior
+//   eigenfrequencies of the sphere among them, from the centre and from three origins: the coupled runs within
+//   1 % reached 0.0051, the null field's 0.036. Refused at twice those.
+constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -296,11 +304,16 @@ void fit_residual(int32_t l, double relative) {
     if (!std::isfinite(relative)) not_finite(l);
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return;
     const bool series = zebct3.pressure_form != kQuadratic;
-    // A meridian's nodal pressures are judged by the tests of their own paths; its series, as a body's.
-    if (zebct3.geometry != kGeometry3D && !(series && zebct3.formulation == kNullField)) return;
+    // A coupled series is judged by the field inside the body, and on a three-dimensional body by its convergence:
+    // its residual, which the Helmholtz rows keep low, does not part right runs from wrong ones (on meridians
+    // within 1 % up to 0.0098, 1.1 to 1.5 % off from 0.0035).
     if (series && zebct3.formulation == kCoupling) return;
+    const bool meridian = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
+    if (zebct3.geometry != kGeometry3D && !meridian && !series) return;  // no body set up: nothing to judge against
     const bool one_term = series && one_term_series();
-    const double limit = series                            ? kSeriesRefused
+    const double limit = series ? kSeriesRefused
+                         : meridian
+                             ? (zebct3.formulation == kCoupling ? kMeridianCoupledRefused : kMeridianNodalRefused)
                          : zebct3.formulation != kCoupling ? kNodalRefused
                          : centre_alone_origin()           ? kCentreRefused
                                                            : kCoupledRefused;

@@ -165,14 +165,19 @@ inline const std::vector<Word>& words() {
 //   cylinder     (meridian only) the body a finite cylinder of radius 1 and length 2.4, its meridian of 3
 //                generating lines on each end and 6 on the side (no exact solution: refusals only), ka 1.25,
 //                FOURIER 20 0 with MAXDEGRE 20
+//   tiporigin    ORIGINS: one on the axis at z = 1.3, beyond the pole of the sphere (outside the body)
+//   poleorigin   ORIGINS: one on the axis at z = 0.9, inside the sphere near its pole
+//   ring         (meridian only) the body a ring: its meridian a circle of radius 0.25 centred at r = 0.7 in 8
+//                generating lines, which never meets the axis (no exact solution: refusals only)
 //   lowka        ka = 0.5
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",    "nodisp",       "fine",
-    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
-    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
-    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
-    "lowka",        "xwave",       "series20",        "prolate",     "cylinder"};
+    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
+    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
+    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins",
+    "equator",      "series",     "seriesq",      "axisnear",    "axisedge",        "surfaceorigins",
+    "skinorigins",  "planeskin",  "series53",     "series00",    "lowka",           "xwave",
+    "series20",     "prolate",    "cylinder",     "tiporigin",   "poleorigin",      "ring"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -360,13 +365,23 @@ inline Model model_of(const Options& o) {
             o.has("cylinder") ? cylinder_meridian(kRadius, 2.4 * kRadius) : zebtest::sphere_meridian(8, kRadius);
         if (o.has("prolate"))
             for (float& z : meridian.z) z *= 2.0f;
+        if (o.has("ring")) {
+            // The circle from its top round its outer side, the last line closed on the first node.
+            constexpr double kRingRadius = 0.25, kRingCentre = 0.7;
+            for (int i = 0; i <= 2 * meridian.ne; ++i) {
+                const double t = i * kPi / meridian.ne;
+                meridian.r[std::size_t(i)] = static_cast<float>(kRingCentre + kRingRadius * std::sin(t));
+                meridian.z[std::size_t(i)] = static_cast<float>(kRingRadius * std::cos(t));
+            }
+        }
         const bool half = o.load_plane() && !o.has("uncut");
         const int elements = half ? meridian.ne / 2 : meridian.ne;
         std::ostringstream s;
         s.precision(10);
         s << (o.oblique() ? "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(o.harmonic()) + "\n" : "PROBLEM\nAXI\n")
           << "NODES\n";
-        for (int i = 0; i <= 2 * elements; ++i) {
+        const int last = o.has("ring") ? 2 * elements - 1 : 2 * elements;
+        for (int i = 0; i <= last; ++i) {
             m.nodes.push_back({meridian.r[i], 0.0, meridian.z[i]});
             m.input.push_back({meridian.r[i], meridian.z[i], 0.0});
             s << meridian.r[i] << ' ' << meridian.z[i] << " 0\n";
@@ -374,7 +389,8 @@ inline Model model_of(const Options& o) {
         if (o.has("equator")) m.plane = "XOZ";
         s << "\nELEMENTS\nINTEG3\n";
         for (int e = 1; e <= elements; ++e)
-            s << meridian.nodes(e, 1) << ' ' << meridian.nodes(e, 2) << ' ' << meridian.nodes(e, 3) << '\n';
+            s << meridian.nodes(e, 1) << ' ' << meridian.nodes(e, 2) << ' '
+              << (meridian.nodes(e, 3) > last + 1 ? 1 : meridian.nodes(e, 3)) << '\n';
         s << "\n\n";
         m.mesh = s.str();
         return m;
@@ -531,7 +547,10 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : o.has("prolate") || o.has("cylinder") ? 1.25 : kKa,
+    run.set_ka(o.has("irregular")                      ? kPi
+               : o.has("lowka")                        ? 0.5
+               : o.has("prolate") || o.has("cylinder") ? 1.25
+                                                       : kKa,
                kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
@@ -609,6 +628,8 @@ inline std::string formulation_commands(const Options& o) {
                   << gauss << (axi ? " 16 16" : " 4 4") << '\n';
             break;
     }
+    if (o.has("tiporigin")) s << "ORIGINS\nNUMBER 1\n0 0 1.3\nCLOSENOD DESACTIV\n";
+    if (o.has("poleorigin")) s << "ORIGINS\nNUMBER 1\n0 0 0.9\nCLOSENOD DESACTIV\n";
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";
     if (o.has("origins"))
         s << "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n0 0 0.5\n0 0 -0.5\nCLOSENOD DESACTIV\n";

@@ -365,6 +365,16 @@ inline const std::vector<Cell>& quick_cells() {
         // IMPEDANC through the chain under a geometry-only plane: the pre-generation stopped with IMGPOS 1 (its
         // pass gathers no image elements, which the impedance sums read); now the direct run's 1.34 %.
         {"3d helmholtz memory geomonly pulsating imp-average +iwt prepost", right(0.027)},
+        // An expansion origin on a meridian's axis outside the body ran: the 2:1 spheroid from z 1.3 and 2.0
+        // beyond its tip at 1 was 3.3 % and 26 % off, the sphere from 1.3 5 % to 52 %. Refused before any work as
+        // in 3-D, by the solid angle of the swept surface; inside near the pole the run is right. A ring's
+        // meridian never meets the axis, so no origin can be inside it (from its hole, the default origin, the
+        // coupled rows were 72 % off with a residual of 0.33).
+        {"axi coupling memory wave surface tiporigin", refused("INIDAT", 32)},
+        {"axi nullquad memory wave surface tiporigin", refused("INIDAT", 32)},
+        {"obl2 coupling memory wave surface tiporigin", refused("INIDAT", 32)},
+        {"axi coupling memory wave surface poleorigin", right(0.00018)},
+        {"axi coupling memory wave surface ring", refused("INIDAT", 33)},
     };
     return cells;
 }

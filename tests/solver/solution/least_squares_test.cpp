@@ -34,9 +34,9 @@ protected:
         b_.assign(static_cast<std::size_t>(n), cd{});
         for (cd& v : b_) v = cd(u(gen), u(gen));
         zebct3.formulation = kNullField;
-        // Random rows are no body's: the residual checks of a three-dimensional body's null field and of a
-        // Fourier series (a large residual refused) do not apply; nodal pressures on a meridian are not judged.
-        zebct3.geometry = kGeometryAxi;
+        // Random rows are no body's: no geometry, so that the residual limits of a body's nodal pressures (a
+        // three-dimensional body's or a meridian's) and of a Fourier series (a large residual refused) do not apply.
+        zebct3.geometry = 0;
         zebct3.pressure_form = kQuadratic;
         zebct3.n = m;
         zebct3.rows = n;
@@ -115,6 +115,18 @@ TEST_F(LeastSquares, SquareSystemHasAResidualOfZero) {
     }
     EXPECT_LT(worst, 1e-12);
     EXPECT_EQ(printed_residual(), 0.0) << zebtest::line_with(listing(), "mean least-squares residual");
+}
+
+// A meridian's nodal pressures are judged by their residual: rows that no pressure meets (random ones, a
+// relative residual near 0.8) stop the run with SOLCN 10, under the null field and the coupled rows alike.
+TEST_F(LeastSquares, AMeridiansNodalPressuresThatTheRowsDoNotHoldStopTheRun) {
+    for (const int32_t formulation : {kNullField, kCoupling}) {
+        make(40, 15, 5u);
+        zebct3.geometry = kGeometryAxi;
+        zebct3.formulation = formulation;
+        EXPECT_EXIT(solcn(), ::testing::ExitedWithCode(3), "") << formulation;
+        EXPECT_NE(listing().find("do not hold the solved nodal"), std::string::npos) << listing();
+    }
 }
 
 // The mean residual is that of every row, not of the first M: three equations x = 1, 2, 3 in one unknown
