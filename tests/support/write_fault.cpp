@@ -1,17 +1,17 @@
 // A write fault injected into a run of the programs, loaded before the C library (LD_PRELOAD): the
 // system writes to the files whose path holds a given text are counted, and at the N-th one the process
 // gets a SIGTERM (sent to the process, as a user's kill does, during that write) or the write fails with
-// ENOSPC (a full disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc"; without it every write
-// passes through. "TEXT:N:term:LINE" counts only the writes whose bytes hold LINE (a stage line of a
-// listing). "TEXT:N:term-at-delete" and "TEXT:N:term-at-rename" send the SIGTERM at the N-th deletion of
-// such a file, or renaming to or from one, instead (the call then made): the end of a run that commits
-// its files and deletes its inputs. A TEXT ending in '$' names the end of the path ("case.matb$" is not
-// MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the N-th one is never made: the
-// process gets a SIGKILL there (a kill in the microseconds between two renames, held open). A failing call of
-// the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds TEXT,
-// "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
-// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
-// interrupted or failing writer leaves runs each writer with it at each stage.
+// ENOSPC (a full disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc" ("TEXT:N:hup": a SIGHUP, as a
+// closed terminal sends, in place of the SIGTERM); without it every write passes through. "TEXT:N:term:LINE" counts
+// only the writes whose bytes hold LINE (a stage line of a listing). "TEXT:N:term-at-delete" and
+// "TEXT:N:term-at-rename" send the SIGTERM at the N-th deletion of such a file, or renaming to or from one, instead
+// (the call then made): the end of a run that commits its files and deletes its inputs. A TEXT ending in '$' names the
+// end of the path ("case.matb$" is not MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the
+// N-th one is never made: the process gets a SIGKILL there (a kill in the microseconds between two renames, held open).
+// A failing call of the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds
+// TEXT, "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming onto
+// such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an interrupted
+// or failing writer leaves runs each writer with it at each stage.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +36,7 @@ struct Fault {
     std::string text;
     long at = 0;
     bool term = false;
+    int signal = SIGTERM;  // the interruption sent by a "term" or "hup" fault
     Event event = Event::write;
     std::string holding;  // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
@@ -57,7 +58,8 @@ const Fault& fault() {
         r.text = s.substr(0, a);
         r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
         const std::string action = s.substr(b + 1);
-        r.term = action.rfind("term", 0) == 0;
+        r.term = action.rfind("term", 0) == 0 || action == "hup";
+        if (action == "hup") r.signal = SIGHUP;
         r.kill = action == "kill";
         r.event = action == "term-at-delete"   ? Event::remove
                   : action == "term-at-rename" ? Event::rename
@@ -78,10 +80,10 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// The SIGTERM arrives while the call is under way: the caller is held here long enough for the program's
-// watch of interruptions to take over, so that the run stops at this stage and no later.
+// The SIGTERM (or SIGHUP) arrives while the call is under way: the caller is held here long enough for the
+// program's watch of interruptions to take over, so that the run stops at this stage and no later.
 void interrupt() {
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), fault().signal);
     ::usleep(500000);
 }
 
