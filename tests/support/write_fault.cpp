@@ -1,17 +1,18 @@
 // A write fault injected into a run of the programs, loaded before the C library (LD_PRELOAD): the
 // system writes to the files whose path holds a given text are counted, and at the N-th one the process
 // gets a SIGTERM (sent to the process, as a user's kill does, during that write) or the write fails with
-// ENOSPC (a full disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc" ("TEXT:N:hup": a SIGHUP, as a
-// closed terminal sends, in place of the SIGTERM); without it every write passes through. "TEXT:N:term:LINE" counts
-// only the writes whose bytes hold LINE (a stage line of a listing). "TEXT:N:term-at-delete" and
-// "TEXT:N:term-at-rename" send the SIGTERM at the N-th deletion of such a file, or renaming to or from one, instead
-// (the call then made): the end of a run that commits its files and deletes its inputs. A TEXT ending in '$' names the
-// end of the path ("case.matb$" is not MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the
-// N-th one is never made: the process gets a SIGKILL there (a kill in the microseconds between two renames, held open).
-// A failing call of the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds
-// TEXT, "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming onto
-// such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an interrupted
-// or failing writer leaves runs each writer with it at each stage.
+// ENOSPC (a full disk). ZEBTEST_WRITE_FAULT="TEXT:N:term" or "TEXT:N:enospc"; without it every write
+// passes through. "TEXT:N:term:LINE" counts only the writes whose bytes hold LINE (a stage line of a
+// listing). "TEXT:N:term-at-delete" and "TEXT:N:term-at-rename" send the SIGTERM at the N-th deletion of
+// such a file, or renaming to or from one, instead (the call then made): the end of a run that commits
+// its files and deletes its inputs. A TEXT ending in '$' names the end of the path ("case.matb$" is not
+// MATBX). "TEXT:N:kill" counts the renames onto a path that holds TEXT, and the N-th one is never made: the
+// process gets a SIGKILL there (a kill in the microseconds between two renames, held open). A failing call of
+// the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds TEXT,
+// "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
+// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
+// interrupted or failing writer leaves runs each writer with it at each stage.
+// "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
