@@ -13,6 +13,7 @@
 // onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
 // interrupted or failing writer leaves runs each writer with it at each stage.
 // "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM.
+// A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -70,7 +71,10 @@ const Fault& fault() {
               std::pair{"rename-", Event::failed_rename}})
             if (action.rfind(call, 0) == 0) {
                 r.event = event;
-                r.error = action.ends_with("enospc") ? ENOSPC : EIO;
+                r.error = action.ends_with("enospc")   ? ENOSPC
+                          : action.ends_with("exdev")  ? EXDEV
+                          : action.ends_with("eacces") ? EACCES
+                                                       : EIO;
             }
         r.set = true;
         return r;
