@@ -1,7 +1,10 @@
-// XXH64 of a large buffer by the xxHash library (rio::Checksum) beside the implementation the file layer had of its
-// own before it (kept here as the yardstick): the time per gigabyte of each, in one process, and their ratio.
+// XXH64 of a large buffer by the xxHash library's header-only form (rio::Checksum), by the shared library through
+// the state it allocates itself (XXH64_createState, the form the file layer used before through a state held by
+// value), and by the implementation the file layer had of its own before either (kept here as the yardstick): the
+// time per gigabyte of each, in one process, and their ratios.
 // Run: build/release/bench/bench_checksum --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <xxhash.h>  // the shared library's interface: its state is opaque here
 
 #include <algorithm>
 #include <bit>
@@ -98,6 +101,20 @@ uint64_t OwnXxh64::value() const {
     return h;
 }
 
+// XXH64 by the shared library, its state allocated and freed by the library.
+class SharedXxh64 {
+public:
+    SharedXxh64() : state_(XXH64_createState()) { XXH64_reset(state_, 0); }
+    ~SharedXxh64() { XXH64_freeState(state_); }
+    SharedXxh64(const SharedXxh64&) = delete;
+    SharedXxh64& operator=(const SharedXxh64&) = delete;
+    void add(std::span<const std::byte> bytes) { XXH64_update(state_, bytes.data(), bytes.size()); }
+    uint64_t value() const { return XXH64_digest(state_); }
+
+private:
+    XXH64_state_t* state_;
+};
+
 constexpr std::size_t kBytes = std::size_t{256} << 20;  // far beyond the caches, as a record's files are
 constexpr std::size_t kPiece = std::size_t{1} << 20;    // the block seal_file reads
 
@@ -126,18 +143,22 @@ void sum_of_buffer(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-    // Both give the same sum: a benchmark of a wrong hash would be no comparison.
+    // All give the same sum: a benchmark of a wrong hash would be no comparison.
     OwnXxh64 own;
+    SharedXxh64 shared;
     zeb::rio::Checksum lib;
     own.add(bytes);
+    shared.add(bytes);
     lib.add(bytes);
-    if (own.value() != lib.value()) state.SkipWithError("the two sums differ");
+    if (own.value() != lib.value() || shared.value() != lib.value()) state.SkipWithError("the sums differ");
 }
 
 void BM_Xxh64Own(benchmark::State& state) { sum_of_buffer<OwnXxh64>(state); }
+void BM_Xxh64SharedLibrary(benchmark::State& state) { sum_of_buffer<SharedXxh64>(state); }
 void BM_Xxh64Library(benchmark::State& state) { sum_of_buffer<zeb::rio::Checksum>(state); }
 
 BENCHMARK(BM_Xxh64Own)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Xxh64SharedLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Xxh64Library)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

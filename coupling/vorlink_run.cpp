@@ -14,6 +14,7 @@
 #include "runtime/job_lock.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -364,6 +365,8 @@ void zebvorlink_main() {
         mulapm();
     }
     endea();
+    // The products put in place before the end-of-job lines, so that a failure ends the listing instead.
+    commit_outputs();
 
     timer.assembly = second() - timer.prep - timer.start;  // word 3: the matrix operations
     nwpage(1);

@@ -16,6 +16,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/reader.h"
 #include "runtime/startup.h"
@@ -125,6 +126,8 @@ void finish(std::string_view key, int32_t first) {
     lvlctr.set_real(4, timer.prep);
     vormsg(key, lunit.listing, first);  // messages: ZEBAP3 5; ZEBAPX 4
     endap();
+    // The matrices put in place (MATB deleted) before the end-of-job lines, so that a failure ends the listing.
+    commit_outputs();
     datep(timer1.date);
     timep(timer1.time);
     timer.total = timer.prep;  // word 12

@@ -1,7 +1,8 @@
 // zebvorrun: the one-command pre-generation step of the coupled work-flow. It edits CASE.zeb for a
 // pre-generation run at one frequency, runs zebsolve and then zebvorlink (the programs installed beside
 // itself) and reports the outcome through its exit code; a run that does not end with 0 leaves CASE.zeb
-// as it was. It finds the commands it edits with the solver's command loop; its own few messages are
+// as it was (a command file reached through symbolic links: the file they lead to, the links kept). It finds the
+// commands it edits with the solver's command loop; its own few messages are
 // built-in English texts on the standard error stream.
 #pragma once
 
@@ -65,13 +66,15 @@ bool edit_for_pre_generation(std::string& text, const CommandPlaces& places, std
 // PATH is not a regular file (a FIFO is refused, never waited on).
 bool read_whole_file(const std::string& path, std::string& text, std::string& error);
 
-// Replaces PATH by TEXT: a new file created exclusively under a random name in PATH's directory is
-// written, flushed and closed, given PATH's permission bits, then renamed over PATH; with KEEP_AS, PATH
-// is first renamed to KEEP_AS (the old file itself, its bytes and attributes). On
-// any failure the temporary file is removed, PATH is left as it was and ERROR holds the platform's report.
+// Replaces PATH (a file, not a link) by TEXT: a new file created exclusively under a random name in PATH's
+// directory is written, flushed and closed, given PATH's permission bits, then renamed over PATH; with KEEP_AS,
+// PATH is first kept as KEEP_AS (the old file itself, its bytes and attributes). On any failure the temporary
+// file is removed, PATH is left as it was and ERROR names the file or folder that failed, the system's reason
+// and the remedy that fits it.
 bool rewrite_file(const std::string& path, std::string_view text, std::string& error, const std::string& keep_as = {});
 
-// Deletes TO, then moves FROM to TO; a missing FROM is no error (nothing to move, and no stale TO left).
+// Deletes TO, then moves FROM to TO; a missing FROM is no error (nothing to move, and no stale TO left). On
+// failure ERROR names both, the system's reason and the remedy.
 bool move_listing(const std::string& from, const std::string& to, std::string& error);
 
 // ---- Children ----

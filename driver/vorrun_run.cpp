@@ -13,6 +13,7 @@
 
 #include "driver/vorrun.h"
 #include "runtime/platform/job_lock.h"
+#include "runtime/platform/staged_files.h"
 
 namespace zeb::vorrun {
 
@@ -371,9 +372,16 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return kExitDriverError;
     }
     if (interruption_received() != 0) return interrupted();
+    // A command file reached through symbolic links is edited where it lies, the links kept, as the programs
+    // do with their own files: the file the links lead to is the one rewritten, kept and put back.
+    const std::string edited_file = rio::linked_file(command_file);
+    if (edited_file.empty()) {
+        std::cerr << command_file << ": " << std::strerror(errno) << "\n";
+        return kExitDriverError;
+    }
     // The user's file is kept as CASE_vor.zeb for the time of the run: it goes back under its name when
     // the run does not end with 0, and a run killed meanwhile leaves it there.
-    if (!rewrite_file(command_file, text, error, kept_command_file)) {
+    if (!rewrite_file(edited_file, text, error, kept_command_file)) {
         std::cerr << error;
         return kExitDriverError;
     }
@@ -382,10 +390,11 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         ::unlink(kept_command_file.c_str());
         return code;
     }
-    if (::rename(kept_command_file.c_str(), command_file.c_str()) != 0) {
-        std::cerr << "rename: " << std::strerror(errno) << "\n"
+    if (::rename(kept_command_file.c_str(), edited_file.c_str()) != 0) {
+        std::cerr << "Can't put " << kept_command_file << " back as " << edited_file << ": " << std::strerror(errno)
+                  << "\n"
                   << kept_command_file << " holds the command file as it was before the run: rename it to "
-                  << command_file << " !\n";
+                  << edited_file << " !\n";
     }
     return code;
 }

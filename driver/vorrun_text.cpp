@@ -26,6 +26,43 @@ std::string platform_report(std::string_view name, int err) {
     return std::string(name) + ": " + std::strerror(err) + "\n";
 }
 
+// What a user can do about a file change that failed for the cause ERR.
+std::string_view remedy(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return "free some space on the disk (or raise the quota)";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "make the folder writable (a read-only disk: work in another folder)";
+        case EISDIR:
+        case ENOTEMPTY:
+        case EEXIST:
+        case ENOTDIR:
+            return "move away what stands at that name";
+        case EFBIG:
+            return "lift the file-size limit (ulimit -f)";
+        case EXDEV:
+            return "keep the case's files on one file system";
+        case EIO:
+            return "have the disk (or its network share) checked, or work in another folder";
+        default:
+            return "check the file and its folder";
+    }
+}
+
+// A change of a file that failed: WHAT (naming the file or folder), the system's reason for ERR and the
+// remedy that fits it.
+std::string change_report(const std::string& what, int err) {
+    return what + ": " + std::strerror(err) + ": " + std::string(remedy(err)) + ", then run again !\n";
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -345,13 +382,16 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
     }
     const std::size_t slash = path.rfind('/');
     std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "zebvorXXXXXX";
+    // The edited text goes to a new file beside PATH: what fails before its rename names PATH and that folder (the
+    // temporary's own name is random and gone with it).
+    const std::string writing = "Can't write the edited " + path + " in the folder " + folder_of(path);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // exclusive creation under a random name
     if (fd < 0) {
-        error = platform_report(temp, errno);
+        error = change_report(writing, errno);
         return false;
     }
     auto fail = [&](int err, bool open) {
-        error = platform_report(temp, err);
+        error = change_report(writing, err);
         if (open) ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -374,7 +414,7 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
         if (!linked && (errno == EEXIST || ::rename(path.c_str(), keep_as.c_str()) != 0)) {
             const int err = errno;
             ::unlink(temp.c_str());
-            error = platform_report("rename", err);
+            error = change_report("Can't keep " + path + " as " + keep_as, err);
             return false;
         }
     }
@@ -385,7 +425,7 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
         else if (!keep_as.empty())
             ::rename(keep_as.c_str(), path.c_str());
         ::unlink(temp.c_str());
-        error = platform_report("rename", err);
+        error = change_report("Can't put the edited text in place of " + path, err);
         return false;
     }
     return true;
@@ -394,7 +434,7 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
 bool move_listing(const std::string& from, const std::string& to, std::string& error) {
     ::unlink(to.c_str());
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-        error = platform_report("rename", errno);
+        error = change_report("Can't move the listing " + from + " to " + to, errno);
         return false;
     }
     return true;

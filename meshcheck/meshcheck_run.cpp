@@ -13,6 +13,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/named_arrays.h"
+#include "runtime/output_faults.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "solver/control/case_sizes.h"
@@ -115,6 +116,8 @@ void endzeb() {
     close_if_open(luunit.presb);
     close_if_open(dirc7.pat_unit);
     close_if_open(dirc7.patfl_unit);
+    // Whatever the run has pending put in place before the end-of-job line, so that a failure ends the listing.
+    commit_outputs();
     datep(timer1.date);
     timep(timer1.time);
     const float stages[] = {timer.prep,       timer.assembly, timer.solution, timer.impedance, timer.far_field,

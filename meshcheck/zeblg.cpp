@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     // The checker runs the solver's readers and checks beside its own routines.
     zeb::require_messages(zeb::solver_messages());
     zeb::require_messages(zeb::meshcheck::meshcheck_messages());
+    // SIGTERM, SIGINT and SIGHUP end the run as they end the other programs: "run interrupted" on the
+    // listing and the terminal, the job's lock removed.
+    zeb::watch_interrupts();
     zeb::vor::install_second_allocator();
     zeb::meshcheck::zeblg_main();
 }

@@ -13,6 +13,7 @@
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/messages.h"
+#include "runtime/platform/interrupts.h"
 #include "runtime/platform/record_io.h"
 
 namespace zeb {
@@ -27,7 +28,14 @@ constexpr int32_t kOpenFault = 2;
 constexpr int32_t kWriteRefused = 3;  // the file, or its folder, may not be written
 constexpr int32_t kInTheWay = 4;      // a folder stands at the file's name
 constexpr int32_t kDeleteFault = 5;   // a file that cannot be deleted
-constexpr int32_t kCommitFault = 6;   // the files of a run that cannot be put in place at its end
+// The files of a run that cannot be put in place at its end, by the cause, each with its remedy: the disk's own
+// error (EIO) and any cause not named below, no room, no permission, something in the way at the name given, a
+// rename across two file systems.
+constexpr int32_t kCommitFault = 6;
+constexpr int32_t kCommitNoRoom = 7;
+constexpr int32_t kCommitRefused = 8;
+constexpr int32_t kCommitInTheWay = 9;
+constexpr int32_t kCommitAcrossFileSystems = 10;
 
 // The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
 FatalUnits fault_units() {
@@ -39,10 +47,32 @@ FatalUnits fault_units() {
 // that the file's permissions refuse, a folder at the file's name).
 [[noreturn]] void file_fault(int32_t num, std::string_view path, int err) {
     if (num == kWriteFault && (err == EACCES || err == EPERM || err == EROFS)) num = kWriteRefused;
-    if (err == EISDIR) num = kInTheWay;
+    if (err == EISDIR && (num == kWriteFault || num == kOpenFault || num == kDeleteFault)) num = kInTheWay;
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5 6
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10
+}
+
+// The commit's message for the cause ERR.
+int32_t commit_message(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return kCommitNoRoom;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kCommitRefused;
+        case EISDIR:
+        case ENOTEMPTY:
+        case EEXIST:
+        case ENOTDIR:
+            return kCommitInTheWay;
+        case EXDEV:
+            return kCommitAcrossFileSystems;
+        default:
+            return kCommitFault;
+    }
 }
 
 void write_failure(int /*lu*/, const std::string& path, int err) { outerr(path, err); }
@@ -85,8 +115,9 @@ void opnerr(std::string_view path, int err) { file_fault(kOpenFault, path, err);
 void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err); }
 
 void commit_outputs() {
+    interrupts::begin_successful_end();
     if (const rio::CommitFailure f = rio::commit_at_successful_end(); f.status != 0)
-        file_fault(kCommitFault, f.path, f.status);
+        file_fault(commit_message(f.status), f.path, f.status);
 }
 
 std::string staged_fault_path(const std::string& path) {

@@ -23,9 +23,12 @@ constexpr int kOutputFaultExit = 1;
 [[noreturn]] void opnerr(std::string_view path, int err);
 // The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void delerr(std::string_view path, int err);
-// The files of a run that ends with 0 put in place (rio::commit_at_successful_end): a failure is message OUTERR 6
-// naming the file or folder and the reason (OUTERR 4 for a folder at a file's name), EXIT(1), every file then as
-// it was before the run.
+// The files of a run that ends with 0 put in place (rio::commit_at_successful_end), an interruption from here on let
+// go (interrupts::begin_successful_end). A failure is a message naming the file or folder that failed and the
+// reason, with the remedy that fits it (OUTERR 6 the disk's error and any other, 7 no room, 8 no permission, 9
+// something in the way at that name, 10 two file systems), on the terminal and the listing, EXIT(1), every file then
+// as it was before the run. Each program calls it before its end-of-job lines, so that its listing ends with the
+// failure and not with a normal end; the exit routine calls it again for what is left (nothing, as a rule).
 void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);

@@ -1,10 +1,13 @@
 // XXH64 (seed 0) of bytes in pieces, through the xxHash library, and of a file read through in large blocks.
+// The library is used in its header-only form: its functions are compiled here with the state layout this file
+// holds by value, so that the layout and the code that reads it always agree (the state of the shared library is
+// private to it and may change with an update of it).
 #include "runtime/platform/checksum.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#define XXH_STATIC_LINKING_ONLY  // the state's layout, so that it can be held by value
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // Checksums of bytes and of files: the 64-bit XXH64 of the bytes (seed 0), the value `xxhsum -H1` prints
-// (computed by the xxHash library, libxxhash),
+// (computed by the xxHash library's header-only form, libxxhash-dev),
 // so that a user can check a file by hand. The record of the case keeps the size and checksum of each
 // exchange file, and the programs that take the files compare them with the files they find.
 #pragma once
@@ -27,7 +27,8 @@ public:
     uint64_t value() const;
 
 private:
-    // The library's XXH64 state, held by value so that a checksum is a plain value like the sum it keeps.
+    // The XXH64 state of the library's header-only form, compiled into checksum.cpp, held by value so that a
+    // checksum is a plain value like the sum it keeps.
     static constexpr std::size_t kStateBytes = 88;
     alignas(8) std::byte state_[kStateBytes];
 };

@@ -282,7 +282,13 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
     for (Step& step : steps)
         if (const int status = sync_to_disk(step.temp, false); status != 0) return fail(status, step.path);
     for (Step& step : steps)
-        if (const int status = keep_earlier(step); status != 0) return fail(status, step.path);
+        if (const int status = keep_earlier(step); status != 0) {
+            // The name that failed: the earlier file's second name when something stands there (a folder, say),
+            // else the file itself (a folder at its name cannot be kept).
+            struct stat st {};
+            const std::string earlier = earlier_of(step.target);
+            return fail(status, ::lstat(earlier.c_str(), &st) == 0 ? earlier : step.path);
+        }
     for (Step& step : steps) {
         int status = 0;
         clear_slot(step.slot, [&] {

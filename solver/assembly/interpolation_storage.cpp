@@ -18,6 +18,7 @@
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
@@ -168,6 +169,8 @@ void endsi() {
     }
     seal_bound_record(storage_bound());
     release_array("A     ", matri1);
+    // The bound's files put in place before the run's last lines, so that a failure ends the listing instead.
+    commit_outputs();
     datep(timer1.date);
     timep(timer1.time);
     timer.total = timer.assembly + timer.prep;

@@ -8,6 +8,7 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/output_faults.h"
 #include "runtime/units.h"
 #include "solver/control/command_loop.h"
 #include "solver/control/value_checks.h"
@@ -119,6 +120,8 @@ void endzeb() {
     close_unit(zebtrn9.info);
     close_unit(dirc7.pat_unit);
     close_unit(dirc7.patfl_unit);
+    // The run's files put in place before the end-of-job line, so that a failure ends the listing instead.
+    commit_outputs();
     time_summary();
     clsf(lunit.listing);
 }

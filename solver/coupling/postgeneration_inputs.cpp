@@ -5,8 +5,9 @@
 // the gradient of the sources' field. Every file the summation will read is checked for presence here, so
 // that a missing one stops the run with its message rather than at its first read. The files are opened
 // for reading only, except PRESM and the monostatic displacement files, whose columns the summation
-// updates in place: on staged copies (runtime/units.h), which replace the files only when the run
-// succeeds, so that a refused or stopped run leaves them as it found them.
+// updates in place in the solver: on staged copies (runtime/units.h), which replace the files only when the
+// run succeeds, so that a refused or stopped run leaves them as it found them. The mesh checker runs these
+// checks without the summation and opens every one of them for reading only.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -63,12 +64,17 @@ void note(int32_t num) {
     vormsg(kKey, lunit.listing, num);  // messages: PREEF2 2 3 5 7 11 15 16 17 22 24 26 30
 }
 
+// Whether the program sums the pressures after these checks and so rewrites PRESM and the monostatic
+// displacement files in place: the solver does; the mesh checker, which runs the same checks and no
+// summation, only reads them (a read-only PRESM is no obstacle to it, and it leaves no staged copy).
+bool summed_here() { return program_profile.writes_files; }
+
 // Opens the direct-access file of INPUT into LU after its presence test: for reading only, unless the
 // summation rewrites it in place (REWRITTEN).
 void open_direct(const Input& in, int32_t recl, int32_t& lu, bool rewritten = false) {
     if (prsnti(in.name) != 1) refuse(in.missing);
     lu = 0;
-    opnfi(in.name, recl, 'U', 'D', lu, rewritten);
+    opnfi(in.name, recl, 'U', 'D', lu, rewritten && summed_here());
     note(in.opened);
 }
 
@@ -138,7 +144,7 @@ void direct_access_inputs() {
     if (present) {
         luunit.presm = 0;
         check_set_file("PRESM   ");
-        opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, true);  // its columns are updated in place
+        opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, summed_here());  // its columns are updated in place
         note(11);
         const exchange::PresmHeader h = exchange::read_presm_header(luunit.presm);
         d = h.diagrams;

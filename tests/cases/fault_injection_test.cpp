@@ -492,6 +492,42 @@ TEST(FaultInjection, AFileTheRunMayNotWriteOrDeleteIsNamedWithTheCauseAndEndsWit
 
 TEST(FaultInjection, AFolderAtAFilesNameIsNamedWithTheCauseAndEndsWith1) { run_unwritable_rows(false); }
 
+// Files a program opens but never writes may be read-only: the mesh checker on a post-generation case opens
+// PRESM and the monostatic displacement files, which only the solver's summation rewrites, and runs to its end
+// with 0 (as the user nobody, whom the permission stops), leaving every file but its listing as it was and no
+// temporary beside them.
+TEST(FaultInjection, AFileTheProgramOnlyReadsMayBeReadOnly) {
+    {
+        const zebtest::TempDir dir;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
+    }
+    struct Row {
+        const char* what;
+        std::vector<std::string> read_only;
+    };
+    const Row rows[] = {
+        {"zeblg, a read-only PRESM", {"chain.presm"}},
+        {"zeblg, read-only monostatic displacements", {"chain.uxmono", "chain.uymono", "chain.uzmono"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        const ChainCase chain("post");
+        for (const std::string& f : row.read_only) fs::permissions(f, kReadOnly);
+        const auto before = snapshot();
+        const std::string log = fs::absolute("../run.log").string();
+        const int code = run_unprivileged(fs::absolute("../bin/zeblg").string(), {"chain", "zeb"}, chain.env, log);
+        const std::string out = zebtest::read_file(log);
+        for (const std::string& f : row.read_only) fs::permissions(f, fs::perms::all);
+        EXPECT_NE(code, 120) << "cannot drop the privileges";
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_THAT(out, HasSubstr("end of job CHAIN"));
+        expect_kept_but_the_runs_own(before, "");
+        fs::current_path("..");
+    }
+}
+
 // zebap and zebvorlink on a full disk when a coupling matrix is given its size: OUTERR 1 naming the file, exit
 // 1, as every other failed output.
 TEST(FaultInjection, ZebapOnAFullDiskEndsWith1NamingTheFile) {

@@ -226,7 +226,8 @@ TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
         {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
         {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
          "Line 1  of the command file holds a NUL character"},
-        // The wave's phi 30 starting in column 80 was read as 3.
+        // The wave's phi, 30, in columns 80 and 81: the 80 columns the reader takes hold only its 3; the row
+        // checks that the text past column 80 stops the run, naming the line, instead of a run at phi 3.
         {"a value across column 80",
          edit(h, "PLANEWAV\n1\n1 0 0\n", "PLANEWAV\n1\n1 0" + std::string(76, ' ') + "30\n"),
          "Line 21 has text in column 81 past the 80 columns"},

@@ -492,33 +492,47 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
 // ends as the undisturbed run does.
 TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
-    enum class Setup { vorlink, post, zeblg, zebap };
+    enum class Setup { vorlink, post, zebap };
     struct Row {
         const char* what;
         Setup setup;
         std::string fault;  // ZEBTEST_WRITE_FAULT's TEXT:N:ACTION; "@" stands for the test's folder
         std::string reason;
-        std::string file;  // the file or folder named
+        std::string file;         // the file or folder named
+        int message;              // OUTERR's number, by the cause: its remedy
+        std::string folder = {};  // a folder made at this name before the run: what stands in the way
     };
     const std::string eio = "Input/output error", enospc = "No space left on device";
+    // The first words of each remedy: the disk, room, permissions, something in the way, two file systems.
+    const std::map<int, std::string> remedies = {{6, "before the run. The disk"},
+                                                 {7, "before the run. Free some"},
+                                                 {8, "before the run. Make the file"},
+                                                 {9, "before the run. Something"},
+                                                 {10, "before the run. The file and"}};
     const Row rows[] = {
-        {"zebvorlink, PRESM's data not sent", Setup::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm"},
+        {"zebvorlink, PRESM's data not sent", Setup::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm",
+         6},
         {"zebvorlink, PRESM's rename on a full quota", Setup::vorlink, "chain.presm$:1:rename-enospc", enospc,
-         "chain.presm"},
-        {"zebvorlink, the record's rename", Setup::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby"},
-        {"zebvorlink, the job folder's entries not sent", Setup::vorlink, "/chain$:1:fsync-eio", eio, "chain"},
-        {"zebvorlink, the case folder's entries on a full disk", Setup::vorlink, "@$:1:fsync-enospc", enospc, "."},
+         "chain.presm", 7},
+        {"zebvorlink, the record's rename", Setup::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby", 6},
+        {"zebvorlink, the job folder's entries not sent", Setup::vorlink, "/chain$:1:fsync-eio", eio, "chain", 6},
+        {"zebvorlink, the case folder's entries on a full disk", Setup::vorlink, "@$:1:fsync-enospc", enospc, ".", 7},
+        {"zebvorlink, PRESB's rename across two file systems", Setup::vorlink, "chain.presb$:1:rename-exdev",
+         "Invalid cross-device link", "chain/chain.presb", 10},
+        {"zebvorlink, PRESM's rename refused", Setup::vorlink, "chain.presm$:1:rename-eacces", "Permission denied",
+         "chain.presm", 8},
+        {"zebvorlink, a folder at the second name of PRESB", Setup::vorlink, "", "File exists",
+         "chain/chain.presb.prev", 9, "chain/chain.presb.prev"},
+        {"zebvorlink, a folder at MATBX's name", Setup::vorlink, "", "Is a directory", "chain/chain.matbx", 9,
+         "chain/chain.matbx/earlier"},
         {"post-generation, PRESM's data on a full disk", Setup::post, "chain.presm.part:1:fdatasync-enospc", enospc,
-         "chain.presm"},
-        {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm"},
-        {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, "."},
-        {"zeblg, PRESM's data on a full disk", Setup::zeblg, "chain.presm.part:1:fdatasync-enospc", enospc,
-         "chain.presm"},
-        {"zeblg, PRESM's rename", Setup::zeblg, "chain.presm$:1:rename-eio", eio, "chain.presm"},
-        {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby"},
+         "chain.presm", 7},
+        {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm", 6},
+        {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, ".", 6},
+        {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby", 6},
         {"zebap, MATBZ's rename on a full quota", Setup::zebap, "case.matbz$:1:rename-enospc", enospc,
-         "case/case.matbz"},
-        {"zebap, the job folder's entries not sent", Setup::zebap, "/case$:1:fsync-eio", eio, "case"},
+         "case/case.matbz", 7},
+        {"zebap, the job folder's entries not sent", Setup::zebap, "/case$:1:fsync-eio", eio, "case", 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -537,11 +551,6 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
                 chain->up_to_post("1.0e-6");
                 run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
                 break;
-            case Setup::zeblg:
-                chain.emplace();
-                chain->up_to_post();
-                run = [&](const std::vector<std::string>& env) { return chain->zeblg(env); };
-                break;
             case Setup::zebap:
                 dir.emplace();
                 Interpolation{false}.storage(1.0);
@@ -552,16 +561,28 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
                 break;
         }
         if (::testing::Test::HasFatalFailure()) return;
+        if (!row.folder.empty()) fs::create_directories(row.folder);
         const auto before = files_here();
         std::string fault = row.fault;
-        if (fault.front() == '@') fault = fs::current_path().string() + fault.substr(1);
+        if (!fault.empty() && fault.front() == '@') fault = fs::current_path().string() + fault.substr(1);
         const zebtest::ChildResult r = run(
             {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + fault});
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-        EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
-        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file));
-        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 6"));
+        const std::string message = "Message: OUTERR " + std::to_string(row.message);
+        const std::string failed = " The files of the run could not be put in place: " + row.reason;
+        EXPECT_THAT(r.out, HasSubstr(failed));
+        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
+        EXPECT_THAT(r.out, HasSubstr(message));
+        EXPECT_THAT(r.out, HasSubstr(remedies.at(row.message)));
+        // The listing ends with the same message, and no end of job is told before it.
+        const std::string listing = zebtest::read_file(row.setup == Setup::vorlink ? "chain.lstef"
+                                                       : row.setup == Setup::post  ? "chain.lst"
+                                                                                   : "case.lstap");
+        EXPECT_THAT(listing, HasSubstr(failed));
+        EXPECT_THAT(listing, HasSubstr(message));
+        EXPECT_THAT(listing, Not(HasSubstr("end of job")));
         EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
+        if (!row.folder.empty()) fs::remove_all(row.file);
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
     }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,6 +72,8 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
         std::string log;                       // the children's log
         Listings listings;
         bool read_only = false;  // the command file's owner took its write bits away
+        bool linked = false;     // case.zeb is a symbolic link to store/case.zeb
+        std::string fault = {};  // ZEBTEST_WRITE_FAULT of a failing call (tests/support/write_fault.cpp)
     };
     const std::string no_gen = kWater + "FREQUENC\n1\nEND\n";
     const std::string usage = "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
@@ -194,19 +197,99 @@ TEST(Vorrun, EveryExitPathWithStubChildren) {
          std::nullopt,
          kSolverLog + kLinkLog,
          kRestored},
+        // A command file reached through a link is edited where it lies, and put back there; the link stays.
+        {"a linked command file, both children end with 0",
+         {"case", "1000"},
+         {},
+         kBase,
+         0,
+         "",
+         kBaseEdited,
+         kSolverLog + kLinkLog,
+         kRestored,
+         false,
+         true},
+        {"a linked command file, solver ends with 3",
+         {"case", "1000"},
+         {"STUB_ZEBSOLVE=3"},
+         kBase,
+         3,
+         "",
+         std::nullopt,
+         kSolverLog,
+         kRestored,
+         false,
+         true},
+        // A failing change of a file names it (or its folder) with the reason and a remedy that fits.
+        {"the edited text not sent to the disk",
+         {"case", "1000"},
+         {},
+         kBase,
+         1,
+         "Can't write the edited case.zeb in the folder .: Input/output error: have the disk (or its network share) "
+         "checked, or work in another folder, then run again !\n",
+         std::nullopt,
+         "",
+         kUntouched,
+         false,
+         false,
+         "zebvor:1:fsync-eio"},
+        {"the edited text's rename on a full quota",
+         {"case", "1000"},
+         {},
+         kBase,
+         1,
+         "Can't put the edited text in place of case.zeb: No space left on device: free some space on the disk (or "
+         "raise the quota), then run again !\n",
+         std::nullopt,
+         "",
+         kUntouched,
+         false,
+         false,
+         "case.zeb$:1:rename-enospc"},
+        {"the user's listing cannot be saved",
+         {"case", "1000"},
+         {},
+         kBase,
+         1,
+         "Can't move the listing case.lst to case_vor.lst: Permission denied: make the folder writable (a read-only "
+         "disk: work in another folder), then run again !\n",
+         std::nullopt,
+         "",
+         kUntouched,
+         false,
+         false,
+         "case_vor.lst$:1:rename-eacces"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!row.fault.empty() && zebtest::kSanitized) continue;  // preloaded before the sanitizers' runtime
         zebtest::TempDir dir;
         const std::string stub = zebtest::built("tests/vorrun_stub_child");
         const std::string driver = install_driver(stub, stub);
-        zebtest::write_file("case.zeb", row.zeb);
+        if (row.linked) {
+            fs::create_directory("store");
+            zebtest::write_file("store/case.zeb", row.zeb);
+            fs::create_symlink("store/case.zeb", "case.zeb");
+        } else {
+            zebtest::write_file("case.zeb", row.zeb);
+        }
         zebtest::write_file("case.lst", kOld);
         constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
         if (row.read_only) fs::permissions("case.zeb", kReadOnly);
-        const zebtest::ChildResult r = zebtest::run_child(driver, row.args, "", row.env);
+        std::vector<std::string> env = row.env;
+        if (!row.fault.empty()) {
+            env.push_back("LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"));
+            env.push_back("ZEBTEST_WRITE_FAULT=" + row.fault);
+        }
+        const zebtest::ChildResult r = zebtest::run_child(driver, row.args, "", env);
         if (row.read_only) {
             EXPECT_EQ(fs::status("case.zeb").permissions(), kReadOnly);
+        }
+        if (row.linked) {
+            EXPECT_TRUE(fs::is_symlink("case.zeb"));
+            EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator{}), 1)
+                << "nothing but the command file in store/";
         }
         EXPECT_EQ(r.exit_code, row.code) << r.err;
         EXPECT_EQ(r.err, row.err);

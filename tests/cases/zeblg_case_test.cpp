@@ -4,6 +4,7 @@
 // of the same job, which a checker run must leave as they were.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -280,4 +281,53 @@ TEST(Zeblg, ExchangeFilesOfAnEarlierPreGenerationRunAreUntouched) {
     const auto r = run_checker();
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(before == snapshot());
+}
+
+// SIGTERM or SIGHUP during a run on a post-generation case, whose PRESM and monostatic displacement files the
+// checker opens: "run interrupted" closes the listing and goes to the terminal, the exit is 128 + the signal,
+// the job's lock is gone and every other file is as it was, with no temporary beside any of them.
+TEST(Zeblg, AnInterruptionEndsTheRunSayingSoAndLeavesTheFilesAsTheyWere) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the signal is sent by a library preloaded before the sanitizers'";
+    zebtest::TempDir dir;
+    const std::vector<std::string> english = {"VORNE_LANGUAGE=1"};
+    fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+    ASSERT_EQ(zebtest::run_child(zebtest::built("bin/zebsolve"), {"chain", "zeb"}, "", english).exit_code, 0);
+    ASSERT_EQ(zebtest::run_child(zebtest::built("bin/zebvorlink"), {"chain", "zeb"}, "", english).exit_code, 0);
+    ASSERT_EQ(zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
+                                                   "1.0e-6", "0", "0", "45", "90", "135", "180"})
+                  .exit_code,
+              0);
+    std::string commands = zebtest::read_file("chain.zeb");
+    commands.replace(commands.find("GENERATI PRE-VOR"), 16, "GENERATI POST-VOR");
+    zebtest::write_file("chain.zeb", commands);
+    auto snapshot = [] {
+        std::map<std::string, std::vector<unsigned char>> files;
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            if (e.path().extension() != ".lst")
+                files[e.path().lexically_normal().generic_string()] =
+                    e.is_regular_file() ? zebtest::read_bytes(e.path()) : std::vector<unsigned char>{};
+        return files;
+    };
+    const auto before = snapshot();
+    ASSERT_TRUE(before.count("chain.uxmono") && before.count("chain.presm"));
+
+    struct Row {
+        const char* fault;
+        int signal;
+        std::string line;
+    };
+    const Row rows[] = {{"term", SIGTERM, " >>>>> Signal 15 (SIGTERM) received: run interrupted."},
+                        {"hup", SIGHUP, " >>>>> Signal 1 (SIGHUP) received: run interrupted."}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const auto r = zebtest::run_child(
+            zebtest::built("bin/zeblg"), {"chain", "zeb"}, "",
+            {"VORNE_LANGUAGE=1", "LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+             std::string("ZEBTEST_WRITE_FAULT=chain.lst:1:") + row.fault + ":Start of the element lengths"});
+        EXPECT_EQ(r.exit_code, 128 + row.signal) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(row.line));
+        EXPECT_THAT(zebtest::read_file("chain.lst"), ::testing::EndsWith("\n" + row.line + "\n"));
+        EXPECT_FALSE(fs::exists("chain.lock"));
+        EXPECT_TRUE(snapshot() == before);
+    }
 }

@@ -221,19 +221,32 @@ TEST(VorrunRewrite, KeepsTheOldFileUnderTheNameGiven) {
 
 // The temporary file cannot be created (no descriptor left), its write fails (file-size limit), or the
 // rename over the target fails (the target is a folder): the target stays byte-identical and the
-// temporary file is gone. These limits hold for every user, the superuser included.
+// temporary file is gone; the report names the file and its folder, or what stands at its name, with the
+// reason and a remedy that fits it. These limits hold for every user, the superuser included.
 TEST(VorrunRewrite, InterruptedRewriteLeavesTheFileAsItWas) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the size limit then fails instead of ending the process
     struct Row {
         const char* what;
         bool folder;  // the target is a non-empty folder
         Limit limit;
-        std::string error_start;
+        std::string error;
     };
     const std::vector<Row> rows = {
-        {"no descriptor for the temporary file", false, {RLIMIT_NOFILE, lowest_free_descriptor()}, "zebvor"},
-        {"the write stops at the size limit", false, {RLIMIT_FSIZE, 1000}, "zebvor"},
-        {"the rename fails", true, {-1, 0}, "rename: "},
+        {"no descriptor for the temporary file",
+         false,
+         {RLIMIT_NOFILE, lowest_free_descriptor()},
+         "Can't write the edited case.zeb in the folder .: Too many open files: check the file and its folder, then "
+         "run again !\n"},
+        {"the write stops at the size limit",
+         false,
+         {RLIMIT_FSIZE, 1000},
+         "Can't write the edited case.zeb in the folder .: File too large: lift the file-size limit (ulimit -f), "
+         "then run again !\n"},
+        {"the rename fails",
+         true,
+         {-1, 0},
+         "Can't put the edited text in place of case.zeb: Is a directory: move away what stands at that name, then "
+         "run again !\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -247,7 +260,7 @@ TEST(VorrunRewrite, InterruptedRewriteLeavesTheFileAsItWas) {
         const std::vector<std::string> before = folder_entries();
         std::string error;
         EXPECT_FALSE(rewrite_under(row.limit, "case.zeb", error));
-        EXPECT_EQ(error.rfind(row.error_start, 0), 0u) << error;
+        EXPECT_EQ(error, row.error);
         EXPECT_EQ(zebtest::read_file(row.folder ? "case.zeb/inside" : "case.zeb"), kOriginal);
         EXPECT_EQ(folder_entries(), before);
     }

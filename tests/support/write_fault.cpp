@@ -12,6 +12,8 @@
 // "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
 // onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
 // interrupted or failing writer leaves runs each writer with it at each stage.
+// "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM.
+// A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +38,7 @@ struct Fault {
     std::string text;
     long at = 0;
     bool term = false;
+    int signal = SIGTERM;  // the interruption sent by a "term" or "hup" fault
     Event event = Event::write;
     std::string holding;  // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
@@ -57,7 +60,8 @@ const Fault& fault() {
         r.text = s.substr(0, a);
         r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
         const std::string action = s.substr(b + 1);
-        r.term = action.rfind("term", 0) == 0;
+        r.term = action.rfind("term", 0) == 0 || action == "hup";
+        if (action == "hup") r.signal = SIGHUP;
         r.kill = action == "kill";
         r.event = action == "term-at-delete"   ? Event::remove
                   : action == "term-at-rename" ? Event::rename
@@ -67,7 +71,10 @@ const Fault& fault() {
               std::pair{"rename-", Event::failed_rename}})
             if (action.rfind(call, 0) == 0) {
                 r.event = event;
-                r.error = action.ends_with("enospc") ? ENOSPC : EIO;
+                r.error = action.ends_with("enospc")   ? ENOSPC
+                          : action.ends_with("exdev")  ? EXDEV
+                          : action.ends_with("eacces") ? EACCES
+                                                       : EIO;
             }
         r.set = true;
         return r;
@@ -78,10 +85,10 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// The SIGTERM arrives while the call is under way: the caller is held here long enough for the program's
-// watch of interruptions to take over, so that the run stops at this stage and no later.
+// The SIGTERM (or SIGHUP) arrives while the call is under way: the caller is held here long enough for the
+// program's watch of interruptions to take over, so that the run stops at this stage and no later.
 void interrupt() {
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), fault().signal);
     ::usleep(500000);
 }
 
