@@ -259,6 +259,7 @@ void iniea() {
     lvlctr.set_text(8, job.view());
     vormsg(kStart, lunit.listing, 4);
     vormsg(kStart, lunit.listing, 5);
+    report_cut_commit();
     ctrimp.print_level = 0;
     job_case = read_command_file();
 }

@@ -167,6 +167,7 @@ void iniap() {
     lvlctr.set_text(8, job.view());
     vormsg(kStart, lunit.listing, 3);
     vormsg(kStart, lunit.listing, 4);
+    report_cut_commit();
     ctrimp.page = 0;
     ctrimp.print_level = 0;
 }
