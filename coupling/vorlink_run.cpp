@@ -50,6 +50,7 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
+        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
         // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason, and
         // one that cannot be written too.
         if (prsnti("MATA    ") != 1) {

@@ -47,7 +47,8 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (prsnti(kMatb) == 1) {  // an unreadable MATB refused with the reason
+        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
+        if (prsnti(kMatb) == 1) {          // an unreadable MATB refused with the reason
             vorlink::refuse_unwritable(kMatb);
             return;
         }

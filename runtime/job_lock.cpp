@@ -2,6 +2,8 @@
 // every end of the process, and the refusal of a second run.
 #include "runtime/job_lock.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,8 +49,12 @@ void recover_cut_commit() {
             return;
         case rio::CutCommit::Outcome::rolled_back:
         case rio::CutCommit::Outcome::completed:
+            // On the terminal at once (a run refused before its listing is open still tells it), on the listing
+            // once it is open.
             pending_report = cut.outcome == rio::CutCommit::Outcome::completed ? kCompleted : kRolledBack;
             pending_path = journal;
+            put_counted_text(4, pending_path, kPathTexts);
+            vormsg(kCommitKey, lunit.term_out, pending_report);  // messages: COMMIT 1 2
             return;
         case rio::CutCommit::Outcome::failed: {
             const int next = put_counted_text(4, std::strerror(cut.status), kReasonTexts);
@@ -95,11 +101,17 @@ void lckjob() {
                   listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
 }
 
+bool cut_commit_noted() {
+    modnam(kJournalName);
+    struct stat st {};
+    return ::lstat(std::string(current_path()).c_str(), &st) == 0;
+}
+
 void report_cut_commit() {
     if (pending_report == 0) return;
     put_counted_text(4, pending_path, kPathTexts);
-    for (const int32_t lu : {lunit.listing, lunit.term_out})
-        if (lu != 0 && rio::is_open(lu)) vormsg(kCommitKey, lu, pending_report);  // messages: COMMIT 1 2
+    if (lunit.listing != 0 && rio::is_open(lunit.listing))
+        vormsg(kCommitKey, lunit.listing, pending_report);  // messages: COMMIT 1 2
     pending_report = 0;
 }
 

@@ -19,8 +19,11 @@ constexpr int32_t kJobRunningExit = 1;
 // (the reason, the file and the note; the note is kept for the next run to try again), a file at its name that is
 // no such note with COMMIT 4, EXIT(1), nothing touched.
 void lckjob();
-// The note of a commit cut in an earlier run, when lckjob found one, on the listing and the terminal: COMMIT 1
-// (the files put back as before that run) or COMMIT 2 (that run's files all in place, its end completed).
+// The note of a commit cut in an earlier run, when lckjob found one (and told it on the terminal), on the listing:
+// COMMIT 1 (the files put back as before that run) or COMMIT 2 (that run's files all in place, its end completed).
 void report_cut_commit();
+// Whether the current job has the note of a cut commit (a program that checks its inputs before it takes the job's
+// lock takes it first when it has, so that the inputs are checked as the note puts them back).
+bool cut_commit_noted();
 
 }  // namespace zeb
