@@ -51,6 +51,7 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
+        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
         // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason, and
         // one that cannot be written too.
         if (prsnti("MATA    ") != 1) {
@@ -260,6 +261,7 @@ void iniea() {
     lvlctr.set_text(8, job.view());
     vormsg(kStart, lunit.listing, 4);
     vormsg(kStart, lunit.listing, 5);
+    report_cut_commit();
     ctrimp.print_level = 0;
     job_case = read_command_file();
 }

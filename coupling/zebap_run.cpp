@@ -48,7 +48,8 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (prsnti(kMatb) == 1) {  // an unreadable MATB refused with the reason
+        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
+        if (prsnti(kMatb) == 1) {          // an unreadable MATB refused with the reason
             vorlink::refuse_unwritable(kMatb);
             return;
         }
@@ -170,6 +171,7 @@ void iniap() {
     lvlctr.set_text(8, job.view());
     vormsg(kStart, lunit.listing, 3);
     vormsg(kStart, lunit.listing, 4);
+    report_cut_commit();
     ctrimp.page = 0;
     ctrimp.print_level = 0;
 }

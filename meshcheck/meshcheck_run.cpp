@@ -84,6 +84,7 @@ void inizeb() {
     vormsg(kStart, lunit.listing, 4);
     nwpage(2);
     vormsg(kProgram, lunit.listing, 2);
+    report_cut_commit();
 
     store_checker_defaults();
 }

@@ -2,16 +2,21 @@
 // every end of the process, and the refusal of a second run.
 #include "runtime/job_lock.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
 #include "runtime/file_names.h"
+#include "runtime/messages.h"
 #include "runtime/output_faults.h"
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/platform/staged_files.h"
 
 namespace zeb {
 
@@ -20,6 +25,48 @@ namespace {
 constexpr std::string_view kKey = "LCKJOB";
 constexpr std::string_view kLockName = "LOCK";
 constexpr int kPathTexts = 40;
+
+// The note of a group commit (runtime/platform/staged_files.h), beside the lock, and its messages.
+constexpr std::string_view kCommitKey = "COMMIT";
+constexpr std::string_view kJournalName = "COMMIT";
+constexpr int32_t kRolledBack = 1, kCompleted = 2, kNotPutBack = 3, kNotANote = 4;
+constexpr int kReasonTexts = 8;
+constexpr int kLastWord = 104;
+constexpr int kFileTexts = 20;
+
+// The note of a cut commit found when the job was opened: told on the listing once it is open.
+int32_t pending_report = 0;
+std::string pending_path;
+
+// The files of a commit that a crash cut put back (or its end completed) before the run touches anything.
+void recover_cut_commit() {
+    modnam(kJournalName);
+    const std::string journal(current_path());
+    const rio::CutCommit cut = rio::recover_cut_commit(journal);
+    rio::set_journal(journal);
+    switch (cut.outcome) {
+        case rio::CutCommit::Outcome::none:
+            return;
+        case rio::CutCommit::Outcome::rolled_back:
+        case rio::CutCommit::Outcome::completed:
+            // On the terminal at once (a run refused before its listing is open still tells it), on the listing
+            // once it is open.
+            pending_report = cut.outcome == rio::CutCommit::Outcome::completed ? kCompleted : kRolledBack;
+            pending_path = journal;
+            put_counted_text(4, pending_path, kPathTexts);
+            vormsg(kCommitKey, lunit.term_out, pending_report);  // messages: COMMIT 1 2
+            return;
+        case rio::CutCommit::Outcome::failed: {
+            const int next = put_counted_text(4, std::strerror(cut.status), kReasonTexts);
+            const int after = put_counted_text(next, cut.path, kFileTexts);
+            put_counted_text(after, journal, (kLastWord - after - 1) / 2);
+            fatal_message(kCommitKey, kNotPutBack, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 3
+        }
+        case rio::CutCommit::Outcome::unreadable:
+            put_counted_text(4, journal, kPathTexts);
+            fatal_message(kCommitKey, kNotANote, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 4
+    }
+}
 
 }  // namespace
 
@@ -30,8 +77,10 @@ void lckjob() {
     switch (joblock::take(path, holder)) {
         case joblock::Outcome::taken:
             rio::on_process_end(joblock::release);
+            recover_cut_commit();
             return;
         case joblock::Outcome::inherited:
+            recover_cut_commit();
             return;
         case joblock::Outcome::failed:
             opnerr(path, errno);
@@ -50,6 +99,20 @@ void lckjob() {
     const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
     fatal_message(kKey, 1, kJobRunningExit,  // messages: LCKJOB 1
                   listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+}
+
+bool cut_commit_noted() {
+    modnam(kJournalName);
+    struct stat st {};
+    return ::lstat(std::string(current_path()).c_str(), &st) == 0;
+}
+
+void report_cut_commit() {
+    if (pending_report == 0) return;
+    put_counted_text(4, pending_path, kPathTexts);
+    if (lunit.listing != 0 && rio::is_open(lunit.listing))
+        vormsg(kCommitKey, lunit.listing, pending_report);  // messages: COMMIT 1 2
+    pending_report = 0;
 }
 
 }  // namespace zeb

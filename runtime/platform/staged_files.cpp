@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,22 +182,6 @@ int make_temp(const std::string& temp, const std::string& target, bool copy) {
     return status;
 }
 
-// Slot I's temporary becomes its file: sent to the disk, renamed, and (FOLDER) the rename sent to the disk,
-// so that a power cut leaves the old file or the whole new one. 0 or the errno; the slot is freed either way.
-int commit_slot(int i, bool folder) {
-    StagedFile& f = staged_files()[i];
-    StagedTemp& s = staged_temps[i];
-    int status = sync_to_disk(f.temp, false);
-    begin_change(s);
-    if (status == 0 && ::rename(f.temp.c_str(), f.target.c_str()) != 0) status = errno;
-    if (status != 0) ::unlink(f.temp.c_str());
-    set_temp(s, "");
-    end_change(s);
-    if (status == 0 && folder) status = sync_to_disk(folder_of(f.target), true);
-    f = StagedFile{};
-    return status;
-}
-
 // Slot I's temporary removed, the file left as it was.
 void discard_slot(int i) {
     StagedTemp& s = staged_temps[i];
@@ -206,35 +192,61 @@ void discard_slot(int i) {
     staged_files()[i] = StagedFile{};
 }
 
+// The note of a group commit under way, in the job's folder (set_journal): "" when the program keeps none.
+std::string& journal_path() {
+    static auto* path = new std::string;
+    return *path;
+}
+
 // Set by keep_commits_for_the_end: a staged file closed complete waits for the group commit at the end.
 bool commits_at_end = false;
 
-// The earlier file of NAME kept beside it while a group is committed, so that a failure puts it back.
-std::string earlier_of(const std::string& name) { return name + ".prev"; }
-
 // One file of a group commit: a temporary to become TARGET (SLOT its slot), or an input to delete (no TEMP).
 struct Step {
-    std::string path;    // as the program names it (for the report)
-    std::string target;  // the file replaced or deleted
-    std::string temp;    // the temporary, empty for an input deleted
+    std::string path;     // as the program names it (for the report)
+    std::string target;   // the file replaced or deleted
+    std::string temp;     // the temporary, empty for an input deleted
+    std::string earlier;  // the second name of TARGET's earlier file during the commit, "" when it had none
+    dev_t dev = 0;        // the temporary's file: TARGET is it once renamed
+    ino_t ino = 0;
     int slot = -1;
-    bool kept = false;  // the earlier file of TARGET is kept at earlier_of(TARGET)
-    bool done = false;  // renamed into place, or (an input) moved to earlier_of(TARGET)
 };
 
-// Keeps the earlier file of STEP's target as a second name (a hard link: the file stays where it is), or as a
-// copy where the file system has no links; 0 or the errno.
-int keep_earlier(Step& step) {
+// Whether the file at NAME is the file DEV:INO (not following a link).
+bool is_file(const std::string& name, dev_t dev, ino_t ino) {
     struct stat st {};
-    if (::lstat(step.target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    const std::string earlier = earlier_of(step.target);
-    ::unlink(earlier.c_str());  // left by a run that was killed during its commit
-    if (::link(step.target.c_str(), earlier.c_str()) != 0) {
-        if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
-        if (const int status = make_temp(earlier, step.target, true); status != 0) return status;
+    return ::lstat(name.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+bool absent(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A name for the earlier file of TARGET that no file has and no user's file would: hidden, beside it, with this
+// process's id ("dir/.chain.presm.4711.prev"); "" with errno when none is free.
+std::string earlier_name(const std::string& target) {
+    const auto slash = target.rfind('/');
+    const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
+                             target.substr(slash == std::string::npos ? 0 : slash + 1) + "." +
+                             std::to_string(::getpid());
+    constexpr int kTries = 100;
+    for (int k = 0; k < kTries; ++k) {
+        const std::string name = stem + (k == 0 ? std::string() : "-" + std::to_string(k)) + ".prev";
+        if (absent(name)) return name;
+        if (errno != 0 && errno != EEXIST && ::access(name.c_str(), F_OK) != 0 && errno != ENOENT) return {};
     }
-    step.kept = true;
-    return 0;
+    errno = EEXIST;
+    return {};
+}
+
+// Keeps the earlier file of STEP's target at STEP.earlier: a hard link (the file stays where it is), or a copy
+// sent to the disk where the file system has no links; 0 or the errno.
+int keep_earlier(const Step& step) {
+    if (::link(step.target.c_str(), step.earlier.c_str()) == 0) return 0;
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
+    if (const int status = make_temp(step.earlier, step.target, true); status != 0) return status;
+    return sync_to_disk(step.earlier, false);
 }
 
 // Slot I's name cleared from the table: its temporary is renamed, or removed, under the slot's change.
@@ -247,48 +259,168 @@ void clear_slot(int i, const std::function<void()>& change) {
     staged_files()[i] = StagedFile{};
 }
 
-// Every file of a failed group as it was before it: the earlier files back at their names, the files that had
-// none removed, the inputs back, the temporaries not yet renamed removed.
-void roll_back(std::vector<Step>& steps, std::vector<Step>& consumed, std::vector<std::string>& folders) {
-    for (Step& c : consumed)
-        if (c.done) ::rename(earlier_of(c.target).c_str(), c.target.c_str());
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        if (it->done) {
-            if (it->kept)
-                ::rename(earlier_of(it->target).c_str(), it->target.c_str());
-            else
-                ::unlink(it->target.c_str());
-        } else {
-            if (it->kept) ::unlink(earlier_of(it->target).c_str());
-            if (it->slot >= 0) clear_slot(it->slot, [&] { ::unlink(it->temp.c_str()); });
-        }
-    }
-    for (const std::string& folder : folders) sync_to_disk(folder, true);
+// The note of a commit: what it is about to do, one path a line (a path holding a line end is refused before).
+constexpr std::string_view kJournalHead = "ZEB GROUP COMMIT 1";
+std::string journal_text(const std::vector<Step>& steps, const std::vector<Step>& consumed,
+                         const std::vector<std::string>& folders) {
+    std::string text = std::string(kJournalHead) + "\n";
+    for (const Step& s : steps)
+        text += "FILE\n" + s.target + "\n" + s.temp + "\n" + s.earlier + "\n" + std::to_string(s.dev) + " " +
+                std::to_string(s.ino) + "\n";
+    for (const Step& c : consumed) text += "INPUT\n" + c.target + "\n" + c.earlier + "\n";
+    for (const std::string& f : folders) text += "FOLDER\n" + f + "\n";
+    return text + "END\n";
 }
 
-// The group STEPS committed, and the inputs CONSUMED deleted, all or none: every temporary sent to the disk, the
-// earlier files kept, the temporaries renamed and the inputs moved aside, each folder's entries sent to the disk;
-// then the earlier files dropped. The first failure puts every file back as it was and is returned.
+// Writes TEXT as the new file NAME and sends it to the disk; 0 or the errno (the file then removed).
+int write_new_file(const std::string& name, const std::string& text) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    int status = 0;
+    for (std::size_t done = 0; done < text.size() && status == 0;) {
+        const ssize_t k = ::write(fd, text.data() + done, text.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0)
+            status = errno;
+        else
+            done += static_cast<std::size_t>(k);
+    }
+    if (status == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) status = errno;
+    if (::close(fd) != 0 && status == 0) status = errno;
+    if (status != 0) ::unlink(name.c_str());
+    return status;
+}
+
+// Every file of a group as it was before it, from what the folders show, so that it serves a commit that failed
+// and the next program after one that was cut alike, and may be cut and done again: a target that is its new
+// file gets its earlier file back (or goes, when it had none), the temporaries and the earlier names of the files
+// not renamed go, the inputs moved aside come back; then each folder is sent to the disk. 0 or the errno of the
+// first step that failed (the others still done), FAILED its path.
+int undo(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
+         std::string& failed) {
+    int status = 0;
+    const auto note = [&](bool ok, const std::string& path) {
+        if (!ok && status == 0 && errno != ENOENT) {
+            status = errno;
+            failed = path;
+        }
+    };
+    for (const Step& c : consumed)
+        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (is_file(it->target, it->dev, it->ino)) {
+            if (it->earlier.empty())
+                note(::unlink(it->target.c_str()) == 0, it->path);
+            else
+                note(::rename(it->earlier.c_str(), it->target.c_str()) == 0, it->path);
+            continue;
+        }
+        if (is_file(it->temp, it->dev, it->ino)) note(::unlink(it->temp.c_str()) == 0, it->path);
+        if (it->earlier.empty()) continue;
+        if (absent(it->target))
+            note(::rename(it->earlier.c_str(), it->target.c_str()) == 0, it->path);
+        else
+            note(::unlink(it->earlier.c_str()) == 0, it->path);
+    }
+    for (const std::string& f : folders)
+        if (const int s = sync_to_disk(f, true); s != 0 && status == 0) {
+            status = s;
+            failed = f;
+        }
+    return status;
+}
+
+// Whether every file of the group is in place and every input moved aside: the commit is then done but for
+// dropping the earlier names.
+bool all_in_place(const std::vector<Step>& steps, const std::vector<Step>& consumed) {
+    return std::ranges::all_of(steps, [](const Step& s) { return is_file(s.target, s.dev, s.ino); }) &&
+           std::ranges::all_of(consumed, [](const Step& c) { return absent(c.target); });
+}
+
+// The earlier names dropped, then the note; 0 or the errno of the note's removal (FAILED its path).
+int finish(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::string& journal,
+           std::string& failed) {
+    for (const Step& s : steps)
+        if (!s.earlier.empty()) ::unlink(s.earlier.c_str());
+    for (const Step& c : consumed) ::unlink(c.earlier.c_str());
+    if (journal.empty()) return 0;
+    if (::unlink(journal.c_str()) != 0 && errno != ENOENT) {
+        failed = journal;
+        return errno;
+    }
+    const int status = sync_to_disk(folder_of(journal), true);
+    if (status != 0) failed = folder_of(journal);
+    return status;
+}
+
+// The group STEPS committed, and the inputs CONSUMED deleted, all or none, across a crash too: every temporary sent
+// to the disk; the note of what follows written in the job's folder and sent to the disk; the earlier files kept
+// under second names and those folders sent to the disk; the temporaries renamed and the inputs moved aside, each
+// folder's entries sent to the disk; then the earlier names and the note dropped. The first failure puts every file
+// back as it was and is returned; a crash leaves the note, from which the next program of the job puts every file
+// back, or drops the earlier names when every new file was in place.
 CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed) {
+    const std::string journal = journal_path();
     std::vector<std::string> folders;
     const auto folder = [&folders](const std::string& target) {
         const std::string f = folder_of(target);
         if (std::ranges::find(folders, f) == folders.end()) folders.push_back(f);
     };
+    bool started = false, journal_written = false;  // files may have been touched; the note is on the disk
     const auto fail = [&](int status, const std::string& path) {
-        roll_back(steps, consumed, folders);
+        std::string failed;
+        const int undone = started ? undo(steps, consumed, folders, failed) : 0;
+        for (Step& step : steps)
+            if (step.slot >= 0) clear_slot(step.slot, [&] { ::unlink(step.temp.c_str()); });
+        // Kept when the files could not all be put back: the next program of the job tries again.
+        if (journal_written && undone == 0) finish({}, {}, journal, failed);
         return CommitFailure{status, path};
     };
-    for (Step& step : steps)
+    std::erase_if(consumed, [](const Step& c) { return ::access(c.target.c_str(), F_OK) != 0; });
+    if (steps.empty() && consumed.empty()) return {};
+    for (Step& step : steps) {
         if (const int status = sync_to_disk(step.temp, false); status != 0) return fail(status, step.path);
-    for (Step& step : steps)
+        struct stat st {};
+        if (::lstat(step.temp.c_str(), &st) != 0) return fail(errno, step.path);
+        step.dev = st.st_dev;
+        step.ino = st.st_ino;
+        folder(step.target);
+    }
+    const auto has_line_end = [](const Step& s) { return (s.target + s.temp).find('\n') != std::string::npos; };
+    for (Step& step : steps) {
+        if (has_line_end(step)) return fail(EINVAL, step.path);
+        if (absent(step.target)) continue;
+        step.earlier = earlier_name(step.target);
+        if (step.earlier.empty()) return fail(errno, step.path);
+    }
+    for (Step& c : consumed) {
+        if (has_line_end(c)) return fail(EINVAL, c.path);
+        c.earlier = earlier_name(c.target);
+        if (c.earlier.empty()) return fail(errno, c.path);
+        folder(c.target);
+    }
+    started = true;
+    if (!journal.empty()) {
+        if (const int status = write_new_file(journal, journal_text(steps, consumed, folders)); status != 0)
+            return fail(status, journal);
+        journal_written = true;
+    }
+    // The earlier names, and the note's own entry, reach the disk before any rename does.
+    std::vector<std::string> kept_in;
+    if (!journal.empty()) kept_in.push_back(folder_of(journal));
+    for (Step& step : steps) {
+        if (step.earlier.empty()) continue;
         if (const int status = keep_earlier(step); status != 0) {
-            // The name that failed: the earlier file's second name when something stands there (a folder, say),
-            // else the file itself (a folder at its name cannot be kept).
+            // The name that failed: the earlier file's second name when something stands there, else the file
+            // itself (a folder at its name cannot be kept).
             struct stat st {};
-            const std::string earlier = earlier_of(step.target);
-            return fail(status, ::lstat(earlier.c_str(), &st) == 0 ? earlier : step.path);
+            return fail(status, ::lstat(step.earlier.c_str(), &st) == 0 ? step.earlier : step.path);
         }
+        if (std::ranges::find(kept_in, folder_of(step.target)) == kept_in.end())
+            kept_in.push_back(folder_of(step.target));
+    }
+    for (const std::string& f : kept_in)
+        if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
     for (Step& step : steps) {
         int status = 0;
         clear_slot(step.slot, [&] {
@@ -299,22 +431,24 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
             ::unlink(step.temp.c_str());
             return fail(status, step.path);
         }
-        step.done = true;
-        folder(step.target);
     }
-    for (Step& c : consumed) {
-        if (::access(c.target.c_str(), F_OK) != 0) continue;
-        if (::rename(c.target.c_str(), earlier_of(c.target).c_str()) != 0) return fail(errno, c.path);
-        c.done = true;
-        folder(c.target);
-    }
+    for (Step& c : consumed)
+        if (::rename(c.target.c_str(), c.earlier.c_str()) != 0) return fail(errno, c.path);
     for (const std::string& f : folders)
         if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
-    for (const Step& step : steps)
-        if (step.kept) ::unlink(earlier_of(step.target).c_str());
-    for (const Step& c : consumed)
-        if (c.done) ::unlink(earlier_of(c.target).c_str());
+    std::string failed;
+    // Every file is in place and on the disk: a note that cannot be removed leaves the next program to drop it.
+    finish(steps, consumed, journal, failed);
     return {};
+}
+
+// Slot I's temporary becomes its file, as a group of one: the earlier file is back in place when a step fails, the
+// rename's folder sync included. 0 or the errno; the slot is freed either way.
+int commit_slot(int i) {
+    const StagedFile& f = staged_files()[i];
+    std::vector<Step> steps{{f.path, f.target, f.temp, {}, 0, 0, i}};
+    std::vector<Step> none;
+    return commit_group(steps, none).status;
 }
 
 }  // namespace
@@ -368,7 +502,7 @@ int commit_staged(const std::string& path) {
     Guard g;
     const int i = find_staged(path);
     if (i < 0) return 0;
-    if (!commits_at_end) return commit_slot(i, true);
+    if (!commits_at_end) return commit_slot(i);
     staged_files()[i].order = ++staged_count;  // the group is put in place in the order its files were completed
     return 0;
 }
@@ -399,10 +533,10 @@ CommitFailure commit_all_staged(bool remove_consumed) {
         if (!table[i].temp.empty()) slots.push_back(i);
     std::ranges::sort(slots, [&](int a, int b) { return table[a].order < table[b].order; });
     std::vector<Step> steps;
-    for (const int i : slots) steps.push_back({table[i].path, table[i].target, table[i].temp, i});
+    for (const int i : slots) steps.push_back({table[i].path, table[i].target, table[i].temp, {}, 0, 0, i});
     std::vector<Step> consumed;
     if (remove_consumed)
-        for (const std::string& path : consumed_inputs()) consumed.push_back({path, path, {}, -1});
+        for (const std::string& path : consumed_inputs()) consumed.push_back({path, path, {}, {}, 0, 0, -1});
     consumed_inputs().clear();
     commits_at_end = false;  // the end's group is done: a later staged file is committed when it is closed
     return commit_group(steps, consumed);
@@ -426,6 +560,71 @@ void discard_pending_staged() {
         if (!table[i].temp.empty()) discard_slot(i);
     consumed_inputs().clear();
     commits_at_end = false;
+}
+
+void set_journal(const std::string& path) {
+    Guard g;
+    journal_path() = path;
+}
+
+CutCommit recover_cut_commit(const std::string& journal) {
+    Guard g;
+    std::ifstream in(journal, std::ios::binary);
+    if (!in) {
+        if (absent(journal)) return {};
+        return {CutCommit::Outcome::failed, errno, journal};
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (in.bad()) return {CutCommit::Outcome::failed, EIO, journal};
+    if (lines.empty() || lines.front() != kJournalHead) {
+        // Cut while its first line was written, or someone else's file: only the former may go.
+        if (!lines.empty() && !std::string_view(kJournalHead).starts_with(lines.front()))
+            return {CutCommit::Outcome::unreadable, 0, journal};
+        lines.clear();
+    }
+    CutCommit done{CutCommit::Outcome::rolled_back, 0, journal};
+    std::string failed;
+    if (lines.empty() || lines.back() != "END") {
+        // Cut while the note was written: no file had been touched yet.
+        if (::unlink(journal.c_str()) != 0) return {CutCommit::Outcome::failed, errno, journal};
+        if (const int status = sync_to_disk(folder_of(journal), true); status != 0)
+            return {CutCommit::Outcome::failed, status, folder_of(journal)};
+        return done;
+    }
+    std::vector<Step> steps, consumed;
+    std::vector<std::string> folders;
+    for (std::size_t k = 1; k + 1 < lines.size();) {
+        const std::string& kind = lines[k];
+        if (kind == "FILE" && k + 4 < lines.size()) {
+            Step s{lines[k + 1], lines[k + 1], lines[k + 2], lines[k + 3]};
+            unsigned long long dev = 0, ino = 0;
+            if (std::sscanf(lines[k + 4].c_str(), "%llu %llu", &dev, &ino) != 2)
+                return {CutCommit::Outcome::unreadable, 0, journal};
+            s.dev = static_cast<dev_t>(dev);
+            s.ino = static_cast<ino_t>(ino);
+            steps.push_back(std::move(s));
+            k += 5;
+        } else if (kind == "INPUT" && k + 2 < lines.size()) {
+            consumed.push_back({lines[k + 1], lines[k + 1], {}, lines[k + 2]});
+            k += 3;
+        } else if (kind == "FOLDER" && k + 1 < lines.size()) {
+            folders.push_back(lines[k + 1]);
+            k += 2;
+        } else {
+            return {CutCommit::Outcome::unreadable, 0, journal};
+        }
+    }
+    if (all_in_place(steps, consumed)) {
+        done.outcome = CutCommit::Outcome::completed;
+        for (const std::string& f : folders)
+            if (const int status = sync_to_disk(f, true); status != 0) return {CutCommit::Outcome::failed, status, f};
+    } else if (const int status = undo(steps, consumed, folders, failed); status != 0) {
+        return {CutCommit::Outcome::failed, status, failed};
+    }
+    if (const int status = finish(steps, consumed, journal, failed); status != 0)
+        return {CutCommit::Outcome::failed, status, failed};
+    return done;
 }
 
 void remove_temps_at_end() {

@@ -10,9 +10,13 @@
 // program reads and the next run replaces. A temporary is sent to the disk before its rename and the rename
 // after it, so that a power cut too leaves either the earlier file or the whole new one. A symbolic link at
 // the path stays: the temporary is made beside the file the link leads to, and replaces that file.
-// The files still pending at a successful end are put in place as one group, all or none: while it is put in
-// place, the earlier file of each keeps a second name, its path followed by ".prev", which goes when the whole
-// group is in (a run killed outright in those moments can leave it; the next commit of that file replaces it).
+// The files still pending at a successful end are put in place as one group, all or none, and so is a file closed
+// during the run: while it is put in place, the earlier file of each keeps a second, hidden name beside it that
+// holds the process id (".NAME.PID.prev"), which goes when the whole group is in. A crash in those moments (SIGKILL,
+// a power cut) cannot leave the group half done: before its first rename the commit writes what it is about to do,
+// the note of the job (set_journal), and sends it to the disk; the next program of the job reads the note before
+// anything else (recover_cut_commit) and puts every file back as it was, or, when every new file was in place,
+// drops the earlier names.
 #pragma once
 
 #include <string>
@@ -66,6 +70,20 @@ struct CommitFailure {
     std::string path;
 };
 CommitFailure commit_all_staged(bool remove_consumed);
+// The note that every later commit of this process writes before its first rename and removes at its end, in the
+// job's folder (the programs' job lock names it, JOB.commit beside JOB.lock); "" (the start): none is written.
+void set_journal(const std::string& path);
+// What the note JOURNAL left by a commit that was cut tells, and what was done with it: nothing (no note); every
+// file put back as it was before that commit; the commit completed (every new file was in place: the earlier
+// names dropped); not done (the errno of the step that failed and its path: the note is kept for the next try); the
+// note cannot be read as one (another program's file at its name: left as it is). Called under the job's lock.
+struct CutCommit {
+    enum class Outcome { none, rolled_back, completed, failed, unreadable };
+    Outcome outcome = Outcome::none;
+    int status = 0;
+    std::string path;
+};
+CutCommit recover_cut_commit(const std::string& journal);
 // Every pending temporary removed under the lock, the inputs to remove forgotten.
 void discard_pending_staged();
 // The end of a process whose other threads may be changing the table (the lock was not taken): the pending

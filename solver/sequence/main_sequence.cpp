@@ -101,6 +101,7 @@ void inizeb() {
     lvlctr.set_text(8, zebct0.view());
     vormsg(kKey, lunit.listing, 4);
     vormsg(kKey, lunit.term_out, 5);
+    report_cut_commit();
 
     store_start_values();
 }

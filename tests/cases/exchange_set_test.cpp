@@ -161,27 +161,29 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
          "POST-VOR", 3, "The exchange file PRESB"},
         {"zeblg, one MATBZ of a 300 Hz run", [](Chain& c) { one_file_of_300_hz(c, "chain/chain.matbz"); }, "zeblg",
          "POST-VOR", 3, "The exchange file MATBZ"},
-        {"a new PRESB beside the old PRESM: zebvorlink killed between their renames",
+        // A zebvorlink killed in its commit leaves no set between two: the next program puts the pre-generation's
+        // set back, which asks for zebvorlink, and zebvorlink runs again on it.
+        {"zebvorlink killed between the renames of PRESB and PRESM",
          [](Chain& c) {
              c.commands("PRE-VOR");
              ASSERT_EQ(c.run("zebsolve").exit_code, 0);
              ASSERT_EQ(c.run("zebvorlink", killed_at_rename("chain.presm")).exit_code, 128 + 9);
          },
-         "zebsolve", "POST-VOR", 3, "The exchange file MATBX"},
+         "zebsolve", "POST-VOR", 3, "MATBX is missing: run zebvorlink"},
         {"zebvorlink again on the set it cut when killed",
          [](Chain& c) {
              c.commands("PRE-VOR");
              ASSERT_EQ(c.run("zebsolve").exit_code, 0);
              ASSERT_EQ(c.run("zebvorlink", killed_at_rename("chain.presm")).exit_code, 128 + 9);
          },
-         "zebvorlink", "PRE-VOR", 3, "The exchange file PRESB"},
+         "zebvorlink", "PRE-VOR", 0, "The job's files are back as they were before that run."},
         {"zebvorlink killed between its files and the record",
          [](Chain& c) {
              c.commands("PRE-VOR");
              ASSERT_EQ(c.run("zebsolve").exit_code, 0);
              ASSERT_EQ(c.run("zebvorlink", killed_at_rename("chain.madeby")).exit_code, 128 + 9);
          },
-         "zebsolve", "POST-VOR", 3, "The exchange file MATBX"},
+         "zebsolve", "POST-VOR", 3, "MATBX is missing: run zebvorlink"},
         {"the pre-generation killed between its renames",
          [](Chain& c) {
              c.commands("PRE-VOR");
@@ -234,11 +236,13 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
         const zebtest::ChildResult r = chain.run(row.program);
         EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
         if (row.exit_code == 0) {
-            EXPECT_THAT(zebtest::read_file("chain.lst"), HasSubstr(row.text));
+            EXPECT_THAT(zebtest::read_file(std::string_view(row.program) == "zebvorlink" ? "chain.lstef" : "chain.lst"),
+                        HasSubstr(row.text));
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr(row.text));
-        EXPECT_THAT(r.out, HasSubstr("Message: MADEBY"));
+        EXPECT_THAT(r.out, HasSubstr(row.text.find("is missing") == std::string::npos ? "Message: MADEBY"
+                                                                                      : "Message: PREEF2 4"));
         // The file is named by its path too.
         const std::string name = row.text.substr(row.text.rfind(' ') + 1);
         if (name.starts_with("MAT") || name.starts_with("PRES")) {

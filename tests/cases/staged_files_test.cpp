@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -337,6 +338,18 @@ std::string differences(const std::map<std::string, std::string>& got, const std
     return text;
 }
 
+// The folder holding FILES only (beside the programs' link): every other file, hidden ones included, removed.
+void restore(const std::map<std::string, std::string>& files) {
+    std::vector<fs::path> present;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (!e.is_symlink() && e.is_regular_file()) present.push_back(e.path());
+    for (const fs::path& p : present) fs::remove(p);
+    for (const auto& [name, content] : files) {
+        fs::create_directories(fs::path(name).parent_path());
+        zebtest::write_file(name, content);
+    }
+}
+
 // The two-frequency interpolation on the 24-element sphere or its 4-line meridian, the pulsating sphere at
 // ka 1.1 between ka 1 and ka 1.25, as README's steps run it: a storage run at each bound, zebap on its MATB,
 // the outputs given the bound's names.
@@ -521,8 +534,6 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
          "Invalid cross-device link", "chain/chain.presb", 10},
         {"zebvorlink, PRESM's rename refused", Setup::vorlink, "chain.presm$:1:rename-eacces", "Permission denied",
          "chain.presm", 8},
-        {"zebvorlink, a folder at the second name of PRESB", Setup::vorlink, "", "File exists",
-         "chain/chain.presb.prev", 9, "chain/chain.presb.prev"},
         {"zebvorlink, a folder at MATBX's name", Setup::vorlink, "", "Is a directory", "chain/chain.matbx", 9,
          "chain/chain.matbx/earlier"},
         {"post-generation, PRESM's data on a full disk", Setup::post, "chain.presm.part:1:fdatasync-enospc", enospc,
@@ -585,6 +596,122 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         if (!row.folder.empty()) fs::remove_all(row.file);
         const zebtest::ChildResult again = run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
+    }
+}
+
+// A commit cut by SIGKILL (a power cut stops a run the same way) at each of its steps on the disk, for each program
+// that commits a group: the pre-generation, zebvorlink, a post-generation whose structure moves (it rewrites PRESM
+// and the monostatic displacement files), zeblg, zebap and a frequency run that deletes its bound files. The same
+// program run again puts the job back as it was before the cut run (and ends as the undisturbed run does) or
+// completes the cut commit (the job is then as after the undisturbed run, which this program may refuse to take
+// again), and says so; no note, no hidden earlier file is left, and the user's own NAME.prev is kept. A
+// post-generation killed after its second rename was refused with MADEBY 8, and with PRESM put back by hand gave a
+// monostatic level of 234.44 dB where the chain gives 59.98 dB.
+TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    enum class Setup { pre, vorlink, post, zeblg, zebap, frequency };
+    struct Row {
+        const char* program;
+        Setup setup;
+        const char* listing;  // the listing of the run again, when it ends with 0, and a line it holds
+        const char* line;
+    };
+    const Row rows[] = {
+        {"pre-generation", Setup::pre, "chain.lst", "end of job"},
+        {"zebvorlink", Setup::vorlink, "chain.lstef", "end of job"},
+        {"post-generation of a moving structure", Setup::post, "chain.lst", "maximum level (dB):      59.98"},
+        {"zeblg", Setup::zeblg, "chain.lst", ""},
+        {"zebap", Setup::zebap, "case.lstap", ""},
+        {"frequency run deleting its bound files", Setup::frequency, "case.lst", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.program);
+        std::optional<Chain> chain;
+        std::optional<zebtest::TempDir> dir;
+        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
+        std::string job = "chain";
+        switch (row.setup) {
+            case Setup::pre:
+                chain.emplace();
+                chain->commands("PRE-VOR");
+                ASSERT_EQ(chain->solver().exit_code, 0);  // an earlier set, which the run replaces
+                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                break;
+            case Setup::vorlink:
+                chain.emplace();
+                chain->commands("PRE-VOR");
+                ASSERT_EQ(chain->solver().exit_code, 0);
+                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
+                break;
+            case Setup::post:
+            case Setup::zeblg:
+                chain.emplace();
+                chain->up_to_post(row.setup == Setup::post ? "1.0e-6" : "0");
+                if (row.setup == Setup::post)
+                    run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
+                else
+                    run = [&](const std::vector<std::string>& env) { return chain->zeblg(env); };
+                break;
+            case Setup::zebap:
+                dir.emplace();
+                job = "case";
+                Interpolation{false}.storage(1.0);
+                ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);  // earlier matrices, which the run replaces
+                Interpolation{false}.storage(1.0);
+                run = Interpolation::zebap;
+                break;
+            case Setup::frequency:
+                dir.emplace();
+                job = "case";
+                Interpolation{false}.up_to_frequency_run();
+                run = Interpolation::solver;
+                break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        zebtest::write_file(job + "." + (job == "chain" ? "presm" : "zeb") + ".prev", "the user's own\n");
+        const auto before = files_here();
+        std::map<std::string, std::string> undisturbed;
+        {
+            zebtest::TempDir other;
+            restore(before);
+            ASSERT_EQ(run({}).exit_code, 0);
+            undisturbed = files_here();
+        }
+        int noted = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 200) << "the run is still killed";
+            restore(before);
+            const zebtest::ChildResult cut = run({"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+                                                  "ZEBTEST_WRITE_FAULT=:" + std::to_string(n) + ":kill-at-step"});
+            if (cut.exit_code != 128 + SIGKILL) {
+                EXPECT_EQ(cut.exit_code, 0) << cut.out;
+                EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+                break;
+            }
+            const bool note = fs::exists(job + ".commit");
+            noted += note ? 1 : 0;
+            const zebtest::ChildResult again = run({});
+            if (note) {
+                EXPECT_THAT(again.out, HasSubstr(" Its note: " + job + ".commit"));
+            }
+            if (again.exit_code == 0) {
+                EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+                EXPECT_THAT(zebtest::read_file(row.listing), HasSubstr(row.line));
+            } else {
+                // The cut run had put every file in place (its end completed from its note, or killed after the
+                // note was gone, at the removal of its lock): the files are those of that run, which this program does
+                // not take twice.
+                if (note) {
+                    EXPECT_THAT(again.out, HasSubstr("That end is completed")) << again.out;
+                }
+                EXPECT_NE(again.exit_code, 128 + SIGKILL);
+                auto now = kept(files_here());
+                now.erase("./" + job + ".lock");  // left by the killed run, taken over by the next one
+                EXPECT_TRUE(now == kept(undisturbed)) << differences(now, undisturbed);
+            }
+        }
+        EXPECT_GT(noted, 3) << "kills within the commit, after its note";
     }
 }
 

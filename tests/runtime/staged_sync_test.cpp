@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/platform/record_io.h"
+#include "runtime/platform/staged_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -154,6 +157,130 @@ TEST_F(StagedSync, TheGroupAtTheEndIsPutInPlaceAllOrNone) {
             EXPECT_TRUE(e.path().extension() == ".dat") << e.path();
         fail_data_sync = fail_folder_sync = 0;
         fail_rename_to.clear();
+    }
+}
+
+// A file committed when it is closed during the run is a group of one: whichever step fails (its data, the rename,
+// the folder's sync after the rename), the earlier file is back at its name, and neither a temporary, nor the
+// hidden second name of the earlier file, nor the note of the commit is left; a user's own files at the names
+// of earlier versions (x.dat.prev) are not touched.
+TEST_F(StagedSync, AFileCommittedDuringTheRunWhoseCommitFailsKeepsItsEarlierFile) {
+    struct Row {
+        const char* what;
+        int data_sync;
+        const char* rename_to;
+        int folder_sync;
+        bool note;  // the commit keeps its note in job.commit
+    };
+    const Row rows[] = {
+        {"the data", EIO, "", 0, false},
+        {"the rename", 0, "x.dat", 0, true},
+        {"the folder after the rename", 0, "", EIO, false},
+        {"the folder after the rename, with a note", 0, "", EIO, true},
+        {"every step done", 0, "", 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        set_journal(row.note ? "job.commit" : "");
+        zebtest::write_file("x.dat", "before\n");
+        zebtest::write_file("x.dat.prev", "the user's\n");
+        OpenOptions opts{Access::Sequential, Form::Formatted};
+        opts.staged = true;
+        ASSERT_EQ(open_unit(kLu, "x.dat", opts), 0);
+        write_line(kLu, "after");
+        fail_data_sync = row.data_sync;
+        fail_data_sync_at = 1;
+        fail_rename_to = row.rename_to;
+        // The first folder sync of a commit with a note sends the note and the earlier file's second name.
+        fail_folder_sync = row.folder_sync;
+        const int failed = row.data_sync != 0 ? row.data_sync : *row.rename_to ? ENOSPC : row.folder_sync;
+        EXPECT_EQ(close_unit(kLu), failed);
+        EXPECT_EQ(zebtest::read_file("x.dat"), failed != 0 ? "before\n" : "after\n");
+        EXPECT_EQ(zebtest::read_file("x.dat.prev"), "the user's\n");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+        std::ranges::sort(names);
+        EXPECT_THAT(names, ElementsAre("x.dat", "x.dat.prev"));
+        fail_data_sync = fail_folder_sync = 0;
+        fail_rename_to.clear();
+    }
+    set_journal("");
+}
+
+// What the next program does with the note a commit leaves when it is cut, the note and the folder as the cut left
+// them: nothing at all without a note; a note cut while it was written (nothing renamed yet) removed; a cut after
+// the first rename rolled back, earlier file and input back; a cut once every file was in place completed; a file
+// at the note's name that is no note left alone, and the files too.
+TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
+    enum class Cut { none, in_the_note, after_one_rename, after_every_rename, foreign_note };
+    struct Row {
+        Cut cut;
+        CutCommit::Outcome outcome;
+        const char* a;  // a.dat and b.dat afterwards; in.dat's presence
+        const char* b;
+        bool input;
+    };
+    const Row rows[] = {
+        {Cut::none, CutCommit::Outcome::none, "a old", "b old", true},
+        {Cut::in_the_note, CutCommit::Outcome::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, CutCommit::Outcome::rolled_back, "a old", "b old", true},
+        {Cut::after_every_rename, CutCommit::Outcome::completed, "a new", "b new", false},
+        {Cut::foreign_note, CutCommit::Outcome::unreadable, "a old", "b old", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.cut));
+        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+        zebtest::write_file("a.dat", "a old");
+        zebtest::write_file("b.dat", "b old");
+        zebtest::write_file("in.dat", "input");
+        zebtest::write_file("a.dat.part", "a new");
+        zebtest::write_file("b.dat.part", "b new");
+        ASSERT_EQ(::link("a.dat", ".a.dat.1.prev"), 0);
+        ASSERT_EQ(::link("b.dat", ".b.dat.1.prev"), 0);
+        struct stat a {
+        }, b{};
+        ::stat("a.dat.part", &a);
+        ::stat("b.dat.part", &b);
+        const std::string note = "ZEB GROUP COMMIT 1\nFILE\na.dat\na.dat.part\n.a.dat.1.prev\n" +
+                                 std::to_string(a.st_dev) + " " + std::to_string(a.st_ino) +
+                                 "\nFILE\nb.dat\nb.dat.part\n.b.dat.1.prev\n" + std::to_string(b.st_dev) + " " +
+                                 std::to_string(b.st_ino) + "\nINPUT\nin.dat\n.in.dat.1.prev\nFOLDER\n.\nEND\n";
+        switch (row.cut) {
+            case Cut::none:
+                std::filesystem::remove(".a.dat.1.prev");
+                std::filesystem::remove(".b.dat.1.prev");
+                break;
+            case Cut::in_the_note:
+                zebtest::write_file("job.commit", note.substr(0, note.find("b.dat.part")));
+                std::filesystem::remove(".a.dat.1.prev");
+                std::filesystem::remove(".b.dat.1.prev");
+                break;
+            case Cut::after_one_rename:
+                zebtest::write_file("job.commit", note);
+                std::filesystem::rename("a.dat.part", "a.dat");
+                break;
+            case Cut::after_every_rename:
+                zebtest::write_file("job.commit", note);
+                std::filesystem::rename("a.dat.part", "a.dat");
+                std::filesystem::rename("b.dat.part", "b.dat");
+                std::filesystem::rename("in.dat", ".in.dat.1.prev");
+                break;
+            case Cut::foreign_note:
+                zebtest::write_file("job.commit", "my own notes\n");
+                break;
+        }
+        const CutCommit done = recover_cut_commit("job.commit");
+        EXPECT_EQ(done.outcome, row.outcome);
+        EXPECT_EQ(zebtest::read_file("a.dat"), row.a);
+        EXPECT_EQ(zebtest::read_file("b.dat"), row.b);
+        EXPECT_EQ(std::filesystem::exists("in.dat"), row.input);
+        EXPECT_EQ(std::filesystem::exists("job.commit"), row.cut == Cut::foreign_note);
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+            const std::string name = e.path().filename().string();
+            if (row.cut == Cut::after_one_rename || row.cut == Cut::after_every_rename) {
+                EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".prev")) << name;
+            }
+        }
     }
 }
 

@@ -10,8 +10,11 @@
 // process gets a SIGKILL there (a kill in the microseconds between two renames, held open). A failing call of
 // the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds TEXT,
 // "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
-// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
-// interrupted or failing writer leaves runs each writer with it at each stage.
+// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). "TEXT:N:kill-at-step"
+// counts every step a commit takes on the disk (fdatasync, fsync, link, rename, unlink) on a path holding TEXT
+// (an empty TEXT: every path) from the first fdatasync on (a commit's first step), and the N-th is never made: the
+// process gets a SIGKILL there, as a power cut between two steps would leave it; a run given an N past its last step
+// ends as it would. The test of what an interrupted or failing writer leaves runs each writer with it at each stage.
 // "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM.
 // A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
 #include <dlfcn.h>
@@ -40,9 +43,10 @@ struct Fault {
     bool term = false;
     int signal = SIGTERM;  // the interruption sent by a "term" or "hup" fault
     Event event = Event::write;
-    std::string holding;  // a write counts only when its bytes hold this text (when not empty)
-    bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
-    int error = 0;        // the error of a failing fdatasync, fsync or rename
+    std::string holding;        // a write counts only when its bytes hold this text (when not empty)
+    bool kill = false;          // a SIGKILL at a rename onto the file, not a fault at a write
+    bool kill_at_step = false;  // a SIGKILL at the N-th step of any kind on the disk
+    int error = 0;              // the error of a failing fdatasync, fsync or rename
 };
 
 const Fault& fault() {
@@ -63,6 +67,7 @@ const Fault& fault() {
         r.term = action.rfind("term", 0) == 0 || action == "hup";
         if (action == "hup") r.signal = SIGHUP;
         r.kill = action == "kill";
+        r.kill_at_step = action == "kill-at-step";
         r.event = action == "term-at-delete"   ? Event::remove
                   : action == "term-at-rename" ? Event::rename
                                                : Event::write;
@@ -101,9 +106,30 @@ void rename_onto(const char* target) {
     if (++count >= f.at) ::kill(::getpid(), SIGKILL);
 }
 
+// A step on the disk on PATH (or OTHER): the N-th one of kill-at-step kills the process before it is made.
+std::atomic<long> steps{0};
+std::atomic<bool> committing{false};  // an fdatasync has come: the steps are counted from it
+void step_on(const char* path, const char* other = nullptr, bool data_sync = false) {
+    const Fault& f = fault();
+    if (!f.set || !f.kill_at_step) return;
+    if (data_sync) committing = true;
+    if (!committing.load()) return;
+    const auto holds = [&](const char* p) { return p != nullptr && std::strstr(p, f.text.c_str()) != nullptr; };
+    if (!holds(path) && !holds(other)) return;
+    if (++steps >= f.at) ::kill(::getpid(), SIGKILL);
+}
+
+// The path of the descriptor FD, "" when it has none.
+std::string fd_path(int fd) {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
 bool counted(Event event, const char* path, const char* other = nullptr) {
     const Fault& f = fault();
-    if (!f.set || f.event != event || done.load()) return false;
+    if (!f.set || f.kill_at_step || f.event != event || done.load()) return false;
     const auto holds = [&](const char* p) {
         if (p == nullptr) return false;
         if (f.text.empty() || f.text.back() != '$') return std::strstr(p, f.text.c_str()) != nullptr;
@@ -126,7 +152,7 @@ bool holds(const iovec* iov, int count, const std::string& text) {
 // True when this write must fail (ENOSPC); sends the SIGTERM itself.
 bool hit(int fd, const iovec* iov, int pieces) {
     const Fault& f = fault();
-    if (!f.set || f.kill || f.event != Event::write || done.load()) return false;
+    if (!f.set || f.kill || f.kill_at_step || f.event != Event::write || done.load()) return false;
     if (!f.holding.empty() && !holds(iov, pieces, f.holding)) return false;
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -204,12 +230,14 @@ ssize_t pwritev64(int fd, const iovec* iov, int count, off_t at) {
 
 int unlink(const char* path) {
     static auto real = next<int (*)(const char*)>("unlink");
+    step_on(path);
     if (counted(Event::remove, path)) interrupt();
     return real(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
     static auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    step_on(path);
     if (counted(Event::remove, path)) interrupt();
     return real(dir, path, flags);
 }
@@ -222,6 +250,7 @@ int remove(const char* path) {
 
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
+    step_on(from, to);
     rename_onto(to);
     if (counted(Event::rename, from, to)) interrupt();
     if (counted(Event::failed_rename, to)) return errno = fault().error, -1;
@@ -230,14 +259,22 @@ int rename(const char* from, const char* to) {
 
 int fdatasync(int fd) {
     static auto real = next<int (*)(int)>("fdatasync");
+    step_on(fd_path(fd).c_str(), nullptr, true);
     if (fails_on(Event::data_sync, fd)) return -1;
     return real(fd);
 }
 
 int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
+    step_on(fd_path(fd).c_str());
     if (fails_on(Event::folder_sync, fd)) return -1;
     return real(fd);
+}
+
+int link(const char* from, const char* to) {
+    static auto real = next<int (*)(const char*, const char*)>("link");
+    step_on(from, to);
+    return real(from, to);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
