@@ -130,10 +130,15 @@ void check_diagrams(int32_t offset, int32_t count, int32_t base) {
     }
 }
 
+bool ring_frame = false;  // set once preaxi has moved the nodes
+
 }  // namespace
+
+bool nodes_in_ring_frame() { return ring_frame; }
 
 void preaxi() {
     trace_stage("preaxi");
+    ring_frame = true;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
         xyzpt1.xyz(3, i) = xyzpt1.xyz(2, i);
         xyzpt1.xyz(2, i) = 0.0f;

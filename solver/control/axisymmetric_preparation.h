@@ -5,6 +5,9 @@
 namespace zeb {
 
 void preaxi();  // conversion and checks of an axisymmetric problem
+// Whether preaxi has moved the nodes to the frame of the rings (z along the axis); before, y is the axis (the
+// command file's frame, which the mesh checker keeps).
+bool nodes_in_ring_frame();
 void prebfd();  // checks of the rigid baffle
 
 }  // namespace zeb

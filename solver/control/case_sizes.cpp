@@ -12,6 +12,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/control/axisymmetric_preparation.h"
 #include "solver/kernels/axis_view.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/gauss_rules.h"
@@ -364,7 +365,9 @@ void check_meridian_origins_inside() {
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
         if (elemen.ityp(e) != kInteg3) continue;
         gather_element(e, element_nodes(kInteg3), nodes, x, y, z);
-        lines.push_back({{x[0], x[1], x[2]}, {z[0], z[1], z[2]}});
+        // Before preaxi (the mesh checker runs without it) the axis is y.
+        const float* axis = nodes_in_ring_frame() ? z : y;
+        lines.push_back({{x[0], x[1], x[2]}, {axis[0], axis[1], axis[2]}});
     }
     int32_t nmax = 0;
     for (int32_t l = 1; l <= cnuct3.nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
