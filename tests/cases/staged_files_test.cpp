@@ -609,7 +609,8 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
 // monostatic level of 234.44 dB where the chain gives 59.98 dB.
 TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
-    enum class Setup { pre, vorlink, post, zeblg, zebap, frequency };
+    // (zeblg reads the chain's files and writes none of them: it has no commit to cut.)
+    enum class Setup { pre, vorlink, post, zebap, frequency };
     struct Row {
         const char* program;
         Setup setup;
@@ -620,7 +621,6 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
         {"pre-generation", Setup::pre, "chain.lst", "end of job"},
         {"zebvorlink", Setup::vorlink, "chain.lstef", "end of job"},
         {"post-generation of a moving structure", Setup::post, "chain.lst", "maximum level (dB):      59.98"},
-        {"zeblg", Setup::zeblg, "chain.lst", ""},
         {"zebap", Setup::zebap, "case.lstap", ""},
         {"frequency run deleting its bound files", Setup::frequency, "case.lst", ""},
     };
@@ -644,13 +644,9 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
                 run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
                 break;
             case Setup::post:
-            case Setup::zeblg:
                 chain.emplace();
-                chain->up_to_post(row.setup == Setup::post ? "1.0e-6" : "0");
-                if (row.setup == Setup::post)
-                    run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
-                else
-                    run = [&](const std::vector<std::string>& env) { return chain->zeblg(env); };
+                chain->up_to_post("1.0e-6");
+                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
                 break;
             case Setup::zebap:
                 dir.emplace();
