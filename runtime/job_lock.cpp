@@ -12,6 +12,7 @@
 #include "runtime/output_faults.h"
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/platform/staged_files.h"
 
 namespace zeb {
 
@@ -27,9 +28,16 @@ void lckjob() {
     modnam(kLockName);
     const std::string path(current_path());
     long holder = 0;
-    switch (joblock::take(path, holder)) {
+    joblock::Outcome outcome;
+    {
+        // The lock file and the release at the end come together: an interruption waits for the file layer's
+        // lock, so it never ends the run between them (which left the lock file behind).
+        const rio::Hold together;
+        outcome = joblock::take(path, holder);
+        if (outcome == joblock::Outcome::taken) rio::on_process_end(joblock::release);
+    }
+    switch (outcome) {
         case joblock::Outcome::taken:
-            rio::on_process_end(joblock::release);
             return;
         case joblock::Outcome::inherited:
             return;
