@@ -10,7 +10,8 @@
 // process gets a SIGKILL there (a kill in the microseconds between two renames, held open). A failing call of
 // the commit: "TEXT:N:fdatasync-eio" (or -enospc) fails the N-th fdatasync of a file whose path holds TEXT,
 // "TEXT:N:fsync-eio" the N-th fsync of a folder whose path holds TEXT, "TEXT:N:rename-eio" the N-th renaming
-// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). The test of what an
+// onto such a path, each with EIO or ENOSPC (as network and quota file systems return it). "int", "int-at-delete"
+// and "int-at-rename" send SIGINT (a user's Ctrl-C) where "term" and the others send SIGTERM. The test of what an
 // interrupted or failing writer leaves runs each writer with it at each stage.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,6 +37,7 @@ struct Fault {
     std::string text;
     long at = 0;
     bool term = false;
+    int signal = SIGTERM;  // the interruption sent
     Event event = Event::write;
     std::string holding;  // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;    // a SIGKILL at a rename onto the file, not a fault at a write
@@ -57,11 +59,12 @@ const Fault& fault() {
         r.text = s.substr(0, a);
         r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
         const std::string action = s.substr(b + 1);
-        r.term = action.rfind("term", 0) == 0;
+        r.term = action.rfind("term", 0) == 0 || action.rfind("int", 0) == 0;
+        if (action.rfind("int", 0) == 0) r.signal = SIGINT;
         r.kill = action == "kill";
-        r.event = action == "term-at-delete"   ? Event::remove
-                  : action == "term-at-rename" ? Event::rename
-                                               : Event::write;
+        r.event = action.ends_with("-at-delete")   ? Event::remove
+                  : action.ends_with("-at-rename") ? Event::rename
+                                                   : Event::write;
         for (const auto& [call, event] :
              {std::pair{"fdatasync-", Event::data_sync}, std::pair{"fsync-", Event::folder_sync},
               std::pair{"rename-", Event::failed_rename}})
@@ -78,10 +81,10 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// The SIGTERM arrives while the call is under way: the caller is held here long enough for the program's
+// The interruption arrives while the call is under way: the caller is held here long enough for the program's
 // watch of interruptions to take over, so that the run stops at this stage and no later.
 void interrupt() {
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), fault().signal);
     ::usleep(500000);
 }
 
