@@ -81,10 +81,18 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// The interruption arrives while the call is under way: the caller is held here long enough for the program's
-// watch of interruptions to take over, so that the run stops at this stage and no later.
+// The interruption arrives while the call is under way: the caller is held here until the program's watch of
+// interruptions has taken the signal (it stays pending until that thread's sigwait takes it, which on a loaded
+// machine can be late), then long enough for the watch to end the run, so that it stops at this stage and no later.
 void interrupt() {
-    ::kill(::getpid(), fault().signal);
+    const int sig = fault().signal;
+    ::kill(::getpid(), sig);
+    constexpr int kPollMicroseconds = 5000, kMaxPolls = 6000;  // at most 30 s
+    for (int i = 0; i < kMaxPolls; ++i) {
+        sigset_t pending;
+        if (::sigpending(&pending) != 0 || !::sigismember(&pending, sig)) break;
+        ::usleep(kPollMicroseconds);
+    }
     ::usleep(500000);
 }
 
