@@ -81,9 +81,11 @@ void check_key(int32_t lu) {
 
 int open_disk(const std::string& path) { return ::open(path.c_str(), kFileFlags, kFileMode); }
 
-// The disk file of LNAME opened under LU; a failure ends the run after the report of CALLER.
-void open_on_disk(const std::string& path, int32_t lu, const char* caller) {
-    int fd = open_disk(path);
+// The disk file of LNAME opened under LU; a failure ends the run after the report of CALLER. A staged
+// temporary (STAGED) exists already and is never created again here: an interrupted run whose end has just
+// removed the temporaries must not leave one behind.
+void open_on_disk(const std::string& path, int32_t lu, const char* caller, bool staged = false) {
+    int fd = staged ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : open_disk(path);
     if (fd < 0) {
         report_system_error(caller);
         terminal_line("Error opening the file ", path);
@@ -127,7 +129,7 @@ void open_block(std::string_view lname, int32_t nbytes, int32_t lu, bool write) 
             terminal_line("Error opening the file ", path);
             opnerr(staged_fault_path(path), err);
         }
-        open_on_disk(temp, lu, "FRDWRBLK");
+        open_on_disk(temp, lu, "FRDWRBLK", true);
         staged_paths[lu - 1] = path;
         disk_paths[lu - 1] = path;  // the reports name the file
         return;

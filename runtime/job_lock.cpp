@@ -74,9 +74,16 @@ void lckjob() {
     modnam(kLockName);
     const std::string path(current_path());
     long holder = 0;
-    switch (joblock::take(path, holder)) {
+    joblock::Outcome outcome;
+    {
+        // The lock file and the release at the end come together: an interruption waits for the file layer's
+        // lock, so it never ends the run between them (which left the lock file behind).
+        const rio::Hold together;
+        outcome = joblock::take(path, holder);
+        if (outcome == joblock::Outcome::taken) rio::on_process_end(joblock::release);
+    }
+    switch (outcome) {
         case joblock::Outcome::taken:
-            rio::on_process_end(joblock::release);
             recover_cut_commit();
             return;
         case joblock::Outcome::inherited:

@@ -110,7 +110,11 @@ void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int
 
 void outerr(std::string_view path, int err) { file_fault(kWriteFault, path, err); }
 
-void opnerr(std::string_view path, int err) { file_fault(kOpenFault, path, err); }
+// An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
+// disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
+void opnerr(std::string_view path, int err) {
+    file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
+}
 
 void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err); }
 

@@ -19,7 +19,8 @@ constexpr int kOutputFaultExit = 1;
 // A reason that is no lack of room has its own advice: the file or its folder may not be written (OUTERR 3),
 // a folder stands at the file's name (OUTERR 4).
 [[noreturn]] void outerr(std::string_view path, int err);
-// The file PATH could not be opened: message OUTERR 2, the same way (OUTERR 4 for a folder at its name).
+// The file PATH could not be opened: message OUTERR 2, the same way (OUTERR 4 for a folder at its name; OUTERR 1
+// when the disk or the quota is full, or the file-size limit reached, as its temporary copy was made).
 [[noreturn]] void opnerr(std::string_view path, int err);
 // The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void delerr(std::string_view path, int err);

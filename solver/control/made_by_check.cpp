@@ -41,13 +41,13 @@ constexpr int kPathTexts = 20;  // the path named, up to 160 characters (its end
 
 exchange::CaseDigest noted_digest;
 
-// The INCOMPLETE record that a pre-generation leaves until it seals the set. Any end of the run before the
-// first file of the set is committed (a refusal, a failed write, an interruption) removes it only when no file
-// of the set is left under its name: the folder then holds no set, as the run found it or deleted it. A file
-// of the earlier set still there (the run stopped before it had deleted them all, or before the first) keeps
-// it, so that no program takes what is left of that set, made for another case, for this one. From the
-// commit of the files on, and at a kill, the record stays as it is.
-constexpr sig_atomic_t kNoMarker = 0, kMarkerRemovedAtFailure = 1, kMarkerKept = 2;
+// The INCOMPLETE record that a pre-generation leaves until its group commit puts the sealed one in place. Any
+// end of the run (a refusal, a failed write, an interruption, a failed commit put back) removes it only when no
+// file of the set is left under its name: the folder then holds no set, as the run found it or deleted it. A
+// file of the earlier set still there (the run stopped before it had deleted them all, or before the first)
+// keeps it, so that no program takes what is left of that set, made for another case, for this one; so do the
+// files of a commit that succeeded, whose sealed record is then in place. At a kill it stays as it is.
+constexpr sig_atomic_t kNoMarker = 0, kMarkerRemovedAtFailure = 1;
 volatile sig_atomic_t marker_state = kNoMarker;
 constexpr std::size_t kPathSize = 4096;
 char marker_path[kPathSize];
@@ -239,18 +239,19 @@ void begin_made_by(std::span<const std::string_view> set_names) {
     set_path_count = 0;
     for (std::string_view name : set_names)
         if (set_path_count < kMaxSetFiles && copy_path(path_of(name), set_paths[set_path_count])) ++set_path_count;
+    // The removal at the end is set up before the record is written: an interruption that comes once the
+    // INCOMPLETE record is in place must find it (one that came earlier removed an earlier record that no file
+    // of its set was left with). Kept at every end when its path is longer than a job folder's can be.
+    if (copy_path(path_of(kRecord), marker_path)) {
+        static const bool hooked = (rio::on_process_end(remove_marker), true);
+        (void)hooked;
+        marker_state = kMarkerRemovedAtFailure;
+    }
     lumade.unit = 0;
     opnfs(kRecord, 80, 'F', lumade.unit);
     exchange::write_incomplete(lumade.unit, exchange::SetWriter::pre_generation);
     clsf(lumade.unit);
-    // Kept at every end when its path is longer than a job folder's can be.
-    if (!copy_path(path_of(kRecord), marker_path)) return;
-    marker_state = kMarkerRemovedAtFailure;
-    static const bool hooked = (rio::on_process_end(remove_marker), true);
-    (void)hooked;
 }
-
-void set_files_committing() { marker_state = kMarkerKept; }
 
 void seal_made_by(exchange::SetWriter writer, const exchange::MadeBy& header, const std::vector<std::string>& names) {
     exchange::MadeBy m = header;

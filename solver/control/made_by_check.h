@@ -20,11 +20,10 @@ void note_case_digest();
 exchange::MadeBy own_case();
 
 // The start of a pre-generation's set: the record becomes INCOMPLETE before any earlier file is deleted,
-// so that a set cut short by a kill is never taken for a whole one. Any other end of the run removes it
-// again when none of the files SET_NAMES (logical names) is left, until set_files_committing says that the
-// files of the set are being made readable; a file of the earlier set left keeps it.
+// so that a set cut short by a kill is never taken for a whole one. Any end of the run removes it again
+// when none of the files SET_NAMES (logical names) is left under its name (the run stopped before its group
+// commit, or the commit failed and put every file back); a file of the set left keeps it.
 void begin_made_by(std::span<const std::string_view> set_names);
-void set_files_committing();
 // The end of a set: the record of HEADER (its values and the files it lists already, kept as they are)
 // with the size and checksum of each of the files NAMES that is there, written and made readable, last.
 // Called once every file of the set is.

@@ -6,7 +6,8 @@
 // from an earlier MATA go too, so that no later run takes them for this case's. Beside them goes the
 // record of the case (MADEBY): INCOMPLETE from here until the end of the inversion seals it, and kept by a
 // run that stops while a file of the earlier set is left. Every one of these files is written under a
-// temporary name and becomes readable when the inversion has finished it (staged files, runtime/units.h).
+// temporary name (staged files, runtime/units.h) and they all become readable together, the sealed record
+// last, when the run ends with 0 (its group commit, which an interruption no longer stops).
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/platform/staged_files.h"
 #include "runtime/units.h"
 #include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
@@ -124,6 +126,9 @@ void preef1() {
     chkwrt("MADEBY  ");
     // The record says the set is being replaced before any file of the earlier one goes.
     begin_made_by(set);
+    // The files of the set, the sealed record among them, wait for the commit at the successful end: a run
+    // stopped after the inversion leaves none of them in place.
+    rio::keep_commits_for_the_end();
 
     remove_stale("MATA    ");
     luunit.mata = 0;

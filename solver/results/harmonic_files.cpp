@@ -1,16 +1,23 @@
 // The Fourier-harmonic result files of an axisymmetric body under oblique load (layouts in
 // harmonic_files.h): "DEFI" and the surface records from the printing of the surface results (stodsk,
 // stoc1), the field records from the field driver on the last decomposition case (stoc2). A file is
-// deleted and written afresh by the run of harmonic 0; a later harmonic adds its records in place.
+// written afresh by the run of harmonic 0; a later harmonic adds its records to a copy of it. Either way the
+// earlier file keeps its name until the run ends with 0, when the harmonic driver's group commit puts them
+// all in place together.
 #include "solver/results/harmonic_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/block_files.h"
+#include "runtime/file_names.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/platform/staged_files.h"
 #include "runtime/units.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/results/results.h"
@@ -23,12 +30,24 @@ namespace {
 
 bool post_generation() { return zebct3.generation == kPostVor; }
 
-// The block file LNAME of the current harmonic, on a pool unit of its own: deleted first by the run of
+// The run of harmonic 0 starts the file LNAME afresh: its temporary begins empty (not as a copy of the earlier
+// file, which keeps its name until the commit at the end). A file staged already by this run stays as it is.
+void start_afresh(std::string_view lname) {
+    if (zebct3.harmonic != 0) return;
+    modnam(lname);
+    const std::string path(current_path());
+    if (rio::stage_file(path, false).empty()) {
+        const int err = errno;
+        opnerr(staged_fault_path(path), err);
+    }
+}
+
+// The block file LNAME of the current harmonic, on a pool unit of its own: started afresh by the run of
 // harmonic 0; RECORD_BYTES bytes a record. Closed by its destructor.
 class HarmonicFile {
 public:
     HarmonicFile(std::string_view lname, int32_t record_bytes) : lname_(lname), bytes_(record_bytes) {
-        if (zebct3.harmonic == 0 && presnt(lname_) == 1) del(lname_);
+        start_afresh(lname_);
         taklu(lu_);
     }
     HarmonicFile(const HarmonicFile&) = delete;
@@ -60,7 +79,7 @@ std::span<const dcomplex> values_of(const Anchor<dcomplex>& a, int64_t first, in
 
 void stodsk() {
     const int32_t n = zebct3.n, nfar = dirc7.nfar, nnear = dirc7.nnear;
-    if (presnt("DEFI    ") == 1) del("DEFI    ");
+    start_afresh("DEFI    ");
     int32_t lu = 0;
     opnfs("DEFI    ", kSequentialRecl, 'U', lu);
 

@@ -1,12 +1,15 @@
 // Harmonic driver. The route of a pass depends on the interpolation phase, the generation mode, the
 // geometry and the formulation; the work lies in the stages it calls, which end the run themselves on
 // their errors. A generation mode or an interpolation phase runs with a single case (the option check
-// refuses them with decomposition or symmetry planes), so the early returns skip no case.
+// refuses them with decomposition or symmetry planes), so the early returns skip no case. The harmonic files
+// of an oblique load are put in place together at the run's successful end, with its other files: a run that
+// stops leaves those of the earlier harmonics as they were.
 #include "solver/sequence/harmonic_driver.h"
 
 #include <complex>
 #include <vector>
 
+#include "runtime/platform/staged_files.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/decomposition_results.h"
 #include "solver/control/case_sizes.h"
@@ -52,6 +55,9 @@ bool build_system() {
 }  // namespace
 
 void zebhr() {
+    // CHAMP0 to CHAMP4 and DEFI are closed case by case: committed one by one, a run stopped between two
+    // of them would leave files of two different harmonics.
+    if (zebct3.geometry == kGeometryOblique) rio::keep_commits_for_the_end();
     sympb2.current_case = 1;
     while (sympb2.current_case <= sympb2.cases) {
         precal();

@@ -270,23 +270,22 @@ void invqr() {
 void endef() {
     release_array("A     ", matri1);
     {
-        // The files become readable together: an interruption waits for the layer's lock, so it finds them
-        // all complete or none.
+        // The files are closed complete and stay pending (preef1): they become readable together when the
+        // run ends with 0. An interruption waits for the layer's lock, so it finds them all closed or none.
         const rio::Hold together;
-        if (zebct3.generation == kPreVor) set_files_committing();
         std::vector<std::string> written;  // the files of the set, as this run wrote them
-        auto commit = [&written](int32_t& lu, const char* name) {
+        auto finish = [&written](int32_t& lu, const char* name) {
             if (lu == 0) return;
             clsf(lu);
             written.emplace_back(name);
         };
-        commit(luunit.mata, "MATA");
+        finish(luunit.mata, "MATA");
         const bool baffle = zebct3.formulation == kRigidBaffle;
-        if (!baffle) commit(luunit.matb, "MATB");
-        if (sympb2.nf != 0) commit(luunit.vecs, "VECS");
+        if (!baffle) finish(luunit.matb, "MATB");
+        if (sympb2.nf != 0) finish(luunit.vecs, "VECS");
         if (!baffle) {
-            commit(luunit.presb, "PRESB");
-            commit(luunit.presm, "PRESM");
+            finish(luunit.presb, "PRESB");
+            finish(luunit.presm, "PRESM");
         }
         // The record of the case last, with the size and checksum of each file as committed: a run killed
         // before it leaves the INCOMPLETE record of the case's start, which no program takes.

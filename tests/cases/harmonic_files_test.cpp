@@ -3,7 +3,9 @@
 // harmonic, against the values that the run computed (the solved surface pressures and the field arrays
 // kept by the test's allocator, the incident harmonic of the wave). Two load cases, the first without an
 // incident wave; three far-field diagrams of 5, 3 and 4 directions; a near-field list of 2 points.
-// Harmonic 0, then harmonic 1 added in place, then harmonic 0 again, which starts the files afresh.
+// Harmonic 0, then harmonic 1 added in place, then harmonic 0 again, which starts the files afresh; a run of
+// harmonic 1 that does not end with 0 leaves the files of harmonic 0 as they were.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/solver/control/message_text.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
@@ -280,6 +284,96 @@ TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
     const int bytes = 16 * static_cast<int>(m.r.size());
     EXPECT_LT(max_difference(record(champ0, 1, bytes), incident_harmonic(m, run, 0, kIncidence)), 1e-5);
     EXPECT_LT(max_difference(record(champ0, 2, bytes), incident_harmonic(m, run, 0, 0.0)), 1e-5);
+}
+
+// Every run of harmonic 1 after harmonic 0 that does not end with 0 leaves DEFI and CHAMP0 to CHAMP4 as harmonic 0
+// left them, byte for byte, and no temporary: a full disk at the sync of each of the four files it commits at its
+// end (OUTERR 6, exit 1), a SIGTERM while it writes CHAMP2 or CHAMP4, a SIGINT while it writes CHAMP0 (the first
+// file it closes). A SIGINT once its files have begun to take their names is let go: the run ends with 0 and its
+// files are those of the run undisturbed. Each harmonic-0 file is also started afresh: the run of harmonic 0 that
+// stops leaves the longer files of harmonic 1 as they were.
+TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) {
+    zebtest::TempDir dir;
+    const zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
+    zebtest::SphereRun run;
+    run.set_ka(1.0, 1.0);
+    run.ng1 = run.ng2 = 16;
+    const std::vector<std::string> names = {"sphere.defi",   "sphere.champ0", "sphere.champ1",
+                                            "sphere.champ2", "sphere.champ3", "sphere.champ4"};
+    using Files = std::vector<std::pair<bool, std::string>>;  // each name: there, and its bytes
+    const auto files = [&] {
+        Files f;
+        for (const std::string& name : names)
+            f.emplace_back(std::filesystem::exists(name),
+                           std::filesystem::exists(name) ? zebtest::read_file(name) : std::string());
+        return f;
+    };
+    const auto put_back = [&](const Files& f) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::filesystem::remove(names[i]);
+            if (f[i].first) zebtest::write_file(names[i], f[i].second);
+        }
+    };
+    const auto solve = [&](int h, const std::string& fault) {
+        zebtest::write_file("sphere.zeb", commands(m, run, h));
+        std::vector<std::string> env = {"VORNE_LANGUAGE=1"};
+        if (!fault.empty()) {
+            env.push_back("LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"));
+            env.push_back("ZEBTEST_WRITE_FAULT=" + fault);
+        }
+        return zebtest::run_child(zebtest::built("bin/zebsolve"), {"sphere", "zeb"}, "", env);
+    };
+    const auto leftovers = [] {
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (const std::string name = e.path().filename().string();
+                name.ends_with(".part") || name.ends_with(".prev"))
+                left.push_back(name);
+        return left;
+    };
+    zebtest::ChildResult r = solve(0, "");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const Files harmonic0 = files();
+    r = solve(1, "");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const Files harmonic1 = files();
+    ASSERT_NE(harmonic1, harmonic0);
+
+    struct Row {
+        int harmonic;       // the run disturbed, over the files of the other harmonic
+        std::string fault;  // ZEBTEST_WRITE_FAULT (tests/support/write_fault.cpp)
+        int code;
+        std::string said;  // on the terminal
+    };
+    const std::string commit_failed = zebtest::message_text("OUTERR", 6, 1);
+    const std::string interrupted = "run interrupted";
+    const Row rows[] = {{1, "sphere.champ:1:fdatasync-enospc", 1, commit_failed},
+                        {1, "sphere.champ:2:fdatasync-enospc", 1, commit_failed},
+                        {1, "sphere.champ:3:fdatasync-enospc", 1, commit_failed},
+                        {1, "sphere.champ:4:fdatasync-enospc", 1, commit_failed},
+                        {1, "sphere.champ:1:rename-eio", 1, commit_failed},
+                        {1, "sphere.champ2:1:term", 143, interrupted},
+                        {1, "sphere.champ4:1:term", 143, interrupted},
+                        {1, "sphere.champ0:1:int", 130, interrupted},
+                        {1, "sphere.champ:1:int-at-rename", 0, ""},
+                        {0, "sphere.champ4:1:term", 143, interrupted},
+                        {0, "sphere.champ:2:fdatasync-enospc", 1, commit_failed}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic << " " << row.fault);
+        const Files& before = row.harmonic == 1 ? harmonic0 : harmonic1;
+        const Files& after = row.harmonic == 1 ? harmonic1 : harmonic0;
+        put_back(before);
+        r = solve(row.harmonic, row.fault);
+        EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+        if (!row.said.empty()) {
+            EXPECT_THAT(r.out, testing::HasSubstr(row.said));
+        }
+        const Files got = files();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(got[i] == (row.code == 0 ? after : before)[i]) << names[i];
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists("sphere.lock"));
+    }
 }
 
 }  // namespace

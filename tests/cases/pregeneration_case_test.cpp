@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,25 @@ std::string with_pregeneration(std::string commands, const std::string& extra) {
 const std::string kMonostatic = "FARFIELD\nPATTERN MONOSTAT\nPHI 0\nSPAN THETA 0 180\nSTEP 90\n\n";
 constexpr int32_t kMonostaticDirections = 3;
 
-zebtest::ChildResult run_solver() {
-    return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+zebtest::ChildResult run_solver(const std::string& fault = {}) {
+    std::vector<std::string> env = {"VORNE_LANGUAGE"};
+    if (!fault.empty()) {
+        env.push_back("LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"));
+        env.push_back("ZEBTEST_WRITE_FAULT=" + fault);
+    }
+    return zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", env);
+}
+
+// Every regular file under the current folder but the command file, the listings and the pattern file (written in
+// place), with a hash of its bytes.
+std::map<std::string, std::size_t> job_files() {
+    std::map<std::string, std::size_t> files;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (const std::string name = e.path().string(); e.is_regular_file() && name != "./case.zeb" &&
+                                                        name.find(".lst") == std::string::npos &&
+                                                        !name.ends_with(".pat"))
+            files[name] = std::hash<std::string>{}(zebtest::read_file(e.path()));
+    return files;
 }
 
 }  // namespace
@@ -236,4 +255,96 @@ TEST(PreGeneration, NullFieldFormulationIsRefused) {
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
     EXPECT_THAT(zebtest::read_file("case.lst"), ::testing::HasSubstr("cannot be used with SOLVING NULLFIEL"));
     EXPECT_FALSE(fs::exists("case/case.mata"));
+}
+
+namespace {
+
+// The sphere pulsating and struck by a plane wave, with a monostatic diagram: a set of MATA, MATB, PRESB, PRESM
+// and the record, at ka KA.
+std::string scattering_case(double ka) {
+    zebtest::SphereLoad pulsating, wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    zebtest::SphereRun run = run_options(1);
+    run.set_ka(ka, kRadius);
+    return with_pregeneration(zebtest::sphere_command_file("commit", zebtest::sphere_of_quadrilaterals(2, kRadius),
+                                                           kRadius, {pulsating, wave}, run),
+                              kMonostatic);
+}
+
+}  // namespace
+
+// The pre-generation puts its set in place as one group at its successful end, the sealed record last. An
+// interruption before that end (SIGINT while the INCOMPLETE record, MATA or the sealed record is written) ends
+// the run with 130 and "run interrupted", and leaves no file of the set and no record, whether the folder held
+// none or an earlier set (which the run deletes when it starts); one that comes once the files take their names
+// is let go: the run ends with 0 and zebvorlink takes the new set. A full disk at the sync of the end's commit
+// puts every file back (OUTERR 6, exit 1: no set, no record); a full disk as the earlier record is copied to be
+// rewritten is a write that found no room (OUTERR 1, not OUTERR 2), the earlier set left as it was.
+TEST(PreGeneration, ItsSetIsPutInPlaceWholeAtItsSuccessfulEndOrNotAtAll) {
+    zebtest::TempDir dir;
+    zebtest::write_file("case.zeb", scattering_case(1.2));
+    ASSERT_EQ(run_solver().exit_code, 0);
+    const std::map<std::string, std::size_t> earlier = job_files();
+    std::map<std::string, std::string> earlier_bytes;
+    for (const auto& [name, hash] : earlier) earlier_bytes[name] = zebtest::read_file(name);
+    ASSERT_TRUE(earlier.contains("./case/case.madeby") && earlier.contains("./case.presm"));
+    zebtest::write_file("case.zeb", scattering_case(kKa));
+    ASSERT_EQ(run_solver().exit_code, 0);
+    const std::map<std::string, std::size_t> undisturbed = job_files();
+    ASSERT_NE(undisturbed, earlier);
+
+    enum Folder { kEmpty, kEarlierSet };
+    enum Leaves { kNothing, kNewSet, kEarlier };
+    struct Row {
+        Folder folder;
+        std::string fault;  // ZEBTEST_WRITE_FAULT (tests/support/write_fault.cpp)
+        int code;
+        Leaves leaves;
+        std::string said;  // on the terminal
+    };
+    const std::string interrupted = "run interrupted";
+    const Row rows[] = {
+        {kEmpty, "case.madeby:1:int", 130, kNothing, interrupted},  // the INCOMPLETE record
+        {kEmpty, "case.mata:1:int", 130, kNothing, interrupted},
+        // The sealed record, after the inversion (over an earlier set, the first record holding FILE lines is the
+        // copy of the earlier one that the INCOMPLETE record is written on).
+        {kEmpty, "case.madeby:1:int:FILE", 130, kNothing, interrupted},
+        {kEarlierSet, "case.madeby:2:int:FILE", 130, kNothing, interrupted},
+        {kEmpty, "case.mata:1:int-at-rename", 0, kNewSet, ""},
+        {kEarlierSet, "case.madeby:2:int-at-rename", 0, kNewSet, ""},
+        {kEmpty, "case.presm:1:fdatasync-enospc", 1, kNothing, zebtest::message_text("OUTERR", 6, 1)},
+        {kEarlierSet, "case.madeby:1:enospc", 1, kEarlier, zebtest::message_text("OUTERR", 1, 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault + (row.folder == kEmpty ? " in an empty folder" : " over an earlier set"));
+        fs::remove_all("case");
+        fs::remove("case.presm");
+        if (row.folder == kEarlierSet)
+            for (const auto& [name, bytes] : earlier_bytes) {
+                fs::create_directories(fs::path(name).parent_path());
+                zebtest::write_file(name, bytes);
+            }
+        const zebtest::ChildResult r = run_solver(row.fault);
+        EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+        if (!row.said.empty()) {
+            EXPECT_THAT(r.out, ::testing::HasSubstr(row.said));
+        }
+        EXPECT_EQ(r.out.find(interrupted) != std::string::npos, row.code == 130);
+        const std::map<std::string, std::size_t> left = job_files();
+        switch (row.leaves) {
+            case kNothing:
+                EXPECT_EQ(left, (std::map<std::string, std::size_t>{})) << "no file of a set, no record";
+                break;
+            case kNewSet:
+                EXPECT_EQ(left, undisturbed);
+                EXPECT_EQ(
+                    zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case"}, "", {"VORNE_LANGUAGE"}).exit_code,
+                    0);
+                break;
+            case kEarlier:
+                EXPECT_EQ(left, earlier);
+                break;
+        }
+        EXPECT_FALSE(fs::exists("case.lock"));
+    }
 }

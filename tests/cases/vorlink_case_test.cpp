@@ -182,6 +182,33 @@ TEST(Vorlink, SmallCasesGiveTheProductsComputedByHand) {
     }
 }
 
+// An interruption that comes while zebvorlink takes the job's lock (during the write of its process id into
+// case.lock) ends the run as interrupted with the lock file gone and the inputs as they were: the lock and its
+// removal at the end are set up together, not with an interruption between them, which left the lock file behind.
+TEST(Vorlink, AnInterruptionWhileTheJobsLockIsTakenLeavesNoLockFile) {
+    struct Row {
+        const char* fault;  // ZEBTEST_WRITE_FAULT (tests/support/write_fault.cpp)
+        int code;
+    };
+    for (const Row& row : {Row{"case.lock:1:int", 130}, Row{"case.lock:1:term", 143}}) {
+        SCOPED_TRACE(row.fault);
+        zebtest::TempDir dir;
+        SmallCase c;
+        c.write();
+        const Bytes mata = zebtest::read_bytes("case/case.mata"), matb = zebtest::read_bytes("case/case.matb");
+        const zebtest::ChildResult r = zebtest::run_child(
+            zebtest::built("bin/zebvorlink"), {"case"}, "",
+            {"VORNE_LANGUAGE=1", "LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+             std::string("ZEBTEST_WRITE_FAULT=") + row.fault});
+        EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr("run interrupted"));
+        EXPECT_FALSE(fs::exists("case.lock"));
+        EXPECT_EQ(zebtest::read_bytes("case/case.mata"), mata);
+        EXPECT_EQ(zebtest::read_bytes("case/case.matb"), matb);
+        EXPECT_FALSE(fs::exists("case/case.matbx"));
+    }
+}
+
 // The solver writes PRESB for incident waves only: a count of 0 is a damaged file, refused before any
 // file is touched.
 TEST(Vorlink, EmptyPresbIsRefusedAndKeptAsItWas) {

@@ -15,7 +15,8 @@
 // (an empty TEXT: every path) from the first fdatasync on (a commit's first step), and the N-th is never made: the
 // process gets a SIGKILL there, as a power cut between two steps would leave it; a run given an N past its last step
 // ends as it would. The test of what an interrupted or failing writer leaves runs each writer with it at each stage.
-// "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM.
+// "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM; "int",
+// "int-at-delete" and "int-at-rename" send SIGINT (a user's Ctrl-C) where "term" and the others send SIGTERM.
 // A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -41,7 +42,7 @@ struct Fault {
     std::string text;
     long at = 0;
     bool term = false;
-    int signal = SIGTERM;  // the interruption sent by a "term" or "hup" fault
+    int signal = SIGTERM;  // the interruption sent by a "term", "int" or "hup" fault
     Event event = Event::write;
     std::string holding;        // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;          // a SIGKILL at a rename onto the file, not a fault at a write
@@ -64,13 +65,14 @@ const Fault& fault() {
         r.text = s.substr(0, a);
         r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
         const std::string action = s.substr(b + 1);
-        r.term = action.rfind("term", 0) == 0 || action == "hup";
+        r.term = action.rfind("term", 0) == 0 || action.rfind("int", 0) == 0 || action == "hup";
         if (action == "hup") r.signal = SIGHUP;
+        if (action.rfind("int", 0) == 0) r.signal = SIGINT;
         r.kill = action == "kill";
         r.kill_at_step = action == "kill-at-step";
-        r.event = action == "term-at-delete"   ? Event::remove
-                  : action == "term-at-rename" ? Event::rename
-                                               : Event::write;
+        r.event = action.ends_with("-at-delete")   ? Event::remove
+                  : action.ends_with("-at-rename") ? Event::rename
+                                                   : Event::write;
         for (const auto& [call, event] :
              {std::pair{"fdatasync-", Event::data_sync}, std::pair{"fsync-", Event::folder_sync},
               std::pair{"rename-", Event::failed_rename}})
@@ -90,10 +92,18 @@ const Fault& fault() {
 std::atomic<long> count{0};
 std::atomic<bool> done{false};
 
-// The SIGTERM (or SIGHUP) arrives while the call is under way: the caller is held here long enough for the
-// program's watch of interruptions to take over, so that the run stops at this stage and no later.
+// The interruption arrives while the call is under way: the caller is held here until the program's watch of
+// interruptions has taken the signal (it stays pending until that thread's sigwait takes it, which on a loaded
+// machine can be late), then long enough for the watch to end the run, so that it stops at this stage and no later.
 void interrupt() {
-    ::kill(::getpid(), fault().signal);
+    const int sig = fault().signal;
+    ::kill(::getpid(), sig);
+    constexpr int kPollMicroseconds = 5000, kMaxPolls = 6000;  // at most 30 s
+    for (int i = 0; i < kMaxPolls; ++i) {
+        sigset_t pending;
+        if (::sigpending(&pending) != 0 || !::sigismember(&pending, sig)) break;
+        ::usleep(kPollMicroseconds);
+    }
     ::usleep(500000);
 }
 

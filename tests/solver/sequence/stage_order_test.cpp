@@ -16,6 +16,7 @@
 
 #include "exchange/blocks.h"
 #include "runtime/fatal.h"
+#include "runtime/platform/staged_files.h"
 #include "runtime/units.h"
 #include "solver/control/option_check.h"
 #include "solver/sequence/case_preparation.h"
@@ -251,7 +252,8 @@ TEST(StageOrder, HarmonicDriverScenarios) {
 }
 
 // A pre-generation run inverts the system of the first case in place of the solution and ends there:
-// no surface results, no field; the inverse is on MATA, one record a column.
+// no surface results, no field; the inverse is on MATA, one record a column, which takes its name with the
+// other files of the set at the run's successful end (its group commit), not before.
 TEST(StageOrder, PreGenerationInvertsTheFirstCaseAndEndsThere) {
     zebtest::StageSession s(kHelmholtzInMemory + "GENERATI PRE-VOR\nTIMEDEP\n+IWT\n");
     s.read();
@@ -266,6 +268,9 @@ TEST(StageOrder, PreGenerationInvertsTheFirstCaseAndEndsThere) {
     EXPECT_EQ(luunit.matb, 0);
     EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("PREFEI", 1, 1)));
     EXPECT_THAT(s.listing(), HasSubstr(zebtest::message_text("ENDEF", 1, 1)));
+    EXPECT_FALSE(std::filesystem::exists("case/case.mata"));
+    EXPECT_EQ(std::filesystem::file_size(zeb::rio::bytes_of("case/case.mata")), 10u * 10u * 16u);
+    EXPECT_EQ(zeb::rio::commit_all_staged(true).status, 0);
     EXPECT_EQ(std::filesystem::file_size("case/case.mata"), 10u * 10u * 16u);
 }
 
