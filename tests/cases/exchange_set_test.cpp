@@ -189,7 +189,8 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
              c.commands("PRE-VOR");
              ASSERT_EQ(c.run("zebsolve", killed_at_rename("chain.presb")).exit_code, 128 + 9);
          },
-         "zebvorlink", "PRE-VOR", 3, "The exchange files are not a whole set"},
+         // Its commit is rolled back by zebvorlink, and the set it had deleted at its start is missing.
+         "zebvorlink", "PRE-VOR", 1, "run zebsolve with GENERATI PRE-VOR first"},
         // A pre-generation of a changed case stopped before it had deleted the earlier set: the set is left
         // with its record saying INCOMPLETE, and the post-generation of the changed case refuses it.
         {"the case's mesh scaled, its pre-generation stopped by a full disk at its first write of MATA",
@@ -241,8 +242,9 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr(row.text));
-        EXPECT_THAT(r.out, HasSubstr(row.text.find("is missing") == std::string::npos ? "Message: MADEBY"
-                                                                                      : "Message: PREEF2 4"));
+        EXPECT_THAT(r.out, HasSubstr(row.text.find("is missing") != std::string::npos      ? "Message: PREEF2 4"
+                                     : row.text.find("PRE-VOR first") != std::string::npos ? "Message: INIEA 6"
+                                                                                           : "Message: MADEBY"));
         // The file is named by its path too.
         const std::string name = row.text.substr(row.text.rfind(' ') + 1);
         if (name.starts_with("MAT") || name.starts_with("PRES")) {
