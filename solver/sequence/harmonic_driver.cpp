@@ -7,6 +7,7 @@
 #include <complex>
 #include <vector>
 
+#include "runtime/listing.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/decomposition_results.h"
 #include "solver/control/case_sizes.h"
@@ -72,7 +73,10 @@ void zebhr() {
         // A solution as a Fourier series gives way to the pressures at the nodes, which every later stage reads.
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
-        if (extinction_judged() && zebct3.load_cases != 0) chkext();
+        if (extinction_judged() && zebct3.load_cases != 0) {
+            const JudgeTime judged;
+            chkext();
+        }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();
