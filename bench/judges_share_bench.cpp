@@ -10,12 +10,13 @@
 //   bench_judges_share [--threads=T] [--repeat=R] [--formulation=coupling|nullfiel] [--k=K] [--fourier=P]
 //                      [--write] [CASE ...]
 // CASE merid:L (L generating lines), cyl:J or prism:J (J rings on each end; the side has as many rows as
-// keep its elements about square); default merid:40 merid:80 merid:160 merid:320 cyl:2 cyl:3 cyl:5 prism:2
-// prism:3 prism:5. T the threads of the runs (OMP_NUM_THREADS and OPENBLAS_NUM_THREADS; 0 sets neither, the
-// run's own choice; default 0); R the runs of each case, the least of each figure kept (default 1); K the wave
-// number of the three-dimensional bodies (default 2.5), P their series' order (FOURIER P 0, default 20, with
-// MAXDEGRE 8: the cylinder's series of order 8 to 14 is refused there as not converged or off, and rightly);
-// --write only writes the cases' command files in the current directory.
+// keep its elements about square: 338, 1250 and 2882 nodes for J = 2, 4 and 6); default merid:40 merid:80
+// merid:160 merid:320 cyl:2 cyl:4 cyl:6 prism:2 prism:4 prism:6. T the threads of the runs (OMP_NUM_THREADS
+// and OPENBLAS_NUM_THREADS; 0 sets neither, the run's own choice; default 0); R the runs of each case, the
+// least of each figure kept (default 1); K the wave number of the three-dimensional bodies (default 2.5), P
+// their series' order (FOURIER P 0, default 20, with MAXDEGRE 8: the cylinder's series of orders 4 to 14 are
+// refused there, not converged or off, and rightly); --write only writes the cases' command files in the
+// current directory.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
     }
     if (cases.empty())
         cases = {"merid:40", "merid:80", "merid:160", "merid:320", "cyl:2",
-                 "cyl:3",    "cyl:5",    "prism:2",   "prism:3",   "prism:5"};
+                 "cyl:4",    "cyl:6",    "prism:2",   "prism:4",   "prism:6"};
     if (write_only) {
         // The command files alone, in the current directory (KIND_SIZE.zeb; a meridian's HELMHOLT run as
         // merid_L_h.zeb), to run by hand.
