@@ -122,7 +122,7 @@ void endzeb() {
     datep(timer1.date);
     timep(timer1.time);
     const float stages[] = {timer.prep,       timer.assembly, timer.solution, timer.impedance, timer.far_field,
-                            timer.near_field, timer.w8,       timer.w9,       timer.w10,       timer.abort_time};
+                            timer.near_field, timer.judges,   timer.w9,       timer.w10,       timer.abort_time};
     timer.total = 0.0f;
     for (float s : stages) timer.total += s;
     nwpage(9);

@@ -110,7 +110,7 @@ struct Timer {
     float impedance;   //  5 impedance and self-scattering
     float far_field;   //  6 far field
     float near_field;  //  7 near field
-    float w8;          //  8
+    float judges;      //  8 the judges of the solution: its checks after it, which may refuse the run
     float w9;          //  9
     float w10;         // 10
     float abort_time;  // 11 processor time at an abort by a message

@@ -108,4 +108,12 @@ float second() {
     return static_cast<float>(static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec));
 }
 
+JudgeTime::JudgeTime() : start_(second()) {}
+
+JudgeTime::~JudgeTime() {
+    const float spent = second() - start_;
+    timer.judges += spent;
+    timer.start += spent;
+}
+
 }  // namespace zeb

@@ -454,7 +454,7 @@ private:
         write_free(lunit.listing, "PROGRAM ABORTED BY ", name_, ".");
         write_free(lunit.term_out, "PROGRAM ABORTED BY ", name_, ".");
         timer.abort_time = second();
-        timer.total = timer.abort_time - timer.start;
+        timer.total = timer.abort_time;  // the process's processor time, not the current stage's
         Name8 now;
         timep(now);  // the end of the job, beside the start time of the run
         const std::string line = " DATE:" + timer1.date.str() + " AT:" + timer1.time.str() +

@@ -3,6 +3,8 @@
 // likewise only the scratch and output files whose unit is open are closed (and deleted).
 #include "solver/control/end_of_run.h"
 
+#include <algorithm>
+
 #include "exchange/blocks.h"
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
@@ -69,17 +71,24 @@ void delete_time_domain_files() {
     if (dirc7.nnear != 0) close_and_delete(zebtrn9.matid, "MATID");
 }
 
+// The processor time of the run (the process's, every thread counted) on its lines: the stages that count
+// their own time, the judges of the solution, and the rest, which is reading, checks, preparation, results and
+// the steps between stages that no stage counts. The lines add up to the total.
 void time_summary() {
     const float t = second();
     timer.prep += t - timer.start;
     datep(timer1.date);
     timep(timer1.time);
-    const float stages[] = {timer.prep,      timer.assembly,  timer.solution,
-                            timer.impedance, timer.far_field, timer.near_field};
-    timer.total = 0.0f;
-    for (float s : stages) timer.total += s;
-    nwpage(15);
-    for (int w = 0; w < 6; ++w) lvlctr.set_real(4 + w, stages[w]);
+    const float counted[] = {timer.assembly,  timer.solution,   timer.impedance,
+                             timer.far_field, timer.near_field, timer.judges};
+    float named = 0.0f;
+    for (float s : counted) named += s;
+    timer.prep = std::max(timer.prep, t - named);
+    timer.total = timer.prep + named;
+    const float stages[] = {timer.prep,      timer.assembly,   timer.solution, timer.impedance,
+                            timer.far_field, timer.near_field, timer.judges};
+    nwpage(16);
+    for (int w = 0; w < 7; ++w) lvlctr.set_real(4 + w, stages[w]);
     vormsg(kKey, lunit.listing, 4);
     lvlctr.set_text(4, timer1.date.view());
     lvlctr.set_text(6, timer1.time.view());

@@ -77,6 +77,24 @@ constexpr int32_t kRingWaveSamples = 256;
 constexpr double kFractions[] = {0.25, 0.5, 0.75};
 constexpr int32_t kMaxBodyPoints = 240;
 constexpr double kSolidAngleTolerance = 1.0e-3;
+// The edges of a three-dimensional body are judged at a sample of their nodes: the edge nodes joined by the
+// elements' sides make lines, cut where more or fewer than two of them meet (a corner, an end), and of each
+// line kEdgeSites places spread along it are taken, each a node and the next along the line (a corner node of
+// the elements and a middle one, whose errors differ), with every corner. Past kMaxEdgeNodes nodes in all,
+// every so many of them.
+constexpr int32_t kEdgeSites = 4;
+constexpr int32_t kMaxEdgeNodes = 240;
+// A point beside the surface is integrated with an element's finest grid within kFineSizes of the element's
+// size from its centre, with the given grid farther, where that grid integrates the kernels as closely.
+constexpr double kFineSizes = 4.0;
+// The solid angle is summed on the run's threads from this many elements.
+constexpr int64_t kParallelElements = 64;
+
+// The sides of the three-dimensional elements as local node numbers: two corners and the middle node between
+// them (the triangle's middle nodes 4 on 1-2, 5 on 2-3, 6 on 3-1; the quadrilateral's 5 on 1-2, 6 on 1-3,
+// 7 on 2-4, 8 on 3-4).
+constexpr int32_t kTriangleSides[3][3] = {{1, 4, 2}, {2, 5, 3}, {3, 6, 1}};
+constexpr int32_t kQuadSides[4][3] = {{1, 5, 2}, {1, 6, 3}, {2, 7, 4}, {3, 8, 4}};
 
 struct Point {
     double x, y, z;
@@ -106,6 +124,13 @@ struct NodeNormals {
         size[i] += h;
         count[i] += 1.0;
     }
+    // The length of the node's summed normal.
+    double length(std::size_t i) const { return std::hypot(std::hypot(n[0][i], n[2][i]), n[1][i]); }
+    // Whether the node is at an edge: its elements' normals about kEdgeAngle apart or more, as the length of
+    // their sum shows.
+    bool at_edge(std::size_t i) const {
+        return count[i] >= 2.0 && length(i) < std::cos(kEdgeAngle * zebct1.pi / 360.0) * count[i];
+    }
 };
 
 // Beside the surface, where an error at an edge or a narrow end leaves its field that points farther in
@@ -122,14 +147,13 @@ void beside_surface(const NodeNormals& nn, double body, bool on_meridian, const 
     int32_t candidates = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i)
         if (nn.count[static_cast<std::size_t>(i)] > 0.0 && off_axis(i)) ++candidates;
-    const double edge = std::cos(kEdgeAngle * zebct1.pi / 360.0);
     const int32_t stride = std::max(1, (candidates + kSurfaceNodes - 1) / kSurfaceNodes);
     int32_t seen = 0;
     for (int32_t i = 1; i <= zebct3.n; ++i) {
         const auto u = static_cast<std::size_t>(i);
-        const double cnt = nn.count[u], a = std::hypot(std::hypot(nn.n[0][u], nn.n[2][u]), nn.n[1][u]);
+        const double cnt = nn.count[u], a = nn.length(u);
         if (cnt == 0.0 || a <= 0.0 || !off_axis(i)) continue;
-        const bool at_edge = cnt >= 2.0 && a < edge * cnt;
+        const bool at_edge = nn.at_edge(u);
         if ((!on_meridian || seen++ % stride != 0) && !at_edge) continue;
         for (const double depth : kSurfaceDepths) {
             const double step = std::max(depth * body, kNearestDepth * nn.size[u] / cnt) / a;
@@ -215,15 +239,22 @@ struct ElementGrid {
 // Whether the elements' rule sees the whole solid angle of the closed surface round P, within
 // kSolidAngleTolerance: a point outside a body that is not convex sees none, one too near the surface for the
 // rule sees it off.
+// The elements' parts are summed in element order whatever the thread count, so that the same points are kept.
 bool seen_inside(const std::vector<ElementGrid>& grids, const Point& p) {
-    double angle = 0.0;
-    for (const ElementGrid& e : grids) {
-        for (const GridPoint& g : e.grid) {
+    const auto ne = static_cast<int64_t>(grids.size());
+    std::vector<double> part(grids.size());
+#pragma omp parallel for schedule(static) if (ne >= kParallelElements)
+    for (int64_t e = 0; e < ne; ++e) {
+        double angle = 0.0;
+        for (const GridPoint& g : grids[static_cast<std::size_t>(e)].grid) {
             const double d[3] = {g.y[0] - p.x, g.y[1] - p.y, g.y[2] - p.z};
             const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             angle += g.wj * (d[0] * g.n[0] + d[1] * g.n[1] + d[2] * g.n[2]) / (g.aj * r * r * r);
         }
+        part[static_cast<std::size_t>(e)] = angle;
     }
+    double angle = 0.0;
+    for (const double a : part) angle += a;
     return std::abs(angle / (4.0 * zebct1.pi) - 1.0) <= kSolidAngleTolerance;
 }
 
@@ -257,6 +288,93 @@ std::vector<Point> body_points(const std::vector<ElementGrid>& grids) {
     return points;
 }
 
+// The lines of a three-dimensional body's edge nodes (NN.at_edge), joined by the sides of the elements of
+// NODES; of each line the sample of kEdgeSites places, and every corner; past kMaxEdgeNodes, every so many.
+// The nodes left out lose their elements in NN, so that beside_surface passes them by.
+void keep_edge_sample(NodeNormals& nn, const std::vector<std::vector<int32_t>>& nodes) {
+    const auto m = static_cast<std::size_t>(zebct3.n + 1);
+    std::vector<std::vector<int32_t>> next(m);
+    const auto join = [&](int32_t a, int32_t b) {
+        if (a == b || !nn.at_edge(static_cast<std::size_t>(a)) || !nn.at_edge(static_cast<std::size_t>(b))) return;
+        std::vector<int32_t>& na = next[static_cast<std::size_t>(a)];
+        if (std::find(na.begin(), na.end(), b) != na.end()) return;
+        na.push_back(b);
+        next[static_cast<std::size_t>(b)].push_back(a);
+    };
+    for (const std::vector<int32_t>& e : nodes) {
+        const auto side = [&](const int32_t(&t)[3]) {
+            join(e[static_cast<std::size_t>(t[0] - 1)], e[static_cast<std::size_t>(t[1] - 1)]);
+            join(e[static_cast<std::size_t>(t[1] - 1)], e[static_cast<std::size_t>(t[2] - 1)]);
+        };
+        if (e.size() == 6)
+            for (const auto& t : kTriangleSides) side(t);
+        else if (e.size() == 8)
+            for (const auto& t : kQuadSides) side(t);
+    }
+    std::vector<char> seen(m, 0);
+    std::vector<int32_t> kept;
+    const auto corner = [&](int32_t i) { return next[static_cast<std::size_t>(i)].size() != 2; };
+    // The places spread along LINE, each the node there and the next.
+    const auto sample = [&](const std::vector<int32_t>& line) {
+        const auto length = static_cast<int32_t>(line.size());
+        if (length <= 2 * kEdgeSites) {
+            kept.insert(kept.end(), line.begin(), line.end());
+            return;
+        }
+        for (int32_t s = 0; s < kEdgeSites; ++s) {
+            const int32_t at = std::min(length - 2, (2 * s + 1) * length / (2 * kEdgeSites));
+            kept.push_back(line[static_cast<std::size_t>(at)]);
+            kept.push_back(line[static_cast<std::size_t>(at + 1)]);
+        }
+    };
+    // The line from FROM through its neighbour TO, to the next corner or round to its start.
+    const auto walk = [&](int32_t from, int32_t to) {
+        std::vector<int32_t> line;
+        int32_t before = from;
+        while (!seen[static_cast<std::size_t>(to)] && !corner(to)) {
+            seen[static_cast<std::size_t>(to)] = 1;
+            line.push_back(to);
+            const std::vector<int32_t>& nb = next[static_cast<std::size_t>(to)];
+            const int32_t after = nb[0] == before ? nb[1] : nb[0];
+            before = to;
+            to = after;
+        }
+        sample(line);
+    };
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        if (!nn.at_edge(static_cast<std::size_t>(i)) || !corner(i)) continue;
+        seen[static_cast<std::size_t>(i)] = 1;
+        kept.push_back(i);
+        for (const int32_t j : next[static_cast<std::size_t>(i)]) walk(i, j);
+    }
+    // Lines closed on themselves, without a corner (the rim of a cylinder).
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        if (!nn.at_edge(static_cast<std::size_t>(i)) || seen[static_cast<std::size_t>(i)]) continue;
+        seen[static_cast<std::size_t>(i)] = 1;
+        std::vector<int32_t> line{i};
+        const int32_t before = i;
+        int32_t to = next[static_cast<std::size_t>(i)][0], prev = before;
+        while (!seen[static_cast<std::size_t>(to)]) {
+            seen[static_cast<std::size_t>(to)] = 1;
+            line.push_back(to);
+            const std::vector<int32_t>& nb = next[static_cast<std::size_t>(to)];
+            const int32_t after = nb[0] == prev ? nb[1] : nb[0];
+            prev = to;
+            to = after;
+        }
+        sample(line);
+    }
+    std::sort(kept.begin(), kept.end());
+    const auto total = static_cast<int32_t>(kept.size());
+    const int32_t stride = std::max(1, (total + kMaxEdgeNodes - 1) / kMaxEdgeNodes);
+    std::vector<char> keep(m, 0);
+    for (int32_t k = 0; k < total; k += stride) keep[static_cast<std::size_t>(kept[static_cast<std::size_t>(k)])] = 1;
+    for (int32_t i = 1; i <= zebct3.n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (nn.at_edge(u) && !keep[u]) nn.count[u] = 0.0;
+    }
+}
+
 // The points beside a three-dimensional body's surface, judged with the elements' finest grids FINE (each
 // element's normal beside the node and its size from them), where a kernel that near is still integrated.
 std::vector<Point> surface_points(const std::vector<ElementGrid>& fine,
@@ -286,6 +404,7 @@ std::vector<Point> surface_points(const std::vector<ElementGrid>& fine,
             normals.add(node, n, std::sqrt(2.0 * area));
         }
     }
+    keep_edge_sample(normals, nodes);
     const double body = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     std::vector<Point> points;
     beside_surface(
@@ -357,6 +476,7 @@ void chkext() {
         int32_t node[kMaxElementNodes];
         ElementLoads vn{};
         std::vector<GridPoint> grid, fine;  // the grid of the given order, and of the finest (three dimensions)
+        double centre[3] = {}, size = 0.0;  // the finest grid's mean point and the element's size, sqrt(2 area)
         float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
     };
     std::vector<Element> elements(static_cast<std::size_t>(zebct3.ne));
@@ -373,6 +493,12 @@ void chkext() {
         field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
         e.fine.resize(static_cast<std::size_t>(kGaussMaxOrder3d * kGaussMaxOrder3d));
         field_loop::copy_grid(kGaussMaxOrder3d, kGaussMaxOrder3d, e.fine.data());
+        double area = 0.0;
+        for (const GridPoint& g : e.fine) {
+            area += g.wj;
+            for (int32_t c = 0; c < 3; ++c) e.centre[c] += g.y[c] / static_cast<double>(e.fine.size());
+        }
+        e.size = std::sqrt(2.0 * area);
         fine.push_back({e.nnod, e.fine});
         gauss1.ng1 = ng1_given;
         gauss1.ng2 = ng2_given;
@@ -396,32 +522,49 @@ void chkext() {
     const int64_t np = static_cast<int64_t>(points.size());
     std::vector<dcomplex> field(static_cast<std::size_t>(np * cases));
     const double scale = zebct2.k * 0.25 / zebct1.pi;
-    for (Element& e : elements) {
-        MeridianWork work;
-        if (axi) field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
+    // Element E's part of the field of every load case at point J, from its integrals FH and FG over it.
+    const auto add_element = [&](const Element& e, const dcomplex* fh, const dcomplex* fg, int64_t j) {
+        for (int32_t l = 1; l <= cases; ++l) {
+            dcomplex sum{}, velocity{};
+            for (int32_t m = 1; m <= e.nnod; ++m) {
+                sum += fh[m - 1] * matri9.b((l - 1) * ld + e.node[m - 1]);
+                if (run.velocity && field_loop::has_velocity_term(l)) velocity += fg[m - 1] * e.vn(m, l);
+            }
+            field[static_cast<std::size_t>((l - 1) * np + j)] -=
+                scale * dcomplex(0.0, 1.0) * sum + velocity * 0.25 / zebct1.pi;
+        }
+    };
+    if (axi) {
+        for (Element& e : elements) {
+            MeridianWork work;
+            field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
+            for (int64_t j = 0; j < np; ++j) {
+                const Point& p = points[static_cast<std::size_t>(j)];
+                dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
+                ifaxi(p.x, p.z, work, fh, fg);
+                add_element(e, fh, fg, j);
+            }
+            gauss1.ng2 = ng2;  // the ring count that element_geometry set for this element
+        }
+        libaxi();
+    } else {
+        // On every thread of the run, each owning its points and integrating every element over them in
+        // element order: the same numbers whatever the thread count.
+#pragma omp parallel for schedule(dynamic)
         for (int64_t j = 0; j < np; ++j) {
             const Point& p = points[static_cast<std::size_t>(j)];
-            dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
-            if (axi)
-                ifaxi(p.x, p.z, work, fh, fg);
-            else {
-                const std::vector<GridPoint>& grid = j < coarse ? e.grid : e.fine;
+            const double rp = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            for (const Element& e : elements) {
+                const double d[3] = {p.x - e.centre[0], p.y - e.centre[1], p.z - e.centre[2]};
+                const bool near = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < kFineSizes * e.size;
+                const std::vector<GridPoint>& grid = j >= coarse && near ? e.fine : e.grid;
+                dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
                 field_loop::near_integrals(run, e.nnod, grid.data(), static_cast<int32_t>(grid.size()), p.x, p.y, p.z,
-                                           std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), fh, fg);
-            }
-            for (int32_t l = 1; l <= cases; ++l) {
-                dcomplex sum{}, velocity{};
-                for (int32_t m = 1; m <= e.nnod; ++m) {
-                    sum += fh[m - 1] * matri9.b((l - 1) * ld + e.node[m - 1]);
-                    if (run.velocity && field_loop::has_velocity_term(l)) velocity += fg[m - 1] * e.vn(m, l);
-                }
-                field[static_cast<std::size_t>((l - 1) * np + j)] -=
-                    scale * dcomplex(0.0, 1.0) * sum + velocity * 0.25 / zebct1.pi;
+                                           rp, fh, fg);
+                add_element(e, fh, fg, j);
             }
         }
-        gauss1.ng2 = ng2;  // the ring count that element_geometry set for this element
     }
-    if (axi) libaxi();
     gauss1.ng1 = ng1_given;
     gauss1.ng2 = ng2_given;
 

@@ -9,6 +9,7 @@
 #include <complex>
 #include <vector>
 
+#include "runtime/listing.h"
 #include "runtime/platform/staged_files.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/decomposition_results.h"
@@ -78,7 +79,10 @@ void zebhr() {
         // A solution as a Fourier series gives way to the pressures at the nodes, which every later stage reads.
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
-        if (extinction_judged() && zebct3.load_cases != 0) chkext();
+        if (extinction_judged() && zebct3.load_cases != 0) {
+            const JudgeTime judged;
+            chkext();
+        }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -524,7 +524,11 @@ void solcn() {
     const std::vector<int32_t> kept = fitted_columns(m);
     const int32_t mk = static_cast<int32_t>(kept.size());
     gather_columns(matri1.ptr, n, kept);
-    LowerSeries lower = lower_series(n, weight, kept);
+    // The series one lower, which judges the solution, is factored beside it.
+    LowerSeries lower = [&] {
+        const JudgeTime judged;
+        return lower_series(n, weight, kept);
+    }();
     int32_t jpvt = 0;
     zqrdc(matri1.ptr, n, n, mk, qraux.data(), &jpvt, nullptr, 0);
     // The last exact zero of R's diagonal, where the back substitution would stop.
@@ -571,8 +575,11 @@ void solcn() {
         fit_residual(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
-        if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
-        if (poles_judged()) judge_poles(l, pole_spread(b));
+        {
+            const JudgeTime judged;
+            if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
+            if (poles_judged()) judge_poles(l, pole_spread(b));
+        }
         nwpage(2);
         lvlctr.set_int(4, l);
         lvlctr.set_real(5, static_cast<float>(n > 0 ? std::sqrt(weighted_residual / n) : 0.0));

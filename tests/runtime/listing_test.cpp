@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "runtime/blocks.h"
 #include "runtime/platform/record_io.h"
@@ -140,4 +141,48 @@ TEST(ClockTest, UserNameCutOrPaddedTo8) {
     setenv("USER", "bob", 1);
     getusr(u);
     EXPECT_EQ(u.view(), "bob     ");
+}
+
+namespace {
+
+// Keeps the calling thread busy until its own processor time has grown by SECONDS; returns that growth.
+double spin_thread(double seconds) {
+    const auto thread_time = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+    };
+    const double from = thread_time();
+    volatile double sink = 0.0;
+    while (thread_time() - from < seconds) sink = sink + 1.0;
+    return thread_time() - from;
+}
+
+}  // namespace
+
+// The run's processor time is the process's: work on other threads (the OpenMP loops) counts too.
+TEST(ClockTest, ProcessorTimeCountsEveryThread) {
+    const float before = second();
+    double others = 0.0, first = 0.0, second_thread = 0.0;
+    std::thread a([&] { first = spin_thread(0.05); });
+    std::thread b([&] { second_thread = spin_thread(0.05); });
+    a.join();
+    b.join();
+    others = first + second_thread;
+    EXPECT_GE(second() - before, 0.95 * others);
+}
+
+// A judge's time leaves its stage: the stage's reference moves on by what the judges' line gains.
+TEST(ClockTest, JudgeTimeMovesItsTimeFromTheStageToTheJudges) {
+    timer = {};
+    timer.start = second();
+    const float stage_start = timer.start;
+    timer.judges = 1.0f;
+    {
+        const JudgeTime judged;
+        spin_thread(0.02);
+    }
+    EXPECT_GE(timer.judges - 1.0f, 0.015f);
+    EXPECT_NEAR(timer.start - stage_start, timer.judges - 1.0f, 1e-4f);
+    timer = {};
 }

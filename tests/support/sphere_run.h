@@ -36,10 +36,11 @@
 namespace zebtest {
 
 struct SolverRun {
-    int exit_code = -1;       // the child's exit status, or 128 + signal
-    std::string terminal;     // its terminal output (standard output and error)
-    double seconds = 0.0;     // wall time of the whole run
-    long peak_kilobytes = 0;  // the child's peak resident memory
+    int exit_code = -1;        // the child's exit status, or 128 + signal
+    std::string terminal;      // its terminal output (standard output and error)
+    double seconds = 0.0;      // wall time of the whole run
+    long peak_kilobytes = 0;   // the child's peak resident memory
+    double cpu_seconds = 0.0;  // the child's processor time, user and system, every thread counted
 };
 
 // Runs the solver on COMMANDS, written as the command file of job JOB in the current directory, the job-name
@@ -71,6 +72,8 @@ inline SolverRun run_solver_in_child(const std::string& commands, zeb::StageObse
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.peak_kilobytes = usage.ru_maxrss;
+    r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     r.terminal = read_file("terminal.txt");
     return r;
 }

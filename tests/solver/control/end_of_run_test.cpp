@@ -14,6 +14,7 @@
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
 #include "runtime/file_names.h"
+#include "runtime/listing.h"
 #include "runtime/units.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
@@ -146,4 +147,27 @@ TEST(EndOfRun, TimeSummaryIsTheSumOfTheStageTimes) {
     EXPECT_THAT(lst, HasSubstr("   assembly                              :       2.00 s\n"));
     EXPECT_THAT(lst, HasSubstr("   near-field pressure                   :       0.12 s\n"));
     EXPECT_THAT(lst, HasSubstr("end of job CASE     total CPU time:"));
+}
+
+// The judges of the solution have their own line, and time that no stage counted (here the whole process's
+// before the summary) goes to the first line, so that the total is the processor time of the run.
+TEST(EndOfRun, JudgesHaveTheirLineAndTheTotalIsTheProcessorTime) {
+    zebtest::StageSession s;
+    timer = {};
+    timer.assembly = 0.0625f;
+    timer.judges = 0.25f;
+    // The process's time well beyond what the stages counted: the test busies itself until so.
+    volatile double sink = 0.0;
+    while (second() < 0.5f) sink = sink + 1.0;
+    timer.start = second();
+    const float before = second();
+    endzeb();
+    EXPECT_GE(timer.total, before);
+    EXPECT_LE(timer.total, second());
+    EXPECT_FLOAT_EQ(timer.total, timer.prep + 0.3125f);
+    EXPECT_GE(timer.prep, 0.5f - 0.3125f);
+    const std::string lst = s.listing();
+    EXPECT_TRUE(in_order(lst, {kTimes, "   near-field pressure                   :       0.00 s\n",
+                               "   checks of the solution                :       0.25 s\n", "total CPU time:"}))
+        << lst;
 }

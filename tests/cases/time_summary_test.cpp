@@ -1,0 +1,44 @@
+// The listing's processor times of a whole run: a sphere's meridian solved as a Fourier series, whose judges
+// (the series one lower, the field inside the body) run beside the solution, partly on the OpenMP threads.
+// The judges have their line, the lines add up to the total, and the total is the child's processor time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/support/listing.h"
+#include "tests/support/sphere_cases.h"
+#include "tests/support/sphere_run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(TimeSummary, JudgesHaveTheirLineAndTheTotalIsTheRunsProcessorTime) {
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(2.0, 1.0);
+    run.ng1 = 16;
+    zebtest::SphereLoad wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    std::string commands =
+        zebtest::meridian_command_file("sphere meridian", zebtest::sphere_meridian(40), 1.0, {wave}, run);
+    const std::size_t at = commands.find("SOLVING HELMHOLT\nINTEGRAT\n16 4\n");
+    ASSERT_NE(at, std::string::npos) << commands;
+    commands.replace(at, 30, "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\n");
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "times");
+    ASSERT_EQ(r.exit_code, 0) << r.terminal;
+    const std::string lst = zebtest::read_file("times.lst");
+    const auto times = zebtest::processor_times(lst);
+    ASSERT_EQ(times.size(), 7u) << lst;
+    EXPECT_EQ(times[6].first, "checks of the solution") << lst;
+    double sum = 0.0;
+    for (const auto& [name, seconds] : times) sum += seconds;
+    const double total = zebtest::number_after(lst, "total CPU time:");
+    // Each line is rounded to 0.01 s.
+    EXPECT_NEAR(sum, total, 7 * 0.005 + 1e-9) << lst;
+    // The run's own count against the system's for the whole child, which also holds the exit after the summary.
+    EXPECT_LE(total, r.cpu_seconds + 0.01) << lst;
+    EXPECT_GE(total, 0.9 * r.cpu_seconds - 0.02) << lst << "child: " << r.cpu_seconds << " s";
+}
+
+}  // namespace
