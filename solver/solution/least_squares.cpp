@@ -33,6 +33,7 @@
 #include "solver/state/array_triples.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -556,6 +557,9 @@ void solcn() {
                                 : weighted_rhs == 0.0 ? 0.0 * weighted_residual
                                                       : std::numeric_limits<double>::quiet_NaN();
         fit_residual(l, relative);
+        // The residual of a fit with rows to spare measures the surface error the field stage weighs; a
+        // square system meets its rows whatever its error.
+        if (n > mk) note_surface_error(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
         if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
