@@ -33,10 +33,10 @@ constexpr int32_t kRefused = 2;   // that figure above its bound: the run stops
 constexpr int32_t kUnjudged = 3;  // no surface error to weigh where the field is small: the run stops
 
 // The bound of the figure (measured: see docs/accuracy.md).
-constexpr double kFieldLimit = 0.05;
+constexpr double kFieldLimit = 0.025;
 // A field whose largest value is below its reach by this factor or more is a small difference of large
 // terms: with no surface error measured it cannot be judged.
-constexpr double kUnjudgedGain = 20.0;
+constexpr double kUnjudgedGain = 100.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The reach of diagram g (1-based, far and near) for load case L at [(g - 1) kMaxLoadCases + L - 1].
