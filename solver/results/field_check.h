@@ -21,11 +21,18 @@ bool fields_judged();
 // is kept.
 void note_field_reach(int32_t g, int32_t l, double reach);
 
-// Judges every bistatic diagram of the current field computation (dirc7 words 7-9), load case by load
-// case: the surface error noted by the judges after the solution times the reach of the diagram's points,
-// relative to the diagram's largest value, on the terminal and the listing (CHKFLD 1); above its bound
-// (CHKFLD 2), or with no surface error to weigh where the field is small beside the surface pressure
-// (CHKFLD 3), the run stops with exit 3 before the tables are printed.
+// Judges every bistatic far-field and near-field diagram of the run, load case by load case, before the
+// surface results: the fields and their reach at the diagrams' points from the nodal pressures in "B" and
+// the elements; the surface error noted by the judges after the solution times the reach, relative to the
+// diagram's largest value, on the terminal and the listing (CHKFLD 1); above its bound (CHKFLD 2), or where
+// the field is small beside its reach and no surface error was measured or the field is a near field, whose
+// own integration is not measured (CHKFLD 3), the run stops with exit 3. A run with symmetry planes or
+// decomposition is judged by chkfdr instead.
 void chkfld();
+
+// The same judgement in the field stage, before the tables of the current computation (dirc7 words 7-9),
+// from the reach that the summation noted and the summed fields: for runs with symmetry planes or
+// decomposition, whose fields need the stage's image sums.
+void chkfdr();
 
 }  // namespace zeb

@@ -142,7 +142,7 @@ void dirprs(int32_t kind) {
     if (last) {
         // The fields judged before their tables and files: a field small beside the surface pressure may
         // not bear the surface error that the judges after the solution accepted.
-        chkfld();
+        chkfdr();
         if (c.formulation == kRigidBaffle) sbfd2();
         if (decomposed) inielm();
         if (c.geometry == kGeometryOblique) stoc2(kind);

@@ -12,6 +12,7 @@
 #include "solver/control/case_sizes.h"
 #include "solver/coupling/coupling.h"
 #include "solver/results/extinction_check.h"
+#include "solver/results/field_check.h"
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
@@ -73,6 +74,8 @@ void zebhr() {
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
         if (extinction_judged() && zebct3.load_cases != 0) chkext();
+        // The fields that the run will print, judged against the surface error before any result.
+        chkfld();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -165,14 +165,17 @@ inline const std::vector<Word>& words() {
 //   cylinder     (meridian only) the body a finite cylinder of radius 1 and length 2.4, its meridian of 3
 //                generating lines on each end and 6 on the side (no exact solution: refusals only), ka 1.25,
 //                FOURIER 20 0 with MAXDEGRE 20
+//   slender      the body a 3:1 prolate spheroid (radius a third of its half-length, the sphere's radius: no
+//                exact solution, refusals only), FOURIER 8 0 with MAXDEGRE 8
 //   lowka        ka = 0.5
+//   tinyka       ka = 0.01: the scattered far field is of order (ka)^2 of the incident wave
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
     "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",    "nodisp",       "fine",
     "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
     "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
     "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
-    "lowka",        "xwave",       "series20",        "prolate",     "cylinder"};
+    "lowka",        "xwave",       "series20",        "prolate",     "cylinder",  "slender",      "tinyka"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -360,6 +363,8 @@ inline Model model_of(const Options& o) {
             o.has("cylinder") ? cylinder_meridian(kRadius, 2.4 * kRadius) : zebtest::sphere_meridian(8, kRadius);
         if (o.has("prolate"))
             for (float& z : meridian.z) z *= 2.0f;
+        if (o.has("slender"))
+            for (float& r : meridian.r) r /= 3.0f;
         const bool half = o.load_plane() && !o.has("uncut");
         const int elements = half ? meridian.ne / 2 : meridian.ne;
         std::ostringstream s;
@@ -394,6 +399,8 @@ inline Model model_of(const Options& o) {
                                       : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
     if (o.has("prolate"))
         for (Point& p : sphere.nodes) p[2] *= 2.0;
+    if (o.has("slender"))
+        for (Point& p : sphere.nodes) p[0] /= 3.0, p[1] /= 3.0;
     if (o.has("rounded"))
         for (Point& p : sphere.nodes)
             for (double& c : p)
@@ -531,7 +538,11 @@ inline std::string load_commands(const Options& o, const Model& m) {
 
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
-    run.set_ka(o.has("irregular") ? kPi : o.has("lowka") ? 0.5 : o.has("prolate") || o.has("cylinder") ? 1.25 : kKa,
+    run.set_ka(o.has("irregular")                      ? kPi
+               : o.has("lowka")                        ? 0.5
+               : o.has("tinyka")                       ? 0.01
+               : o.has("prolate") || o.has("cylinder") ? 1.25
+                                                       : kKa,
                kRadius);
     run.time_sign = o.plus() ? 1 : -1;
     return run;
@@ -540,21 +551,21 @@ inline zebtest::SphereRun run_options(const Options& o) {
 // The FOURIER sizes of the null-field pressure: P 6, Q 2 on a three-dimensional body unless a modifier
 // chooses, P 8, Q 0 on a meridian.
 inline int fourier_p(const Options& o) {
-    return o.has("fewrows")    ? 6
-           : o.has("series53") ? 5
-           : o.has("series00") ? 0
-           : o.has("series20") ? 2
-           : o.has("prolate")  ? 8
-           : o.has("cylinder") ? 20
-           : o.axisymmetric()  ? 8
-                               : 6;
+    return o.has("fewrows")                       ? 6
+           : o.has("series53")                    ? 5
+           : o.has("series00")                    ? 0
+           : o.has("series20")                    ? 2
+           : o.has("prolate") || o.has("slender") ? 8
+           : o.has("cylinder")                    ? 20
+           : o.axisymmetric()                     ? 8
+                                                  : 6;
 }
 inline int fourier_q(const Options& o) {
-    return o.has("fewrows")                        ? 3
-           : o.has("series53")                     ? 3
-           : o.has("series00") || o.has("prolate") ? 0
-           : o.axisymmetric()                      ? 0
-                                                   : 2;
+    return o.has("fewrows")                                            ? 3
+           : o.has("series53")                                         ? 3
+           : o.has("series00") || o.has("prolate") || o.has("slender") ? 0
+           : o.axisymmetric()                                          ? 0
+                                                                       : 2;
 }
 
 inline std::string formulation_commands(const Options& o) {
@@ -593,9 +604,9 @@ inline std::string formulation_commands(const Options& o) {
             else
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
-                  << (o.has("fewrows")                                 ? 6
-                      : axi && !o.has("series20") && !o.has("prolate") ? 20
-                                                                       : 8)
+                  << (o.has("fewrows")                                                      ? 6
+                      : axi && !o.has("series20") && !o.has("prolate") && !o.has("slender") ? 20
+                                                                                            : 8)
                   << '\n';
             break;
         case Formulation::kCoupling:
