@@ -28,6 +28,7 @@
 #include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -433,6 +434,7 @@ dcomplex incident_wave(int32_t l, const Point& p, bool axi) {
 
 // Load case L's figure on the terminal and the listing, and the run stopped above the bound.
 void judge(int32_t l, double figure) {
+    note_surface_error(l, figure);
     nwpage(2);
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));

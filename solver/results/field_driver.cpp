@@ -19,6 +19,7 @@
 #include "solver/assembly/symmetry_decomposition.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/thread_fit.h"
+#include "solver/results/field_check.h"
 #include "solver/results/field_completion.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_output.h"
@@ -139,6 +140,9 @@ void dirprs(int32_t kind) {
     timer.start = second();
 
     if (last) {
+        // The fields judged before their tables and files: a field small beside the surface pressure may
+        // not bear the surface error that the judges after the solution accepted.
+        chkfdr();
         if (c.formulation == kRigidBaffle) sbfd2();
         if (decomposed) inielm();
         if (c.geometry == kGeometryOblique) stoc2(kind);

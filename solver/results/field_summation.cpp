@@ -4,6 +4,7 @@
 // value of each point formed by one thread in node order, so that it is the same whatever the thread count;
 // the files are read by one thread, in the order of the directions for the monostatic vectors.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/results/field_check.h"
 #include "solver/results/field_output.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
@@ -135,6 +137,26 @@ int32_t vector_batch(const MonostaticVectors& vectors, int32_t np) {
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / bytes, 1, np));
 }
 
+// The reach of each load case at the NP points of diagram G, whose coefficients are FMAT: the largest over
+// the points of (k / 4 pi) sum |T(i)|, times the load case's largest surface pressure (field_check.h).
+void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
+    const int32_t n = zebct3.n;
+    const int64_t ld = matri9.ld;
+    double most = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : most) if (int64_t{np} * n >= kParallelTerms)
+    for (int32_t d = 1; d <= np; ++d) {
+        double sum = 0.0;
+        for (int32_t i = 1; i <= n; ++i) sum += std::abs(fmat(int64_t{d - 1} * n + i));
+        most = std::max(most, sum);
+    }
+    most *= std::abs(scaled(dcomplex{1.0, 0.0}));
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        double largest = 0.0;
+        for (int32_t i = 1; i <= n; ++i) largest = std::max(largest, std::abs(matri9.b(int64_t{l - 1} * ld + i)));
+        note_field_reach(g, l, most * largest);
+    }
+}
+
 // Storage mode 1: the coefficients of every diagram in FMAT, released after their diagram.
 void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_total, const std::string& minute) {
     const int32_t n = zebct3.n;
@@ -166,6 +188,7 @@ void sum_in_memory(MonostaticVectors& vectors, int64_t mono_total, int64_t bist_
                 mono.units_done(count);
             }
         } else if (!monostatic(g)) {
+            if (fields_judged()) note_reaches(g, fmat, np);
             for (int32_t l = 1; l <= nload; ++l) {
                 const int64_t col = int64_t{l - 1} * ld;
                 const bool scattered = zebct3.load_kind(l) == kScattering && zebct3.generation == kPostVor;

@@ -16,6 +16,7 @@
 #include "solver/control/case_sizes.h"
 #include "solver/coupling/coupling.h"
 #include "solver/results/extinction_check.h"
+#include "solver/results/field_check.h"
 #include "solver/results/results.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
@@ -82,6 +83,11 @@ void zebhr() {
         if (extinction_judged() && zebct3.load_cases != 0) {
             const JudgeTime judged;
             chkext();
+        }
+        // The fields that the run will print, judged against the surface error before any result.
+        {
+            const JudgeTime judged;
+            chkfld();
         }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)

@@ -20,6 +20,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"CHK3D", "1 2 3 4 5 6 7 8 9 10 11 12 13"},
     {"CHKAXI", "1 2 3 4 5 6"},
     {"CHKELE", "1 2 3 4"},
+    {"CHKFLD", "1 2 3"},
     {"CHKGRD", "1"},
     {"CHKSOL", "1"},
     {"CHKVAL", "1 2 3 4 5 6 7 8"},

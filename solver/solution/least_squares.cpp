@@ -33,6 +33,7 @@
 #include "solver/state/array_triples.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -573,6 +574,12 @@ void solcn() {
                                 : weighted_rhs == 0.0 ? 0.0 * weighted_residual
                                                       : std::numeric_limits<double>::quiet_NaN();
         fit_residual(l, relative);
+        // The residual of a nodal fit with rows to spare measures the surface error the field stage weighs;
+        // a square system meets its rows whatever its error, a meridian's nodal null-field rows (whose
+        // residual judges nothing, fit_residual) can be met by pressures far off, and a series leaves the rows
+        // of the orders beyond it unmet whatever its error (its surface error is the field inside, chkext).
+        const bool meridian_nodes = zebct3.geometry != kGeometry3D && zebct3.formulation == kNullField;
+        if (n > mk && zebct3.pressure_form == kQuadratic && !meridian_nodes) note_surface_error(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
         {

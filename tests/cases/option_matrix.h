@@ -169,15 +169,18 @@ inline const std::vector<Word>& words() {
 //   poleorigin   ORIGINS: one on the axis at z = 0.9, inside the sphere near its pole
 //   ring         (meridian only) the body a ring: its meridian a circle of radius 0.25 centred at r = 0.7 in 8
 //                generating lines, which never meets the axis (no exact solution: refusals only)
+//   slender      the body a 3:1 prolate spheroid (radius a third of its half-length, the sphere's radius: no
+//                exact solution, refusals only), FOURIER 8 0 with MAXDEGRE 8
 //   lowka        ka = 0.5
+//   tinyka       ka = 0.01: the scattered far field is of order (ka)^2 of the incident wave
 //   xwave        the plane wave along the axis x
 const std::set<std::string> kModifiers = {
-    "genfirst",     "closenodes", "fewrows",      "uncut",       "refmax",          "nodisp",
-    "fine",         "axialwave",  "origins",      "irregular",   "quarter",         "eighth",
-    "planeorigins", "rounded",    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins",
-    "equator",      "series",     "seriesq",      "axisnear",    "axisedge",        "surfaceorigins",
-    "skinorigins",  "planeskin",  "series53",     "series00",    "lowka",           "xwave",
-    "series20",     "prolate",    "cylinder",     "tiporigin",   "poleorigin",      "ring"};
+    "genfirst",     "closenodes",  "fewrows",         "uncut",       "refmax",    "nodisp",       "fine",
+    "axialwave",    "origins",     "irregular",       "quarter",     "eighth",    "planeorigins", "rounded",
+    "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
+    "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
+    "lowka",        "xwave",       "series20",        "prolate",     "cylinder",  "tiporigin",    "poleorigin",
+    "ring",         "slender",     "tinyka"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -374,6 +377,8 @@ inline Model model_of(const Options& o) {
                 meridian.z[std::size_t(i)] = static_cast<float>(kRingRadius * std::cos(t));
             }
         }
+        if (o.has("slender"))
+            for (float& r : meridian.r) r /= 3.0f;
         const bool half = o.load_plane() && !o.has("uncut");
         const int elements = half ? meridian.ne / 2 : meridian.ne;
         std::ostringstream s;
@@ -410,6 +415,8 @@ inline Model model_of(const Options& o) {
                                       : zebtest::sphere_of_quadrilaterals(cuts, kRadius);
     if (o.has("prolate"))
         for (Point& p : sphere.nodes) p[2] *= 2.0;
+    if (o.has("slender"))
+        for (Point& p : sphere.nodes) p[0] /= 3.0, p[1] /= 3.0;
     if (o.has("rounded"))
         for (Point& p : sphere.nodes)
             for (double& c : p)
@@ -549,6 +556,7 @@ inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
     run.set_ka(o.has("irregular")                      ? kPi
                : o.has("lowka")                        ? 0.5
+               : o.has("tinyka")                       ? 0.01
                : o.has("prolate") || o.has("cylinder") ? 1.25
                                                        : kKa,
                kRadius);
@@ -559,21 +567,21 @@ inline zebtest::SphereRun run_options(const Options& o) {
 // The FOURIER sizes of the null-field pressure: P 6, Q 2 on a three-dimensional body unless a modifier
 // chooses, P 8, Q 0 on a meridian.
 inline int fourier_p(const Options& o) {
-    return o.has("fewrows")    ? 6
-           : o.has("series53") ? 5
-           : o.has("series00") ? 0
-           : o.has("series20") ? 2
-           : o.has("prolate")  ? 8
-           : o.has("cylinder") ? 20
-           : o.axisymmetric()  ? 8
-                               : 6;
+    return o.has("fewrows")                       ? 6
+           : o.has("series53")                    ? 5
+           : o.has("series00")                    ? 0
+           : o.has("series20")                    ? 2
+           : o.has("prolate") || o.has("slender") ? 8
+           : o.has("cylinder")                    ? 20
+           : o.axisymmetric()                     ? 8
+                                                  : 6;
 }
 inline int fourier_q(const Options& o) {
-    return o.has("fewrows")                        ? 3
-           : o.has("series53")                     ? 3
-           : o.has("series00") || o.has("prolate") ? 0
-           : o.axisymmetric()                      ? 0
-                                                   : 2;
+    return o.has("fewrows")                                            ? 3
+           : o.has("series53")                                         ? 3
+           : o.has("series00") || o.has("prolate") || o.has("slender") ? 0
+           : o.axisymmetric()                                          ? 0
+                                                                       : 2;
 }
 
 inline std::string formulation_commands(const Options& o) {
@@ -612,9 +620,9 @@ inline std::string formulation_commands(const Options& o) {
             else
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
-                  << (o.has("fewrows")                                 ? 6
-                      : axi && !o.has("series20") && !o.has("prolate") ? 20
-                                                                       : 8)
+                  << (o.has("fewrows")                                                      ? 6
+                      : axi && !o.has("series20") && !o.has("prolate") && !o.has("slender") ? 20
+                                                                                            : 8)
                   << '\n';
             break;
         case Formulation::kCoupling:

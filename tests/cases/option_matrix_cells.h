@@ -136,6 +136,27 @@ inline const std::vector<Cell>& quick_cells() {
         // values leave on the axis inside the body refuses it (SOLCN 20).
         {"axi nullfourier memory wave surface prolate", refused("SOLCN", 20)},
         {"3d nullfourier memory wave surface axialwave prolate fine", refused("SOLCN", 20)},
+        // At ka 0.01 the scattered far field is of order (ka)^2 of the incident wave, which the surface pressure
+        // nearly is: a surface error far within the surface's own limits can be large against it. On the 3:1
+        // prolate spheroid FOURIER 8 0 (MAXDEGRE 8) leaves inside the body a field of 0.1 % of the surface
+        // pressure, which the field judge weighs against the far field's reach of the surface pressure
+        // (CHKFLD 2). The sphere's series, whose surface error is the mesh's, keeps its far field right.
+        {"axi nullfourier memory wave bistatic slender tinyka", refused("CHKFLD", 2)},
+        {"3d nullfourier memory wave bistatic axialwave slender tinyka", refused("CHKFLD", 2)},
+        {"axi nullfourier memory wave bistatic tinyka", right(2e-4)},
+        // The near field at ka 0.01 is off by several times itself whatever the formulation (HELMHOLT prints the
+        // same values): the scattered near field is of order (ka)^2 of the incident wave, and the rings of the
+        // field stage, whose azimuthal points follow the wavelength, integrate the kernels near the body to a
+        // part in a thousand of the incident wave only.
+        {"axi nullfourier memory wave near tinyka", right(1e-3),
+         "the near field's ring integrals at small ka (the same values with HELMHOLT)"},
+        {"3d nullfourier memory wave bistatic axialwave tinyka", right(0.03)},
+        {"axi coupling memory wave bistatic series tinyka", right(2e-4)},
+        // The nodal null field of a meridian has no figure of its surface error (its rows can be met by
+        // pressures far off): its field is judged by the reach alone, refused where the field is small beside
+        // what the surface pressure can move it by (CHKFLD 3), kept where it is not (the sphere).
+        {"axi nullquad memory wave bistatic tinyka", right(2e-4)},
+        {"axi nullquad memory wave bistatic slender tinyka", refused("CHKFLD", 3)},
         // On a finite cylinder at ka 1.25 the null field's FOURIER 20 0 and the coupled series 8 0 are 3 % to 4 %
         // off at its edges, where the axis is too far to see the field that the surface values leave: the points
         // beside the surface see it (SOLCN 20).

@@ -1,0 +1,261 @@
+// The judge of the far and near fields of the null-field and coupled formulations, before their tables.
+// A field point's value is the sum over the nodes of the field coefficients times the surface pressure, so
+// a surface error of e times the largest pressure P moves it by at most e P (k / 4 pi) sum |T(i)|: the
+// reach of the point. Where the field is of the size of its reach (a radiating body, a scatterer at ka of
+// order 1), the surface error is the field's; where it is far smaller (the scattered field of a small
+// body), the surface error is magnified by the ratio. The bound is not reached (the errors that the
+// surface judges leave are smooth and largely cancel in the sum): the figure is weighed against a limit
+// measured on bodies with a converged reference.
+#include "solver/results/field_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "runtime/messages.h"
+#include "solver/assembly/assembly.h"
+#include "solver/kernels/axisymmetric_tables.h"
+#include "solver/results/axisymmetric_field.h"
+#include "solver/results/field_integrals.h"
+#include "solver/results/field_kernels.h"
+#include "solver/results/field_output.h"
+#include "solver/state/field_blocks.h"
+#include "solver/state/gauss_blocks.h"
+#include "solver/state/stage_trace.h"
+#include "solver/state/surface_errors.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr std::string_view kKey = "CHKFLD  ";
+constexpr int32_t kFigure = 1;    // the field's error figure of a diagram and load case
+constexpr int32_t kRefused = 2;   // that figure above its bound: the run stops
+constexpr int32_t kUnjudged = 3;  // no surface error to weigh where the field is small: the run stops
+
+// The bound of the figure on a meridian and on a three-dimensional body (measured: see docs/accuracy.md).
+// The field inside a three-dimensional body holds the mesh's own error, which is smooth and moves the
+// field far less than the series' error that a meridian's figure holds.
+constexpr double kFieldLimit = 0.025;
+constexpr double kFieldLimit3d = 0.15;
+// A field whose largest value is below its reach by this factor or more is a small difference of large
+// terms: with no surface error measured it cannot be judged.
+constexpr double kUnjudgedGain = 100.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The reach of diagram g (1-based, far and near) for load case L at [(g - 1) kMaxLoadCases + L - 1].
+std::vector<double> reaches;
+
+double& reach_of(int32_t g, int32_t l) {
+    if (reaches.empty()) reaches.assign(static_cast<std::size_t>(kMaxRequests) * kMaxLoadCases, 0.0);
+    return reaches[static_cast<std::size_t>(g - 1) * kMaxLoadCases + static_cast<std::size_t>(l - 1)];
+}
+
+// Message NUM with load case L, diagram J and FIGURE (and LIMIT), on the terminal then the listing.
+void figure_message(int32_t l, int32_t j, double figure) {
+    nwpage(2);
+    lvlctr.set_int(4, l);
+    lvlctr.set_int(5, j);
+    lvlctr.set_text(6, far_field() ? "FARFIELD" : "NEARFIEL");
+    lvlctr.set_real(8, static_cast<float>(figure));
+    vormsg(kKey, lunit.term_out, kFigure);  // messages: CHKFLD 1
+    vormsg(kKey, lunit.listing, kFigure);
+}
+
+[[noreturn]] void refuse(int32_t num, int32_t l, int32_t j, double figure, double limit) {
+    lvlctr.set_int(4, l);
+    lvlctr.set_int(5, j);
+    lvlctr.set_text(6, far_field() ? "FARFIELD" : "NEARFIEL");
+    lvlctr.set_real(8, static_cast<float>(figure));
+    lvlctr.set_real(9, static_cast<float>(limit));
+    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKFLD 2 3
+}
+
+// The larger of A and B, a value that is not a number counting as infinite.
+double larger(double a, double b) { return std::isnan(b) ? kInfinity : std::max(a, b); }
+
+// Load case L of diagram J: its reach REACH against its largest value LARGEST, weighed with the surface
+// error that the judges after the solution noted.
+void judge(int32_t l, int32_t j, double reach, double largest) {
+    // The field's largest value against what a surface error of the size of the surface pressure could
+    // move it by.
+    const double gain = largest > 0.0 ? reach / largest : (reach > 0.0 ? kInfinity : 0.0);
+    const double error = surface_error(l);
+    // The near field's own integration round the rings and over the elements is not measured: a field
+    // that small beside its reach is as unjudged as one without a surface error.
+    if (error < 0.0 || !far_field()) {
+        if (gain >= kUnjudgedGain) refuse(kUnjudged, l, j, gain, kUnjudgedGain);
+        if (error < 0.0) return;
+    }
+    double figure = error > 0.0 ? error * gain : 0.0;
+    if (std::isnan(figure)) figure = kInfinity;
+    figure_message(l, j, figure);
+    const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
+    if (figure > limit) refuse(kRefused, l, j, figure, limit);
+}
+
+// Whether the fields are judged before the surface results, from the surface solution and the elements
+// alone: a run without symmetry planes or decomposition (with them the field stage's image sums are needed,
+// and the fields are judged before their tables, chkfdr).
+bool judged_before_results() { return sympb2.decomposed != 1 && sympb2.nf == 0 && sympb2.nload == 0; }
+
+// The fields of every bistatic diagram of the current kind (dirc7 words 7-9) at their points, from the
+// nodal pressures in "B" and the prescribed normal velocities, as the field stage forms them (without its
+// images: judged_before_results), and each load case judged.
+void judge_computed_fields() {
+    const int32_t n = zebct3.n, cases = zebct3.load_cases;
+    const int64_t ld = matri9.ld;
+    const bool axi = zebct3.geometry != kGeometry3D;
+    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
+    if (axi) cgauss(dirc7.field_kind + 1);
+    field_loop::FieldRun run = field_loop::field_run();
+    // Every point of every bistatic diagram, in order, with its diagram.
+    struct Site {
+        int32_t j, g;
+        field_loop::FieldPoint pt;
+    };
+    std::vector<Site> sites;
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = j + dirc7.field_offset;
+        if (monostatic(g)) continue;
+        for (int32_t k = 1; k <= npts(g); ++k) sites.push_back({j, g, field_loop::field_point(run, j, g, k)});
+    }
+    const int64_t np = static_cast<int64_t>(sites.size());
+    // The pressure coefficients T of every point (point p, node i at p n + i - 1) and the velocity terms.
+    std::vector<dcomplex> t(static_cast<std::size_t>(np * n));
+    std::vector<dcomplex> field(static_cast<std::size_t>(np * cases));
+    auto work = std::make_unique<MeridianWork>();
+    std::vector<field_loop::GridPoint> grid;
+    for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+        const int32_t nnod = element_nodes(elemen.ityp(iel));
+        int32_t node[kMaxElementNodes];
+        float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+        gather_element(iel, nnod, node, x, y, z);
+        ElementLoads vn{};
+        if (run.velocity) element_loads(nnod, node, x, y, z, vn);
+        field_loop::element_geometry(run, nnod, x, y, z, *work);
+        if (!axi) {
+            grid.resize(static_cast<std::size_t>(gauss1.ng1 * gauss1.ng2));
+            field_loop::copy_grid(gauss1.ng1, gauss1.ng2, grid.data());
+        }
+        const int32_t points = static_cast<int32_t>(grid.size());
+#pragma omp parallel for schedule(static) if (np * nnod >= kParallelGaussPoints)
+        for (int64_t p = 0; p < np; ++p) {
+            const Site& s = sites[static_cast<std::size_t>(p)];
+            double kp[3];
+            field_loop::kernel_point(run, s.pt, kp);
+            dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
+            BesselFailures failures;
+            if (run.far) {
+                if (!axi)
+                    field_loop::far_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], fh, fg);
+                else if (!run.harmonic)
+                    idaxi(s.pt.rho, kp[2], *work, fh, fg);
+                else
+                    idobl(s.pt.rho, kp[2], *work, fh, fg, failures);
+            } else if (!axi) {
+                field_loop::near_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], s.pt.rp, fh, fg);
+            } else if (dirc7.form(s.g) == kPointList) {
+                ifaxi(std::hypot(s.pt.p[0], s.pt.p[1]), s.pt.p[2], *work, fh, fg);
+            } else {
+                ifaxi(s.pt.rp * s.pt.rho, s.pt.rp * s.pt.d[2], *work, fh, fg);
+            }
+            if (run.inside)
+                for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
+            for (int32_t m = 0; m < nnod; ++m) t[static_cast<std::size_t>(p * n + node[m] - 1)] += fh[m];
+            for (int32_t l = 1; l <= cases && run.velocity; ++l) {
+                if (!field_loop::has_velocity_term(l)) continue;
+                dcomplex v{};
+                for (int32_t m = 1; m <= nnod; ++m) v += fg[m - 1] * vn(m, l);
+                field[static_cast<std::size_t>(p * cases + l - 1)] -= v * 0.25 / run.pi;
+            }
+        }
+        gauss1.ng2 = ng2;  // the ring count that element_geometry set for this element
+    }
+    if (axi) libaxi();
+    gauss1.ng1 = ng1;
+    gauss1.ng2 = ng2;
+
+    // The field and the reach of each point, load case by load case, then each diagram judged.
+    const double scale = run.k * 0.25 / run.pi;
+    for (int32_t l = 1; l <= cases; ++l) {
+        if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
+        const dcomplex* b = &matri9.b(int64_t{l - 1} * ld + 1);
+        double pressure = 0.0;
+        for (int32_t i = 0; i < n; ++i) pressure = larger(pressure, std::abs(b[i]));
+        int64_t p = 0;
+        for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+            const int32_t g = j + dirc7.field_offset;
+            if (monostatic(g)) continue;
+            double largest = 0.0, reach = 0.0;
+            for (int32_t k = 1; k <= npts(g); ++k, ++p) {
+                const dcomplex* tp = t.data() + p * n;
+                dcomplex sum{};
+                double spread = 0.0;
+                for (int32_t i = 0; i < n; ++i) {
+                    sum += tp[i] * b[i];
+                    spread += std::abs(tp[i]);
+                }
+                const dcomplex value =
+                    field[static_cast<std::size_t>(p * cases + l - 1)] - scale * dcomplex(0.0, 1.0) * sum;
+                largest = larger(largest, std::abs(value));
+                reach = larger(reach, scale * spread * pressure);
+            }
+            judge(l, j, reach, largest);
+        }
+    }
+}
+
+}  // namespace
+
+bool fields_judged() {
+    return zebct3.generation == 0 && (zebct3.formulation == kNullField || zebct3.formulation == kCoupling);
+}
+
+void note_field_reach(int32_t g, int32_t l, double reach) {
+    if (g < 1 || g > kMaxRequests || l < 1 || l > kMaxLoadCases) return;
+    double& r = reach_of(g, l);
+    r = std::isnan(reach) ? kInfinity : std::max(r, reach);
+}
+
+void chkfld() {
+    if (!fields_judged() || zebct3.load_cases == 0 || !judged_before_results()) return;
+    trace_stage("chkfld");
+    const int32_t saved_kind = dirc7.field_kind, saved_count = dirc7.field_count, saved_offset = dirc7.field_offset;
+    for (const int32_t kind : {kFarField, kNearField}) {
+        const int32_t count = kind == kFarField ? dirc7.nfar : dirc7.nnear;
+        if (count <= 0) continue;
+        dirc7.field_kind = kind;
+        dirc7.field_count = count;
+        dirc7.field_offset = kind == kFarField ? 0 : kMaxDiagrams;
+        judge_computed_fields();
+    }
+    dirc7.field_kind = saved_kind;
+    dirc7.field_count = saved_count;
+    dirc7.field_offset = saved_offset;
+}
+
+void chkfdr() {
+    if (!fields_judged() || judged_before_results()) return;
+    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
+        const int32_t g = j + dirc7.field_offset;
+        if (monostatic(g)) continue;
+        const int32_t np = npts(g);
+        const Anchor<dcomplex>& fdir = dirc2.a(g);
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+            if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
+            double largest = 0.0;
+            for (int32_t d = 1; d <= np; ++d) largest = larger(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
+            judge(l, j, reach_of(g, l), largest);
+        }
+    }
+}
+
+}  // namespace zeb
