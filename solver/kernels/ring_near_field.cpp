@@ -1,0 +1,162 @@
+// The near-field ring integrals of a generating line on graded azimuthal rules. For a point at distance d0
+// from a ring of radius r seen from radius rho, the kernel 1/R peaks at phi = 0 with the width
+// delta = d0 / sqrt(r rho); with phi = delta sinh(u) the static kernel becomes smooth in u (exactly constant
+// for the small-angle form), so a Gauss-Legendre rule in u over [0, asinh(pi / delta)] integrates it with a
+// count that grows with the logarithm of 1 / delta only. The count adds the oscillations of cos(m phi) and of
+// the wave round the ring. The counts were set against a 400,000-point trapezoidal rule (spectrally accurate
+// for these periodic integrands) for d0 / r from 1e-3 to 3, k r to 16 and m to 5: every sum within 1e-7 of
+// the integral of the absolute integrand.
+#include "solver/kernels/ring_near_field.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "solver/kernels/meridian_geometry.h"
+
+namespace zeb {
+
+namespace {
+
+using dcomplex = std::complex<double>;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMaxOrder = 128;  // the largest azimuthal rule
+constexpr int32_t kBaseCount = 6;   // azimuthal points of a ring with neither peak nor oscillation
+constexpr double kPerUnit = 2.0;    // and per unit of the graded range and per oscillation
+// The line rules: the fine one integrates a kernel a quarter of the element's length from its line to about
+// 1e-7; beyond kCoarseReach element lengths from the middle node, the coarse one does as well.
+constexpr int32_t kFineLine = 16;
+constexpr int32_t kCoarseLine = 6;
+constexpr double kCoarseReach = 2.0;
+
+struct Rule {
+    std::vector<double> x, w;
+};
+
+// The Gauss-Legendre rule of N points on [-1, 1], by Newton's method on the Legendre polynomial.
+Rule legendre(int32_t n) {
+    Rule r;
+    r.x.resize(static_cast<std::size_t>(n));
+    r.w.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        double x = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+        for (int32_t it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int32_t j = 2; j <= n; ++j) {
+                const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n == 1 ? 1.0 : n * (x * p1 - p0) / (x * x - 1.0);
+            const double step = p1 / dp;
+            x -= step;
+            if (std::abs(step) < 1.0e-16) break;
+        }
+        double p0 = 1.0, p1 = x;
+        for (int32_t j = 2; j <= n; ++j) {
+            const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+            p0 = p1;
+            p1 = p2;
+        }
+        dp = n == 1 ? 1.0 : n * (x * p1 - p0) / (x * x - 1.0);
+        r.x[static_cast<std::size_t>(i)] = x;
+        r.w[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - x * x) * dp * dp);
+    }
+    return r;
+}
+
+// The rules of 1 to kMaxOrder points, formed once at the first call (a static's initialisation, safe on
+// several threads) and only read after.
+const Rule& rule(int32_t n) {
+    static const std::array<Rule, kMaxOrder> rules = [] {
+        std::array<Rule, kMaxOrder> all;
+        for (int32_t k = 1; k <= kMaxOrder; ++k) all[static_cast<std::size_t>(k - 1)] = legendre(k);
+        return all;
+    }();
+    return rules[static_cast<std::size_t>(std::clamp(n, 1, kMaxOrder) - 1)];
+}
+
+}  // namespace
+
+void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, double tr, double tz, dcomplex& a,
+               dcomplex& b) {
+    const double dz = z - zp;
+    if (rho <= 0.0) {
+        // On the axis every point of the ring is at the same distance: the harmonic 0 only.
+        a = b = {};
+        if (m != 0) return;
+        const double R = std::hypot(r, dz), dn = -tz * r + tr * dz;
+        const dcomplex e(std::cos(k * R), std::sin(k * R));
+        a = kPi * e / R;
+        b = kPi * e * dn * dcomplex(k, 1.0 / R) / (R * R);
+        return;
+    }
+    const double d0 = std::hypot(r - rho, dz), scale = std::sqrt(r * rho);
+    const double delta = std::max(d0, 1.0e-12 * scale) / scale;
+    const double range = std::asinh(kPi / delta);
+    const double waves = m + k * scale;
+    const auto count = static_cast<int32_t>(std::ceil(kBaseCount + kPerUnit * (range + waves)));
+    const Rule& g = rule(count);
+    dcomplex sa{}, sb{};
+    for (std::size_t j = 0; j < g.x.size(); ++j) {
+        const double u = (g.x[j] + 1.0) * range / 2.0;
+        const double phi = delta * std::sinh(u), weight = g.w[j] * range / 2.0 * delta * std::cosh(u);
+        const double c = std::cos(phi), dx = r * c - rho, dy = r * std::sin(phi);
+        const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const dcomplex e = weight * (m == 0 ? 1.0 : std::cos(m * phi)) * dcomplex(std::cos(k * R), std::sin(k * R));
+        const double dn = -tz * (r - rho * c) + tr * dz;
+        sa += e / R;
+        sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
+    }
+    a = sa;
+    b = sb;
+}
+
+RingLine::RingLine(const float* r, const float* z) {
+    const auto fill = [r, z](int32_t n, std::vector<LinePoint>& points) {
+        const Rule& g = rule(n);
+        for (std::size_t i = 0; i < g.x.size(); ++i) {
+            double sn[kLineNne], dsn[kLineNne];
+            shape3(g.x[i], sn, dsn);
+            LinePoint p{};
+            double dr = 0.0, dzs = 0.0;
+            for (int32_t a = 0; a < kLineNne; ++a) {
+                p.r += sn[a] * r[a];
+                p.z += sn[a] * z[a];
+                dr += dsn[a] * r[a];
+                dzs += dsn[a] * z[a];
+            }
+            const double jac = std::hypot(dr, dzs);
+            if (jac <= 0.0) continue;
+            p.tr = dr / jac;
+            p.tz = dzs / jac;
+            for (int32_t a = 0; a < kLineNne; ++a) p.f[a] = p.r * jac * sn[a] * g.w[i];
+            points.push_back(p);
+        }
+    };
+    fill(kFineLine, fine_);
+    fill(kCoarseLine, coarse_);
+    rc_ = r[1];
+    zc_ = z[1];
+    reach_ = kCoarseReach * std::hypot(double(r[2]) - r[0], double(z[2]) - z[0]);
+}
+
+void RingLine::integrals(const RingFieldRun& run, double rho, double zp, dcomplex* fh, dcomplex* fg) const {
+    if (run.velocity) std::fill(fg, fg + kLineNne, dcomplex{});
+    if (run.pressure) std::fill(fh, fh + kLineNne, dcomplex{});
+    const std::vector<LinePoint>& points = std::hypot(rho - rc_, zp - zc_) > reach_ ? coarse_ : fine_;
+    for (const LinePoint& p : points) {
+        dcomplex a, b;
+        ring_sums(run.k, run.m, rho, zp, p.r, p.z, p.tr, p.tz, a, b);
+        // The half turn doubled: the integrands are even in phi.
+        const dcomplex g = 2.0 * dcomplex(a.real(), -run.sign * a.imag());
+        const dcomplex h = 2.0 * dcomplex(run.sign * b.real(), -b.imag()) / run.k;
+        for (int32_t n = 0; n < kLineNne; ++n) {
+            if (run.velocity) fg[n] += g * p.f[n];
+            if (run.pressure) fh[n] += h * p.f[n];
+        }
+    }
+}
+
+}  // namespace zeb
