@@ -42,8 +42,20 @@ constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kExtinctionFigure = 19;   // the field inside the body, relative to the largest pressure
 constexpr int32_t kExtinctionRefused = 20;  // that field above its bound: the run stops
 
-// The bound of the field inside the body, relative to the largest surface pressure.
+// The limit of the field inside the body, relative to the largest surface pressure. It follows the surface
+// error at a quarter to a fifth on smooth bodies of harmonic 0. A harmonic m >= 1 is seen beside the surface
+// only (it vanishes on the axis) and less of its error shows: at a tenth to a third for even m (prolate and
+// oblate spheroids, sphere at ka 0.5 to 6.4), at a twentieth to a tenth for odd m, whose pressure changes
+// sign across the axis and which the polar series follows slowest; each limit holds the runs it accepts
+// within about 1 % of the surface maximum on those bodies (docs/accuracy.md).
 constexpr double kExtinctionLimit = 0.005;
+constexpr double kEvenHarmonicLimit = 0.001;
+constexpr double kOddHarmonicLimit = 0.0005;
+
+double extinction_limit() {
+    if (zebct3.geometry != kGeometryOblique || zebct3.harmonic == 0) return kExtinctionLimit;
+    return zebct3.harmonic % 2 == 0 ? kEvenHarmonicLimit : kOddHarmonicLimit;
+}
 
 // A meridian is judged on its axis, where the ring integrals are exact whatever the azimuthal count: the
 // points divide the axis between the body's ends in kAxisSteps.
@@ -314,10 +326,11 @@ void judge(int32_t l, double figure) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kExtinctionFigure);  // messages: SOLCN 19
     vormsg(kKey, lunit.listing, kExtinctionFigure);
-    if (figure <= kExtinctionLimit) return;
+    const double limit = extinction_limit();
+    if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
-    lvlctr.set_real(6, static_cast<float>(kExtinctionLimit));
+    lvlctr.set_real(6, static_cast<float>(limit));
     fatal_message(kKey, kExtinctionRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 20
 }
 
