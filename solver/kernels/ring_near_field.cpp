@@ -4,13 +4,16 @@
 // for the small-angle form), so a Gauss-Legendre rule in u over [0, asinh(pi / delta)] integrates it with a
 // count that grows with the logarithm of 1 / delta only. The count adds the oscillations of cos(m phi) and of
 // the wave round the ring. The counts were set against a 400,000-point trapezoidal rule (spectrally accurate
-// for these periodic integrands) for d0 / r from 1e-3 to 3, k r to 16 and m to 5: every sum within 1e-7 of
-// the integral of the absolute integrand.
+// for these periodic integrands) for d0 / r from 1e-3 to 3, k r to 16 and m to 5: every sum within 1e-6 of
+// the integral of the absolute integrand. Along the line the rule shrinks with the distance from the
+// element: Gauss-Legendre on n points meets a kernel singular at distance d from an element of length h with
+// an error of about (4 d / h)^(-2n).
 #include "solver/kernels/ring_near_field.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "solver/kernels/meridian_geometry.h"
 
@@ -22,13 +25,13 @@ using dcomplex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxOrder = 128;  // the largest azimuthal rule
-constexpr int32_t kBaseCount = 6;   // azimuthal points of a ring with neither peak nor oscillation
-constexpr double kPerUnit = 2.0;    // and per unit of the graded range and per oscillation
+constexpr int32_t kBaseCount = 4;   // azimuthal points of a ring with neither peak nor oscillation
+constexpr double kPerUnit = 1.8;    // and per unit of the graded range and per oscillation
 // The line rules: the fine one integrates a kernel a quarter of the element's length from its line to about
-// 1e-7; beyond kCoarseReach element lengths from the middle node, the coarse one does as well.
-constexpr int32_t kFineLine = 16;
-constexpr int32_t kCoarseLine = 6;
-constexpr double kCoarseReach = 2.0;
+// 1e-7; a point farther than kLineReach[i] element lengths from the element takes kLineCounts[i + 1] points,
+// where (4 d / h)^(-2n) is below 1e-8.
+constexpr int32_t kLineCounts[] = {16, 4, 3, 2};
+constexpr double kLineReach[] = {2.5, 5.5, 25.0};
 
 struct Rule {
     std::vector<double> x, w;
@@ -41,7 +44,7 @@ Rule legendre(int32_t n) {
     r.w.resize(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         double x = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 1.0;
-        for (int32_t it = 0; it < 100; ++it) {
+        for (int32_t it = 0; it < 20; ++it) {
             double p0 = 1.0, p1 = x;
             for (int32_t j = 2; j <= n; ++j) {
                 const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
@@ -51,7 +54,7 @@ Rule legendre(int32_t n) {
             dp = n == 1 ? 1.0 : n * (x * p1 - p0) / (x * x - 1.0);
             const double step = p1 / dp;
             x -= step;
-            if (std::abs(step) < 1.0e-16) break;
+            if (std::abs(step) < 1.0e-15) break;
         }
         double p0 = 1.0, p1 = x;
         for (int32_t j = 2; j <= n; ++j) {
@@ -66,15 +69,14 @@ Rule legendre(int32_t n) {
     return r;
 }
 
-// The rules of 1 to kMaxOrder points, formed once at the first call (a static's initialisation, safe on
-// several threads) and only read after.
+// The rule of N points (1 to kMaxOrder), formed at its first use under its own flag (safe on several
+// threads) and only read after.
 const Rule& rule(int32_t n) {
-    static const std::array<Rule, kMaxOrder> rules = [] {
-        std::array<Rule, kMaxOrder> all;
-        for (int32_t k = 1; k <= kMaxOrder; ++k) all[static_cast<std::size_t>(k - 1)] = legendre(k);
-        return all;
-    }();
-    return rules[static_cast<std::size_t>(std::clamp(n, 1, kMaxOrder) - 1)];
+    static std::array<Rule, kMaxOrder> rules;
+    static std::array<std::once_flag, kMaxOrder> formed;
+    const auto i = static_cast<std::size_t>(std::clamp(n, 1, kMaxOrder) - 1);
+    std::call_once(formed[i], [i] { rules[i] = legendre(static_cast<int32_t>(i) + 1); });
+    return rules[i];
 }
 
 }  // namespace
@@ -101,10 +103,18 @@ void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, d
     dcomplex sa{}, sb{};
     for (std::size_t j = 0; j < g.x.size(); ++j) {
         const double u = (g.x[j] + 1.0) * range / 2.0;
-        const double phi = delta * std::sinh(u), weight = g.w[j] * range / 2.0 * delta * std::cosh(u);
+        const double eu = std::exp(u), phi = delta * (eu - 1.0 / eu) / 2.0;
+        const double weight = g.w[j] * range / 2.0 * delta * (eu + 1.0 / eu) / 2.0;
         const double c = std::cos(phi), dx = r * c - rho, dy = r * std::sin(phi);
         const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const dcomplex e = weight * (m == 0 ? 1.0 : std::cos(m * phi)) * dcomplex(std::cos(k * R), std::sin(k * R));
+        // cos(m phi) by the Chebyshev recurrence on cos(phi).
+        double cm = 1.0, before = c;
+        for (int32_t n = 1; n <= m; ++n) {
+            const double next = n == 1 ? c : 2.0 * c * cm - before;
+            before = n == 1 ? 1.0 : cm;
+            cm = next;
+        }
+        const dcomplex e = weight * cm * dcomplex(std::cos(k * R), std::sin(k * R));
         const double dn = -tz * (r - rho * c) + tr * dz;
         sa += e / R;
         sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
@@ -135,17 +145,20 @@ RingLine::RingLine(const float* r, const float* z) {
             points.push_back(p);
         }
     };
-    fill(kFineLine, fine_);
-    fill(kCoarseLine, coarse_);
+    for (std::size_t i = 0; i < std::size(kLineCounts); ++i) fill(kLineCounts[i], rules_[i]);
     rc_ = r[1];
     zc_ = z[1];
-    reach_ = kCoarseReach * std::hypot(double(r[2]) - r[0], double(z[2]) - z[0]);
+    length_ = std::hypot(double(r[2]) - r[0], double(z[2]) - z[0]);
 }
 
 void RingLine::integrals(const RingFieldRun& run, double rho, double zp, dcomplex* fh, dcomplex* fg) const {
     if (run.velocity) std::fill(fg, fg + kLineNne, dcomplex{});
     if (run.pressure) std::fill(fh, fh + kLineNne, dcomplex{});
-    const std::vector<LinePoint>& points = std::hypot(rho - rc_, zp - zc_) > reach_ ? coarse_ : fine_;
+    // The distance from the element, less half its length, in element lengths.
+    const double d = std::hypot(rho - rc_, zp - zc_) / std::max(length_, 1.0e-300) - 0.5;
+    std::size_t rule = 0;
+    while (rule < std::size(kLineReach) && d > kLineReach[rule]) ++rule;
+    const std::vector<LinePoint>& points = rules_[rule];
     for (const LinePoint& p : points) {
         dcomplex a, b;
         ring_sums(run.k, run.m, rho, zp, p.r, p.z, p.tr, p.tz, a, b);

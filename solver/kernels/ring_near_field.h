@@ -20,8 +20,8 @@ struct RingFieldRun {
     bool velocity, pressure;
 };
 
-// One generating line of node radii R and axial coordinates Z (local nodes 1 to 3), on two line rules: a
-// fine one for points near the element and a coarse one for the others.
+// One generating line of node radii R and axial coordinates Z (local nodes 1 to 3), on line rules from a
+// fine one for points near the element to coarser ones for points farther away.
 class RingLine {
 public:
     RingLine(const float* r, const float* z);
@@ -37,8 +37,8 @@ private:
         double r, z, tr, tz;
         double f[3];  // r J N_a times the line weight
     };
-    std::vector<LinePoint> fine_, coarse_;
-    double rc_, zc_, reach_;  // the element's middle node, and the distance beyond which the coarse rule serves
+    std::vector<LinePoint> rules_[4];  // the line points of the rules from the finest to the coarsest
+    double rc_, zc_, length_;         // the element's middle node and its chord
 };
 
 // The azimuthal integrals over the half turn phi in [0, pi] for the point (RHO, 0, ZP) and the ring of
