@@ -5,7 +5,10 @@
 // count that grows with the logarithm of 1 / delta only. The count adds the oscillations of cos(m phi) and of
 // the wave round the ring. The counts were set against a 400,000-point trapezoidal rule (spectrally accurate
 // for these periodic integrands) for d0 / r from 1e-3 to 3, k r to 16 and m to 5: every sum within 1e-6 of
-// the integral of the absolute integrand. Along the line the rule shrinks with the distance from the
+// the integral of the absolute integrand. A ring farther away (delta from kPlainDelta) takes the trapezoidal
+// rule itself on tabulated azimuths, whose error falls as exp(-2 N a) for the kernel's singularity at the
+// imaginary azimuth a = acosh(1 + delta^2 / 2): N = 7 / a + 0.6 (m + k sqrt(r rho)) + 2 intervals met the same
+// 1e-6 for d0 / r from 0.03 to 100. Along the line the rule shrinks with the distance from the
 // element: Gauss-Legendre on n points meets a kernel singular at distance d from an element of length h with
 // an error of about (4 d / h)^(-2n).
 #include "solver/kernels/ring_near_field.h"
@@ -25,6 +28,8 @@ using dcomplex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxOrder = 128;  // the largest azimuthal rule
+constexpr double kPlainDelta = 0.5;  // the trapezoidal rule from this relative distance
+constexpr int32_t kMaxIntervals = 64;
 constexpr int32_t kBaseCount = 4;   // azimuthal points of a ring with neither peak nor oscillation
 constexpr double kPerUnit = 1.8;    // and per unit of the graded range and per oscillation
 // The line rules: the fine one integrates a kernel a quarter of the element's length from its line to about
@@ -79,6 +84,35 @@ const Rule& rule(int32_t n) {
     return rules[i];
 }
 
+// The azimuths pi j / N, j = 0 to N, of the trapezoidal rule of N intervals (1 to kMaxIntervals): their
+// cosines and sines, formed at the first use of N.
+struct Azimuths {
+    std::vector<double> c, s;
+};
+const Azimuths& azimuths(int32_t n) {
+    static std::array<Azimuths, kMaxIntervals> tables;
+    static std::array<std::once_flag, kMaxIntervals> formed;
+    const auto i = static_cast<std::size_t>(n - 1);
+    std::call_once(formed[i], [n, i] {
+        for (int32_t j = 0; j <= n; ++j) {
+            tables[i].c.push_back(std::cos(kPi * j / n));
+            tables[i].s.push_back(std::sin(kPi * j / n));
+        }
+    });
+    return tables[i];
+}
+
+// cos(m phi) from C = cos(phi) by the Chebyshev recurrence.
+double harmonic(int32_t m, double c) {
+    double cm = 1.0, before = c;
+    for (int32_t n = 1; n <= m; ++n) {
+        const double next = n == 1 ? c : 2.0 * c * cm - before;
+        before = n == 1 ? 1.0 : cm;
+        cm = next;
+    }
+    return cm;
+}
+
 }  // namespace
 
 void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, double tr, double tz, dcomplex& a,
@@ -96,8 +130,29 @@ void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, d
     }
     const double d0 = std::hypot(r - rho, dz), scale = std::sqrt(r * rho);
     const double delta = std::max(d0, 1.0e-12 * scale) / scale;
-    const double range = std::asinh(kPi / delta);
     const double waves = m + k * scale;
+    if (delta >= kPlainDelta) {
+        const double im = std::acosh(1.0 + delta * delta / 2.0);
+        const auto n = static_cast<int32_t>(std::ceil(7.0 / im + 0.6 * waves + 2.0));
+        if (n <= kMaxIntervals) {
+            const Azimuths& t = azimuths(n);
+            dcomplex sa{}, sb{};
+            for (int32_t j = 0; j <= n; ++j) {
+                const auto u = static_cast<std::size_t>(j);
+                const double c = t.c[u], dx = r * c - rho, dy = r * t.s[u];
+                const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
+                const double weight = (j == 0 || j == n ? 0.5 : 1.0) * kPi / n;
+                const dcomplex e = weight * harmonic(m, c) * dcomplex(std::cos(k * R), std::sin(k * R));
+                const double dn = -tz * (r - rho * c) + tr * dz;
+                sa += e / R;
+                sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
+            }
+            a = sa;
+            b = sb;
+            return;
+        }
+    }
+    const double range = std::asinh(kPi / delta);
     const auto count = static_cast<int32_t>(std::ceil(kBaseCount + kPerUnit * (range + waves)));
     const Rule& g = rule(count);
     dcomplex sa{}, sb{};
@@ -107,14 +162,7 @@ void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, d
         const double weight = g.w[j] * range / 2.0 * delta * (eu + 1.0 / eu) / 2.0;
         const double c = std::cos(phi), dx = r * c - rho, dy = r * std::sin(phi);
         const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
-        // cos(m phi) by the Chebyshev recurrence on cos(phi).
-        double cm = 1.0, before = c;
-        for (int32_t n = 1; n <= m; ++n) {
-            const double next = n == 1 ? c : 2.0 * c * cm - before;
-            before = n == 1 ? 1.0 : cm;
-            cm = next;
-        }
-        const dcomplex e = weight * cm * dcomplex(std::cos(k * R), std::sin(k * R));
+        const dcomplex e = weight * harmonic(m, c) * dcomplex(std::cos(k * R), std::sin(k * R));
         const double dn = -tz * (r - rho * c) + tr * dz;
         sa += e / R;
         sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
