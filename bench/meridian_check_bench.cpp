@@ -66,7 +66,8 @@ std::string commands(int lines, double c, const std::string& form) {
     s << "\nELEMENTS\nINTEG3\n";
     for (int e = 0; e < lines; ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
     s << "\n\nEXTERNAL\n0 0 10\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2250000000 1000\n"
-      << "FREQUENC\n" << 2.5 * 1500.0 / (2.0 * kPi) << "\nALGORITH MEMORY\n";
+      << "FREQUENC\n"
+      << 2.5 * 1500.0 / (2.0 * kPi) << "\nALGORITH MEMORY\n";
     if (form == "HELMHOLT")
         s << "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
     else

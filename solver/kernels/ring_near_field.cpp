@@ -27,11 +27,11 @@ namespace {
 using dcomplex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kMaxOrder = 128;  // the largest azimuthal rule
+constexpr int32_t kMaxOrder = 128;   // the largest azimuthal rule
 constexpr double kPlainDelta = 0.5;  // the trapezoidal rule from this relative distance
 constexpr int32_t kMaxIntervals = 64;
-constexpr int32_t kBaseCount = 4;   // azimuthal points of a ring with neither peak nor oscillation
-constexpr double kPerUnit = 1.8;    // and per unit of the graded range and per oscillation
+constexpr int32_t kBaseCount = 4;  // azimuthal points of a ring with neither peak nor oscillation
+constexpr double kPerUnit = 1.8;   // and per unit of the graded range and per oscillation
 // The line rules: the fine one integrates a kernel a quarter of the element's length from its line to about
 // 1e-7; a point farther than kLineReach[i] element lengths from the element takes kLineCounts[i + 1] points,
 // where (4 d / h)^(-2n) is below 1e-8.

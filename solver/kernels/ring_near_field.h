@@ -38,7 +38,7 @@ private:
         double f[3];  // r J N_a times the line weight
     };
     std::vector<LinePoint> rules_[4];  // the line points of the rules from the finest to the coarsest
-    double rc_, zc_, length_;         // the element's middle node and its chord
+    double rc_, zc_, length_;          // the element's middle node and its chord
 };
 
 // The azimuthal integrals over the half turn phi in [0, pi] for the point (RHO, 0, ZP) and the ring of

@@ -39,11 +39,11 @@ std::vector<std::complex<double>> read_pressures(int n) {
 
 struct Case {
     const char* what;
-    double a, c;     // radial and axial semi-axes of the spheroid
-    int lines;       // generating lines of its meridian, at equal steps of the polar parameter
-    int harmonic;    // NHARMONI
-    double k;        // wave number
-    double theta;    // the plane wave's travel from the axis, degrees
+    double a, c;   // radial and axial semi-axes of the spheroid
+    int lines;     // generating lines of its meridian, at equal steps of the polar parameter
+    int harmonic;  // NHARMONI
+    double k;      // wave number
+    double theta;  // the plane wave's travel from the axis, degrees
     const char* solving;
     int terms, degree;  // FOURIER terms 0, MAXDEGRE
     int refused;        // the SOLCN number that stops the run, or 0: right within TOLERANCE of the exact harmonic
@@ -64,9 +64,11 @@ std::string commands(const Case& c) {
     s << "\nELEMENTS\nINTEG3\n";
     for (int e = 0; e < c.lines; ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
     s << "\n\nEXTERNAL\n0 0 10\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << c.theta << " 0\nMATERIAL\nWATER\n"
-      << "2250000000 1000\nFREQUENC\n" << c.k * 1500.0 / (2.0 * kPi) << "\nALGORITH MEMORY\nSOLVING " << c.solving
-      << "\nINTEGRAT\n16 8 16 16\nPRESSURE\nFOURIER\nFOURIER\n" << c.terms << " 0\nMAXDEGRE\n" << c.degree
-      << "\nEND\n";
+      << "2250000000 1000\nFREQUENC\n"
+      << c.k * 1500.0 / (2.0 * kPi) << "\nALGORITH MEMORY\nSOLVING " << c.solving
+      << "\nINTEGRAT\n16 8 16 16\nPRESSURE\nFOURIER\nFOURIER\n"
+      << c.terms << " 0\nMAXDEGRE\n"
+      << c.degree << "\nEND\n";
     return s.str();
 }
 
