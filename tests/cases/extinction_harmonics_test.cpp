@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ const Case kCases[] = {
     {"sphere, harmonic 3, NULLFIEL FOURIER 16 0", 0.8, 0.8, 24, 3, 2.5, 40.0, "NULLFIEL", 16, 24, 0, 3.0e-3},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class ExtinctionHarmonics : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExtinctionHarmonics, OffSeriesRefusedRightSeriesPass) {
@@ -132,6 +135,7 @@ TEST_P(ExtinctionHarmonics, OffSeriesRefusedRightSeriesPass) {
     EXPECT_LT(worst / largest, c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExtinctionHarmonics, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExtinctionHarmonics, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
 
 }  // namespace
