@@ -1,8 +1,8 @@
 // The cost of the field-inside check on a meridian: whole runs of PRESSURE FOURIER (SOLVING NULLFIEL and
-// COUPLING, FOURIER 8 0) on the meridian of a sphere and of a 2:1 prolate spheroid of 40 to 320 generating
-// lines, each in a forked child of this build with the stage trace, and SOLVING HELMHOLT on the same meridian
-// in the same invocation. Two ratios per row: the check's wall time (from its stage to the next) over the
-// rest of the run, and the FOURIER run over the HELMHOLT run.
+// COUPLING, FOURIER 8 0) on the meridian of a sphere of 40 to 320 generating lines, harmonic 0 in a wave along
+// the axis and OBLICAXI harmonic 2 in a wave at 50 degrees, each in a forked child of this build with the stage
+// trace, and SOLVING HELMHOLT on the same meridian and harmonic in the same invocation. Two ratios per row: the
+// check's wall time (from its stage to the next) over the whole run, and the FOURIER run over the HELMHOLT run.
 // Run by hand (see README.md):
 //   bench_meridian_check [--threads=T] [--repeat=R] [LINES ...]
 // T the OpenMP and OpenBLAS threads of the runs (default 2); R the repetitions, of which the least times are
@@ -53,25 +53,27 @@ void note_stage(std::string_view stage, int32_t) {
     note(std::string(stage).c_str());
 }
 
-// The command file: the meridian of LINES 3-node lines of the body of radius 1 and half-length C (1 the
-// sphere, 2 the 2:1 prolate spheroid), rigid in a plane wave along the axis at ka 2.5, solved by FORM.
-std::string commands(int lines, double c, const std::string& form) {
+// The command file: the meridian of LINES 3-node lines of the sphere of radius 1, rigid in a plane wave at
+// ka 2.5, harmonic 0 along the axis or OBLICAXI harmonic HARMONIC at 50 degrees from it, solved by FORM.
+std::string commands(int lines, int harmonic, const std::string& form) {
     std::ostringstream s;
     s.precision(10);
-    s << "* meridian check\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
+    s << "* meridian check\nLANGUAGE ENGLISH\nPROBLEM\n"
+      << (harmonic == 0 ? std::string("AXI\n") : "OBLICAXI\nNHARMONI " + std::to_string(harmonic) + "\n") << "NODES\n";
     for (int i = 0; i <= 2 * lines; ++i) {
         const double t = i * kPi / (2 * lines);
-        s << (i == 0 || i == 2 * lines ? 0.0 : std::sin(t)) << ' ' << c * std::cos(t) << " 0\n";
+        s << (i == 0 || i == 2 * lines ? 0.0 : std::sin(t)) << ' ' << std::cos(t) << " 0\n";
     }
     s << "\nELEMENTS\nINTEG3\n";
     for (int e = 0; e < lines; ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
-    s << "\n\nEXTERNAL\n0 0 10\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2250000000 1000\n"
-      << "FREQUENC\n"
+    s << "\n\nEXTERNAL\n0 0 10\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << (harmonic == 0 ? 0 : 50)
+      << " 0\nMATERIAL\nWATER\n2250000000 1000\nFREQUENC\n"
       << 2.5 * 1500.0 / (2.0 * kPi) << "\nALGORITH MEMORY\n";
+    const std::string gauss = harmonic == 0 ? "16 4" : "16 8";
     if (form == "HELMHOLT")
-        s << "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+        s << "SOLVING HELMHOLT\nINTEGRAT\n" << gauss << '\n';
     else
-        s << "SOLVING " << form << "\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\nINTEGRAT\n16 4 16 16\n";
+        s << "SOLVING " << form << "\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\nINTEGRAT\n" << gauss << " 16 16\n";
     s << "END\n";
     return s.str();
 }
@@ -150,18 +152,17 @@ int main(int argc, char** argv) {
     setenv("ZEB_DIR", ZEB_MESSAGE_DIR, 1);
     zebtest::TempDir dir;
     std::printf("threads %d, least of %d, load average %.1f\n", threads, repeat, zebbench::load_average());
-    std::printf("| body | lines | formulation | exit | run | check | check / rest | HELMHOLT | run / HELMHOLT |\n");
-    std::printf("|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
-    for (const double c : {1.0, 2.0}) {
+    std::printf("| harmonic | lines | formulation | exit | run | check | check / run | HELMHOLT | run / HELMHOLT |\n");
+    std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const int harmonic : {0, 2}) {
         for (const int n : lines) {
-            const Figures helmholtz = least(commands(n, c, "HELMHOLT"), threads, repeat);
+            const Figures helmholtz = least(commands(n, harmonic, "HELMHOLT"), threads, repeat);
             for (const char* form : {"NULLFIEL", "COUPLING"}) {
-                const Figures f = least(commands(n, c, form), threads, repeat);
-                const double rest = f.whole - f.check;
-                std::printf("| %s | %d | %s | %d | %s | %s | %.3f | %s | %.2f |\n", c == 1.0 ? "sphere" : "prolate 2:1",
-                            n, form, f.exit_code, zebbench::seconds(f.whole).c_str(),
-                            zebbench::seconds(f.check).c_str(), rest > 0.0 ? f.check / rest : 0.0,
-                            zebbench::seconds(helmholtz.whole).c_str(), f.whole / helmholtz.whole);
+                const Figures f = least(commands(n, harmonic, form), threads, repeat);
+                std::printf("| %d | %d | %s | %d | %s | %s | %.2f | %s | %.2f |\n", harmonic, n, form, f.exit_code,
+                            zebbench::seconds(f.whole).c_str(), zebbench::seconds(f.check).c_str(),
+                            f.whole > 0.0 ? f.check / f.whole : 0.0, zebbench::seconds(helmholtz.whole).c_str(),
+                            f.whole / helmholtz.whole);
                 std::fflush(stdout);
             }
         }
