@@ -20,6 +20,15 @@
 
 #include "solver/kernels/meridian_geometry.h"
 
+// glibc declares its vector sin and cos (libmvec) to the compiler only under -ffast-math: declared here, as in
+// regular_integrals.cpp, so that the azimuthal loops call them on whole vectors while every other operation
+// keeps its IEEE meaning. This file is compiled with -fno-math-errno (the vector forms set no errno).
+extern "C" {
+double sin(double) noexcept __attribute__((__simd__("notinbranch")));
+double cos(double) noexcept __attribute__((__simd__("notinbranch")));
+double exp(double) noexcept __attribute__((__simd__("notinbranch")));
+}
+
 namespace zeb {
 
 namespace {
@@ -115,6 +124,50 @@ double harmonic(int32_t m, double c) {
 
 }  // namespace
 
+namespace {
+
+// The sums over N azimuths (at most kMaxOrder + 1) of cosines C, sines S and weights W (the rule's weight
+// times cos(m phi)), for the ring of radius R and tangent (TR, TZ) seen from (RHO, 0) at the axial offset DZ of
+// the ring. The terms are formed in loops the compiler runs on vector lanes (the cosines and the sines apart:
+// in one loop it would fuse them into a scalar sincos), then summed in order, so that the sums do not depend
+// on the vector width.
+void azimuthal_sums(int32_t n, const double* c, const double* s, const double* w, double k, double r, double rho,
+                    double dz, double tr, double tz, dcomplex& a, dcomplex& b) {
+    double inv[kMaxOrder + 1], phase[kMaxOrder + 1], ck[kMaxOrder + 1], wa[kMaxOrder + 1], wb[kMaxOrder + 1];
+    double ar[kMaxOrder + 1], ai[kMaxOrder + 1], br[kMaxOrder + 1], bi[kMaxOrder + 1];
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) {
+        const double dx = r * c[j] - rho, dy = r * s[j];
+        const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
+        inv[j] = 1.0 / R;
+        phase[j] = k * R;
+        wa[j] = w[j] * inv[j];
+        // e^{ikR} dn (k + i/R) / R^2 below.
+        wb[j] = w[j] * (-tz * (r - rho * c[j]) + tr * dz) * inv[j] * inv[j];
+    }
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) ck[j] = cos(phase[j]);
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) {
+        const double sk = sin(phase[j]);
+        ar[j] = wa[j] * ck[j];
+        ai[j] = wa[j] * sk;
+        br[j] = wb[j] * (ck[j] * k - sk * inv[j]);
+        bi[j] = wb[j] * (sk * k + ck[j] * inv[j]);
+    }
+    double sar = 0.0, sai = 0.0, sbr = 0.0, sbi = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+        sar += ar[j];
+        sai += ai[j];
+        sbr += br[j];
+        sbi += bi[j];
+    }
+    a = {sar, sai};
+    b = {sbr, sbi};
+}
+
+}  // namespace
+
 void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, double tr, double tz, dcomplex& a,
                dcomplex& b) {
     const double dz = z - zp;
@@ -128,47 +181,38 @@ void ring_sums(double k, int32_t m, double rho, double zp, double r, double z, d
         b = kPi * e * dn * dcomplex(k, 1.0 / R) / (R * R);
         return;
     }
-    const double d0 = std::hypot(r - rho, dz), scale = std::sqrt(r * rho);
+    const double d0 = std::sqrt((r - rho) * (r - rho) + dz * dz), scale = std::sqrt(r * rho);
     const double delta = std::max(d0, 1.0e-12 * scale) / scale;
     const double waves = m + k * scale;
+    double w[kMaxOrder + 1];
     if (delta >= kPlainDelta) {
         const double im = std::acosh(1.0 + delta * delta / 2.0);
         const auto n = static_cast<int32_t>(std::ceil(7.0 / im + 0.6 * waves + 2.0));
         if (n <= kMaxIntervals) {
             const Azimuths& t = azimuths(n);
-            dcomplex sa{}, sb{};
-            for (int32_t j = 0; j <= n; ++j) {
-                const auto u = static_cast<std::size_t>(j);
-                const double c = t.c[u], dx = r * c - rho, dy = r * t.s[u];
-                const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
-                const double weight = (j == 0 || j == n ? 0.5 : 1.0) * kPi / n;
-                const dcomplex e = weight * harmonic(m, c) * dcomplex(std::cos(k * R), std::sin(k * R));
-                const double dn = -tz * (r - rho * c) + tr * dz;
-                sa += e / R;
-                sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
-            }
-            a = sa;
-            b = sb;
+            for (int32_t j = 0; j <= n; ++j)
+                w[j] = (j == 0 || j == n ? 0.5 : 1.0) * kPi / n * harmonic(m, t.c[static_cast<std::size_t>(j)]);
+            azimuthal_sums(n + 1, t.c.data(), t.s.data(), w, k, r, rho, dz, tr, tz, a, b);
             return;
         }
     }
     const double range = std::asinh(kPi / delta);
     const auto count = static_cast<int32_t>(std::ceil(kBaseCount + kPerUnit * (range + waves)));
     const Rule& g = rule(count);
-    dcomplex sa{}, sb{};
-    for (std::size_t j = 0; j < g.x.size(); ++j) {
-        const double u = (g.x[j] + 1.0) * range / 2.0;
-        const double eu = std::exp(u), phi = delta * (eu - 1.0 / eu) / 2.0;
-        const double weight = g.w[j] * range / 2.0 * delta * (eu + 1.0 / eu) / 2.0;
-        const double c = std::cos(phi), dx = r * c - rho, dy = r * std::sin(phi);
-        const double R = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const dcomplex e = weight * harmonic(m, c) * dcomplex(std::cos(k * R), std::sin(k * R));
-        const double dn = -tz * (r - rho * c) + tr * dz;
-        sa += e / R;
-        sb += e * dn * dcomplex(k, 1.0 / R) / (R * R);
+    const auto n = static_cast<int32_t>(g.x.size());
+    double c[kMaxOrder], sn[kMaxOrder], phi[kMaxOrder], dphi[kMaxOrder];
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) {
+        const double eu = exp((g.x[static_cast<std::size_t>(j)] + 1.0) * range / 2.0);
+        phi[j] = delta * (eu - 1.0 / eu) / 2.0;
+        dphi[j] = g.w[static_cast<std::size_t>(j)] * range / 2.0 * delta * (eu + 1.0 / eu) / 2.0;
     }
-    a = sa;
-    b = sb;
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) c[j] = cos(phi[j]);
+#pragma omp simd
+    for (int32_t j = 0; j < n; ++j) sn[j] = sin(phi[j]);
+    for (int32_t j = 0; j < n; ++j) w[j] = dphi[j] * harmonic(m, c[j]);
+    azimuthal_sums(n, c, sn, w, k, r, rho, dz, tr, tz, a, b);
 }
 
 RingLine::RingLine(const float* r, const float* z) {
@@ -203,7 +247,7 @@ void RingLine::integrals(const RingFieldRun& run, double rho, double zp, dcomple
     if (run.velocity) std::fill(fg, fg + kLineNne, dcomplex{});
     if (run.pressure) std::fill(fh, fh + kLineNne, dcomplex{});
     // The distance from the element, less half its length, in element lengths.
-    const double d = std::hypot(rho - rc_, zp - zc_) / std::max(length_, 1.0e-300) - 0.5;
+    const double d = std::sqrt((rho - rc_) * (rho - rc_) + (zp - zc_) * (zp - zc_)) / std::max(length_, 1.0e-300) - 0.5;
     std::size_t rule = 0;
     while (rule < std::size(kLineReach) && d > kLineReach[rule]) ++rule;
     const std::vector<LinePoint>& points = rules_[rule];
