@@ -595,7 +595,7 @@ inline std::string formulation_commands(const Options& o) {
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
                   << (o.has("fewrows")                                 ? 6
-                      : o.oblique() && o.has("prolate")                 ? 10
+                      : o.oblique() && o.has("prolate")                ? 10
                       : axi && !o.has("series20") && !o.has("prolate") ? 20
                                                                        : 8)
                   << '\n';
