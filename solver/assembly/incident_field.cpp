@@ -130,6 +130,20 @@ void pibst1(int32_t& ncol) {
     }
 }
 
+std::complex<double> harmonic_wave_at(int32_t l, double r, double z) {
+    const int32_t m = zebct3.harmonic;
+    const double half = m * zebct1.pi / 2.0, k = zebct2.k;
+    const std::complex<double> im{std::cos(half), std::sin(half)};
+    std::complex<double> p{};
+    for (int32_t j = 1; j <= ondpl2(l); ++j) {
+        const double th = ondpl1.theta(j, l);
+        const double bj = std::cyl_bessel_j(static_cast<double>(m), k * r * std::abs(std::sin(th)));
+        p += static_cast<double>(ondpl1.amp(j, l)) * (m == 0 ? 1.0 : 2.0) * im * bj *
+             std::polar(1.0, k * z * std::cos(th));
+    }
+    return conjugated() ? std::conj(p) : p;
+}
+
 void pibst2(int32_t& ncol) {
     vormsg("PIBST2  ", lunit.term_out, 1);
     vormsg("PIBST2  ", lunit.term_out, 2);

@@ -17,6 +17,11 @@ int64_t incident_column_length();
 std::complex<double> point_wave(int32_t l, double x, double y, double z);
 std::complex<double> incident_wave_at(int32_t l, double x, double y, double z);
 
+// Harmonic zebct3 word 44 of the plane waves of load case L (ondpl2(L) > 0 of them) at radius R and axial
+// coordinate Z of an axisymmetric body: the coefficient of cos(m phi) that pibst2 gives the nodes, in the
+// run's convention, with Bessel functions to double precision.
+std::complex<double> harmonic_wave_at(int32_t l, double r, double z);
+
 void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional and axisymmetric bodies
 void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body
 void stokpi(int32_t ncol);   // negated node rows written on PRESB, then "PRSINC" released

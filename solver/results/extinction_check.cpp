@@ -2,8 +2,9 @@
 // coupled formulation). The surface values of a load case (pressure, normal velocity, incident wave) give
 // inside the body a total field of 0; the null-field rows ask it only as moments about the origins, and a
 // series that cannot hold the pressure (an elongated body seen from one centre) meets them with an error
-// that the series one lower shares. Evaluated at points inside the body with the near-field kernels of the
-// field stage, relative to the largest surface pressure, the field that remains bounds that error.
+// that the series one lower shares. Evaluated at points inside the body, relative to the largest surface
+// pressure, the field that remains follows that error: measured at a quarter to a fifth of it on smooth
+// bodies, less beside edges and necks. It shows such a fault; it does not bound the error.
 #include "solver/results/extinction_check.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/ring_near_field.h"
 #include "solver/results/axisymmetric_field.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_kernels.h"
@@ -41,8 +43,20 @@ constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kExtinctionFigure = 19;   // the field inside the body, relative to the largest pressure
 constexpr int32_t kExtinctionRefused = 20;  // that field above its bound: the run stops
 
-// The bound of the field inside the body, relative to the largest surface pressure.
+// The limit of the field inside the body, relative to the largest surface pressure. It follows the surface
+// error at a quarter to a fifth on smooth bodies of harmonic 0. A harmonic m >= 1 is seen beside the surface
+// only (it vanishes on the axis) and less of its error shows: at a tenth to a third for even m (prolate and
+// oblate spheroids, sphere at ka 0.5 to 6.4), at a twentieth to a tenth for odd m, whose pressure changes
+// sign across the axis and which the polar series follows slowest; each limit holds the runs it accepts
+// within about 1 % of the surface maximum on those bodies (docs/accuracy.md).
 constexpr double kExtinctionLimit = 0.005;
+constexpr double kEvenHarmonicLimit = 0.001;
+constexpr double kOddHarmonicLimit = 0.0005;
+
+double extinction_limit() {
+    if (zebct3.geometry != kGeometryOblique || zebct3.harmonic == 0) return kExtinctionLimit;
+    return zebct3.harmonic % 2 == 0 ? kEvenHarmonicLimit : kOddHarmonicLimit;
+}
 
 // A meridian is judged on its axis, where the ring integrals are exact whatever the azimuthal count: the
 // points divide the axis between the body's ends in kAxisSteps.
@@ -55,19 +69,15 @@ constexpr double kAxisClearance = 0.5;
 // each of kSurfaceDepths of the body's size (its length or diameter, the larger), but not nearer than
 // kNearestDepth of the elements' mean length, where the elements' line rule still integrates the kernels.
 // Every node at an edge (its elements' normals kEdgeAngle apart or more) is taken, and of the others every
-// so many that at most kSurfaceNodes are. The rings through such a point take about kRingPoints azimuthal
-// points on the widest ring (fewer in proportion on narrower ones): the field stage's count, a few per
-// wavelength, does not integrate a kernel that close. A three-dimensional body is judged so at its edges
-// only (its elements' normals beside the node that far apart), with the elements' finest grids: beside a
-// smooth but coarse mesh the field holds the elements' own error, which the centre does not see.
+// so many that at most kSurfaceNodes are. The rings are integrated there on graded azimuthal rules
+// (ring_near_field.h): the field stage's count, a few points per wavelength, does not integrate a kernel that
+// close. A three-dimensional body is judged so at its edges only (its elements' normals beside the node that
+// far apart), with the elements' finest grids: beside a smooth but coarse mesh the field holds the elements'
+// own error, which the centre does not see.
 constexpr double kSurfaceDepths[] = {0.02, 0.05};
 constexpr double kNearestDepth = 0.25;
 constexpr double kEdgeAngle = 30.0;
 constexpr int32_t kSurfaceNodes = 60;
-constexpr double kRingPoints = 200.0;
-// The line points of each generating line there, at least: fewer do not integrate a kernel kNearestDepth of
-// the element's length from it.
-constexpr int32_t kLinePoints = 16;
 // The mean of an oblique wave round such a ring, by the trapezoidal rule: exact to rounding while the ring's
 // circumference is below about a third of this count in wavelengths.
 constexpr int32_t kRingWaveSamples = 256;
@@ -100,13 +110,6 @@ constexpr int32_t kQuadSides[4][3] = {{1, 5, 2}, {1, 6, 3}, {2, 7, 4}, {3, 8, 4}
 struct Point {
     double x, y, z;
 };
-
-// The largest circumference of a meridian's body in wavelengths, as the field stage sizes its rings.
-double ring_wavelengths() {
-    double rmax = 0.0;
-    for (int32_t i = 1; i <= zebct3.n; ++i) rmax = std::max(rmax, std::abs(double(xyzpt1.xyz(1, i))));
-    return std::max(2.0 * zebct1.pi * rmax / zebct2.wavelength, 1.0e-6);
-}
 
 bool meridian() { return zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique; }
 
@@ -203,7 +206,9 @@ std::vector<Point> axis_points() {
         return crossings % 2 == 1;
     };
     std::vector<Point> points;
-    for (int32_t s = 1; s < kAxisSteps; ++s) {
+    // A harmonic m >= 1 vanishes on the axis, field and wave alike: it is judged beside the surface only.
+    const int32_t axis_steps = zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 ? 0 : kAxisSteps;
+    for (int32_t s = 1; s < axis_steps; ++s) {
         const double zp = zmin + (zmax - zmin) * s / kAxisSteps;
         if (!inside(0.0, zp)) continue;
         double nearest = std::numeric_limits<double>::infinity();
@@ -421,8 +426,10 @@ bool judged_case(int32_t l) {
 }
 
 // Load case L's incident wave at P; at a point off a meridian's axis its mean round the ring, the part of
-// harmonic 0 that the ring integrals of the surface values meet (the wave itself when it runs along the axis).
+// harmonic 0 that the ring integrals of the surface values meet (the wave itself when it runs along the axis);
+// for an oblique harmonic m >= 1 its coefficient of cos(m phi), as the nodes were given it.
 dcomplex incident_wave(int32_t l, const Point& p, bool axi) {
+    if (axi && zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0) return harmonic_wave_at(l, p.x, p.z);
     if (!axi || p.x == 0.0) return incident_wave_at(l, p.x, p.y, p.z);
     dcomplex sum{};
     for (int32_t j = 0; j < kRingWaveSamples; ++j) {
@@ -440,10 +447,11 @@ void judge(int32_t l, double figure) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kExtinctionFigure);  // messages: SOLCN 19
     vormsg(kKey, lunit.listing, kExtinctionFigure);
-    if (figure <= kExtinctionLimit) return;
+    const double limit = extinction_limit();
+    if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
-    lvlctr.set_real(6, static_cast<float>(kExtinctionLimit));
+    lvlctr.set_real(6, static_cast<float>(limit));
     fatal_message(kKey, kExtinctionRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 20
 }
 
@@ -452,7 +460,7 @@ void judge(int32_t l, double figure) {
 bool extinction_judged() {
     if (zebct3.pressure_form != kFourier || zebct3.generation != 0) return false;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return false;
-    return zebct3.geometry == kGeometry3D || zebct3.harmonic == 0;
+    return true;
 }
 
 void chkext() {
@@ -465,13 +473,6 @@ void chkext() {
     run.inside = false;
     run.pressure = true;
     const int32_t ng1_given = gauss1.ng1, ng2_given = gauss1.ng2;
-    if (axi) {
-        gauss1.ng1 = std::max(ng1_given, kLinePoints);
-        gauss1.ng2 = std::max(ng2_given, static_cast<int32_t>(kRingPoints / ring_wavelengths()));
-        cgauss(3);
-    }
-    const int32_t ng2 = gauss1.ng2;
-
     // Every element's nodes, loads and Gauss grid (its table on a meridian) once.
     struct Element {
         int32_t nnod;
@@ -520,7 +521,7 @@ void chkext() {
     grids.clear();
     fine.clear();
 
-    // The scattered field of every load case at every point, element after element.
+    // The scattered field of every load case at every point.
     const int64_t np = static_cast<int64_t>(points.size());
     std::vector<dcomplex> field(static_cast<std::size_t>(np * cases));
     const double scale = zebct2.k * 0.25 / zebct1.pi;
@@ -537,18 +538,21 @@ void chkext() {
         }
     };
     if (axi) {
-        for (Element& e : elements) {
-            MeridianWork work;
-            field_loop::element_geometry(run, e.nnod, e.x, e.y, e.z, work);
-            for (int64_t j = 0; j < np; ++j) {
-                const Point& p = points[static_cast<std::size_t>(j)];
+        // Each point owns its sums, element after element in order: the same numbers on any thread count.
+        std::vector<RingLine> lines;
+        lines.reserve(elements.size());
+        for (const Element& e : elements) lines.emplace_back(e.x, e.z);
+        const RingFieldRun ring{zebct2.k, zebct3.geometry == kGeometryOblique ? zebct3.harmonic : 0,
+                                zebct2.time_sign == 1.0f ? 1.0 : -1.0, run.velocity, run.pressure};
+#pragma omp parallel for schedule(dynamic)
+        for (int64_t j = 0; j < np; ++j) {
+            const Point& p = points[static_cast<std::size_t>(j)];
+            for (std::size_t e = 0; e < elements.size(); ++e) {
                 dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
-                ifaxi(p.x, p.z, work, fh, fg);
-                add_element(e, fh, fg, j);
+                lines[e].integrals(ring, p.x, p.z, fh, fg);
+                add_element(elements[e], fh, fg, j);
             }
-            gauss1.ng2 = ng2;  // the ring count that element_geometry set for this element
         }
-        libaxi();
     } else {
         // On every thread of the run, each owning its points and integrating every element over them in
         // element order: the same numbers whatever the thread count.

@@ -6,7 +6,7 @@ namespace zeb {
 
 // Whether the current run's solution is judged by chkext: PRESSURE FOURIER under the null field or the
 // coupled formulation, outside the pre- and post-generation, on a three-dimensional body or a meridian of
-// harmonic 0.
+// any harmonic.
 bool extinction_judged();
 
 // The field of every load case's surface values at points inside the body, relative to the largest surface

@@ -119,7 +119,9 @@ TEST(NullFieldRank, ALossOfRankIsWarnedOnTheListing) {
 // The pressure of harmonic 1 changes sign across the axis with a slope, which the polar cosine series
 // follows only slowly (8 % off on the axis with the null field, 2 % with the coupled formulation): FOURIER
 // is refused for that harmonic alone, with either formulation. (Harmonic 2 takes FOURIER 6 0: with 4 0 its
-// series differs from the one lower by 1.2 %, which the convergence check refuses.)
+// series differs from the one lower by 1.2 %, which the convergence check refuses. On these 4 lines its
+// FOURIER 6 0 is 0.07 % off at the nodes, but the field that the coarse lines leave beside the surface, 0.2 %,
+// is above the 0.1 % of the even harmonics: it runs to the check and stops there, SOLCN 20.)
 TEST(NullFieldRank, FirstHarmonicIsRefusedWithTheFourierSeries) {
     const std::string refusal = zebtest::message_text("INIDAT", 25, kEnglish);
     const struct {
@@ -127,17 +129,22 @@ TEST(NullFieldRank, FirstHarmonicIsRefusedWithTheFourierSeries) {
         int harmonic;
         int p;
         bool refused;
+        int exit_code;
     } rows[] = {
-        {"NULLFIEL", 1, 4, true},
-        {"COUPLING", 1, 4, true},
-        {"NULLFIEL", 2, 6, false},
-        {"COUPLING", 0, 4, false},
+        {"NULLFIEL", 1, 4, true, 3},
+        {"COUPLING", 1, 4, true, 3},
+        {"NULLFIEL", 2, 6, false, 3},
+        {"COUPLING", 0, 4, false, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.solving << " harmonic " << r.harmonic);
         const RunResult run = null_field_run(true, r.p, 0, 8, "", r.harmonic, r.solving);
-        EXPECT_EQ(run.exit_code, r.refused ? 3 : 0) << run.terminal;
+        EXPECT_EQ(run.exit_code, r.exit_code) << run.terminal;
         EXPECT_EQ(run.listing.find(refusal) != std::string::npos, r.refused) << run.listing;
+        // A run not refused at set-up reaches the solution and its checks.
+        if (!r.refused) {
+            EXPECT_NE(run.listing.find("field inside the body"), std::string::npos) << run.listing;
+        }
     }
 }
 

@@ -161,7 +161,8 @@ inline const std::vector<Word>& words() {
 //   series00     with SOLVING NULLFIEL, FOURIER 0 0: the series of one term, a constant
 //   series20     with SOLVING NULLFIEL on a meridian, FOURIER 2 0 (MAXDEGRE 8): a series too short for a wave
 //   prolate      the body stretched to twice its length along the axis z (a 2:1 prolate spheroid, no exact
-//                solution: refusals only), ka 1.25, FOURIER 8 0 with MAXDEGRE 8
+//                solution: refusals only), ka 1.25, FOURIER 8 0 with MAXDEGRE 8 (10 for an oblique harmonic,
+//                whose null-field degrees start at its number)
 //   cylinder     (meridian only) the body a finite cylinder of radius 1 and length 2.4, its meridian of 3
 //                generating lines on each end and 6 on the side (no exact solution: refusals only), ka 1.25,
 //                FOURIER 20 0 with MAXDEGRE 20
@@ -621,6 +622,7 @@ inline std::string formulation_commands(const Options& o) {
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
                   << (o.has("fewrows")                                                      ? 6
+                      : o.oblique() && o.has("prolate")                                     ? 10
                       : axi && !o.has("series20") && !o.has("prolate") && !o.has("slender") ? 20
                                                                                             : 8)
                   << '\n';

@@ -162,6 +162,15 @@ inline const std::vector<Cell>& quick_cells() {
         // beside the surface see it (SOLCN 20).
         {"axi nullfourier memory wave surface cylinder", refused("SOLCN", 20)},
         {"axi coupling memory wave surface series cylinder", refused("SOLCN", 20)},
+        // Harmonic 2 of a wave at 60 degrees on the same spheroid: on these 8 lines NULLFIEL FOURIER 8 0
+        // (MAXDEGRE 10) has not converged (SOLCN 12); on finer meridians it converges 24 % off, and the coupled
+        // series 1 % to 2.3 % off (2:1 and 3:1 spheroids), each with a small difference from the series one
+        // lower (extinction_harmonics_test). Harmonic m vanishes on the axis: the points beside the surface see
+        // the field that the surface values leave (SOLCN 20). On the sphere the coupled series of harmonic 2 is
+        // right and passes.
+        {"obl2 nullfourier memory wave surface prolate", refused("SOLCN", 12)},
+        {"obl2 coupling memory wave surface series prolate", refused("SOLCN", 20)},
+        {"obl2 coupling memory wave surface series", right(0.0002)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
