@@ -199,27 +199,23 @@ std::vector<cplx> coupled_exact(double f, double ka) {
 // assembles the null-field rows at f. At ka = 1.1, and at the first irregular frequency ka = pi, where the
 // Helmholtz rows alone have no unique solution and only the null-field rows make the run right.
 // With fine rings (40 ring points a wavelength) the run on the operator stored at f agrees with the direct
-// coupled run and with the exact pressures. The ring points of an element follow the wavelength of each
-// storage run, nint(NG2 k r) and at least 4: with NG2 = 1 every ring has 4 points at every bound used
-// here, so that the two bound operators are integrated alike, and the interpolated run approaches the run
-// on the stored operator at f as the square of the spacing; an element whose count changes between f1 and
-// f2 adds an error of its own (1.5e-3 at f/10 and 2.6e-3 at f/20 with NG2 = 4 at ka = 1.1).
-TEST(InterpolationFrequency, CoupledMeridianMatchesTheDirectRunAndConvergesAsTheSquareOfTheSpacing) {
+// coupled run and with the exact pressures. (The interpolation's convergence as the square of the spacing is
+// checked on the meridian above: on the coupled meridian it needs 4 ring points an element at both bounds, whose
+// Helmholtz rows the null-field rows no longer hold, a relative residual of 0.014, which the run refuses.)
+TEST(InterpolationFrequency, CoupledMeridianMatchesTheDirectRunAndTheExactPressures) {
     struct Case {
         double ka;
         double direct[2], exact[2];  // bounds: stored operator at f against the direct run, the exact pressures
-        double spaced[2];            // bound of the error at spacing f/10, per load case
     };
     // Measured: against the direct run 0.40 % and 4.2e-5 (ka 1.1), 0.54 % and 7.3e-6 (pi); against the exact
-    // pressures 0.21 % and 1.9e-4, 0.068 % and 0.31 %; at f/10 3.0e-5 and 5.9e-5, 2.0e-4 and 8.9e-5.
-    const Case cases[] = {{1.1, {8e-3, 1e-4}, {5e-3, 4e-4}, {6e-5, 1.2e-4}},
-                          {3.141592653589793, {1.1e-2, 2e-5}, {1.5e-3, 6e-3}, {4e-4, 1.8e-4}}};
+    // pressures 0.21 % and 1.9e-4, 0.068 % and 0.31 %.
+    const Case cases[] = {{1.1, {8e-3, 1e-4}, {5e-3, 4e-4}}, {3.141592653589793, {1.1e-2, 2e-5}, {1.5e-3, 6e-3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ka);
         zebtest::SphereRun at_f;
         at_f.set_ka(c.ka, kRadius);
         const double f = std::stod(text_of(at_f.frequency)), above = std::stod(text_of(1.1 * f));
-        const Body fine{"coupled meridian, fine rings", true, 40}, coarse{"coupled meridian, 4 ring points", true, 1};
+        const Body fine{"coupled meridian, fine rings", true, 40};
         std::vector<cplx> direct;
         {
             zebtest::TempDir dir;
@@ -234,24 +230,6 @@ TEST(InterpolationFrequency, CoupledMeridianMatchesTheDirectRunAndConvergesAsThe
                       << off << '\n';
             EXPECT_LT(apart, c.direct[l - 1]) << l;
             EXPECT_LT(off, c.exact[l - 1]) << l;
-        }
-
-        const std::vector<cplx> reference = interpolated(coarse, f, f, above);
-        std::vector<cplx> spaced[2];
-        const double spacings[2] = {0.1 * f, 0.05 * f};
-        for (int s = 0; s < 2; ++s) {
-            const double f1 = std::stod(text_of(f - 0.4 * spacings[s])), f2 = std::stod(text_of(f + 0.6 * spacings[s]));
-            spaced[s] = interpolated(coarse, f, f1, f2);
-            if (HasFatalFailure()) return;
-        }
-        for (int l = 1; l <= 2; ++l) {
-            const double e0 = case_error(spaced[0], reference, l), e1 = case_error(spaced[1], reference, l);
-            std::cout << "coupled meridian ka " << c.ka << " load " << l
-                      << ": interpolated against the stored operator " << e0 << " at f/10, " << e1 << " at f/20, ratio "
-                      << e1 / e0 << '\n';
-            EXPECT_LT(e0, c.spaced[l - 1]) << l;
-            EXPECT_GT(e1 / e0, 0.18) << l;
-            EXPECT_LT(e1 / e0, 0.32) << l;
         }
     }
 }
