@@ -140,7 +140,7 @@ int32_t ring_count(double rho, double zp, const MeridianWork& work, const AxiTab
         if (ring > kTinyRing) nearest = std::min(nearest, (dr * dr + dz * dz) / ring);
     }
     int32_t n = wavelength_count;
-    if (m != 0) n = std::max(n, static_cast<int32_t>(std::ceil(0.75 * m * pi)) + 6);
+    if (m != 0) n = std::max(n, static_cast<int32_t>(std::ceil(0.75 * m * pi)) + 10);
     if (nearest < HUGE_VAL) {
         const double beta = std::acosh(1.0 + nearest);
         const dcomplex ts(-1.0, 2.0 * beta / pi);
