@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "solver/kernels/blas.h"
 #include "solver/kernels/math_functions.h"
@@ -20,47 +21,53 @@ constexpr double kPi = 3.141592653589793;  // the solver's pi (zebct1 words 1-2)
 constexpr double kTolerance = 1.0e-16;     // Newton steps stop below this size
 constexpr int32_t kMaxSteps = 30;
 
+// The n-point rule (n at least 2) into X(i) and W(i), i = 1 to n.
+template <class OutX, class OutW>
+void build_rule(int32_t n, OutX x, OutW w) {
+    const int32_t roots = (n + 1) / 2;  // the non-negative roots, nearest to 0 first
+    const double bound = 1.0 / (4 * n);
+    for (int32_t j = 1; j <= roots; ++j) {
+        double r = 0.0;
+        if (n % 2 == 0 || j != 1) {
+            const double theta = (4 * (roots - j + 1) - 1) * kPi / (4 * n + 2);
+            r = std::cos(theta + 1.0 / (8 * n * n * std::tan(theta)));
+        }
+        double pnm1 = 0.0;
+        for (int32_t step = 1; step <= kMaxSteps; ++step) {
+            const double pn = pleg(n, r, pnm1);
+            // Newton step with P_n' replaced by n P_(n-1) / (1 - x**2), exact at a root.
+            const double h = pn * (1.0 - r * r) / (n * pnm1);
+            r = r - std::clamp(h, -bound, bound);
+            if (std::fabs(h) < kTolerance) break;
+        }
+        pleg(n, r, pnm1);
+        const double t = (1.0 - r * r) / (n * pnm1);
+        const double weight = 2.0 * t * t / (1.0 - r * r);
+        if (n % 2 == 0) {
+            x(2 * j - 1) = r;
+            x(2 * j) = -r;
+            w(2 * j - 1) = weight;
+            w(2 * j) = weight;
+        } else if (j == 1) {
+            x(1) = -r;  // the middle root, 0 stored as -0.0
+            w(1) = weight;
+        } else {
+            x(2 * j - 2) = r;
+            x(2 * j - 1) = -r;
+            w(2 * j - 2) = weight;
+            w(2 * j - 1) = weight;
+        }
+    }
+}
+
 // Rules of orders 1 to nmax: x(i, n), w(i, n) for point i of rule n.
 void build_rules(int32_t nmax, MatrixView<double> x, MatrixView<double> w) {
     if (nmax < 1) return;
     x(1, 1) = 0.0;
     w(1, 1) = 2.0;
-    for (int32_t n = 2; n <= nmax; ++n) {
-        const int32_t roots = (n + 1) / 2;  // the non-negative roots, nearest to 0 first
-        const double bound = 1.0 / (4 * n);
-        for (int32_t j = 1; j <= roots; ++j) {
-            double r = 0.0;
-            if (n % 2 == 0 || j != 1) {
-                const double theta = (4 * (roots - j + 1) - 1) * kPi / (4 * n + 2);
-                r = std::cos(theta + 1.0 / (8 * n * n * std::tan(theta)));
-            }
-            double pnm1 = 0.0;
-            for (int32_t step = 1; step <= kMaxSteps; ++step) {
-                const double pn = pleg(n, r, pnm1);
-                // Newton step with P_n' replaced by n P_(n-1) / (1 - x**2), exact at a root.
-                const double h = pn * (1.0 - r * r) / (n * pnm1);
-                r = r - std::clamp(h, -bound, bound);
-                if (std::fabs(h) < kTolerance) break;
-            }
-            pleg(n, r, pnm1);
-            const double t = (1.0 - r * r) / (n * pnm1);
-            const double weight = 2.0 * t * t / (1.0 - r * r);
-            if (n % 2 == 0) {
-                x(2 * j - 1, n) = r;
-                x(2 * j, n) = -r;
-                w(2 * j - 1, n) = weight;
-                w(2 * j, n) = weight;
-            } else if (j == 1) {
-                x(1, n) = -r;  // the middle root, 0 stored as -0.0
-                w(1, n) = weight;
-            } else {
-                x(2 * j - 2, n) = r;
-                x(2 * j - 1, n) = -r;
-                w(2 * j - 2, n) = weight;
-                w(2 * j - 1, n) = weight;
-            }
-        }
-    }
+    for (int32_t n = 2; n <= nmax; ++n)
+        build_rule(
+            n, [&](int32_t i) -> double& { return x(i, n); }, [&](int32_t i) -> double& { return w(i, n); });
 }
 
 // The n-point rule of the weight -ln t on [0, 1]. Modified moments against the monic shifted Legendre
@@ -120,6 +127,23 @@ const LogWeightRule& log_weight_rule(int32_t n) {
         return all;
     }();
     return rules[std::size_t(std::clamp(n, int32_t{1}, kLogRuleMaxPoints) - 1)];
+}
+
+const LegendreRule& legendre_rule(int32_t n) {
+    // Each order formed at its first call, by the one thread that makes it; the calls after it only read.
+    static std::array<LegendreRule, kLegendreMaxPoints> rules;
+    static std::array<std::once_flag, kLegendreMaxPoints> formed;
+    const int32_t order = std::clamp(n, int32_t{1}, kLegendreMaxPoints);
+    LegendreRule& rule = rules[std::size_t(order - 1)];
+    std::call_once(formed[std::size_t(order - 1)], [&] {
+        rule.x.assign(std::size_t(order), 0.0);
+        rule.w.assign(std::size_t(order), 2.0);
+        if (order >= 2)
+            build_rule(
+                order, [&](int32_t i) -> double& { return rule.x[std::size_t(i - 1)]; },
+                [&](int32_t i) -> double& { return rule.w[std::size_t(i - 1)]; });
+    });
+    return rule;
 }
 
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi) {

@@ -14,6 +14,15 @@ namespace zeb {
 // The axisymmetric tables are allocated by the caller; they are not read for geometry 1.
 void ingaus(int32_t geometry, int32_t nmax, double* xgaxi, double* pgaxi);
 
+// The Gauss-Legendre rule of min(N, kLegendreMaxPoints) points (N at least 1), point i at x[i - 1] with
+// weight w[i - 1], in the order of the tables above. Each order is formed once, at its first call: safe to
+// call from several threads, without a lock after that.
+struct LegendreRule {
+    std::vector<double> x, w;
+};
+constexpr int32_t kLegendreMaxPoints = 300;
+const LegendreRule& legendre_rule(int32_t n);
+
 // The Gauss rule of the weight -ln t on [0, 1]: int_0^1 f(t) (-ln t) dt ~ sum_i w[i] f(t[i]), exact for
 // polynomials of degree below 2n. It integrates a logarithmic singularity at an end of an interval as
 // accurately as the Gauss-Legendre rule integrates a smooth function.

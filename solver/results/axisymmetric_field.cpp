@@ -12,6 +12,7 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/results/field_integrals.h"
 
@@ -115,24 +116,75 @@ void report_bessel_failures(const BesselFailures& failures) {
     }
 }
 
+namespace {
+
+// The near field's ring sums are formed to about e^-kRingDigits of their terms: at small ka the scattered
+// field is a small difference of terms as large as the incident wave ((ka)^2 of it at ka 0.01), so the sums
+// need many more digits than the field itself.
+constexpr double kRingDigits = 27.6;   // ln 1e12
+constexpr double kTinyRing = 1.0e-30;  // a ring of radius 0, or a point on the axis: the kernel is constant
+
+// The azimuthal points of the half turn for the point (RHO, ZP) and the element in WORK: the count that the
+// element loop set from the wavelength (WAVELENGTH_COUNT), raised to what the distance needs. Around a ring
+// of radius r at a distance d in the meridian plane the kernel is singular at the imaginary azimuth i beta,
+// cosh beta = 1 + d^2 / (2 rho r): on the half turn mapped onto [-1, 1] that is t* = -1 + 2 i beta / pi,
+// and the n-point Gauss-Legendre rule converges as |t* + sqrt(t*^2 - 1)|^(-2n). A point near the body sees
+// a small beta, which a count following the wavelength alone misses at small ka. Harmonic M adds the
+// oscillation of cos(M phi). At most kAxiMaxPoints.
+int32_t ring_count(double rho, double zp, const MeridianWork& work, const AxiTables& t, int32_t ng1,
+                   int32_t wavelength_count, int32_t m, double pi) {
+    double nearest = HUGE_VAL;  // the smallest d^2 / (2 rho r) over the line points
+    for (int32_t i = 1; i <= ng1; ++i) {
+        const double r = work(i, 6), dr = r - rho, dz = t.pz(i) - zp;
+        const double ring = 2.0 * rho * r;
+        if (ring > kTinyRing) nearest = std::min(nearest, (dr * dr + dz * dz) / ring);
+    }
+    int32_t n = wavelength_count;
+    if (m != 0) n = std::max(n, static_cast<int32_t>(std::ceil(0.75 * m * pi)) + 10);
+    if (nearest < HUGE_VAL) {
+        const double beta = std::acosh(1.0 + nearest);
+        const dcomplex ts(-1.0, 2.0 * beta / pi);
+        const double reach = std::abs(ts + std::sqrt(ts - 1.0) * std::sqrt(ts + 1.0));
+        if (reach > 1.0) {
+            const double need = std::ceil(kRingDigits / (2.0 * std::log(reach)));
+            n = std::max(n, static_cast<int32_t>(std::min(need, double(kAxiMaxPoints))));
+        } else {
+            n = kAxiMaxPoints;
+        }
+    }
+    return std::clamp(n, 2, kAxiMaxPoints);
+}
+
+}  // namespace
+
 void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcomplex* fg) {
     const RingRun run = RingRun::current();
     const AxiTables t = AxiTables::current();
-    const int32_t m = zebct3.harmonic, naz = gauss1.ng2;
+    const int32_t m = zebct3.harmonic;
+    const int32_t naz = ring_count(rho, zp, work, t, run.ng1, gauss1.ng2, m, run.pi);
+    const LegendreRule& rule = legendre_rule(naz);
+    // The azimuths phi_j = (t_j + 1) pi / 2 of the rule, their sines and cosines and the rule's weight
+    // times cos(m phi_j).
+    double cs[kAxiMaxPoints], sn[kAxiMaxPoints], v[kAxiMaxPoints];
+    for (int32_t j = 0; j < naz; ++j) {
+        const double phi = (rule.x[std::size_t(j)] + 1.0) * run.pi / 2.0;
+        cs[j] = std::cos(phi);
+        sn[j] = std::sin(phi);
+        v[j] = rule.w[std::size_t(j)] * (m != 0 ? std::cos(m * phi) : 1.0);
+    }
     run.clear(fh, fg);
     for (int32_t i = 1; i <= run.ng1; ++i) {
-        const double zi = t.pz(i), tr = t.nz(i);
+        const double ri = work(i, 6), tr = work(i, 4), tz = work(i, 5);
+        const double dzp = t.pz(i) - zp;
         dcomplex a{}, b{};
-        for (int32_t j = 1; j <= naz; ++j) {
-            const double yx = t.px(i, j), yy = t.py(i, j);
-            const double dx = yx - rho, dzp = zi - zp;
+        for (int32_t j = 0; j < naz; ++j) {
+            const double dx = ri * cs[j] - rho, yy = ri * sn[j];
             const double r = std::sqrt(dx * dx + yy * yy + dzp * dzp);
             const dcomplex e(std::cos(run.k * r), std::sin(run.k * r));
-            const double c = m != 0 ? std::cos(m * std::atan2(yy, yx)) : 1.0;
-            const double dn = dx * t.nx(i, j) + yy * t.ny(i, j) + dzp * tr;
-            const double v = t.w(j, naz) * c;
-            a += v * e / r;
-            b += v * e * dn * dcomplex(run.k, 1.0 / r) / (r * r);
+            // (y - x).n with the ring normal (-t_z cos phi, -t_z sin phi, t_r)
+            const double dn = -tz * (dx * cs[j] + yy * sn[j]) + dzp * tr;
+            a += v[j] * e / r;
+            b += v[j] * e * dn * dcomplex(run.k, 1.0 / r) / (r * r);
         }
         const double w = run.pi * t.w(i, run.ng1);
         const dcomplex g = w * dcomplex(a.real(), -run.sign * a.imag());

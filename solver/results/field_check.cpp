@@ -82,23 +82,44 @@ void figure_message(int32_t l, int32_t j, double figure) {
 double larger(double a, double b) { return std::isnan(b) ? kInfinity : std::max(a, b); }
 
 // Load case L of diagram J: its reach REACH against its largest value LARGEST, weighed with the surface
-// error that the judges after the solution noted.
-void judge(int32_t l, int32_t j, double reach, double largest) {
+// error that the judges after the solution noted. INTEGRATION: the relative error, against the reach, that
+// the field's own integration is estimated to hold, or a negative value where it is not estimated (the
+// element grids of a three-dimensional near field).
+void judge(int32_t l, int32_t j, double reach, double largest, double integration) {
     // The field's largest value against what a surface error of the size of the surface pressure could
     // move it by.
     const double gain = largest > 0.0 ? reach / largest : (reach > 0.0 ? kInfinity : 0.0);
     const double error = surface_error(l);
-    // The near field's own integration round the rings and over the elements is not measured: a field
-    // that small beside its reach is as unjudged as one without a surface error.
-    if (error < 0.0 || !far_field()) {
+    // A field that small beside its reach whose integration is not estimated is as unjudged as one without
+    // a surface error.
+    if (error < 0.0 || integration < 0.0) {
         if (gain >= kUnjudgedGain) refuse(kUnjudged, l, j, gain, kUnjudgedGain);
         if (error < 0.0) return;
     }
     double figure = error > 0.0 ? error * gain : 0.0;
+    if (integration > 0.0) figure += integration * gain;
     if (std::isnan(figure)) figure = kInfinity;
     figure_message(l, j, figure);
     const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
     if (figure > limit) refuse(kRefused, l, j, figure, limit);
+}
+
+// The relative error that the line rule of the element in WORK (NG1 points) leaves in the ring-summed
+// kernels of the meridian point (RHO, ZP), as a bound of the Gauss-Legendre rule's convergence: the
+// kernel is singular where the point meets the line, at an element coordinate no nearer the real segment
+// than i d / h (d the point's smallest distance to the line points, h half the element's length), and the
+// n-point rule converges as (d / h + sqrt((d / h)^2 + 1))^(-2n). The rings themselves are summed to far
+// below it (ifaxi follows the distance).
+double line_rule_error(double rho, double zp, const MeridianWork& work, int32_t ng1) {
+    const AxiTables t = AxiTables::current();
+    double nearest = kInfinity, half = 0.0;
+    for (int32_t i = 1; i <= ng1; ++i) {
+        nearest = std::min(nearest, std::hypot(work(i, 6) - rho, t.pz(i) - zp));
+        half += 0.5 * t.w(i, ng1) * work(i, 7);
+    }
+    if (half <= 0.0) return 0.0;
+    const double q = nearest / half;
+    return std::pow(q + std::sqrt(q * q + 1.0), -2.0 * ng1);
 }
 
 // Whether the fields are judged before the surface results, from the surface solution and the elements
@@ -131,6 +152,9 @@ void judge_computed_fields() {
     // The pressure coefficients T of every point (point p, node i at p n + i - 1) and the velocity terms.
     std::vector<dcomplex> t(static_cast<std::size_t>(np * n));
     std::vector<dcomplex> field(static_cast<std::size_t>(np * cases));
+    // The integration error estimated at each point: 0 in the far field, the largest line-rule error over
+    // the elements on a meridian's near field, not estimated (-1) for a three-dimensional near field.
+    std::vector<double> integration(static_cast<std::size_t>(np), run.far ? 0.0 : (axi ? 0.0 : -1.0));
     auto work = std::make_unique<MeridianWork>();
     std::vector<field_loop::GridPoint> grid;
     for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
@@ -162,10 +186,13 @@ void judge_computed_fields() {
                     idobl(s.pt.rho, kp[2], *work, fh, fg, failures);
             } else if (!axi) {
                 field_loop::near_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], s.pt.rp, fh, fg);
-            } else if (dirc7.form(s.g) == kPointList) {
-                ifaxi(std::hypot(s.pt.p[0], s.pt.p[1]), s.pt.p[2], *work, fh, fg);
             } else {
-                ifaxi(s.pt.rp * s.pt.rho, s.pt.rp * s.pt.d[2], *work, fh, fg);
+                const bool listed = dirc7.form(s.g) == kPointList;
+                const double rho = listed ? std::hypot(s.pt.p[0], s.pt.p[1]) : s.pt.rp * s.pt.rho;
+                const double zp = listed ? s.pt.p[2] : s.pt.rp * s.pt.d[2];
+                ifaxi(rho, zp, *work, fh, fg);
+                double& e = integration[static_cast<std::size_t>(p)];
+                e = std::max(e, line_rule_error(rho, zp, *work, gauss1.ng1));
             }
             if (run.inside)
                 for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
@@ -194,8 +221,9 @@ void judge_computed_fields() {
         for (int32_t j = 1; j <= dirc7.field_count; ++j) {
             const int32_t g = j + dirc7.field_offset;
             if (monostatic(g)) continue;
-            double largest = 0.0, reach = 0.0;
+            double largest = 0.0, reach = 0.0, integrated = run.far || axi ? 0.0 : -1.0;
             for (int32_t k = 1; k <= npts(g); ++k, ++p) {
+                if (integrated >= 0.0) integrated = std::max(integrated, integration[static_cast<std::size_t>(p)]);
                 const dcomplex* tp = t.data() + p * n;
                 dcomplex sum{};
                 double spread = 0.0;
@@ -208,7 +236,7 @@ void judge_computed_fields() {
                 largest = larger(largest, std::abs(value));
                 reach = larger(reach, scale * spread * pressure);
             }
-            judge(l, j, reach, largest);
+            judge(l, j, reach, largest, integrated);
         }
     }
 }
@@ -253,7 +281,7 @@ void chkfdr() {
             if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
             double largest = 0.0;
             for (int32_t d = 1; d <= np; ++d) largest = larger(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
-            judge(l, j, reach_of(g, l), largest);
+            judge(l, j, reach_of(g, l), largest, far_field() ? 0.0 : -1.0);
         }
     }
 }

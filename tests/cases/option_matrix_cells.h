@@ -144,12 +144,20 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory wave bistatic slender tinyka", refused("CHKFLD", 2)},
         {"3d nullfourier memory wave bistatic axialwave slender tinyka", refused("CHKFLD", 2)},
         {"axi nullfourier memory wave bistatic tinyka", right(2e-4)},
-        // The near field at ka 0.01 is off by several times itself whatever the formulation (HELMHOLT prints the
-        // same values): the scattered near field is of order (ka)^2 of the incident wave, and the rings of the
-        // field stage, whose azimuthal points follow the wavelength, integrate the kernels near the body to a
-        // part in a thousand of the incident wave only.
-        {"axi nullfourier memory wave near tinyka", right(1e-3),
-         "the near field's ring integrals at small ka (the same values with HELMHOLT)"},
+        // The scattered near field at ka 0.01 is of order (ka)^2 of the incident wave, a small difference of
+        // ring and element integrals as large as the wave: the rings are summed on azimuthal points that follow
+        // the point's distance as well as the wavelength, and the meridian's line rule is weighed by the field
+        // judge. Every formulation gives the same field (HELMHOLT was as far off as the null field, 757 %). In
+        // 3-D the sphere's field holds the 74-node mesh's error, as at ka = 1; the judge does not estimate the
+        // integration over the element grids, so a field this small beside its reach is unjudged (CHKFLD 3).
+        {"axi nullfourier memory wave near tinyka", right(2e-4)},
+        {"axi helmholtz memory wave near tinyka", right(2e-4)},
+        {"axi coupling memory wave near tinyka", right(1.6e-4)},
+        {"obl1 helmholtz memory wave near tinyka", right(5e-4)},
+        {"obl2 coupling memory wave near tinyka", right(4.3e-4)},
+        {"3d helmholtz memory wave near tinyka", right(0.053)},
+        {"3d coupling memory wave near tinyka", refused("CHKFLD", 3)},
+        {"3d nullfourier memory wave near axialwave tinyka", refused("CHKFLD", 3)},
         {"3d nullfourier memory wave bistatic axialwave tinyka", right(0.03)},
         {"axi coupling memory wave bistatic series tinyka", right(2e-4)},
         // The nodal null field of a meridian has no figure of its surface error (its rows can be met by

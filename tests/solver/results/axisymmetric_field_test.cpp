@@ -160,6 +160,41 @@ TEST_F(RingField, NearFieldOfEveryHarmonicAndTimeConventionIsTheRingSumOfTheFree
     }
 }
 
+// At ka 0.01 the wavelength asks for the fewest azimuthal points (2 on the half turn), while a point beside
+// the ring sees its kernel peak sharply around the azimuth 0: the scattered field, (ka)^2 of the terms,
+// needs them to many digits. The points: beside the element's middle, past its ends, inside its hollow and
+// far from it.
+TEST_F(RingField, NearFieldBesideTheRingAtSmallKaIsTheRingSumToManyDigits) {
+    constexpr double kSmallK = 0.01;
+    zebtest::axi_run(kSmallK, kLine, 2);
+    zeb::MeridianWork work;
+    zeb::p3n2d(kR, kZ, work, kLine, 2);
+    struct Point {
+        double rho, zp;
+    };
+    const Point points[] = {{1.35, 0.1}, {1.3, 0.8}, {0.95, -0.45}, {1.0, 0.2}, {4.0, 3.0}};
+    for (int m : {0, 1, 3}) {
+        zeb::zebct3.harmonic = m;
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << "m " << m << " rho " << p.rho << " z " << p.zp);
+            cd fh[3], fg[3], rh[3], rg[3];
+            zeb::ifaxi(p.rho, p.zp, work, fh, fg);
+            brute_force(
+                work, m,
+                [&](const double* y, const double* n, cd& g, cd& h) {
+                    const double v[3] = {y[0] - p.rho, y[1], y[2] - p.zp};
+                    const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                    g = std::exp(cd(0.0, kSmallK * r)) / r;
+                    const double dn = (v[0] * n[0] + v[1] * n[1] + v[2] * n[2]) / r;
+                    h = cd(0.0, 1.0) / kSmallK * cd(-1.0 / r, kSmallK) * g * dn;
+                },
+                rh, rg);
+            EXPECT_LT(relative(fg, rg), 1e-10);
+            EXPECT_LT(relative(fh, rh), 1e-10);
+        }
+    }
+}
+
 TEST_F(RingField, TermsNotFormedAreLeftUntouched) {
     // The rigid baffle forms no pressure term, a run of scattering loads alone no velocity term.
     zeb::MeridianWork work;
