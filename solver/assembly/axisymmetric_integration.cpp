@@ -224,6 +224,23 @@ void point_rule(std::vector<double>& tables, RingRule& rule) {
 
 bool harmonic_pass() { return zebtrn1.analysis != 2; }
 
+// Row I's terms G, H and ALPHA against the element of nodes NODES and prescribed normal derivatives DEP,
+// times the nodal values of PRODUCT, added to its row I.
+void add_product(const MeridianBatch::Product& product, int32_t i, const int32_t* nodes, const ElementLoads& dep,
+                 const dcomplex* g, const dcomplex* h, double alpha) {
+    product.alpha[i - 1] += alpha;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        const int64_t at = (l - 1) * product.ld;
+        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement;
+        dcomplex sum{};
+        for (int32_t a = 0; a < kLineNne; ++a) {
+            sum += h[a] * product.p[at + nodes[a] - 1];
+            if (prescribed) sum -= g[a] * dep(a + 1, l);
+        }
+        product.out[at + i - 1] += sum;
+    }
+}
+
 }  // namespace
 
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
@@ -313,7 +330,9 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
 void MeridianBatch::rows() {
     const int32_t n = zebct3.n, held = count_;
     if (held == 0) return;
-    const bool harmonic = harmonic_pass(), keep_h = harmonic && keeps_h(), keep_g = harmonic && keeps_g();
+    const Product* product = product_;
+    const bool harmonic = harmonic_pass(), keep_h = harmonic && keeps_h() && product == nullptr,
+               keep_g = harmonic && keeps_g() && product == nullptr;
     const std::size_t terms = std::size_t(held) * std::size_t(n);
     if (keep_g && kept_g_.size() < terms * kLineNne) kept_g_.resize(terms * kLineNne);
     if (keep_h && kept_h_.size() < terms * kLineNne) kept_h_.resize(terms * kLineNne);
@@ -364,6 +383,10 @@ void MeridianBatch::rows() {
                     alpha = h.own_alpha[k];
                 } else {
                     harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
+                }
+                if (product != nullptr) {
+                    add_product(*product, i, h.nodes, h.dep, g, hh, alpha);
+                    continue;
                 }
                 if (keep_h) {
                     std::copy(hh, hh + kLineNne, kept_h_.data() + at * kLineNne);

@@ -13,9 +13,11 @@
 #include "solver/coupling/coupling.h"
 #include "solver/results/extinction_check.h"
 #include "solver/results/results.h"
+#include "solver/results/surface_residual_check.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
 #include "solver/solution/solution_check.h"
+#include "solver/solution/surface_residual.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -73,6 +75,7 @@ void zebhr() {
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
         if (extinction_judged() && zebct3.load_cases != 0) chkext();
+        if (surface_residual_judged() && zebct3.formulation == kNullField && zebct3.load_cases != 0) chkres();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -1,0 +1,21 @@
+// The residual of the surface integral equation for a surface pressure solved as a Fourier series: the
+// Helmholtz collocation rows (those HELMHOLT assembles) applied to the computed nodal pressures, less their
+// right-hand sides, at every node. Printed and judged per load case, relative to the largest nodal pressure.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+namespace zeb {
+
+// Whether the current run's surface pressures are judged by their residual: PRESSURE FOURIER under the null
+// field or the coupled formulation, outside the pre- and post-generation, on every geometry whose rows the
+// judge forms (every one for the coupled formulation, whose least squares hold them; meridians and
+// OBLICAXI harmonics for the null field).
+bool surface_residual_judged();
+
+// Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal
+// pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3).
+void judge_surface_residual(int32_t l, double residual, double largest);
+
+}  // namespace zeb
