@@ -56,7 +56,12 @@ public:
     void release();
     // The bytes the batch's buffers take (reserved room included).
     int64_t scratch_bytes() const;
-    // From here on rows forms PRODUCT (null: the rows enter the system again); after is not called then.
+    // From here on (before the elements are added) rows forms PRODUCT (null: the rows enter the system
+    // again); after is not called then. A node farther from an element's middle node than kFarLengths of
+    // its chord takes the element on kFarLinePoints line points (the ring points unchanged), where the
+    // element's kernel is smooth: the full rule of the run for the near ones and the element's own nodes.
+    static constexpr double kFarLengths = 2.0;
+    static constexpr int32_t kFarLinePoints = 4;
     void form_product(const Product* product) { product_ = product; }
 
 private:

@@ -1,7 +1,7 @@
 // The residual of the Helmholtz rows for a null-field series on a meridian. What: for every node i and load
-// case, r_i = -c_i p_i + sum_e H_e p - sum_e G_e v + p_inc(i), the row that HELMHOLT would assemble (-c p + K p
-// = G v - p_inc) applied to the nodal pressures formed from the series, with the incident column of "PRSINC"
-// (the harmonic's part on an OBLICAXI meridian). Convention: the assembly's own, its ring rules, singular
+// case, r_i = -c_i p_i + sum_e H_e p - sum_e G_e v + p_inc(i), c_i the free term, the row that HELMHOLT would assemble
+// (-c p + K p = G v - p_inc) applied to the nodal pressures formed from the series, with the incident column of
+// "PRSINC" (the harmonic's part on an OBLICAXI meridian). Convention: the assembly's own, its ring rules, singular
 // treatment of an element's own nodes, time sign and ring counts (INTEGRAT's first two counts), so a
 // HELMHOLT solution on the same mesh leaves a residual of rounding. Cost: one pass of the Helmholtz rows
 // without a matrix (every node against every element, on the assembly's threads, each owning its rows),
@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -45,7 +43,9 @@ void chkres() {
     cgauss(1);
     zebct3.formulation = formulation;
     {
+        const MeridianBatch::Product product{pressures.data(), ld, out.data(), alpha.data()};
         MeridianBatch batch;
+        batch.form_product(&product);
         batch.reserve(zebct3.ne);
         std::vector<ElementLoads> loads(static_cast<std::size_t>(zebct3.ne));
         std::vector<std::array<int32_t, kMaxElementNodes>> nodes(static_cast<std::size_t>(zebct3.ne));
@@ -56,8 +56,6 @@ void chkres() {
             element_loads(kLineNne, nodes[e].data(), x, y, z, loads[e]);
             batch.add(nodes[e].data(), x, z, loads[e]);
         }
-        const MeridianBatch::Product product{pressures.data(), ld, out.data(), alpha.data()};
-        batch.form_product(&product);
         batch.rows();
         batch.release();
     }
@@ -72,12 +70,10 @@ void chkres() {
         double residual = 0.0, largest = 0.0;
         for (int32_t i = 1; i <= n; ++i) {
             const auto at = static_cast<std::size_t>((l - 1) * ld + i - 1);
-            dcomplex r = out[at] + alpha[static_cast<std::size_t>(i - 1)] * pressures[at];
+            // The solid-angle terms sum to -(1 - c_i): the free term is c_i = 1 + ALPHA(i).
+            dcomplex r = out[at] - (1.0 + alpha[static_cast<std::size_t>(i - 1)]) * pressures[at];
             if (incident) r += matr11((column - 1) * len + i);
             residual = std::max(residual, std::abs(r));
-            if (std::getenv("ZEB_RES_DEBUG") && i % 4 == 1)
-                std::fprintf(stderr, "%d p=%g,%g Kp-Gv=%g,%g alpha=%g inc=%g,%g\n", i, pressures[at].real(), pressures[at].imag(),
-                             out[at].real(), out[at].imag(), alpha[std::size_t(i - 1)], incident ? matr11((column - 1) * len + i).real() : 0.0, incident ? matr11((column - 1) * len + i).imag() : 0.0);
             largest = std::max(largest, std::abs(pressures[at]));
         }
         judge_surface_residual(l, residual, largest);

@@ -75,7 +75,12 @@ void zebhr() {
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
         if (extinction_judged() && zebct3.load_cases != 0) chkext();
-        if (surface_residual_judged() && zebct3.formulation == kNullField && zebct3.load_cases != 0) chkres();
+        if (surface_residual_judged() && zebct3.load_cases != 0) {
+            if (zebct3.formulation == kNullField)
+                chkres();
+            else
+                judge_kept_surface_residuals();
+        }
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -565,7 +565,7 @@ void solcn() {
             for (int32_t i = 0; i < zebct3.coupled_rows; ++i)
                 residual = std::max(residual, std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)]);
             for (int32_t i = 0; i < m; ++i) largest = std::max(largest, std::abs(b[i]));
-            judge_surface_residual(l, residual, largest);
+            keep_surface_residual(l, residual, largest);
         }
         if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));
         if (poles_judged()) judge_poles(l, pole_spread(b));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -25,15 +26,20 @@ constexpr int32_t kResidualFigure = 21;   // the residual of the Helmholtz rows,
 constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the run stops
 
 // The bound of the residual, relative to the largest nodal pressure.
-constexpr double kResidualLimit = 1.0e30;
+constexpr double kResidualLimit = 0.004;
+
+struct Kept {
+    int32_t l;
+    double residual, largest;
+};
+std::vector<Kept> kept;
 
 }  // namespace
 
 bool surface_residual_judged() {
     if (zebct3.pressure_form != kFourier || zebct3.generation != 0 || zebct3.interpolation != 0) return false;
     if (zebct3.formulation == kCoupling) return true;
-    return zebct3.formulation == kNullField &&
-           (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique);
+    return zebct3.formulation == kNullField && (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique);
 }
 
 void judge_surface_residual(int32_t l, double residual, double largest) {
@@ -49,6 +55,14 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     lvlctr.set_real(6, static_cast<float>(kResidualLimit));
     fatal_message(kKey, kResidualRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 22
+}
+
+void keep_surface_residual(int32_t l, double residual, double largest) { kept.push_back({l, residual, largest}); }
+
+void judge_kept_surface_residuals() {
+    const std::vector<Kept> cases = std::move(kept);
+    kept.clear();
+    for (const Kept& k : cases) judge_surface_residual(k.l, k.residual, k.largest);
 }
 
 }  // namespace zeb

@@ -18,4 +18,9 @@ bool surface_residual_judged();
 // pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3).
 void judge_surface_residual(int32_t l, double residual, double largest);
 
+// The coupled formulation's residual of load case L, kept by its least squares until the judges before it
+// (the series, the field inside the body) have spoken; judge_kept_surface_residuals judges and forgets them.
+void keep_surface_residual(int32_t l, double residual, double largest);
+void judge_kept_surface_residuals();
+
 }  // namespace zeb

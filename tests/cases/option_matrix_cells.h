@@ -141,6 +141,13 @@ inline const std::vector<Cell>& quick_cells() {
         // beside the surface see it (SOLCN 20).
         {"axi nullfourier memory wave surface cylinder", refused("SOLCN", 20)},
         {"axi coupling memory wave surface series cylinder", refused("SOLCN", 20)},
+        // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
+        // coupled series 8 0 on a cylinder capped by cones to tips, and on a dumbbell (two spheres joined by a
+        // neck), is about 2 % off at a field of 0.4 %. The Helmholtz rows applied to its nodal pressures leave
+        // a residual (SOLCN 21) of about half the error: above 0.004 the run is refused (SOLCN 22).
+        {"axi coupling memory wave surface series conetip", refused("SOLCN", 22)},
+        {"axi coupling memory wave surface series dumbbell", refused("SOLCN", 22)},
+        {"axi nullfourier memory wave surface conetip", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
@@ -154,7 +161,9 @@ inline const std::vector<Cell>& quick_cells() {
         // (NOTAVL 2).
         {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series fine", right(0.0075)},
-        {"3d coupling memory wave surface series", right(0.035)},
+        // On the coarse 74-node sphere the coupled series in a wave is 1.7 % off (the mesh's own error, which
+        // HELMHOLT's rows see): its surface residual, 0.005 and more, refuses it (SOLCN 22); the finer mesh is right.
+        {"3d coupling memory wave surface series", refused("SOLCN", 22)},
         {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
         {"3d coupling memory wave surface series origins fine", refused("SOLCN", 12)},
         {"3d coupling memory wave surface series lineorigins fine", right(0.0072)},
