@@ -252,23 +252,6 @@ void keep_tables(int32_t ng1, int32_t ng2, std::vector<double>& tables, RingRule
     }
 }
 
-// Row I's terms G, H and ALPHA against the element of nodes NODES and prescribed normal derivatives DEP,
-// times the nodal values of PRODUCT, added to its row I.
-void add_product(const MeridianBatch::Product& product, int32_t i, const int32_t* nodes, const ElementLoads& dep,
-                 const dcomplex* g, const dcomplex* h, double alpha) {
-    product.alpha[i - 1] += alpha;
-    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-        const int64_t at = (l - 1) * product.ld;
-        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement;
-        dcomplex sum{};
-        for (int32_t a = 0; a < kLineNne; ++a) {
-            sum += h[a] * product.p[at + nodes[a] - 1];
-            if (prescribed) sum -= g[a] * dep(a + 1, l);
-        }
-        product.out[at + i - 1] += sum;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -298,12 +281,27 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
             } else {
                 harmonic_terms(e, i, far_pass ? *h.far_work : h.work, false, nullptr, g, hh, alpha);
             }
-            add_product(product, i, h.nodes, h.dep, g, hh, alpha);
+            product.add(i, kLineNne, h.nodes, h.dep, g, hh, alpha);
         }
     }
 }
 
 }  // namespace
+
+void MeridianBatch::Product::add(int32_t i, int32_t nne, const int32_t* nodes, const ElementLoads& dep,
+                                 const dcomplex* g, const dcomplex* h, double a) const {
+    alpha[i - 1] += a;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        const int64_t at = (l - 1) * ld;
+        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement;
+        dcomplex sum{};
+        for (int32_t m = 0; m < nne; ++m) {
+            sum += h[m] * p[at + nodes[m] - 1];
+            if (prescribed) sum -= g[m] * dep(m + 1, l);
+        }
+        out[at + i - 1] += sum;
+    }
+}
 
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
     MeridianBatch one;

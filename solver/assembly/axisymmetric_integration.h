@@ -32,11 +32,17 @@ public:
     // system: for node I and load case L, OUT(I, L) += sum_a H(I, a) P(a, L) - sum_a G(I, a) V(a, L), V the
     // held elements' prescribed normal derivatives (cases with one), and ALPHA(I) += the solid-angle term.
     // P(I, L) at p[(L - 1) ld + I - 1], OUT alike; each row written by the thread that owns it.
+    // A three-dimensional pass (ElementBatch) forms only the rows of the nodes SAMPLE (null: every node).
     struct Product {
         const dcomplex* p;
         int64_t ld;
         dcomplex* out;
         double* alpha;
+        const std::vector<int32_t>* sample = nullptr;
+        // Row I's terms G, H and ALPHA against the element of NNE nodes NODES and prescribed normal
+        // derivatives DEP, times the nodal values, added to row I.
+        void add(int32_t i, int32_t nne, const int32_t* nodes, const ElementLoads& dep, const dcomplex* g,
+                 const dcomplex* h, double alpha) const;
     };
     MeridianBatch();
     ~MeridianBatch();

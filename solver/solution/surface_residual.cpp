@@ -39,7 +39,7 @@ std::vector<Kept> kept;
 bool surface_residual_judged() {
     if (zebct3.pressure_form != kFourier || zebct3.generation != 0 || zebct3.interpolation != 0) return false;
     if (zebct3.formulation == kCoupling) return true;
-    return zebct3.formulation == kNullField && (zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique);
+    return zebct3.formulation == kNullField;
 }
 
 void judge_surface_residual(int32_t l, double residual, double largest) {

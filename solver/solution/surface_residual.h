@@ -9,9 +9,8 @@
 namespace zeb {
 
 // Whether the current run's surface pressures are judged by their residual: PRESSURE FOURIER under the null
-// field or the coupled formulation, outside the pre- and post-generation, on every geometry whose rows the
-// judge forms (every one for the coupled formulation, whose least squares hold them; meridians and
-// OBLICAXI harmonics for the null field).
+// field or the coupled formulation, outside the pre- and post-generation and the interpolation, on every
+// geometry (the coupled formulation's least squares hold the rows; the null field's are formed by chkres).
 bool surface_residual_judged();
 
 // Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal

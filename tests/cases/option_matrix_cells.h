@@ -102,7 +102,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory pulsating surface origins", right(0.054)},
         {"3d nullquad memory wave surface origins", right(0.071)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
-        {"3d nullfourier memory pulsating surface", right(0.028)},
+        // On the coarse 74-node sphere the null field's series leave the Helmholtz rows a residual of 0.008 to
+        // 0.021 of the largest pressure (SOLCN 22 above 0.004): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
+        // (right, refused: HELMHOLT on that mesh is itself 1 % off, and the residual sees the difference), the
+        // oscillation 3.7 %; on the finer spheres they pass.
+        {"3d nullfourier memory pulsating surface", refused("SOLCN", 22)},
         {"3d nullfourier memory wave surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface axialwave", right(0.029)},
         {"3d nullfourier memory pulsating surface fine", right(0.0047)},
@@ -111,14 +115,14 @@ inline const std::vector<Cell>& quick_cells() {
         // the series one lower shares (SOLCN 14); along the axis it has none. FOURIER 0 0 holds the pulsation,
         // judged by its residual under the limit of every series and by the field inside the body, and refuses a
         // pressure that is not constant (SOLCN 15): the 74-node sphere's pulsation, 0.62 % off at a residual of
-        // 0.039, is right.
+        // 0.039, passes those (the surface residual refuses it, above).
         {"3d nullfourier memory wave surface series53 lowka xwave", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka axialwave", right(0.014)},
         {"3d nullfourier memory pulsating surface series00 fine", right(0.003)},
         {"3d nullfourier memory pulsating imp-average series00 fine", right(0.006)},
         {"3d nullfourier memory wave surface series00 fine", refused("SOLCN", 15)},
-        {"3d nullfourier memory pulsating surface series00", right(0.0125)},
+        {"3d nullfourier memory pulsating surface series00", refused("SOLCN", 22)},
         {"3d nullfourier memory wave surface series00 lowka fine", refused("SOLCN", 15)},
         {"axi nullfourier memory pulsating surface series00", right(3.7e-05)},
         {"axi nullfourier memory wave surface series00", refused("SOLCN", 15)},
@@ -308,8 +312,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory source surface origins +iwt", right(0.058)},
         {"3d nullquad memory wave surface origins +iwt", right(0.071)},
         {"3d nullquad memory plugin surface origins +iwt", refused("NOTAVL", 2)},
-        {"3d nullfourier memory oscillating surface +iwt", right(0.075)},
-        {"3d nullfourier memory several surface axialwave +iwt", right(0.028)},
+        {"3d nullfourier memory oscillating surface +iwt", refused("SOLCN", 22)},
+        {"3d nullfourier memory several surface axialwave +iwt", refused("SOLCN", 22)},
         {"3d nullfourier memory plugin surface +iwt", refused("NOTAVL", 2)},
         {"3d coupling memory plugin surface +iwt", refused("NOTAVL", 2)},
         {"3d baffle memory pulsating surface +iwt", right(4.4e-05)},
