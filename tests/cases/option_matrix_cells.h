@@ -754,7 +754,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory several surface", right(0.00011)},
         {"3d nullfourier memory source surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory plugin surface fine", refused("NOTAVL", 2)},
-        {"3d nullfourier memory several surface axialwave", right(0.028)},
+        // The null field's series on the coarse 74-node sphere leave the Helmholtz rows a residual of 0.016 (the
+        // pulsation 1.4 % off): refused (SOLCN 22), with the fields and impedances that would follow; the same
+        // paths on the finer sphere are right.
+        {"3d nullfourier memory several surface axialwave", refused("SOLCN", 22)},
+        {"3d nullfourier memory several surface axialwave fine", right(0.0047)},
         {"3d coupling memory source surface", right(0.043)},
         {"3d coupling memory plugin surface", refused("NOTAVL", 2)},
         {"3d coupling memory several surface axialwave", right(0.035)},
@@ -768,17 +772,23 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory pulsating imp-maximum", refused("IMPPRO", 3)},
         {"axi nullquad memory pulsating imp-node", refused("IMPPRO", 3)},
         {"axi nullquad memory several selfdiff", refused("IMPPRO", 3)},
-        {"3d nullfourier memory pulsating bistatic", right(0.024)},
+        {"3d nullfourier memory pulsating bistatic", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating bistatic fine", right(0.0056)},
         {"3d nullfourier memory wave monostatic axialwave", refused("NOTAVL", 2)},
-        {"3d nullfourier memory pulsating near", right(0.024)},
-        {"3d nullfourier memory pulsating imp-average", right(0.024)},
-        {"3d nullfourier memory pulsating imp-maximum", right(0.042)},
-        {"3d nullfourier memory pulsating imp-node", right(0.042)},
-        {"3d nullfourier memory several selfdiff axialwave", right(0.018)},
+        {"3d nullfourier memory pulsating near", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating near fine", right(0.0056)},
+        {"3d nullfourier memory pulsating imp-average", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-average fine", right(0.0058)},
+        {"3d nullfourier memory pulsating imp-maximum", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-maximum fine", right(0.0094)},
+        {"3d nullfourier memory pulsating imp-node", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-node fine", right(0.0094)},
+        {"3d nullfourier memory several selfdiff axialwave", refused("SOLCN", 22)},
+        {"3d nullfourier memory several selfdiff axialwave fine", right(0.004)},
         {"axi nullquad memory wave bistatic", right(0.00013)},
         {"axi nullfourier memory pulsating imp-average", refused("IMPPRO", 3)},
         {"3d nullfourier memory wave near axialwave +iwt", right(0.044)},
-        {"3d nullfourier memory pulsating imp-average +iwt", right(0.024)},
+        {"3d nullfourier memory pulsating imp-average +iwt", refused("SOLCN", 22)},
         {"obl0 nullquad memory wave bistatic", right(0.00011)},
         {"obl0 nullfourier memory wave near", right(0.0033)},
         {"obl2 nullquad memory wave near", right(0.01)},
@@ -805,7 +815,7 @@ inline const std::vector<Cell>& slow_cells() {
         // left the rows unable to hold the pressures (residual 0.4, refused after the solution).
         {"3d nullquad memory pulsating surface fine nearorigins", right(0.033)},
         {"3d nullquad memory wave surface fine nearorigins", right(0.028)},
-        {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
+        {"3d nullfourier memory pulsating surface +iwt", refused("SOLCN", 22)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},
         {"axi nullquad memory wave surface timedomain", refused("ANRES", 1)},
@@ -937,7 +947,7 @@ inline const std::vector<Cell>& slow_cells() {
         // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
         // without them); in the wave off the axis its series has not converged, as from one origin (the
         // series one lower 19 to 21 % away).
-        {"3d nullfourier memory pulsating surface origins", right(0.026)},
+        {"3d nullfourier memory pulsating surface origins", refused("SOLCN", 22)},
         {"3d nullfourier memory wave bistatic origins", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface fine origins", refused("SOLCN", 12)},
     };
