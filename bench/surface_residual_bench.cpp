@@ -1,7 +1,7 @@
 // The cost of the judges of a Fourier series, as ratios in one run: a rigid sphere of radius 1 in a wave
 // along its axis at k = 2.5, its meridian of L generating lines (or, given as 3d:M, the sphere of 8-node
 // quadrilaterals with M elements per cube edge), solved with SOLVING NULLFIEL and PRESSURE FOURIER 8 0
-// (6 0 in three dimensions; MAXDEGRE 8) and beside it with SOLVING HELMHOLT on the same mesh. Each run is a
+// (MAXDEGRE 8) and beside it with SOLVING HELMHOLT on the same mesh. Each run is a
 // forked child of this program running the solver's main sequence with the stage trace: the residual of
 // the surface equation (chkres) is timed from its entry to the next stage's, so is the field inside the body
 // (chkext), and the whole run from the fork to the wait. Printed: the times, the residual's share of the
@@ -58,7 +58,9 @@ std::string command_file(int lines, int cube, const std::string& formulation) {
     std::ostringstream s;
     s.precision(10);
     if (cube > 0) {
-        s << "LANGUAGE ENGLISH\n" << zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(cube, 1.0));
+        // EXTERNAL names a point outside the body, which orients the elements' normals.
+        s << "LANGUAGE ENGLISH\n"
+          << zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(cube, 1.0)) << "EXTERNAL\n0 0 10\n";
     } else {
         s << "LANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
         for (int i = 0; i <= 2 * lines; ++i) {
@@ -142,10 +144,10 @@ int main(int argc, char** argv) {
         "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n8\n";
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
     const std::string fourier_3d =
-        "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nPRESSURE\nFOURIER\nFOURIER\n6 0\nMAXDEGRE\n8\n";
+        "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n8\n";
     const std::string helmholtz_3d = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n";
     std::printf(
-        "| lines | threads | FOURIER run | residual | field inside | HELMHOLT run | residual / run | "
+        "| mesh | threads | FOURIER run | residual | field inside | HELMHOLT run | residual / run | "
         "judges / run | FOURIER / HELMHOLT |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const std::string& size : sizes) {
         const bool solid = size.rfind("3d:", 0) == 0;
