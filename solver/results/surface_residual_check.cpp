@@ -39,6 +39,7 @@ namespace {
 // kSampleNodes are taken in all: an edge holds the largest error of a series, a smooth part varies slowly.
 constexpr double kEdgeAngle = 30.0;
 constexpr int32_t kSampleNodes = 200;
+constexpr int32_t kHarmonicRingPoints = 8;
 
 std::vector<int32_t> sample_nodes(const std::vector<std::array<double, 4>>& normals) {
     const int32_t n = zebct3.n;
@@ -128,8 +129,11 @@ void chkres() {
     std::vector<double> alpha(static_cast<std::size_t>(n));
     for (int64_t k = 0; k < ld * cases; ++k) pressures[static_cast<std::size_t>(k)] = matri9.b(k + 1);
 
-    // The Gauss rules as HELMHOLT's assembly sizes them.
-    const int32_t formulation = zebct3.formulation;
+    // The Gauss rules as HELMHOLT's assembly sizes them; an OBLICAXI harmonic m >= 1 round its rings on at
+    // least kHarmonicRingPoints a wavelength of circumference, which cos(m phi) needs whatever INTEGRAT's
+    // second count (4 of them left the 8-line sphere's harmonic 3 a residual of 0.0076, 8 of them 8e-5).
+    const int32_t formulation = zebct3.formulation, ng2 = gauss1.ng2;
+    if (zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0) gauss1.ng2 = std::max(ng2, kHarmonicRingPoints);
     zebct3.formulation = kHelmholtz;
     cgauss(1);
     zebct3.formulation = formulation;
@@ -137,6 +141,7 @@ void chkres() {
     std::vector<int32_t> sample;
     form_rows(product, sample);
     if (zebct3.geometry != kGeometry3D) libaxi();
+    gauss1.ng2 = ng2;
     if (sample.empty())
         for (int32_t i = 1; i <= n; ++i) sample.push_back(i);
 
