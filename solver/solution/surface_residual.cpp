@@ -26,7 +26,7 @@ constexpr int32_t kResidualFigure = 21;   // the residual of the Helmholtz rows,
 constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the run stops
 
 // The bound of the residual, relative to the largest nodal pressure.
-constexpr double kResidualLimit = 0.0042;
+constexpr double kResidualLimit = 0.0035;
 
 struct Kept {
     int32_t l;

@@ -103,7 +103,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory wave surface origins", right(0.071)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
         // On the coarse 74-node sphere the null field's series leave the Helmholtz rows a residual of 0.008 to
-        // 0.021 of the largest pressure (SOLCN 22 above 0.0042): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
+        // 0.021 of the largest pressure (SOLCN 22 above 0.0035): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
         // (right, refused: HELMHOLT on that mesh is itself 1 % off, and the residual sees the difference), the
         // oscillation 3.7 %; on the finer spheres they pass.
         {"3d nullfourier memory pulsating surface", refused("SOLCN", 22)},
@@ -148,7 +148,7 @@ inline const std::vector<Cell>& quick_cells() {
         // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
         // coupled series 8 0 on a cylinder capped by cones to tips, and on a dumbbell (two spheres joined by a
         // neck), is about 2 % off at a field of 0.4 %. The Helmholtz rows applied to its nodal pressures leave
-        // a residual (SOLCN 21) of about half the error: above 0.0042 the run is refused (SOLCN 22).
+        // a residual (SOLCN 21) of about half the error: above 0.0035 the run is refused (SOLCN 22).
         {"axi coupling memory wave surface series conetip", refused("SOLCN", 22)},
         {"axi coupling memory wave surface series dumbbell", refused("SOLCN", 22)},
         {"axi nullfourier memory wave surface conetip", refused("SOLCN", 12)},
@@ -165,8 +165,8 @@ inline const std::vector<Cell>& quick_cells() {
         // (NOTAVL 2).
         {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series fine", right(0.0075)},
-        // On the coarse 74-node sphere the coupled series in a wave is 1.7 % off (the mesh's own error, which
-        // HELMHOLT's rows see): its surface residual, 0.005 and more, refuses it (SOLCN 22); the finer mesh is right.
+        // On the coarse 74-node sphere the coupled series in a wave is 1.76 % off: its surface residual, 0.0040,
+        // refuses it (SOLCN 22); the finer mesh is right.
         {"3d coupling memory wave surface series", refused("SOLCN", 22)},
         {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
         {"3d coupling memory wave surface series origins fine", refused("SOLCN", 12)},
