@@ -22,6 +22,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -195,6 +196,12 @@ struct MeridianBatch::Held {
     MeridianWork work;
     std::vector<double> tables;  // px, py, nx, ny (ng1 x ng2 each), pz, nz (ng1 each)
     RingRule rule;
+    // The far rule of a product (kFarLinePoints line points), its tables and the squared distance from the
+    // middle node beyond which it serves.
+    std::unique_ptr<MeridianWork> far_work;
+    std::vector<double> far_tables;
+    RingRule far_rule;
+    double far2 = 0.0;
     int32_t owned = 0;  // own nodes integrated apart
     int32_t own_node[kLineNne];
     dcomplex own_g[kLineNne][kLineNne], own_h[kLineNne][kLineNne];
@@ -224,7 +231,77 @@ void point_rule(std::vector<double>& tables, RingRule& rule) {
 
 bool harmonic_pass() { return zebtrn1.analysis != 2; }
 
+// The ring tables in place (NG1 line points, NG2 ring points) copied into TABLES, RULE pointing at them.
+void keep_tables(int32_t ng1, int32_t ng2, std::vector<double>& tables, RingRule& rule) {
+    const AxiTables t = AxiTables::current();
+    const std::size_t grid = std::size_t(ng1) * std::size_t(ng2);
+    tables.resize(4 * grid + 2 * std::size_t(ng1));
+    rule.ng1 = ng1;
+    rule.ng2 = ng2;
+    point_rule(tables, rule);
+    for (int32_t j = 1; j <= ng2; ++j)
+        for (int32_t i = 1; i <= ng1; ++i) {
+            rule.t.px(i, j) = t.px(i, j);
+            rule.t.py(i, j) = t.py(i, j);
+            rule.t.nx(i, j) = t.nx(i, j);
+            rule.t.ny(i, j) = t.ny(i, j);
+        }
+    for (int32_t i = 1; i <= ng1; ++i) {
+        rule.t.pz(i) = t.pz(i);
+        rule.t.nz(i) = t.nz(i);
+    }
+}
+
 }  // namespace
+
+namespace {
+
+// The rows FIRST to LAST of a product against held element H: the nodes near it (and its own) on its full
+// rule, then the far ones on its far rule, each row's terms added in that order.
+void product_rows(const MeridianBatch::Product& product, const MeridianBatch::Held& h, const MeridianElement& e,
+                  int32_t first, int32_t last) {
+    const double rm = h.x[1], zm = h.z[1];
+    const auto far = [&](int32_t i) {
+        const double dr = xyzpt1.xyz(1, i) - rm, dz = xyzpt1.xyz(3, i) - zm;
+        return dr * dr + dz * dz > h.far2;
+    };
+    for (const bool far_pass : {false, true}) {
+        const RingRuleScope scope(far_pass ? h.far_rule : h.rule);
+        for (int32_t i = first; i <= last; ++i) {
+            int32_t k = 0;
+            while (k < h.owned && h.own_node[k] != i) ++k;
+            const bool own = k < h.owned;
+            if (far(i) != far_pass || (far_pass && own)) continue;
+            dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+            double alpha = 0.0;
+            if (own) {
+                std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
+                std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
+                alpha = h.own_alpha[k];
+            } else {
+                harmonic_terms(e, i, far_pass ? *h.far_work : h.work, false, nullptr, g, hh, alpha);
+            }
+            product.add(i, kLineNne, h.nodes, h.dep, g, hh, alpha);
+        }
+    }
+}
+
+}  // namespace
+
+void MeridianBatch::Product::add(int32_t i, int32_t nne, const int32_t* nodes, const ElementLoads& dep,
+                                 const dcomplex* g, const dcomplex* h, double a) const {
+    alpha[i - 1] += a;
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
+        const int64_t at = (l - 1) * ld;
+        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement;
+        dcomplex sum{};
+        for (int32_t m = 0; m < nne; ++m) {
+            sum += h[m] * p[at + nodes[m] - 1];
+            if (prescribed) sum -= g[m] * dep(m + 1, l);
+        }
+        out[at + i - 1] += sum;
+    }
+}
 
 void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep, int32_t) {
     MeridianBatch one;
@@ -288,23 +365,14 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
     // The element's tables, which the rows read on their threads while the next elements rewrite the
     // anchors' ones.
     p3n2d(x, z, h.work, ng1, ng2e);
-    const AxiTables t = AxiTables::current();
-    const std::size_t grid = std::size_t(ng1) * std::size_t(ng2e);
-    h.tables.resize(4 * grid + 2 * std::size_t(ng1));
-    RingRule& rule = h.rule;
-    rule.ng1 = ng1;
-    rule.ng2 = ng2e;
-    point_rule(h.tables, rule);
-    for (int32_t j = 1; j <= ng2e; ++j)
-        for (int32_t i = 1; i <= ng1; ++i) {
-            rule.t.px(i, j) = t.px(i, j);
-            rule.t.py(i, j) = t.py(i, j);
-            rule.t.nx(i, j) = t.nx(i, j);
-            rule.t.ny(i, j) = t.ny(i, j);
-        }
-    for (int32_t i = 1; i <= ng1; ++i) {
-        rule.t.pz(i) = t.pz(i);
-        rule.t.nz(i) = t.nz(i);
+    keep_tables(ng1, ng2e, h.tables, h.rule);
+    if (product_ != nullptr) {
+        const int32_t far = std::min(ng1, kFarLinePoints);
+        if (h.far_work == nullptr) h.far_work = std::make_unique<MeridianWork>();
+        p3n2d(x, z, *h.far_work, far, ng2e);
+        keep_tables(far, ng2e, h.far_tables, h.far_rule);
+        const double chord = std::hypot(double(x[2]) - x[0], double(z[2]) - z[0]);
+        h.far2 = kFarLengths * kFarLengths * chord * chord;
     }
     gauss1.ng2 = ng2_saved;
     return count_++;
@@ -313,7 +381,9 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
 void MeridianBatch::rows() {
     const int32_t n = zebct3.n, held = count_;
     if (held == 0) return;
-    const bool harmonic = harmonic_pass(), keep_h = harmonic && keeps_h(), keep_g = harmonic && keeps_g();
+    const Product* product = product_;
+    const bool harmonic = harmonic_pass(), keep_h = harmonic && keeps_h() && product == nullptr,
+               keep_g = harmonic && keeps_g() && product == nullptr;
     const std::size_t terms = std::size_t(held) * std::size_t(n);
     if (keep_g && kept_g_.size() < terms * kLineNne) kept_g_.resize(terms * kLineNne);
     if (keep_h && kept_h_.size() < terms * kLineNne) kept_h_.resize(terms * kLineNne);
@@ -324,7 +394,8 @@ void MeridianBatch::rows() {
     for (int32_t s = 0; s < held; ++s) {
         Held& h = held_[std::size_t(s)];
         point_rule(h.tables, h.rule);
-        points += int64_t{h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
+        if (product != nullptr) point_rule(h.far_tables, h.far_rule);
+        points += int64_t{product != nullptr ? h.far_rule.ng1 : h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
     }
     const int32_t threads = pass_threads(int64_t{n} * points);
     if (!harmonic && lags_.size() < std::size_t(threads)) lags_.resize(std::size_t(threads));
@@ -338,6 +409,10 @@ void MeridianBatch::rows() {
         for (int32_t s = 0; s < held; ++s) {
             const Held& h = held_[std::size_t(s)];
             const MeridianElement e = meridian_element(h.nodes, h.x, h.z, h.dep);
+            if (product != nullptr) {
+                product_rows(*product, h, e, first, last);
+                continue;
+            }
             const RingRuleScope scope(h.rule);
             for (int32_t i = first; i <= last; ++i) {
                 int32_t k = 0;

@@ -28,6 +28,22 @@ void eiwaxi(const int32_t* nodes, const float* x, const float* z, const ElementL
 class MeridianBatch {
 public:
     struct Held;
+    // The Helmholtz rows times given nodal values, formed by rows instead of entering the rows into the
+    // system: for node I and load case L, OUT(I, L) += sum_a H(I, a) P(a, L) - sum_a G(I, a) V(a, L), V the
+    // held elements' prescribed normal derivatives (cases with one), and ALPHA(I) += the solid-angle term.
+    // P(I, L) at p[(L - 1) ld + I - 1], OUT alike; each row written by the thread that owns it.
+    // A three-dimensional pass (ElementBatch) forms only the rows of the nodes SAMPLE (null: every node).
+    struct Product {
+        const dcomplex* p;
+        int64_t ld;
+        dcomplex* out;
+        double* alpha;
+        const std::vector<int32_t>* sample = nullptr;
+        // Row I's terms G, H and ALPHA against the element of NNE nodes NODES and prescribed normal
+        // derivatives DEP, times the nodal values, added to row I.
+        void add(int32_t i, int32_t nne, const int32_t* nodes, const ElementLoads& dep, const dcomplex* g,
+                 const dcomplex* h, double alpha) const;
+    };
     MeridianBatch();
     ~MeridianBatch();
     MeridianBatch(const MeridianBatch&) = delete;
@@ -46,12 +62,20 @@ public:
     void release();
     // The bytes the batch's buffers take (reserved room included).
     int64_t scratch_bytes() const;
+    // From here on (before the elements are added) rows forms PRODUCT (null: the rows enter the system
+    // again); after is not called then. A node farther from an element's middle node than kFarLengths of
+    // its chord takes the element on kFarLinePoints line points (the ring points unchanged), where the
+    // element's kernel is smooth: the full rule of the run for the near ones and the element's own nodes.
+    static constexpr double kFarLengths = 2.0;
+    static constexpr int32_t kFarLinePoints = 4;
+    void form_product(const Product* product) { product_ = product; }
 
 private:
     static bool keeps_h();
     static bool keeps_g();
     std::vector<Held> held_;
     int32_t count_ = 0;
+    const Product* product_ = nullptr;
     // Kept for the work after the rows, slot S, node I: G and H at [3 (S n + I - 1)], ALPHA and the time
     // domain's MATG record at [S n + I - 1].
     std::vector<dcomplex> kept_g_, kept_h_;

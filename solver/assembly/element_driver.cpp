@@ -164,12 +164,12 @@ std::size_t kept_at(int32_t slot, int32_t n, int32_t i) {
 
 // Collocation node I against held element E: its row, its free term and, without free-plane images, its
 // right-hand sides; the terms the work after the rows needs into slot SLOT.
-void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, const Kept& kept,
-                   int32_t slot, int32_t i, double (*dist)[kMaxElementNodes]) {
+// Collocation node I's terms G, H and ALPHA against held element E (its images through the load planes
+// added, conjugated under "+IWT").
+void row_terms(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, int32_t i, dcomplex* g,
+               dcomplex* h, double& alpha, double (*dist)[kMaxElementNodes]) {
     const int32_t nne = e.nne;
     const Vec3 p{xyzpt1.xyz(1, i), xyzpt1.xyz(2, i), xyzpt1.xyz(3, i)};
-    dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
-    double alpha = 0.0;
     if (f.storage_phase) node_distances(nne, e.x, e.y, e.z, p.x, p.y, p.z, dist[0]);
     if (const int32_t k = local_node(nne, e.nodes, e.low, e.high, i); k != 0) {
         if (nne == 8) {
@@ -198,6 +198,14 @@ void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const Elemen
             g[k] = std::conj(g[k]);
             h[k] = std::conj(h[k]);
         }
+}
+
+void integrate_row(const PassFlags& f, const ElementBatch::Held& e, const ElementGrid& grid, const Kept& kept,
+                   int32_t slot, int32_t i, double (*dist)[kMaxElementNodes]) {
+    const int32_t nne = e.nne;
+    dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
+    double alpha = 0.0;
+    row_terms(f, e, grid, i, g, h, alpha, dist);
 
     const std::size_t at = kept_at(slot, f.n, i);
     if (f.baffle) {
@@ -329,7 +337,7 @@ void ElementBatch::add(int32_t nne, const int32_t* nodes, const int32_t (*imgnod
     // that writes the exchange files computes no impedance, and its pass gathers no image elements (their
     // groups are written from the generating element's terms): the sums read the image tables against
     // image nodes never gathered, and stopped the pre-generation with IMGPOS 1 under a geometry-only plane.
-    if (zebct3.impedance == 1 && !pass_flags().exported) dpsimn(nne, nodes, imgnod, dep, depimg);
+    if (zebct3.impedance == 1 && !pass_flags().exported && product_ == nullptr) dpsimn(nne, nodes, imgnod, dep, depimg);
 
     // Room for a whole batch at once: growing element by element would move the held elements again and
     // again into fresh memory.
@@ -388,6 +396,11 @@ void ElementBatch::run() {
     if (entries_.empty()) return;
     if (meridian_.size() > 0) {
         meridian_.rows();
+        if (product_ != nullptr) {
+            meridian_.clear();
+            entries_.clear();
+            return;
+        }
         for (Entry& entry : entries_) {
             if (entry.opening) entry.opening();
             if (entry.slot >= 0) meridian_.after(entry.slot);
@@ -414,8 +427,12 @@ void ElementBatch::run() {
     int64_t points = 0;
     for (int32_t s = 0; s < held; ++s)
         points += int64_t{held_[std::size_t(s)].points} << (f.load_planes ? f.planes : 0);
-    const int32_t threads = held > 0 ? pass_threads(int64_t{n} * points) : 1;
-    const std::vector<RowBlock> blocks = held > 0 ? row_blocks(n, threads) : std::vector<RowBlock>{};
+    // A product's rows are those of its sample, row j of the pass being node sample[j - 1].
+    const std::vector<int32_t>* sample = product_ != nullptr ? product_->sample : nullptr;
+    const int32_t rows_of_pass = sample != nullptr ? static_cast<int32_t>(sample->size()) : n;
+    const int32_t threads = held > 0 ? pass_threads(int64_t{rows_of_pass} * points) : 1;
+    const std::vector<RowBlock> blocks =
+        held > 0 && rows_of_pass > 0 ? row_blocks(rows_of_pass, threads) : std::vector<RowBlock>{};
     const int32_t block_count = static_cast<int32_t>(blocks.size());
     // A grid per thread, into which it unpacks the element in hand (whole cache lines each: ElementGrid is
     // aligned to 64 bytes, so no two threads write the same line).
@@ -430,12 +447,23 @@ void ElementBatch::run() {
             for (int32_t s = 0; s < held; ++s) {
                 const Held& e = held_[std::size_t(s)];
                 unpack_grid(e, grids_.data() + e.grid, *grid);
-                for (int32_t i = rows.first; i <= rows.last; ++i) integrate_row(f, e, *grid, kept, s, i, dist);
+                for (int32_t j = rows.first; j <= rows.last; ++j) {
+                    if (product_ == nullptr) {
+                        integrate_row(f, e, *grid, kept, s, j, dist);
+                        continue;
+                    }
+                    const int32_t i = sample != nullptr ? (*sample)[std::size_t(j - 1)] : j;
+                    dcomplex g[kMaxElementNodes] = {}, h[kMaxElementNodes] = {};
+                    double alpha = 0.0;
+                    row_terms(f, e, *grid, i, g, h, alpha, dist);
+                    product_->add(i, e.nne, e.nodes, e.dep, g, h, alpha);
+                }
             }
         }
     }
 
     for (Entry& entry : entries_) {
+        if (product_ != nullptr) break;
         if (entry.opening) entry.opening();
         if (entry.slot >= 0) after_rows(f, held_[std::size_t(entry.slot)], kept, entry.slot);
         if (done_) done_(entry.iel);

@@ -108,6 +108,13 @@ public:
     void finish();
     // The bytes the batch's buffers take (reserved room included): none after finish.
     int64_t scratch_bytes() const;
+    // From here on (before the elements are added) run forms PRODUCT, the Helmholtz rows of its sample
+    // times its nodal values (MeridianBatch::Product), instead of entering the rows into the system: no
+    // record, column, right-hand side or impedance sum is touched.
+    void form_product(const MeridianBatch::Product* product) {
+        product_ = product;
+        meridian_.form_product(product);
+    }
     // The single-layer terms G of the last three-dimensional element of the last run, kept for its records
     // or free-plane images, collocation node I at [(I - 1) kMaxElementNodes]; empty when none were kept.
     // Valid until the next add or finish.
@@ -137,6 +144,7 @@ private:
     std::vector<double> kept_alpha_;
     int32_t last_slot_ = -1;  // the slot of the last element of the last run
     MeridianBatch meridian_;
+    const MeridianBatch::Product* product_ = nullptr;
 };
 
 // The most elements a batch holds, at most ElementBatch::kBatchElements (a test lowers it to run a mesh in

@@ -18,9 +18,11 @@
 #include "solver/results/extinction_check.h"
 #include "solver/results/field_check.h"
 #include "solver/results/results.h"
+#include "solver/results/surface_residual_check.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/solution/solution.h"
 #include "solver/solution/solution_check.h"
+#include "solver/solution/surface_residual.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -83,6 +85,13 @@ void zebhr() {
         if (extinction_judged() && zebct3.load_cases != 0) {
             const JudgeTime judged;
             chkext();
+        }
+        if (surface_residual_judged() && zebct3.load_cases != 0) {
+            const JudgeTime judged;
+            if (zebct3.formulation == kNullField)
+                chkres();
+            else
+                judge_kept_surface_residuals();
         }
         // The fields that the run will print, judged against the surface error before any result.
         {

@@ -30,6 +30,7 @@
 #include "solver/kernels/math_functions.h"
 #include "solver/kernels/thread_fit.h"
 #include "solver/solution/solution.h"
+#include "solver/solution/surface_residual.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
@@ -582,6 +583,14 @@ void solcn() {
         if (n > mk && zebct3.pressure_form == kQuadratic && !meridian_nodes) note_surface_error(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
+        if (zebct3.formulation == kCoupling && surface_residual_judged()) {
+            // The least squares leave the residual of the Helmholtz rows (weighed 1) in their rows.
+            double residual = 0.0, largest = 0.0;
+            for (int32_t i = 0; i < zebct3.coupled_rows; ++i)
+                residual = std::max(residual, std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)]);
+            for (int32_t i = 0; i < m; ++i) largest = std::max(largest, std::abs(b[i]));
+            keep_surface_residual(l, residual, largest);
+        }
         {
             const JudgeTime judged;
             if (lower.active) judge_series(l, lower_series_difference(lower, b, weighted_b, kept));

@@ -146,7 +146,9 @@ struct Tolerance {
 
 // The pressures of the null field within about twice the errors measured: meridian QUADRATI 5e-5 and 0.15 %
 // at ka = 1, 8e-5 and 0.49 % at ka = 2; meridian FOURIER 2e-5 and 4e-5; 3-D FOURIER (164 nodes) 0.29 % and
-// 0.27 % at ka = 1, 0.40 % and 0.56 % at ka = 2; the same with three origins on the axis 0.25 % and 0.34 %.
+// 0.27 % at ka = 1, on 290 nodes 0.32 % and 0.30 % at ka = 2 (on 164 nodes, 0.40 % and 0.56 %, the surface
+// residual of the pulsation, 0.0042, is above its bound); the same with three origins on the axis 0.25 % and
+// 0.34 %.
 TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
     const std::string three_origins = "ORIGINS\nNUMBER 3\n0 0 0\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n";
     // A second origin off the axis, nearer to one side of the surface than to the other: its high-degree rows
@@ -162,7 +164,7 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
         {{"meridian FOURIER ka 1", true, true, 1.0, 0.0, 0.0, ""}, {4e-5, 1e-4}},
         {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {4e-5, 2e-4}},
         {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3}},
-        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1}, {8e-3, 1.2e-2}},
+        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1, 8, 0, 4}, {6.4e-3, 6e-3}},
         {{"3-D FOURIER ka 1, three origins", false, true, 1.0, 0.0, 0.0, three_origins}, {6e-3, 7e-3}},
         {{"3-D FOURIER ka 1, an origin off the axis", false, true, 1.0, 0.0, 0.0, off_axis}, {6e-3, 6e-3}},
     };
@@ -240,7 +242,8 @@ TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
         double far, near, impedance, self;  // 0: not asked (IMPEDANC and SELFDIFF are refused on meridians)
     };
     // Within about twice the errors measured: 3-D FOURIER far 0.28 %, near 0.29 %, Z 0.29 %, D 0.20 % at ka = 1
-    // and 0.36, 0.35, 0.25 and 0.28 % at ka = 2; the meridian far field 4e-5 and 5e-5, its near field 2.4 % at
+    // and, on 290 nodes, 0.12, 0.12, 0.085 and 0.11 % at ka = 2 (on 164 nodes the surface residual of the
+    // pulsation, 0.0042, is above its bound); the meridian far field 4e-5 and 5e-5, its near field 2.4 % at
     // ka = 1 (the point (2, -1) 0.74 from the surface: the Helmholtz run on this meridian gives the same value)
     // and 0.22 % at ka = 2.
     const struct {
@@ -248,7 +251,7 @@ TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
         Tolerance tol;
     } cases[] = {
         {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3, 6e-3, 4e-3}},
-        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1}, {7e-3, 7e-3, 5e-3, 6e-3}},
+        {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1, 8, 0, 4}, {2.5e-3, 2.5e-3, 1.7e-3, 2.2e-3}},
         {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {8e-5, 5e-2, 0.0, 0.0}},
         {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {1e-4, 5e-3, 0.0, 0.0}},
     };

@@ -172,6 +172,11 @@ inline const std::vector<Word>& words() {
 //                generating lines, which never meets the axis (no exact solution: refusals only)
 //   slender      the body a 3:1 prolate spheroid (radius a third of its half-length, the sphere's radius: no
 //                exact solution, refusals only), FOURIER 8 0 with MAXDEGRE 8
+//   conetip      (meridian only) a cylinder of radius 0.4, straight for |z| <= 0.4 and capped by cones to tips
+//                at z = +-0.8, its meridian of 8 generating lines on each cone and 16 on the side (no exact
+//                solution: refusals only), k = 2.5
+//   dumbbell     (meridian only) two spheres of radius 0.45 at z = +-0.6 joined by a neck of radius 0.2, its
+//                meridian of 8 generating lines on each sphere and 4 on the neck (refusals only), k = 2.5
 //   lowka        ka = 0.5
 //   tinyka       ka = 0.01: the scattered far field is of order (ka)^2 of the incident wave
 //   xwave        the plane wave along the axis x
@@ -181,7 +186,7 @@ const std::set<std::string> kModifiers = {
     "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
     "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
     "lowka",        "xwave",       "series20",        "prolate",     "cylinder",  "tiporigin",    "poleorigin",
-    "ring",         "slender",     "tinyka"};
+    "ring",         "slender",     "tinyka",          "conetip",     "dumbbell"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -345,6 +350,48 @@ inline zebtest::Meridian cylinder_meridian(double a, double l) {
     return m;
 }
 
+// A meridian of straight lines and circular arcs, from the upper pole down: each piece of LINES generating
+// lines whose nodes are evenly spaced in its parameter, AT(t) for t from 0 to 1 giving (r, z).
+struct MeridianPiece {
+    int lines;
+    std::function<std::array<double, 2>(double)> at;
+};
+inline zebtest::Meridian pieced_meridian(const std::vector<MeridianPiece>& pieces) {
+    zebtest::Meridian m;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const MeridianPiece& p = pieces[k];
+        const int last = k + 1 == pieces.size() ? 2 * p.lines : 2 * p.lines - 1;
+        for (int i = 0; i <= last; ++i) {
+            const std::array<double, 2> rz = p.at(double(i) / (2 * p.lines));
+            m.r.push_back(static_cast<float>(std::max(rz[0], 0.0)));
+            m.z.push_back(static_cast<float>(rz[1]));
+        }
+        m.ne += p.lines;
+    }
+    m.r.front() = m.r.back() = 0.0f;
+    return m;
+}
+inline std::function<std::array<double, 2>(double)> segment(double r0, double z0, double r1, double z1) {
+    return [=](double t) { return std::array<double, 2>{r0 + (r1 - r0) * t, z0 + (z1 - z0) * t}; };
+}
+// The arc of radius A about (0, ZC) from elevation E0 to E1 (radians, pi / 2 at the upper pole).
+inline std::function<std::array<double, 2>(double)> arc(double zc, double a, double e0, double e1) {
+    return [=](double t) {
+        const double e = e0 + (e1 - e0) * t;
+        return std::array<double, 2>{a * std::cos(e), zc + a * std::sin(e)};
+    };
+}
+inline zebtest::Meridian conetip_meridian() {
+    return pieced_meridian(
+        {{8, segment(0.0, 0.8, 0.4, 0.4)}, {16, segment(0.4, 0.4, 0.4, -0.4)}, {8, segment(0.4, -0.4, 0.0, -0.8)}});
+}
+inline zebtest::Meridian dumbbell_meridian() {
+    const double half_pi = std::acos(0.0), neck = std::asin(0.2 / 0.45), h = 0.6 - 0.45 * std::cos(neck);
+    return pieced_meridian({{8, arc(0.6, 0.45, half_pi, neck - half_pi)},
+                            {4, segment(0.2, h, 0.2, -h)},
+                            {8, arc(-0.6, 0.45, half_pi - neck, -half_pi)}});
+}
+
 inline Model model_of(const Options& o) {
     if (o.piston()) {
         if (o.axisymmetric()) return disc_meridian();
@@ -365,8 +412,10 @@ inline Model model_of(const Options& o) {
     if (o.axisymmetric()) {
         // The meridian of 8 generating lines (or the cylinder's 12); under a load plane (XOY, across the axis)
         // its upper half.
-        zebtest::Meridian meridian =
-            o.has("cylinder") ? cylinder_meridian(kRadius, 2.4 * kRadius) : zebtest::sphere_meridian(8, kRadius);
+        zebtest::Meridian meridian = o.has("cylinder")   ? cylinder_meridian(kRadius, 2.4 * kRadius)
+                                     : o.has("conetip")  ? conetip_meridian()
+                                     : o.has("dumbbell") ? dumbbell_meridian()
+                                                         : zebtest::sphere_meridian(8, kRadius);
         if (o.has("prolate"))
             for (float& z : meridian.z) z *= 2.0f;
         if (o.has("ring")) {
@@ -559,6 +608,7 @@ inline zebtest::SphereRun run_options(const Options& o) {
                : o.has("lowka")                        ? 0.5
                : o.has("tinyka")                       ? 0.01
                : o.has("prolate") || o.has("cylinder") ? 1.25
+               : o.has("conetip") || o.has("dumbbell") ? 2.5
                                                        : kKa,
                kRadius);
     run.time_sign = o.plus() ? 1 : -1;

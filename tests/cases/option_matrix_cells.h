@@ -102,7 +102,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory pulsating surface origins", right(0.054)},
         {"3d nullquad memory wave surface origins", right(0.071)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
-        {"3d nullfourier memory pulsating surface", right(0.028)},
+        // On the coarse 74-node sphere the null field's series leave the Helmholtz rows a residual of 0.008 to
+        // 0.021 of the largest pressure (SOLCN 22 above 0.0035): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
+        // (right, refused: HELMHOLT on that mesh is itself 1 % off, and the residual sees the difference), the
+        // oscillation 3.7 %; on the finer spheres they pass.
+        {"3d nullfourier memory pulsating surface", refused("SOLCN", 22)},
         {"3d nullfourier memory wave surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface axialwave", right(0.029)},
         {"3d nullfourier memory pulsating surface fine", right(0.0047)},
@@ -111,14 +115,14 @@ inline const std::vector<Cell>& quick_cells() {
         // the series one lower shares (SOLCN 14); along the axis it has none. FOURIER 0 0 holds the pulsation,
         // judged by its residual under the limit of every series and by the field inside the body, and refuses a
         // pressure that is not constant (SOLCN 15): the 74-node sphere's pulsation, 0.62 % off at a residual of
-        // 0.039, is right.
+        // 0.039, passes those (the surface residual refuses it, above).
         {"3d nullfourier memory wave surface series53 lowka xwave", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka", refused("SOLCN", 14)},
         {"3d nullfourier memory wave surface series53 lowka axialwave", right(0.014)},
         {"3d nullfourier memory pulsating surface series00 fine", right(0.003)},
         {"3d nullfourier memory pulsating imp-average series00 fine", right(0.006)},
         {"3d nullfourier memory wave surface series00 fine", refused("SOLCN", 15)},
-        {"3d nullfourier memory pulsating surface series00", right(0.0125)},
+        {"3d nullfourier memory pulsating surface series00", refused("SOLCN", 22)},
         {"3d nullfourier memory wave surface series00 lowka fine", refused("SOLCN", 15)},
         {"axi nullfourier memory pulsating surface series00", right(3.7e-05)},
         {"axi nullfourier memory wave surface series00", refused("SOLCN", 15)},
@@ -179,6 +183,13 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 nullfourier memory wave surface prolate", refused("SOLCN", 12)},
         {"obl2 coupling memory wave surface series prolate", refused("SOLCN", 20)},
         {"obl2 coupling memory wave surface series", right(0.0002)},
+        // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
+        // coupled series 8 0 on a cylinder capped by cones to tips, and on a dumbbell (two spheres joined by a
+        // neck), is about 2 % off at a field of 0.4 %. The Helmholtz rows applied to its nodal pressures leave
+        // a residual (SOLCN 21) of about half the error: above 0.0035 the run is refused (SOLCN 22).
+        {"axi coupling memory wave surface series conetip", refused("SOLCN", 22)},
+        {"axi coupling memory wave surface series dumbbell", refused("SOLCN", 22)},
+        {"axi nullfourier memory wave surface conetip", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
         // SOLVING COUPLING with PRESSURE FOURIER P 0 on a three-dimensional body, judged by its convergence
@@ -192,7 +203,9 @@ inline const std::vector<Cell>& quick_cells() {
         // (NOTAVL 2).
         {"3d coupling memory pulsating surface series", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface series fine", right(0.0075)},
-        {"3d coupling memory wave surface series", right(0.035)},
+        // On the coarse 74-node sphere the coupled series in a wave is 1.76 % off: its surface residual, 0.0040,
+        // refuses it (SOLCN 22); the finer mesh is right.
+        {"3d coupling memory wave surface series", refused("SOLCN", 22)},
         {"3d coupling memory wave surface series +iwt fine", right(0.0065)},
         {"3d coupling memory wave surface series origins fine", refused("SOLCN", 12)},
         {"3d coupling memory wave surface series lineorigins fine", right(0.0072)},
@@ -337,8 +350,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory source surface origins +iwt", right(0.058)},
         {"3d nullquad memory wave surface origins +iwt", right(0.071)},
         {"3d nullquad memory plugin surface origins +iwt", refused("NOTAVL", 2)},
-        {"3d nullfourier memory oscillating surface +iwt", right(0.075)},
-        {"3d nullfourier memory several surface axialwave +iwt", right(0.028)},
+        {"3d nullfourier memory oscillating surface +iwt", refused("SOLCN", 22)},
+        {"3d nullfourier memory several surface axialwave +iwt", refused("SOLCN", 22)},
         {"3d nullfourier memory plugin surface +iwt", refused("NOTAVL", 2)},
         {"3d coupling memory plugin surface +iwt", refused("NOTAVL", 2)},
         {"3d baffle memory pulsating surface +iwt", right(4.4e-05)},
@@ -789,7 +802,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory several surface", right(0.00011)},
         {"3d nullfourier memory source surface fine", refused("SOLCN", 12)},
         {"3d nullfourier memory plugin surface fine", refused("NOTAVL", 2)},
-        {"3d nullfourier memory several surface axialwave", right(0.028)},
+        // The null field's series on the coarse 74-node sphere leave the Helmholtz rows a residual of 0.016 (the
+        // pulsation 1.4 % off): refused (SOLCN 22), with the fields and impedances that would follow; the same
+        // paths on the finer sphere are right.
+        {"3d nullfourier memory several surface axialwave", refused("SOLCN", 22)},
+        {"3d nullfourier memory several surface axialwave fine", right(0.0047)},
         {"3d coupling memory source surface", right(0.043)},
         {"3d coupling memory plugin surface", refused("NOTAVL", 2)},
         {"3d coupling memory several surface axialwave", right(0.035)},
@@ -803,17 +820,23 @@ inline const std::vector<Cell>& slow_cells() {
         {"axi nullquad memory pulsating imp-maximum", refused("IMPPRO", 3)},
         {"axi nullquad memory pulsating imp-node", refused("IMPPRO", 3)},
         {"axi nullquad memory several selfdiff", refused("IMPPRO", 3)},
-        {"3d nullfourier memory pulsating bistatic", right(0.024)},
+        {"3d nullfourier memory pulsating bistatic", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating bistatic fine", right(0.0056)},
         {"3d nullfourier memory wave monostatic axialwave", refused("NOTAVL", 2)},
-        {"3d nullfourier memory pulsating near", right(0.024)},
-        {"3d nullfourier memory pulsating imp-average", right(0.024)},
-        {"3d nullfourier memory pulsating imp-maximum", right(0.042)},
-        {"3d nullfourier memory pulsating imp-node", right(0.042)},
-        {"3d nullfourier memory several selfdiff axialwave", right(0.018)},
+        {"3d nullfourier memory pulsating near", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating near fine", right(0.0056)},
+        {"3d nullfourier memory pulsating imp-average", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-average fine", right(0.0058)},
+        {"3d nullfourier memory pulsating imp-maximum", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-maximum fine", right(0.0094)},
+        {"3d nullfourier memory pulsating imp-node", refused("SOLCN", 22)},
+        {"3d nullfourier memory pulsating imp-node fine", right(0.0094)},
+        {"3d nullfourier memory several selfdiff axialwave", refused("SOLCN", 22)},
+        {"3d nullfourier memory several selfdiff axialwave fine", right(0.004)},
         {"axi nullquad memory wave bistatic", right(0.00013)},
         {"axi nullfourier memory pulsating imp-average", refused("IMPPRO", 3)},
         {"3d nullfourier memory wave near axialwave +iwt", right(0.044)},
-        {"3d nullfourier memory pulsating imp-average +iwt", right(0.024)},
+        {"3d nullfourier memory pulsating imp-average +iwt", refused("SOLCN", 22)},
         {"obl0 nullquad memory wave bistatic", right(0.00011)},
         {"obl0 nullfourier memory wave near", right(0.0033)},
         {"obl2 nullquad memory wave near", right(0.01)},
@@ -840,7 +863,7 @@ inline const std::vector<Cell>& slow_cells() {
         // left the rows unable to hold the pressures (residual 0.4, refused after the solution).
         {"3d nullquad memory pulsating surface fine nearorigins", right(0.033)},
         {"3d nullquad memory wave surface fine nearorigins", right(0.028)},
-        {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
+        {"3d nullfourier memory pulsating surface +iwt", refused("SOLCN", 22)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},
         {"axi nullquad memory wave surface timedomain", refused("ANRES", 1)},
@@ -972,7 +995,7 @@ inline const std::vector<Cell>& slow_cells() {
         // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
         // without them); in the wave off the axis its series has not converged, as from one origin (the
         // series one lower 19 to 21 % away).
-        {"3d nullfourier memory pulsating surface origins", right(0.026)},
+        {"3d nullfourier memory pulsating surface origins", refused("SOLCN", 22)},
         {"3d nullfourier memory wave bistatic origins", refused("SOLCN", 12)},
         {"3d nullfourier memory wave surface fine origins", refused("SOLCN", 12)},
     };

@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "solver/assembly/element_driver.h"
 #include "solver/control/option_check.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/node_loads.h"
 #include "solver/sequence/case_preparation.h"
 #include "solver/state/run_blocks.h"
 #include "tests/solver/control/stage_session.h"
@@ -266,6 +268,62 @@ TEST(ElementBatch, TwoBatchesAliveAtOnceDoNotDisturbEachOther) {
 
 // A batch's buffers serve every run of its pass (the mesh here runs in batches of 3 elements) and are
 // freed when the pass finishes, before the solution needs the memory.
+// A product pass forms the Helmholtz rows of a sample of nodes times given nodal values without a matrix:
+// for the sample it must give the assembled rows times the values less the right-hand side (the free term
+// being 1 + the summed solid-angle terms, which the assembly adds to its own start), on any thread count,
+// and leave the impedance sums alone.
+TEST(ElementBatch, ProductFormsTheAssembledRowsOfTheSample) {
+    zebtest::StageSession s(case_commands(zebtest::mesh_commands(zebtest::sphere_of_quadrilaterals(2))));
+    s.read();
+    veroc();
+    precal();
+    zebct3.impedance = 1;
+    const int32_t n = zebct3.n;
+    const std::vector<double> start(matr13.ptr(1), matr13.ptr(1) + n);
+    asszeb();
+    const std::vector<dcomplex> a(matri1.ptr, matri1.ptr + matri1.n), b(matri9.b.ptr, matri9.b.ptr + n);
+    const double area = zebct2.area;
+    std::vector<dcomplex> p(static_cast<std::size_t>(n));
+    for (int32_t j = 0; j < n; ++j) p[std::size_t(j)] = dcomplex(std::cos(0.7 * j), std::sin(1.3 * j));
+    const std::vector<int32_t> sample = {1, 7, n / 2, n};
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        omp_set_num_threads(threads);
+        element_pass_grain = 1;
+        std::vector<dcomplex> out(static_cast<std::size_t>(n));
+        std::vector<double> alpha(static_cast<std::size_t>(n));
+        MeridianBatch::Product product{p.data(), n, out.data(), alpha.data()};
+        product.sample = &sample;
+        ElementBatch batch;
+        batch.form_product(&product);
+        const int32_t no_images[kMaxImages][kMaxElementNodes] = {};
+        for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
+            const int32_t nne = element_nodes(elemen.ityp(iel));
+            int32_t nodes[kMaxElementNodes];
+            float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+            gather_element(iel, nne, nodes, x, y, z);
+            ElementLoads dep{};
+            double normals[kMaxElementNodes][3];
+            dpsi8(1, nodes, x, y, z, dep, normals);
+            batch.add(nne, nodes, no_images, x, y, z, dep, nullptr, iel);
+        }
+        batch.finish();
+        element_pass_grain = kElementPassGrain;
+        for (const int32_t i : sample) {
+            dcomplex row = -b[std::size_t(i - 1)];
+            for (int32_t j = 1; j <= n; ++j)
+                row += a[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)] * p[std::size_t(j - 1)];
+            const double summed = matr13(i) - start[std::size_t(i - 1)];
+            EXPECT_NEAR(alpha[std::size_t(i - 1)], summed, 1e-12) << "node " << i;
+            const dcomplex formed = out[std::size_t(i - 1)] - alpha[std::size_t(i - 1)] * p[std::size_t(i - 1)];
+            EXPECT_LT(std::abs(formed - (row - summed * p[std::size_t(i - 1)])), 1e-12) << "node " << i;
+        }
+        EXPECT_EQ(out[1], dcomplex{});  // node 2 is not in the sample
+        EXPECT_EQ(zebct2.area, area);
+    }
+    omp_set_num_threads(1);
+}
+
 TEST(ElementBatch, FinishFreesWhatThePassHeld) {
     for (const MeshCase& c : kHeldMeshes) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,25 @@
+// The residual of the surface integral equation for a surface pressure solved as a Fourier series: the
+// Helmholtz collocation rows (those HELMHOLT assembles) applied to the computed nodal pressures, less their
+// right-hand sides, at every node. Printed and judged per load case, relative to the largest nodal pressure.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+namespace zeb {
+
+// Whether the current run's surface pressures are judged by their residual: PRESSURE FOURIER under the null
+// field or the coupled formulation, outside the pre- and post-generation and the interpolation, on every
+// geometry (the coupled formulation's least squares hold the rows; the null field's are formed by chkres).
+bool surface_residual_judged();
+
+// Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal
+// pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3).
+void judge_surface_residual(int32_t l, double residual, double largest);
+
+// The coupled formulation's residual of load case L, kept by its least squares until the judges before it
+// (the series, the field inside the body) have spoken; judge_kept_surface_residuals judges and forgets them.
+void keep_surface_residual(int32_t l, double residual, double largest);
+void judge_kept_surface_residuals();
+
+}  // namespace zeb
