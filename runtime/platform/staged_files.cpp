@@ -337,20 +337,44 @@ bool all_in_place(const std::vector<Step>& steps, const std::vector<Step>& consu
            std::ranges::all_of(consumed, [](const Step& c) { return absent(c.target); });
 }
 
-// The earlier names dropped, then the note; 0 or the errno of the note's removal (FAILED its path).
+// The earlier names dropped, then the note; 0 or the errno of the first removal that failed (FAILED its path). An
+// earlier name that cannot be dropped keeps the note, so that the next program of the job drops it.
 int finish(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::string& journal,
            std::string& failed) {
-    for (const Step& s : steps)
-        if (!s.earlier.empty()) ::unlink(s.earlier.c_str());
-    for (const Step& c : consumed) ::unlink(c.earlier.c_str());
+    int status = 0;
+    const auto drop = [&](const std::string& earlier, const std::string& path) {
+        if (!earlier.empty() && ::unlink(earlier.c_str()) != 0 && errno != ENOENT && status == 0) {
+            status = errno;
+            failed = path;
+        }
+    };
+    for (const Step& s : steps) drop(s.earlier, s.path);
+    for (const Step& c : consumed) drop(c.earlier, c.path);
+    if (status != 0) return status;
     if (journal.empty()) return 0;
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT) {
         failed = journal;
         return errno;
     }
-    const int status = sync_to_disk(folder_of(journal), true);
+    status = sync_to_disk(folder_of(journal), true);
     if (status != 0) failed = folder_of(journal);
     return status;
+}
+
+// The first file of the group whose folder this process may not change (no write permission, a read-only file
+// system), with its errno: a note that cannot be carried out whole is left untouched, the job as the cut left it.
+int folder_refused(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::string& journal,
+                   std::string& failed) {
+    const auto refused = [&](const std::string& path, const std::string& named) {
+        if (::access(folder_of(path).c_str(), W_OK | X_OK) == 0 || errno == ENOENT) return 0;
+        failed = named;
+        return errno;
+    };
+    for (const Step& s : steps)
+        if (const int status = refused(s.target, s.path); status != 0) return status;
+    for (const Step& c : consumed)
+        if (const int status = refused(c.target, c.path); status != 0) return status;
+    return refused(journal, journal);
 }
 
 // The group STEPS committed, and the inputs CONSUMED deleted, all or none, across a crash too: every temporary sent
@@ -437,7 +461,8 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
     for (const std::string& f : folders)
         if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
     std::string failed;
-    // Every file is in place and on the disk: a note that cannot be removed leaves the next program to drop it.
+    // Every file is in place and on the disk: an earlier name or a note that cannot be removed leaves the next
+    // program to drop it.
     finish(steps, consumed, journal, failed);
     return {};
 }
@@ -615,6 +640,8 @@ CutCommit recover_cut_commit(const std::string& journal) {
             return {CutCommit::Outcome::unreadable, 0, journal};
         }
     }
+    if (const int status = folder_refused(steps, consumed, journal, failed); status != 0)
+        return {CutCommit::Outcome::failed, status, failed};
     if (all_in_place(steps, consumed)) {
         done.outcome = CutCommit::Outcome::completed;
         for (const std::string& f : folders)

@@ -550,3 +550,152 @@ TEST(FaultInjection, ZebapOnAFullDiskEndsWith1NamingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The case folder holding FILES only, open to anyone as ChainCase leaves them: every other file, hidden ones
+// included, removed.
+void restore(const std::map<std::string, std::string>& files) {
+    std::vector<fs::path> present;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file()) present.push_back(e.path());
+    for (const fs::path& p : present) fs::remove(p);
+    for (const auto& [name, content] : files) {
+        zebtest::write_file(name, content);
+        fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    }
+}
+
+// FILES without the listings, which the runs write in place.
+std::map<std::string, std::string> without_listings(std::map<std::string, std::string> files) {
+    std::erase_if(files, [](const auto& f) { return f.first.find(".lst") != std::string::npos; });
+    return files;
+}
+
+// A hidden earlier file a commit keeps in the job folder (chain/.chain.presb.4711.prev): putting the job back
+// or completing its commit must write that folder.
+bool earlier_file_in_the_job_folder() {
+    for (const auto& e : fs::directory_iterator("chain"))
+        if (e.path().filename().string().starts_with(".") && e.path().string().ends_with(".prev")) return true;
+    return false;
+}
+
+}  // namespace
+
+// A commit cut by SIGKILL whose note the next program cannot carry out, the job folder closed to it (as the user
+// nobody): COMMIT 3 with the reason, the file and the note, exit 1, the note and every file left as the cut left
+// them; the folder mended, the program run again puts the job back (and then runs as on that job, to exit 0 and
+// the undisturbed run's files) or completes the cut commit (the files are then the undisturbed run's, whose inputs
+// are gone), and says which. Cuts early in zebvorlink's commit, where it is put back, and late, where it is
+// completed.
+TEST(FaultInjection, ACutCommitTheNextProgramCannotCarryOutIsKeptWithItsNoteUntilItsFolderIsMended) {
+    if (kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    {
+        const zebtest::TempDir dir;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
+    }
+    zebtest::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const ChainCase chain("pre");
+    fs::copy_file(zebtest::built("tests/write_fault/libwrite_fault.so"), "../bin/libwrite_fault.so");
+    fs::permissions("../bin/libwrite_fault.so", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    const std::string vorlink = fs::absolute("../bin/zebvorlink").string();
+    const std::string log = fs::absolute("../run.log").string();
+    const auto run = [&](const std::string& fault) {
+        std::vector<std::string> env = chain.env;
+        if (!fault.empty()) {
+            env.push_back("LD_PRELOAD=" + fs::absolute("../bin/libwrite_fault.so").string());
+            env.push_back("ZEBTEST_WRITE_FAULT=" + fault);
+        }
+        const int code = run_unprivileged(vorlink, {"chain", "zeb"}, env, log);
+        EXPECT_NE(code, 120) << "cannot drop the privileges";
+        return code;
+    };
+    const auto before = snapshot();
+    ASSERT_EQ(run(""), 0) << zebtest::read_file(log);
+    const auto undisturbed = without_listings(snapshot());
+
+    // The steps of the commit at which a kill leaves a note and an earlier file hidden in the job folder.
+    std::vector<int> cuts;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 200) << "the run is still killed";
+        restore(before);
+        if (const int code = run(":" + std::to_string(n) + ":kill-at-step"); code != 128 + SIGKILL) {
+            EXPECT_EQ(code, 0) << zebtest::read_file(log);
+            break;
+        }
+        if (fs::exists("chain.commit") && earlier_file_in_the_job_folder()) cuts.push_back(n);
+    }
+    ASSERT_GE(cuts.size(), 2u) << "kills within the commit, after its note";
+    for (const int n : {cuts.front(), cuts.back()}) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        restore(before);
+        ASSERT_EQ(run(":" + std::to_string(n) + ":kill-at-step"), 128 + SIGKILL);
+        const auto cut = snapshot();
+        fs::permissions("chain", kReadOnlyFolder);
+        const int refused = run("");
+        fs::permissions("chain", fs::perms::all);
+        std::string out = zebtest::read_file(log);
+        EXPECT_EQ(refused, 1) << out;
+        EXPECT_THAT(out, HasSubstr("they cannot be put back:\n Permission denied"));
+        EXPECT_THAT(out, HasSubstr(" File: chain/"));
+        EXPECT_THAT(out, HasSubstr(" Its note: chain.commit"));
+        EXPECT_THAT(out, HasSubstr("Make the file's folder writable or mend the disk"));
+        EXPECT_THAT(out, HasSubstr("Message: COMMIT 3"));
+        // The job as the cut left it, but for the killed run's lock, taken over and released.
+        auto left = without_listings(cut);
+        EXPECT_TRUE(left.erase("./chain.lock"));
+        EXPECT_TRUE(without_listings(snapshot()) == left) << "the job as the cut left it";
+
+        const int again = run("");
+        out = zebtest::read_file(log);
+        EXPECT_FALSE(fs::exists("chain.commit"));
+        if (again == 0) {
+            EXPECT_THAT(out, HasSubstr("The job's files are back as they were before that run"));
+            EXPECT_TRUE(without_listings(snapshot()) == undisturbed);
+        } else {
+            EXPECT_THAT(out, HasSubstr("That end is completed: the job's files are those of that run")) << out;
+            auto now = without_listings(snapshot());
+            now.erase("./chain.lock");  // left by the killed run, taken over by the next one
+            EXPECT_TRUE(now == undisturbed);
+        }
+    }
+}
+
+// A file at the name of the job's note that is no note a commit writes (the user's own, or a note changed): the
+// program touches nothing, names it (COMMIT 4) and ends with 1; moved away, the job runs.
+TEST(FaultInjection, AFileAtTheNotesNameThatIsNoNoteIsLeftAloneAndEndsWith1) {
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"the user's own notes", "my own notes\n"},
+        {"a note whose lines were changed", "ZEB GROUP COMMIT 1\nFILE\nchain/chain.matbx\nEND\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const ChainCase chain("pre");
+        zebtest::write_file("chain.commit", row.text);
+        const auto before = snapshot();
+        std::vector<std::string> env = chain.env;
+        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+        const zebtest::ChildResult r = zebtest::run_child("../bin/zebvorlink", {"chain", "zeb"}, "", env);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("is no such note:"));
+        EXPECT_THAT(r.out, HasSubstr("chain.commit"));
+        EXPECT_THAT(r.out, HasSubstr("Nothing was touched. Move it"));
+        EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 4"));
+        auto now = snapshot();
+        now.erase("./chain.lock");
+        EXPECT_TRUE(now == before);
+        EXPECT_FALSE(fs::exists("chain.lock")) << "its lock released";
+        fs::rename("chain.commit", "my.notes");
+        const zebtest::ChildResult again = zebtest::run_child("../bin/zebvorlink", {"chain", "zeb"}, "", env);
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(zebtest::read_file("my.notes"), row.text);
+        fs::current_path("..");
+    }
+}

@@ -413,8 +413,9 @@ struct Interpolation {
 
 // A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
 // the bound files of MATRICES REMOVAL, put aside by a rename until the whole group is in) or replaced those it
-// rewrites (POST-VOR's PRESM): a SIGTERM that comes during that end is let go, and the files are those of a run
-// that was not disturbed, with exit 0. A SIGTERM that comes before it ends the run with 143 and every file as it
+// rewrites (POST-VOR's PRESM), or zebvorlink's record written after its files: a SIGTERM (or a SIGINT) that comes
+// during that end is let go, and the files are those of a run that was not disturbed, with exit 0, a set the
+// post-generation takes. A SIGTERM that comes before it ends the run with 143 and every file as it
 // was, VECALP of the frequency run included, and the same program run again ends as the undisturbed run does.
 TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEndsWithZero) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
@@ -437,6 +438,10 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
         {"meridian frequency run, VECALP put aside to be deleted", Setup::meridian_frequency, "case.vecalp$", 1,
          "term-at-rename", 0},
         {"zebvorlink, MATB put aside to be deleted", Setup::vorlink, "chain.matb$", 1, "term-at-rename", 0},
+        // The record is written after zebvorlink's files are closed: its successful end has begun.
+        {"zebvorlink, the first line of its record", Setup::vorlink, "chain.madeby", 1, "term", 0},
+        {"zebvorlink, the last line of its record", Setup::vorlink, "chain.madeby", 1, "term:END", 0},
+        {"zebvorlink, a Ctrl-C within its record", Setup::vorlink, "chain.madeby", 3, "int", 0},
         {"post-generation, PRESM replaced", Setup::post, "chain.presm$", 1, "term-at-rename", 0},
     };
     for (const Row& row : rows) {
@@ -488,6 +493,14 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
         if (row.exit_code == 0) {
             EXPECT_THAT(r.out, Not(HasSubstr("run interrupted")));
             EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+            if (row.setup == Setup::vorlink) {
+                // The set is whole: the post-generation takes it, its record and every file of it.
+                chain->structure();
+                chain->commands("POST-VOR");
+                const zebtest::ChildResult post = chain->solver();
+                EXPECT_EQ(post.exit_code, 0) << post.out;
+                EXPECT_THAT(post.out, Not(HasSubstr("MADEBY")));
+            }
             continue;
         }
         EXPECT_THAT(r.out, HasSubstr("run interrupted"));

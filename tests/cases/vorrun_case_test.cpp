@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -698,6 +699,71 @@ TEST(Vorrun, ACaseRunningInTheFolderIsRefused) {
     const zebtest::ChildResult again = zebtest::run_child(driver, {"case", "1000"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
     EXPECT_FALSE(fs::exists("case.lock"));
+}
+
+// Every regular file under the current folder with its content, hidden ones included, the listings left out (they
+// hold the times).
+std::map<std::string, std::string> files_without_listings() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
+            files[e.path().string()] = zebtest::read_file(e.path());
+    return files;
+}
+
+// A child of the driver killed by SIGKILL (a power cut stops it the same way) at each step of its commit on the
+// disk, the solver's pre-generation or zebvorlink: the driver ends with the child's 128 + 9, and run again it puts
+// the job back or completes the cut commit (its child says which) and ends with 0, every file as after a run that
+// was not disturbed.
+TEST(Vorrun, AChildKilledWhileItPutsItsFilesInPlaceIsMendedByTheNextRun) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* child;
+        const char* text;  // the kill counts the steps on the paths holding it
+    };
+    const Row rows[] = {
+        {"zebsolve, then zebvorlink", "chain/chain."},
+        {"zebvorlink", "chain.matbz"},
+    };
+    const auto vorrun = [](const std::vector<std::string>& env) {
+        std::vector<std::string> all = {"VORNE_LANGUAGE=1"};
+        all.insert(all.end(), env.begin(), env.end());
+        return zebtest::run_child(zebtest::built("bin/zebvorrun"), {"chain", "300"}, "", all);
+    };
+    std::map<std::string, std::string> undisturbed;
+    {
+        zebtest::TempDir dir;
+        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+        ASSERT_EQ(vorrun({}).exit_code, 0);
+        undisturbed = files_without_listings();
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.child);
+        int cuts = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 200) << "the run is still killed";
+            zebtest::TempDir dir;
+            fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+            const zebtest::ChildResult cut =
+                vorrun({"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+                        "ZEBTEST_WRITE_FAULT=" + std::string(row.text) + ":" + std::to_string(n) + ":kill-at-step"});
+            if (cut.exit_code != 128 + SIGKILL) {
+                EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
+                break;
+            }
+            EXPECT_THAT(cut.out + cut.err, ::testing::HasSubstr("ended by signal 9"));
+            cuts += fs::exists("chain.commit") ? 1 : 0;
+            const bool noted = fs::exists("chain.commit");
+            const zebtest::ChildResult again = vorrun({});
+            EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+            if (noted) {
+                EXPECT_THAT(again.out, ::testing::HasSubstr(" Its note: chain.commit"));
+            }
+            EXPECT_TRUE(files_without_listings() == undisturbed);
+        }
+        EXPECT_GE(cuts, 1) << "a kill within the commit, after its note";
+    }
 }
 
 }  // namespace
