@@ -375,6 +375,16 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 coupling memory wave surface tiporigin", refused("INIDAT", 32)},
         {"axi coupling memory wave surface poleorigin", right(0.00018)},
         {"axi coupling memory wave surface ring", refused("INIDAT", 33)},
+        // A meridian's nodal null field fitted wrong pressures as closely as right ones where its rows see some
+        // nodes too little for the mesh's errors: the 2:1 spheroid from its centre at MAXDEGRE 20, 835 times off
+        // at a residual of 1.3e-4 (harmonic 1: 22 times); two origins at z +-0.4 in the sphere, 1.6 % at 5.4e-4;
+        // the sphere at its interior eigenfrequency ka = pi from its centre, 1.1 %. Refused by the conditioning
+        // figure (15.8 and 10.5 for the last two, 7.8e5 for the spheroid) before any load case is solved; the
+        // sphere from its centre at ka 1 stays right (figure 1.7).
+        {"axi nullquad memory wave surface prolate", refused("SOLCN", 22)},
+        {"obl1 nullquad memory wave surface prolate", refused("SOLCN", 22)},
+        {"axi nullquad memory wave surface axisorigins", refused("SOLCN", 22)},
+        {"axi nullquad memory wave surface irregular", refused("SOLCN", 22)},
     };
     return cells;
 }
