@@ -74,6 +74,9 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // The rows are those of every origin: 7 origins of 81 terms (MAXDEGRE 8) are 567 rows for 74 nodes, where one
 // origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused; a meridian
 // needs as many rows as nodes only. Between these limits no warning is printed: a run is refused or right.
+// The meridian's two origins pass the count and are solved, then stopped by the conditioning of their rows
+// (SOLCN 22: the two origins' rows are nearly dependent; a pulsating pressure within 5e-5, a wave 0.25 % off
+// at ka 1 and 1.8 % at ka pi on this mesh).
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
     const struct {
         const char* name;
@@ -81,13 +84,14 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
         int max_degree;
         int origins;
         bool refused;
+        int exit_code;
     } rows[] = {
-        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true},
-        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true},
-        {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true},
-        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false},
-        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true},
-        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false},
+        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true, 3},
+        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true, 3},
+        {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true, 3},
+        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false, 0},
+        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true, 3},
+        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false, 3},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -96,7 +100,7 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
             nodal_run(r.meridian, r.max_degree,
                       r.meridian ? (r.origins == 1 ? "" : "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n")
                                  : origins(r.origins, 0.3));
-        EXPECT_EQ(run.exit_code, r.refused ? 3 : 0) << run.terminal;
+        EXPECT_EQ(run.exit_code, r.exit_code) << run.terminal;
         EXPECT_EQ(has(run.listing, "are needed"), r.refused) << run.listing;
         EXPECT_EQ(has(run.terminal, "are needed"), r.refused) << run.terminal;
         // Refused before the assembly: no solution begins.
