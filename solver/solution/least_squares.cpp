@@ -226,6 +226,8 @@ std::vector<double> inverse_row_lengths(const dcomplex* r, int64_t ld, int32_t m
     return sum;
 }
 
+}  // namespace
+
 // The amplification of the rows' errors: the longest row of R^-1 times the longest column of the weighted
 // system (the columns of R, which the orthogonal factor keeps as long). A relative error E of the rows, on the
 // scale of the nodal pressure that they see best, moves some nodal pressure by up to about that figure times
@@ -241,8 +243,6 @@ double error_amplification(const dcomplex* r, int64_t ld, int32_t m) {
     for (const double v : inverse_row_lengths(r, ld, m)) row = std::max(row, v);
     return row * column;
 }
-
-}  // namespace
 
 std::vector<double> weigh_least_squares_rows(int32_t rows) {
     antisymmetric_plane_columns(rows);
