@@ -329,7 +329,14 @@ constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
 //   (the 8-line sphere at ka 2, MAXDEGRE 16, 1.1 %), and the runs at or below 4.5 were within 0.86 %. The
 //   harmonics m >= 1 of OBLICAXI keep errors of their own at lower figures (6 % at 2.6 on the 2:1 spheroid from
 //   three origins at MAXDEGRE 12): at or below 2.0, 130 of 705 runs within 1.1 %.
-constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kSpanPower = 1.5;
+// - A three-dimensional body's nodal null field has the same fault (the 3:1 spheroid of 164 nodes from 15
+//   origins at ka 1, 89 % off at a residual of 0.024, figure 130): measured on 270 runs of the sphere and the 2:1
+//   and 3:1 spheroids of 74 and 164 nodes, ka 0.5 to 4.4934, 7, 15 and 27 origins, MAXDEGRE 6 to 10, against
+//   COUPLING on 650 nodes, the runs more than twice the coupled run's own error on the same mesh reached 12.9 and
+//   above but one (1.1 % where the coupled run is 0.36 %, at 4.9); those at or below 12 stayed within 1.4 times
+//   the coupled run's error (its mesh's, up to 3.5 % on 74 nodes), refused above 12.
+constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kBodyConditionRefused = 12.0;
+constexpr double kSpanPower = 1.5;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -574,12 +581,13 @@ double wave_span() {
     return zebct2.k * h;
 }
 
-// A meridian's nodal pressures under the null field alone are judged by their conditioning figure. The coupled
+// Nodal pressures under the null field alone are judged by their conditioning figure. The coupled
 // formulation's Helmholtz rows see every node: its amplification stayed at or below 18 on the same 1,067
 // meridian runs, and its residual judges it.
 bool condition_judged() {
-    const bool meridian = zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique;
-    return meridian && zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic && zebct3.ne > 0;
+    const bool body =
+        zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique || zebct3.geometry == kGeometry3D;
+    return body && zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic && zebct3.ne > 0;
 }
 
 // The conditioning FIGURE of the nodal pressures on the listing; the run stops above its limit, before any load
@@ -588,8 +596,9 @@ void condition_figure(double figure) {
     nwpage(1);
     lvlctr.set_real(4, static_cast<float>(std::min(figure, 1.0e30)));
     vormsg(kKey, lunit.listing, kConditionFigure);  // messages: SOLCN 21
-    const double limit =
-        zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 ? kHarmonicConditionRefused : kConditionRefused;
+    const double limit = zebct3.geometry == kGeometry3D                                ? kBodyConditionRefused
+                         : zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 ? kHarmonicConditionRefused
+                                                                                       : kConditionRefused;
     if (figure <= limit) return;
     lvlctr.set_real(5, static_cast<float>(limit));
     fatal_message(kKey, kConditionRefusedMessage, kRefusedExit, FatalUnits::terminal_listing,

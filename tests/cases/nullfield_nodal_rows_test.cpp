@@ -136,7 +136,10 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
 // fit: 15 origins (the centre, the axes and the cube's diagonals) at 0.75 of the radius of the 164-node sphere
 // give 1215 rows, enough by the row rule, but the rows of origins so near the surface are integrated too
 // coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
-// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing.
+// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing. At 0.75
+// the rows, now integrated on a grid chosen from each origin's distance to each element, hold them (1.4 and
+// 1.6 %) but amplify the mesh's errors: stopped by their conditioning (SOLCN 22, figure 15.5 above 12) before
+// any load case is solved.
 TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
     auto spread = [](double d) {
         std::string s = "ORIGINS\nNUMBER 15\n0 0 0\n";
@@ -155,17 +158,15 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
     for (const double d : {0.5, 0.75}) {
         SCOPED_TRACE(d);
         const RunResult run = nodal_run(false, 8, spread(d), 3);
-        // Integrated on a grid chosen from each origin's distance to each element, the rows of the origins
-        // at 0.75 of the radius hold the pressures too (1.4 and 1.6 %), where 10 x 10 points left them
-        // refused with a residual of 0.4.
-        const bool refused = false;
-        EXPECT_EQ(run.exit_code, refused ? 3 : 0) << run.terminal;
-        EXPECT_EQ(has(run.terminal, refusal), refused) << run.terminal;
-        EXPECT_EQ(has(run.listing, refusal), refused) << run.listing;
-        EXPECT_TRUE(has(run.terminal, residual)) << run.terminal;
-        EXPECT_TRUE(has(run.listing, residual)) << run.listing;
+        const bool conditioned = d < 0.6;
+        EXPECT_EQ(run.exit_code, conditioned ? 0 : 3) << run.terminal;
+        EXPECT_FALSE(has(run.terminal, refusal)) << run.terminal;
+        EXPECT_FALSE(has(run.listing, refusal)) << run.listing;
+        EXPECT_EQ(has(run.terminal, residual), conditioned) << run.terminal;
+        EXPECT_EQ(has(run.listing, residual), conditioned) << run.listing;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 22"), !conditioned) << run.terminal;
         // Refused before any surface result is printed.
-        EXPECT_EQ(has(run.listing, "Results of load case"), !refused);
+        EXPECT_EQ(has(run.listing, "Results of load case"), conditioned);
     }
 }
 

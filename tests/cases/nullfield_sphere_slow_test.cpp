@@ -381,9 +381,10 @@ std::string spread_origins(int count, double d) {
 // two origins when one origin's terms are fewer than its nodes (11 terms, 17 nodes). The wave arrives from
 // (theta, phi) = (60, 30) degrees.
 // Measured: 74 nodes, 7 origins at ka = 1: 2.9 % and 4.4 %; 164 nodes, 15 origins: 1.2 % and 1.2 % at
-// ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %. The meridian (3e-5 and
-// 0.37 %) is refused by the conditioning of its two origins' nearly dependent rows (SOLCN 22; the same origins
-// at ka pi 1.8 % off).
+// ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %. The runs at ka = 2 (where HELMHOLT
+// is 0.2 to 1 %) are now refused by the conditioning of their rows (SOLCN 22, figures 32 and 13.3 above 12).
+// The meridian (3e-5 and 0.37 %) is refused by the conditioning of its two origins' nearly dependent rows
+// (SOLCN 22; the same origins at ka pi 1.8 % off).
 TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
     struct Case {
         NullRun run;
@@ -394,8 +395,8 @@ TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
         {{"74 nodes, 7 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(7, 0.5), 0, 8, 0, 2},
          {6e-2, 9e-2}},
         {{"164 nodes, 15 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(15, 0.5)}, {2.4e-2, 2.5e-2}},
-        {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {3.8e-2, 0.1}},
-        {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {2.8e-2, 7.8e-2}},
+        {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {}, true},
+        {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {}, true},
         {{"meridian, 2 origins of 11 terms, ka 1", true, false, 1.0, 0.0, 0.0,
           "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n", 0, 8, 0, 3, 10},
          {},

@@ -348,8 +348,8 @@ inline const std::vector<Cell>& quick_cells() {
         // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02.
         {"3d nullquad memory pulsating surface nearorigins", right(0.054)},
         // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
-        // residual 0.085 above 0.025.
-        {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 10)},
+        // residual 0.085 above 0.025; stopped before it by the conditioning of the rows (figure 30.6 above 12).
+        {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 22)},
         // A whole meridian is symmetric about its equator XOZ and passed the image checks: the pulsating sphere
         // ran 104 % off, 120 % under DECOMPOS, the rigid sphere 159 % and OBLICAXI m = 1 49 % under DECOMPOS,
         // each with exit 0. A plane of geometry only is refused on a meridian, whichever plane; the half
@@ -809,9 +809,10 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
         // 1215 rows of fifteen origins at 0.75 of the radius, integrated on a grid chosen from each origin's
         // distance to each element: 1.6 % and 1.4 % (residual 1.3e-3 and 3.8e-3), where the 10 x 10 grid alone
-        // left the rows unable to hold the pressures (residual 0.4, refused after the solution).
-        {"3d nullquad memory pulsating surface fine nearorigins", right(0.033)},
-        {"3d nullquad memory wave surface fine nearorigins", right(0.028)},
+        // left the rows unable to hold the pressures (residual 0.4, refused after the solution). Their rows
+        // amplify the mesh's errors (conditioning figure 15.5 above 12; from half the radius 4.9, 1.3 %): refused.
+        {"3d nullquad memory pulsating surface fine nearorigins", refused("SOLCN", 22)},
+        {"3d nullquad memory wave surface fine nearorigins", refused("SOLCN", 22)},
         {"3d nullfourier memory pulsating surface +iwt", right(0.028)},
         {"3d coupling memory pulsating surface +iwt", right(0.035)},
         {"3d baffle memory oscillating surface +iwt", right(4.4e-05)},
