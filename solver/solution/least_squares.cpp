@@ -333,8 +333,8 @@ constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
 //   origins at ka 1, 89 % off at a residual of 0.024, figure 130): measured on 270 runs of the sphere and the 2:1
 //   and 3:1 spheroids of 74 and 164 nodes, ka 0.5 to 4.4934, 7, 15 and 27 origins, MAXDEGRE 6 to 10, against
 //   COUPLING on 650 nodes, the runs more than twice the coupled run's own error on the same mesh reached 12.9 and
-//   above but one (1.1 % where the coupled run is 0.36 %, at 4.9); those at or below 12 stayed within 1.4 times
-//   the coupled run's error (its mesh's, up to 3.5 % on 74 nodes), refused above 12.
+//   above but one (1.1 % where the coupled run is 0.36 %, at 4.9); the 26 at or below 12 stayed within 2.4 % (the
+//   coupled run on their mesh up to 3.5 %) and 1.9 times the coupled run's error but those two. Refused above 12.
 constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kBodyConditionRefused = 12.0;
 constexpr double kSpanPower = 1.5;
 

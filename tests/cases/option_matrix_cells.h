@@ -385,6 +385,10 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl1 nullquad memory wave surface prolate", refused("SOLCN", 22)},
         {"axi nullquad memory wave surface axisorigins", refused("SOLCN", 22)},
         {"axi nullquad memory wave surface irregular", refused("SOLCN", 22)},
+        // On a three-dimensional body alike: the 164-node 2:1 spheroid from fifteen origins at 0.75 of the
+        // sphere's radius ran to exit 0 at a residual of 0.016, 38 % off with the wave along the axis (COUPLING on
+        // the same mesh 3.5 %); its figure 176 is above 12.
+        {"3d nullquad memory wave surface fine nearorigins prolate", refused("SOLCN", 22)},
     };
     return cells;
 }
