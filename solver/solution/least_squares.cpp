@@ -215,10 +215,11 @@ std::vector<double> inverse_row_lengths(const dcomplex* r, int64_t ld, int32_t m
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             x[i] = dcomplex{(state >> 63) != 0 ? 1.0 : -1.0, (state >> 62 & 1u) != 0 ? 1.0 : -1.0} / std::sqrt(2.0);
         }
-        for (int32_t i = m - 1; i >= 0; --i) {
-            dcomplex s = x[static_cast<std::size_t>(i)];
-            for (int32_t j = i + 1; j < m; ++j) s -= r[i + j * ld] * x[static_cast<std::size_t>(j)];
-            x[static_cast<std::size_t>(i)] = s / r[i + int64_t{i} * ld];
+        // Back substitution by columns, which R holds contiguously.
+        for (int32_t j = m - 1; j >= 0; --j) {
+            const dcomplex* column = r + int64_t{j} * ld;
+            const dcomplex xj = x[static_cast<std::size_t>(j)] /= column[j];
+            for (int32_t i = 0; i < j; ++i) x[static_cast<std::size_t>(i)] -= column[i] * xj;
         }
         for (std::size_t i = 0; i < sz; ++i) sum[i] += std::norm(x[i]);
     }
