@@ -324,12 +324,13 @@ constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
 //   The residual does not see that fault: rows of high degree from an origin far from some of the surface (a
 //   prolate spheroid from its centre), or the nearly dependent rows of two origins, fit a wrong solution as
 //   closely as the right one (the 3:1 spheroid on 32 lines at MAXDEGRE 68: 1e15 times off at a residual of
-//   1e-15; two origins on 8 lines, 5 % to 87 times off at 1e-9 to 1e-3). Measured on 1,607 runs of spheres, 2:1
-//   to 4:1 prolate and 1:3 oblate spheroids of 8 to 32 lines, ka 0.01 to 6 with ka = pi and 4.4934, one to five
-//   origins, MAXDEGRE 8 to 68, against COUPLING on 64 lines: the runs 1 % off or more reached no less than 4.9
-//   (the 8-line sphere at ka 2, MAXDEGRE 16, 1.1 %), and the runs at or below 4.5 were within 0.86 %. The
-//   harmonics m >= 1 of OBLICAXI keep errors of their own at lower figures (6 % at 2.6 on the 2:1 spheroid from
-//   three origins at MAXDEGRE 12): at or below 2.0, 130 of 705 runs within 1.1 %.
+//   1e-15; two origins on 8 lines, 5 % to 87 times off at 1e-9 to 1e-3). Measured on 1,515 solved runs of
+//   spheres, 2:1 to 4:1 prolate and 1:3 oblate spheroids of 8 to 32 lines, ka 0.01 to 6 with ka = pi and 4.4934,
+//   one to five origins, MAXDEGRE 8 to 68, against COUPLING on 64 lines: the runs more than 1 % off reached no
+//   less than 4.88 (the 8-line sphere at ka 2, MAXDEGRE 16, 1.1 %), and the 203 at or below 4.5 were within
+//   0.86 %. The harmonics m >= 1 of OBLICAXI keep errors of their own at lower figures (6 % at 2.6 on the 2:1
+//   spheroid from three origins at MAXDEGRE 12): at or below 2.0, 130 of 705 runs, within 1.1 %. The table:
+//   docs/accuracy.md.
 // - A three-dimensional body's nodal null field has the same fault (the 3:1 spheroid of 164 nodes from 15
 //   origins at ka 1, 89 % off at a residual of 0.024, figure 130): measured on 270 runs of the sphere and the 2:1
 //   and 3:1 spheroids of 74 and 164 nodes, ka 0.5 to 4.4934, 7, 15 and 27 origins, MAXDEGRE 6 to 10, against
