@@ -52,8 +52,8 @@ constexpr int32_t kOneTermResidual = 15;          // FOURIER 0 0: the residual a
 constexpr int32_t kNotFinite = 16;                // a figure of the fit is not a finite number: the run stops
 constexpr int32_t kUnweightedRows = 17;           // warning: rows whose weight cannot be formed keep the weight 1
 constexpr int32_t kNoTopRows = 18;                // the coupled series' top rows were not kept: the run stops
-constexpr int32_t kConditionFigure = 21;          // the condition figure of the nodal pressures' fit
-constexpr int32_t kConditionRefusedMessage = 22;  // that figure above its bound: the run stops
+constexpr int32_t kConditionFigure = 23;          // the condition figure of the nodal pressures' fit
+constexpr int32_t kConditionRefusedMessage = 24;  // that figure above its bound: the run stops
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
 // combination of the columns before it: the rows do not determine the unknowns. The bound lies far below the
 // diagonals of the systems that determine their unknowns, and far above rounding.
@@ -597,14 +597,14 @@ bool condition_judged() {
 void condition_figure(double figure) {
     nwpage(1);
     lvlctr.set_real(4, static_cast<float>(std::min(figure, 1.0e30)));
-    vormsg(kKey, lunit.listing, kConditionFigure);  // messages: SOLCN 21
+    vormsg(kKey, lunit.listing, kConditionFigure);  // messages: SOLCN 23
     const double limit = zebct3.geometry == kGeometry3D                                ? kBodyConditionRefused
                          : zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 ? kHarmonicConditionRefused
                                                                                        : kConditionRefused;
     if (figure <= limit) return;
     lvlctr.set_real(5, static_cast<float>(limit));
     fatal_message(kKey, kConditionRefusedMessage, kRefusedExit, FatalUnits::terminal_listing,
-                  10);  // messages: SOLCN 22
+                  10);  // messages: SOLCN 24
 }
 
 }  // namespace

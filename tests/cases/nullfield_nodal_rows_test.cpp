@@ -75,7 +75,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused; a meridian
 // needs as many rows as nodes only. Between these limits no warning is printed: a run is refused or right.
 // The meridian's two origins pass the count and are solved, then stopped by the conditioning of their rows
-// (SOLCN 22: the two origins' rows are nearly dependent; a pulsating pressure within 5e-5, a wave 0.25 % off
+// (SOLCN 24: the two origins' rows are nearly dependent; a pulsating pressure within 5e-5, a wave 0.25 % off
 // at ka 1 and 1.8 % at ka pi on this mesh).
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
     const struct {
@@ -138,7 +138,7 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
 // coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
 // the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing. At 0.75
 // the rows, now integrated on a grid chosen from each origin's distance to each element, hold them (1.4 and
-// 1.6 %) but amplify the mesh's errors: stopped by their conditioning (SOLCN 22, figure 15.5 above 12) before
+// 1.6 %) but amplify the mesh's errors: stopped by their conditioning (SOLCN 24, figure 15.5 above 12) before
 // any load case is solved.
 TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
     auto spread = [](double d) {
@@ -164,7 +164,7 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
         EXPECT_FALSE(has(run.listing, refusal)) << run.listing;
         EXPECT_EQ(has(run.terminal, residual), conditioned) << run.terminal;
         EXPECT_EQ(has(run.listing, residual), conditioned) << run.listing;
-        EXPECT_EQ(has(run.terminal, "Message: SOLCN 22"), !conditioned) << run.terminal;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 24"), !conditioned) << run.terminal;
         // Refused before any surface result is printed.
         EXPECT_EQ(has(run.listing, "Results of load case"), conditioned);
     }

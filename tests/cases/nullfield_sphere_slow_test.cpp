@@ -145,13 +145,13 @@ struct Tolerance {
 };
 
 // The run of C within TOL of the exact pressures, or, when REFUSED, stopped by the conditioning of its rows
-// (SOLCN 22) with exit 3.
+// (SOLCN 24) with exit 3.
 void expect_right_or_refused(NullRun c, const Tolerance& tol, bool refused) {
     c.may_be_refused = refused;
     const Result r = run(c);
     if (refused) {
         EXPECT_EQ(r.exit_code, 3) << c.name;
-        EXPECT_NE(r.terminal.find("Message: SOLCN 22"), std::string::npos) << c.name << '\n' << r.terminal;
+        EXPECT_NE(r.terminal.find("Message: SOLCN 24"), std::string::npos) << c.name << '\n' << r.terminal;
         return;
     }
     EXPECT_EQ(r.exit_code, 0) << c.name;
@@ -160,7 +160,7 @@ void expect_right_or_refused(NullRun c, const Tolerance& tol, bool refused) {
 }
 
 // The pressures of the null field within about twice the errors measured: meridian QUADRATI 5e-5 and 0.15 %
-// at ka = 1; at ka = 2 (8e-5 and 0.49 %) its rows are refused by their conditioning figure (SOLCN 22, 4.7
+// at ka = 1; at ka = 2 (8e-5 and 0.49 %) its rows are refused by their conditioning figure (SOLCN 24, 4.7
 // above 4.5: the same mesh at MAXDEGRE 16 was 1.1 % off at 4.9); meridian FOURIER 2e-5 and 4e-5; 3-D FOURIER (164
 // nodes) 0.29 % and 0.27 % at ka = 1, 0.40 % and 0.56 % at ka = 2; the same with three origins on the axis 0.25 % and
 // 0.34 %.
@@ -173,7 +173,7 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
     struct Case {
         NullRun run;
         Tolerance tol;
-        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 22)
+        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 24)
     };
     const Case cases[] = {
         {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {1e-4, 3e-3}},
@@ -382,9 +382,9 @@ std::string spread_origins(int count, double d) {
 // (theta, phi) = (60, 30) degrees.
 // Measured: 74 nodes, 7 origins at ka = 1: 2.9 % and 4.4 %; 164 nodes, 15 origins: 1.2 % and 1.2 % at
 // ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %. The runs at ka = 2 (where HELMHOLT
-// is 0.2 to 1 %) are now refused by the conditioning of their rows (SOLCN 22, figures 32 and 13.3 above 12).
+// is 0.2 to 1 %) are now refused by the conditioning of their rows (SOLCN 24, figures 32 and 13.3 above 12).
 // The meridian (3e-5 and 0.37 %) is refused by the conditioning of its two origins' nearly dependent rows
-// (SOLCN 22; the same origins at ka pi 1.8 % off).
+// (SOLCN 24; the same origins at ka pi 1.8 % off).
 TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
     struct Case {
         NullRun run;

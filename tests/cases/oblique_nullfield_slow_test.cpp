@@ -92,7 +92,7 @@ void keep_unknowns(std::string_view stage, int32_t) {
 
 // The run of case C on the sphere meridian of NE generating lines: the largest difference of the surface
 // pressure from the exact harmonic over the largest exact value (1e9 when the run fails). A run REFUSED is
-// expected to stop by the conditioning of its rows (SOLCN 22, exit 3): 0.
+// expected to stop by the conditioning of its rows (SOLCN 24, exit 3): 0.
 double surface_error(const Case& c, int ne, bool refused = false) {
     const zebtest::Meridian m = zebtest::sphere_meridian(ne, kRadius);
     zebtest::SphereRun run;
@@ -110,7 +110,7 @@ double surface_error(const Case& c, int ne, bool refused = false) {
     const zebtest::SolverRun r = zebtest::run_solver_in_child(s, keep_unknowns);
     if (refused) {
         EXPECT_EQ(r.exit_code, 3);
-        EXPECT_NE(r.terminal.find("Message: SOLCN 22"), std::string::npos) << r.terminal;
+        EXPECT_NE(r.terminal.find("Message: SOLCN 24"), std::string::npos) << r.terminal;
         return 0.0;
     }
     const zebtest::SurfacePressures p = zebtest::read_solution();
@@ -146,7 +146,7 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
     struct Row {
         Case c;
         double tolerance;
-        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 22)
+        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 24)
     };
     // Tolerances about twice the errors measured. The nodal null field of harmonic 0 at ka 2 along the axis
     // (0.35 % off) is refused by the conditioning of its rows: the figure 4.7 above 4.5, where the same mesh at
