@@ -41,19 +41,21 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
-constexpr int32_t kZeroDiagonal = 6;         // R(j, j) = 0: the columns of "A" are dependent
-constexpr int32_t kRankLoss = 7;             // warning: a diagonal term of R negligible beside the largest
-constexpr int32_t kFitResidual = 8;          // the relative residual of a load case's fit
-constexpr int32_t kSeriesCannotFollow = 9;   // the Fourier series cannot follow the surface pressure
-constexpr int32_t kRowsDoNotHold = 10;       // the null-field rows do not hold the solved nodal pressures
-constexpr int32_t kSeriesChangeFigure = 11;  // the Fourier series and the series one lower differ by
-constexpr int32_t kSeriesNotConverged = 12;  // that difference above its bound: the run stops
-constexpr int32_t kPoleSpreadFigure = 13;    // the spread of the orders q != 0 round the series' poles
-constexpr int32_t kPoleSpreadRefused = 14;   // that spread above its bound: the run stops
-constexpr int32_t kOneTermResidual = 15;     // FOURIER 0 0: the residual above its bound, the run stops
-constexpr int32_t kNotFinite = 16;           // a figure of the fit is not a finite number: the run stops
-constexpr int32_t kUnweightedRows = 17;      // warning: rows whose weight cannot be formed keep the weight 1
-constexpr int32_t kNoTopRows = 18;           // the coupled series' top rows were not kept: the run stops
+constexpr int32_t kZeroDiagonal = 6;              // R(j, j) = 0: the columns of "A" are dependent
+constexpr int32_t kRankLoss = 7;                  // warning: a diagonal term of R negligible beside the largest
+constexpr int32_t kFitResidual = 8;               // the relative residual of a load case's fit
+constexpr int32_t kSeriesCannotFollow = 9;        // the Fourier series cannot follow the surface pressure
+constexpr int32_t kRowsDoNotHold = 10;            // the null-field rows do not hold the solved nodal pressures
+constexpr int32_t kSeriesChangeFigure = 11;       // the Fourier series and the series one lower differ by
+constexpr int32_t kSeriesNotConverged = 12;       // that difference above its bound: the run stops
+constexpr int32_t kPoleSpreadFigure = 13;         // the spread of the orders q != 0 round the series' poles
+constexpr int32_t kPoleSpreadRefused = 14;        // that spread above its bound: the run stops
+constexpr int32_t kOneTermResidual = 15;          // FOURIER 0 0: the residual above its bound, the run stops
+constexpr int32_t kNotFinite = 16;                // a figure of the fit is not a finite number: the run stops
+constexpr int32_t kUnweightedRows = 17;           // warning: rows whose weight cannot be formed keep the weight 1
+constexpr int32_t kNoTopRows = 18;                // the coupled series' top rows were not kept: the run stops
+constexpr int32_t kConditionFigure = 23;          // the condition figure of the nodal pressures' fit
+constexpr int32_t kConditionRefusedMessage = 24;  // that figure above its bound: the run stops
 // A diagonal term of R below this fraction of the largest one says that its column is, to rounding, a
 // combination of the columns before it: the rows do not determine the unknowns. The bound lies far below the
 // diagonals of the systems that determine their unknowns, and far above rounding.
@@ -199,7 +201,51 @@ std::vector<int32_t> fitted_columns(int32_t m) {
     return kept;
 }
 
+// How far an error of the rows moves each unknown: the length of each row of R^-1 (M columns, leading
+// dimension LD), so that an error E of the weighted rows moves unknown j by at most |R^-1 row j| |E|. The
+// lengths are estimated from R^-1 z for a few vectors z of random signs: the mean of |(R^-1 z)_j|^2 over
+// them is |R^-1 row j|^2, within a small factor for a few dozen of them, at M^2 work each, far below the
+// factorisation's. The signs come from a fixed sequence, so that the figure is the same on every run.
+std::vector<double> inverse_row_lengths(const dcomplex* r, int64_t ld, int32_t m) {
+    constexpr int32_t kProbes = 24;
+    const auto sz = static_cast<std::size_t>(std::max(m, 0));
+    std::vector<double> sum(sz, 0.0);
+    std::vector<dcomplex> x(sz);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int32_t k = 0; k < kProbes; ++k) {
+        for (std::size_t i = 0; i < sz; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x[i] = dcomplex{(state >> 63) != 0 ? 1.0 : -1.0, (state >> 62 & 1u) != 0 ? 1.0 : -1.0} / std::sqrt(2.0);
+        }
+        // Back substitution by columns, which R holds contiguously.
+        for (int32_t j = m - 1; j >= 0; --j) {
+            const dcomplex* column = r + int64_t{j} * ld;
+            const dcomplex xj = x[static_cast<std::size_t>(j)] /= column[j];
+            for (int32_t i = 0; i < j; ++i) x[static_cast<std::size_t>(i)] -= column[i] * xj;
+        }
+        for (std::size_t i = 0; i < sz; ++i) sum[i] += std::norm(x[i]);
+    }
+    for (double& v : sum) v = std::sqrt(v / kProbes);
+    return sum;
+}
+
 }  // namespace
+
+// The amplification of the rows' errors: the longest row of R^-1 times the longest column of the weighted
+// system (the columns of R, which the orthogonal factor keeps as long). A relative error E of the rows, on the
+// scale of the nodal pressure that they see best, moves some nodal pressure by up to about that figure times
+// E, relative to that pressure. Scaling the system leaves it as it is; it does not depend on the solution,
+// so that a solution already far off does not hide it.
+double error_amplification(const dcomplex* r, int64_t ld, int32_t m) {
+    double column = 0.0, row = 0.0;
+    for (int32_t j = 0; j < m; ++j) {
+        double s = 0.0;
+        for (int32_t i = 0; i <= j; ++i) s += std::norm(r[i + int64_t{j} * ld]);
+        column = std::max(column, std::sqrt(s));
+    }
+    for (const double v : inverse_row_lengths(r, ld, m)) row = std::max(row, v);
+    return row * column;
+}
 
 std::vector<double> weigh_least_squares_rows(int32_t rows) {
     antisymmetric_plane_columns(rows);
@@ -274,6 +320,27 @@ constexpr double kSeriesRefused = 0.1, kNodalRefused = 0.025, kCoupledRefused = 
 //   eigenfrequencies of the sphere among them, from the centre and from three origins: the coupled runs within
 //   1 % reached 0.0051, the null field's 0.036. Refused at twice those.
 constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
+// - A meridian's nodal pressures under the null field alone are judged before any load case by how far the
+//   rows' errors can move them: the amplification of the rows' errors (error_amplification) times (k h)^1.5, h
+//   the largest element's span, the rows' errors following the interpolation of the pressure along the lines.
+//   The residual does not see that fault: rows of high degree from an origin far from some of the surface (a
+//   prolate spheroid from its centre), or the nearly dependent rows of two origins, fit a wrong solution as
+//   closely as the right one (the 3:1 spheroid on 32 lines at MAXDEGRE 68: 1e15 times off at a residual of
+//   1e-15; two origins on 8 lines, 5 % to 87 times off at 1e-9 to 1e-3). Measured on 1,515 solved runs of
+//   spheres, 2:1 to 4:1 prolate and 1:3 oblate spheroids of 8 to 32 lines, ka 0.01 to 6 with ka = pi and 4.4934,
+//   one to five origins, MAXDEGRE 8 to 68, against COUPLING on 64 lines: the runs more than 1 % off reached no
+//   less than 4.88 (the 8-line sphere at ka 2, MAXDEGRE 16, 1.1 %), and the 203 at or below 4.5 were within
+//   0.86 %. The harmonics m >= 1 of OBLICAXI keep errors of their own at lower figures (6 % at 2.6 on the 2:1
+//   spheroid from three origins at MAXDEGRE 12): at or below 2.0, 130 of 705 runs, within 1.1 %. The table:
+//   docs/accuracy.md.
+// - A three-dimensional body's nodal null field has the same fault (the 3:1 spheroid of 164 nodes from 15
+//   origins at ka 1, 89 % off at a residual of 0.024, figure 130): measured on 270 runs of the sphere and the 2:1
+//   and 3:1 spheroids of 74 and 164 nodes, ka 0.5 to 4.4934, 7, 15 and 27 origins, MAXDEGRE 6 to 10, against
+//   COUPLING on 650 nodes, the runs more than twice the coupled run's own error on the same mesh reached 12.9 and
+//   above but one (1.1 % where the coupled run is 0.36 %, at 4.9); the 26 at or below 12 stayed within 2.4 % (the
+//   coupled run on their mesh up to 3.5 %) and 1.9 times the coupled run's error but those two. Refused above 12.
+constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kBodyConditionRefused = 12.0;
+constexpr double kSpanPower = 1.5;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.
 void case_figure(int32_t num, int32_t l, double figure, int32_t lines) {
@@ -501,6 +568,47 @@ void judge_poles(int32_t l, double figure) {
     if (figure > kPoleSpread) refuse_figure(kPoleSpreadRefused, l, figure, kPoleSpread, 7);
 }
 
+// k h: the wave number times the largest span of an element (the largest distance of two of its nodes).
+double wave_span() {
+    double h = 0.0;
+    int32_t nodes[kMaxElementNodes];
+    float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    for (int32_t e = 1; e <= zebct3.ne; ++e) {
+        const int32_t nn = element_nodes(elemen.ityp(e));
+        if (nn <= 0) continue;
+        gather_element(e, nn, nodes, x, y, z);
+        for (int32_t a = 0; a < nn; ++a)
+            for (int32_t b = a + 1; b < nn; ++b)
+                h = std::max(h, std::sqrt(double(x[a] - x[b]) * (x[a] - x[b]) + double(y[a] - y[b]) * (y[a] - y[b]) +
+                                          double(z[a] - z[b]) * (z[a] - z[b])));
+    }
+    return zebct2.k * h;
+}
+
+// Nodal pressures under the null field alone are judged by their conditioning figure. The coupled
+// formulation's Helmholtz rows see every node: its amplification stayed at or below 18 on the same 1,067
+// meridian runs, and its residual judges it.
+bool condition_judged() {
+    const bool body =
+        zebct3.geometry == kGeometryAxi || zebct3.geometry == kGeometryOblique || zebct3.geometry == kGeometry3D;
+    return body && zebct3.formulation == kNullField && zebct3.pressure_form == kQuadratic && zebct3.ne > 0;
+}
+
+// The conditioning FIGURE of the nodal pressures on the listing; the run stops above its limit, before any load
+// case is solved.
+void condition_figure(double figure) {
+    nwpage(1);
+    lvlctr.set_real(4, static_cast<float>(std::min(figure, 1.0e30)));
+    vormsg(kKey, lunit.listing, kConditionFigure);  // messages: SOLCN 23
+    const double limit = zebct3.geometry == kGeometry3D                                ? kBodyConditionRefused
+                         : zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 ? kHarmonicConditionRefused
+                                                                                       : kConditionRefused;
+    if (figure <= limit) return;
+    lvlctr.set_real(5, static_cast<float>(limit));
+    fatal_message(kKey, kConditionRefusedMessage, kRefusedExit, FatalUnits::terminal_listing,
+                  10);  // messages: SOLCN 24
+}
+
 }  // namespace
 
 void solcn() {
@@ -554,6 +662,8 @@ void solcn() {
         vormsg(kKey, lunit.term_out, kRankLoss);
     }
 
+    if (condition_judged())
+        condition_figure(error_amplification(matri1.ptr, n, mk) * std::pow(wave_span(), kSpanPower));
     nwpage(2);
     rio::write_line(lunit.listing, "");
     timed_message(4);

@@ -27,6 +27,10 @@ void solcn();  // least-squares solution of the null-field and coupled systems
 // planes cleared in "A" (ROWS rows) but for their own row, then every row of "A" multiplied by its weight,
 // which is returned (a right-hand side is weighted alike, a residual divided back).
 std::vector<double> weigh_least_squares_rows(int32_t rows);
+// How far the errors of the weighted rows can move the unknowns of the fit whose triangular factor is R (M
+// columns, leading dimension LD): the longest row of R^-1 times the longest column of R, whatever the system's
+// scale. solcn judges a meridian's nodal null field by it.
+double error_amplification(const std::complex<double>* r, int64_t ld, int32_t m);
 void solbc1();  // block elimination on the tiles of BLOCKS storage, priority SWAPPING
 void solbc2();  // block elimination on the disk blocks of BLOCKS storage, priority DISKSTOR
 void solca();   // factorisation and solution of the SKYLINE column segments

@@ -74,6 +74,9 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // The rows are those of every origin: 7 origins of 81 terms (MAXDEGRE 8) are 567 rows for 74 nodes, where one
 // origin's 81 would be refused. Below seven times the nodes a three-dimensional body is refused; a meridian
 // needs as many rows as nodes only. Between these limits no warning is printed: a run is refused or right.
+// The meridian's two origins pass the count and are solved, then stopped by the conditioning of their rows
+// (SOLCN 24: the two origins' rows are nearly dependent; a pulsating pressure within 5e-5, a wave 0.25 % off
+// at ka 1 and 1.8 % at ka pi on this mesh).
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
     const struct {
         const char* name;
@@ -81,13 +84,14 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
         int max_degree;
         int origins;
         bool refused;
+        int exit_code;
     } rows[] = {
-        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true},
-        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true},
-        {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true},
-        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false},
-        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true},
-        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false},
+        {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true, 3},
+        {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true, 3},
+        {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true, 3},
+        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false, 0},
+        {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true, 3},
+        {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false, 3},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -96,7 +100,7 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
             nodal_run(r.meridian, r.max_degree,
                       r.meridian ? (r.origins == 1 ? "" : "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n")
                                  : origins(r.origins, 0.3));
-        EXPECT_EQ(run.exit_code, r.refused ? 3 : 0) << run.terminal;
+        EXPECT_EQ(run.exit_code, r.exit_code) << run.terminal;
         EXPECT_EQ(has(run.listing, "are needed"), r.refused) << run.listing;
         EXPECT_EQ(has(run.terminal, "are needed"), r.refused) << run.terminal;
         // Refused before the assembly: no solution begins.
@@ -132,7 +136,10 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
 // fit: 15 origins (the centre, the axes and the cube's diagonals) at 0.75 of the radius of the 164-node sphere
 // give 1215 rows, enough by the row rule, but the rows of origins so near the surface are integrated too
 // coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
-// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing.
+// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing. At 0.75
+// the rows, now integrated on a grid chosen from each origin's distance to each element, hold them (1.4 and
+// 1.6 %) but amplify the mesh's errors: stopped by their conditioning (SOLCN 24, figure 15.5 above 12) before
+// any load case is solved.
 TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
     auto spread = [](double d) {
         std::string s = "ORIGINS\nNUMBER 15\n0 0 0\n";
@@ -151,17 +158,15 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
     for (const double d : {0.5, 0.75}) {
         SCOPED_TRACE(d);
         const RunResult run = nodal_run(false, 8, spread(d), 3);
-        // Integrated on a grid chosen from each origin's distance to each element, the rows of the origins
-        // at 0.75 of the radius hold the pressures too (1.4 and 1.6 %), where 10 x 10 points left them
-        // refused with a residual of 0.4.
-        const bool refused = false;
-        EXPECT_EQ(run.exit_code, refused ? 3 : 0) << run.terminal;
-        EXPECT_EQ(has(run.terminal, refusal), refused) << run.terminal;
-        EXPECT_EQ(has(run.listing, refusal), refused) << run.listing;
-        EXPECT_TRUE(has(run.terminal, residual)) << run.terminal;
-        EXPECT_TRUE(has(run.listing, residual)) << run.listing;
+        const bool conditioned = d < 0.6;
+        EXPECT_EQ(run.exit_code, conditioned ? 0 : 3) << run.terminal;
+        EXPECT_FALSE(has(run.terminal, refusal)) << run.terminal;
+        EXPECT_FALSE(has(run.listing, refusal)) << run.listing;
+        EXPECT_EQ(has(run.terminal, residual), conditioned) << run.terminal;
+        EXPECT_EQ(has(run.listing, residual), conditioned) << run.listing;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 24"), !conditioned) << run.terminal;
         // Refused before any surface result is printed.
-        EXPECT_EQ(has(run.listing, "Results of load case"), !refused);
+        EXPECT_EQ(has(run.listing, "Results of load case"), conditioned);
     }
 }
 

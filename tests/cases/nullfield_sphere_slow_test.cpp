@@ -144,23 +144,41 @@ struct Tolerance {
     double pulsating, wave;
 };
 
+// The run of C within TOL of the exact pressures, or, when REFUSED, stopped by the conditioning of its rows
+// (SOLCN 24) with exit 3.
+void expect_right_or_refused(NullRun c, const Tolerance& tol, bool refused) {
+    c.may_be_refused = refused;
+    const Result r = run(c);
+    if (refused) {
+        EXPECT_EQ(r.exit_code, 3) << c.name;
+        EXPECT_NE(r.terminal.find("Message: SOLCN 24"), std::string::npos) << c.name << '\n' << r.terminal;
+        return;
+    }
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_LT(r.pulsating, tol.pulsating) << c.name;
+    EXPECT_LT(r.wave, tol.wave) << c.name;
+}
+
 // The pressures of the null field within about twice the errors measured: meridian QUADRATI 5e-5 and 0.15 %
-// at ka = 1, 8e-5 and 0.49 % at ka = 2; meridian FOURIER 2e-5 and 4e-5; 3-D FOURIER (164 nodes) 0.29 % and
-// 0.27 % at ka = 1, on 290 nodes 0.32 % and 0.30 % at ka = 2 (on 164 nodes, 0.40 % and 0.56 %, the surface
-// residual of the pulsation, 0.0042, is above its bound); the same with three origins on the axis 0.25 % and
-// 0.34 %.
+// at ka = 1; at ka = 2 (8e-5 and 0.49 %) its rows are refused by their conditioning figure (SOLCN 24, 4.7
+// above 4.5: the same mesh at MAXDEGRE 16 was 1.1 % off at 4.9); meridian FOURIER 2e-5 and 4e-5; 3-D FOURIER (164
+// nodes) 0.29 % and 0.27 % at ka = 1, on 290 nodes 0.32 % and 0.30 % at ka = 2 (on 164 nodes, 0.40 % and 0.56 %,
+// the surface residual of the pulsation, 0.0042, is above its bound); the same with three origins on the axis 0.25 %
+// and 0.34 %.
 TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
     const std::string three_origins = "ORIGINS\nNUMBER 3\n0 0 0\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n";
     // A second origin off the axis, nearer to one side of the surface than to the other: its high-degree rows
     // must not outweigh the others (weighted from the farthest node they did, and the pressures were 1.4 %
     // and 7 % off).
     const std::string off_axis = "ORIGINS\nNUMBER 2\n0 0 0\n0.5 0 0\nCLOSENOD DESACTIV\n";
-    const struct {
+    struct Case {
         NullRun run;
         Tolerance tol;
-    } cases[] = {
+        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 24)
+    };
+    const Case cases[] = {
         {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {1e-4, 3e-3}},
-        {{"meridian QUADRATI ka 2", true, false, 2.0, 0.0, 0.0, ""}, {2e-4, 1e-2}},
+        {{"meridian QUADRATI ka 2", true, false, 2.0, 0.0, 0.0, ""}, {}, true},
         {{"meridian FOURIER ka 1", true, true, 1.0, 0.0, 0.0, ""}, {4e-5, 1e-4}},
         {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {4e-5, 2e-4}},
         {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3}},
@@ -168,12 +186,7 @@ TEST(NullFieldSphere, SurfacePressuresMatchTheExactSolutions) {
         {{"3-D FOURIER ka 1, three origins", false, true, 1.0, 0.0, 0.0, three_origins}, {6e-3, 7e-3}},
         {{"3-D FOURIER ka 1, an origin off the axis", false, true, 1.0, 0.0, 0.0, off_axis}, {6e-3, 6e-3}},
     };
-    for (const auto& c : cases) {
-        const Result r = run(c.run);
-        EXPECT_EQ(r.exit_code, 0) << c.run.name;
-        EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
-        EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
-    }
+    for (const auto& c : cases) expect_right_or_refused(c.run, c.tol, c.refused);
 }
 
 // The times TEXT occurs in S.
@@ -370,27 +383,28 @@ std::string spread_origins(int count, double d) {
 // two origins when one origin's terms are fewer than its nodes (11 terms, 17 nodes). The wave arrives from
 // (theta, phi) = (60, 30) degrees.
 // Measured: 74 nodes, 7 origins at ka = 1: 2.9 % and 4.4 %; 164 nodes, 15 origins: 1.2 % and 1.2 % at
-// ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %; the meridian 3e-5 and 0.37 %.
+// ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %. The runs at ka = 2 (where HELMHOLT
+// is 0.2 to 1 %) are now refused by the conditioning of their rows (SOLCN 24, figures 32 and 13.3 above 12).
+// The meridian (3e-5 and 0.37 %) is refused by the conditioning of its two origins' nearly dependent rows
+// (SOLCN 24; the same origins at ka pi 1.8 % off).
 TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
-    const struct {
+    struct Case {
         NullRun run;
         Tolerance tol;
-    } cases[] = {
+        bool refused = false;
+    };
+    const Case cases[] = {
         {{"74 nodes, 7 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(7, 0.5), 0, 8, 0, 2},
          {6e-2, 9e-2}},
         {{"164 nodes, 15 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(15, 0.5)}, {2.4e-2, 2.5e-2}},
-        {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {3.8e-2, 0.1}},
-        {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {2.8e-2, 7.8e-2}},
+        {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {}, true},
+        {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {}, true},
         {{"meridian, 2 origins of 11 terms, ka 1", true, false, 1.0, 0.0, 0.0,
           "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\n", 0, 8, 0, 3, 10},
-         {6e-5, 7e-3}},
+         {},
+         true},
     };
-    for (const auto& c : cases) {
-        const Result r = run(c.run);
-        EXPECT_EQ(r.exit_code, 0) << c.run.name;
-        EXPECT_LT(r.pulsating, c.tol.pulsating) << c.run.name;
-        EXPECT_LT(r.wave, c.tol.wave) << c.run.name;
-    }
+    for (const auto& c : cases) expect_right_or_refused(c.run, c.tol, c.refused);
 }
 }  // namespace
 

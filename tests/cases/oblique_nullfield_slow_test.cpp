@@ -91,8 +91,9 @@ void keep_unknowns(std::string_view stage, int32_t) {
 }
 
 // The run of case C on the sphere meridian of NE generating lines: the largest difference of the surface
-// pressure from the exact harmonic over the largest exact value (1e9 when the run fails).
-double surface_error(const Case& c, int ne) {
+// pressure from the exact harmonic over the largest exact value (1e9 when the run fails). A run REFUSED is
+// expected to stop by the conditioning of its rows (SOLCN 24, exit 3): 0.
+double surface_error(const Case& c, int ne, bool refused = false) {
     const zebtest::Meridian m = zebtest::sphere_meridian(ne, kRadius);
     zebtest::SphereRun run;
     run.set_ka(c.ka, kRadius);
@@ -107,6 +108,11 @@ double surface_error(const Case& c, int ne) {
     s.replace(s.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(c.harmonic) + "\n");
     zebtest::TempDir dir;
     const zebtest::SolverRun r = zebtest::run_solver_in_child(s, keep_unknowns);
+    if (refused) {
+        EXPECT_EQ(r.exit_code, 3);
+        EXPECT_NE(r.terminal.find("Message: SOLCN 24"), std::string::npos) << r.terminal;
+        return 0.0;
+    }
     const zebtest::SurfacePressures p = zebtest::read_solution();
     if (r.exit_code != 0 || p.n != static_cast<int>(m.r.size())) {
         ADD_FAILURE() << r.terminal;
@@ -140,8 +146,11 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
     struct Row {
         Case c;
         double tolerance;
+        bool refused = false;  // stopped by the conditioning of the rows (SOLCN 24)
     };
-    // Tolerances about twice the errors measured.
+    // Tolerances about twice the errors measured. The nodal null field of harmonic 0 at ka 2 along the axis
+    // (0.35 % off) is refused by the conditioning of its rows: the figure 4.7 above 4.5, where the same mesh at
+    // MAXDEGRE 16 was 1.1 % off at 4.9.
     // clang-format off
     const Row rows[] = {
         {{&kNullQuadratic, 0, 1.0, 60.0}, 1.2e-3},
@@ -149,7 +158,7 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
         {{&kNullQuadratic, 2, 1.0, 60.0}, 2e-3},
         {{&kNullQuadratic, 3, 1.0, 60.0}, 5e-3},
         {{&kNullQuadratic, 1, 2.0, 60.0, 1}, 3e-3},
-        {{&kNullQuadratic, 0, 2.0, 0.0}, 7e-3},
+        {{&kNullQuadratic, 0, 2.0, 0.0}, 0.0, true},
         {{&kNullFourier, 0, 1.0, 60.0}, 5e-5},
         {{&kNullFourier, 2, 1.0, 60.0}, 1.6e-4},
         {{&kNullFourier, 3, 1.0, 60.0}, 4e-3},
@@ -167,7 +176,8 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
         const Case& c = row.c;
         SCOPED_TRACE(testing::Message() << c.formulation->name << " harmonic " << c.harmonic << " ka " << c.ka
                                         << " incidence " << c.incidence_deg << " time sign " << c.time_sign);
-        const double error = surface_error(c, 8);
+        const double error = surface_error(c, 8, row.refused);
+        if (row.refused) continue;
         std::cout << c.formulation->name << ", harmonic " << c.harmonic << ", ka " << c.ka << ", incidence "
                   << c.incidence_deg << ", time sign " << c.time_sign << ": surface error " << error << '\n';
         EXPECT_LT(error, row.tolerance);

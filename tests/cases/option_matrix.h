@@ -168,6 +168,7 @@ inline const std::vector<Word>& words() {
 //                FOURIER 20 0 with MAXDEGRE 20
 //   tiporigin    ORIGINS: one on the axis at z = 1.3, beyond the pole of the sphere (outside the body)
 //   poleorigin   ORIGINS: one on the axis at z = 0.9, inside the sphere near its pole
+//   axisorigins  ORIGINS: two on the axis at z = 0.4 and -0.4
 //   ring         (meridian only) the body a ring: its meridian a circle of radius 0.25 centred at r = 0.7 in 8
 //                generating lines, which never meets the axis (no exact solution: refusals only)
 //   slender      the body a 3:1 prolate spheroid (radius a third of its half-length, the sphere's radius: no
@@ -186,7 +187,7 @@ const std::set<std::string> kModifiers = {
     "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
     "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
     "lowka",        "xwave",       "series20",        "prolate",     "cylinder",  "tiporigin",    "poleorigin",
-    "ring",         "slender",     "tinyka",          "conetip",     "dumbbell"};
+    "ring",         "slender",     "tinyka",          "conetip",     "dumbbell",  "axisorigins"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -690,6 +691,7 @@ inline std::string formulation_commands(const Options& o) {
     }
     if (o.has("tiporigin")) s << "ORIGINS\nNUMBER 1\n0 0 1.3\nCLOSENOD DESACTIV\n";
     if (o.has("poleorigin")) s << "ORIGINS\nNUMBER 1\n0 0 0.9\nCLOSENOD DESACTIV\n";
+    if (o.has("axisorigins")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n";
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";
     if (o.has("origins"))
         s << "ORIGINS\nNUMBER 7\n0 0 0\n0.5 0 0\n-0.5 0 0\n0 0.5 0\n0 -0.5 0\n0 0 0.5\n0 0 -0.5\nCLOSENOD DESACTIV\n";

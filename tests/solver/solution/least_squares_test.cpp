@@ -1,7 +1,8 @@
 // The least-squares solution of an over-determined system (solcn) on systems whose rows are all weighted
 // alike (no null-field origin): a random full-rank tall system against the solution of its normal
 // equations, a square system, whose residual is exactly zero, a system whose mean residual is known, a
-// right-hand side that is not a number, and a row whose weight cannot be formed.
+// right-hand side that is not a number, and a row whose weight cannot be formed; and the amplification of the
+// rows' errors that judges a meridian's nodal null field, against R^-1 formed exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,50 @@ TEST_F(LeastSquares, ARowLeftUnweightedIsSaidOnTheListing) {
     EXPECT_NE(listing().find(" Warning: 1 null-field rows of origin 1  keep the weight 1"), std::string::npos)
         << listing();
     EXPECT_NE(listing().find("is not a finite number"), std::string::npos);
+}
+
+// The amplification of the rows' errors against the longest row of R^-1, formed exactly, times the longest
+// column of R: a column seen little (a small diagonal), a dependent pair of columns, a well-conditioned
+// factor, and the same factors scaled (the figure does not depend on the system's scale).
+TEST(ErrorAmplification, MatchesTheExactInverseOfSmallFactors) {
+    struct Case {
+        const char* what;
+        int32_t m;
+        std::vector<cd> r;  // column-major, upper triangular
+    };
+    const Case cases[] = {
+        {"identity", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {"a column seen little", 3, {1, 0, 0, 0, 1e-3, 0, 0, 0, 1}},
+        {"two nearly dependent columns", 2, {1, 0, cd(1, 0.5), cd(0, 1e-4)}},
+        {"a full factor", 3, {2, 0, 0, cd(0.5, 1), cd(0, 0.1), 0, -1, cd(0.3, -0.2), cd(0.02, 0.01)}},
+    };
+    for (const Case& c : cases) {
+        for (const double scale : {1.0, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", scale " << scale);
+            std::vector<cd> r = c.r;
+            for (cd& v : r) v *= scale;
+            // R^-1 column by column (back substitution on the unit vectors).
+            double longest_row = 0.0, longest_column = 0.0;
+            std::vector<double> row(static_cast<std::size_t>(c.m), 0.0);
+            for (int32_t k = 0; k < c.m; ++k) {
+                std::vector<cd> x(static_cast<std::size_t>(c.m), cd{});
+                x[static_cast<std::size_t>(k)] = 1.0;
+                for (int32_t i = c.m - 1; i >= 0; --i) {
+                    cd s = x[static_cast<std::size_t>(i)];
+                    for (int32_t j = i + 1; j < c.m; ++j) s -= r[i + j * c.m] * x[static_cast<std::size_t>(j)];
+                    x[static_cast<std::size_t>(i)] = s / r[i + i * c.m];
+                }
+                for (int32_t i = 0; i < c.m; ++i)
+                    row[static_cast<std::size_t>(i)] += std::norm(x[static_cast<std::size_t>(i)]);
+                double column = 0.0;
+                for (int32_t i = 0; i <= k; ++i) column += std::norm(r[i + k * c.m]);
+                longest_column = std::max(longest_column, std::sqrt(column));
+            }
+            for (const double v : row) longest_row = std::max(longest_row, std::sqrt(v));
+            const double exact = longest_row * longest_column;
+            EXPECT_NEAR(error_amplification(r.data(), c.m, c.m), exact, 0.1 * exact);
+        }
+    }
 }
 
 }  // namespace
