@@ -78,6 +78,16 @@ void zunmqr_(const char* side, const char* trans, const int32_t* m, const int32_
 void ztrtrs_(const char* uplo, const char* trans, const char* diag, const int32_t* n, const int32_t* nrhs,
              const std::complex<double>* a, const int32_t* lda, std::complex<double>* b, const int32_t* ldb,
              int32_t* info, std::size_t uplo_len, std::size_t trans_len, std::size_t diag_len);
+// The QR factorisation of a triangle R stacked on a block of rows B (triangular-pentagonal, blocked by NB),
+// and the product of its Q or Q^H with a pair of blocks [A; B].
+void ztpqrt_(const int32_t* m, const int32_t* n, const int32_t* l, const int32_t* nb, std::complex<double>* a,
+             const int32_t* lda, std::complex<double>* b, const int32_t* ldb, std::complex<double>* t,
+             const int32_t* ldt, std::complex<double>* work, int32_t* info);
+void ztpmqrt_(const char* side, const char* trans, const int32_t* m, const int32_t* n, const int32_t* k,
+              const int32_t* l, const int32_t* nb, const std::complex<double>* v, const int32_t* ldv,
+              const std::complex<double>* t, const int32_t* ldt, std::complex<double>* a, const int32_t* lda,
+              std::complex<double>* b, const int32_t* ldb, std::complex<double>* work, int32_t* info,
+              std::size_t side_len, std::size_t trans_len);
 
 // LAPACK, 64-bit real: LU and inverse.
 void dgetrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, int32_t* ipiv, int32_t* info);
@@ -290,6 +300,21 @@ inline int32_t ztrtrs(char uplo, char trans, char diag, int32_t n, int32_t nrhs,
     const BlasCallThreads threads;
     int32_t info = 0;
     ztrtrs_(&uplo, &trans, &diag, &n, &nrhs, a, &lda, b, &ldb, &info, 1, 1, 1);
+    return info;
+}
+inline int32_t ztpqrt(int32_t m, int32_t n, int32_t l, int32_t nb, cplx* a, int32_t lda, cplx* b, int32_t ldb, cplx* t,
+                      int32_t ldt, cplx* work) {
+    const BlasCallThreads threads;
+    int32_t info = 0;
+    ztpqrt_(&m, &n, &l, &nb, a, &lda, b, &ldb, t, &ldt, work, &info);
+    return info;
+}
+inline int32_t ztpmqrt(char side, char trans, int32_t m, int32_t n, int32_t k, int32_t l, int32_t nb, const cplx* v,
+                       int32_t ldv, const cplx* t, int32_t ldt, cplx* a, int32_t lda, cplx* b, int32_t ldb,
+                       cplx* work) {
+    const BlasCallThreads threads;
+    int32_t info = 0;
+    ztpmqrt_(&side, &trans, &m, &n, &k, &l, &nb, v, &ldv, t, &ldt, a, &lda, b, &ldb, work, &info, 1, 1);
     return info;
 }
 

@@ -69,4 +69,23 @@ void zqrsl(std::complex<double>* x, int32_t ldx, int32_t n, int32_t k, const std
            const std::complex<double>* y, std::complex<double>* qy, std::complex<double>* qty, std::complex<double>* b,
            std::complex<double>* rsd, std::complex<double>* xb, int32_t job, int32_t& info);
 
+// Rows added to a QR factorisation, a block at a time (LINPACK's zchud adds one row by plane rotations):
+// R(LDR, P) is the upper triangle of a factorisation of P columns, and the N rows X(LDX, P) are added to
+// it. On return R holds the triangular factor of [R; X] (only its upper triangle is read or written), X the
+// transformations that did it and T their block factors, kQrRowsBlock by P with that leading dimension
+// (LAPACK's ztpqrt). The transformations leave R's rows as they found them below the diagonal, so a
+// factorisation of further rows kept there by zqrdc stays whole: Q^H of the stacked system is that one's
+// Q^H, then this one's.
+inline constexpr int32_t kQrRowsBlock = 32;
+void zqrad(std::complex<double>* r, int32_t ldr, int32_t p, std::complex<double>* x, int32_t ldx, int32_t n,
+           std::complex<double>* t);
+
+// With the output of zqrad: Q^H [Y1; Y2] in place, Y1 of P entries and Y2 of N (after it Y1 is in the frame
+// of R and |Y2| is the residual of the fit of [R; X] to [Y1; Y2]); then, JOB not 0, the least-squares
+// solution into Y1 by back substitution with R, which stops at a zero diagonal element as zqrsl's does:
+// INFO is 0 or the largest index j with R(j, j) = 0.
+void zqrasl(const std::complex<double>* r, int32_t ldr, int32_t p, const std::complex<double>* x, int32_t ldx,
+            int32_t n, const std::complex<double>* t, std::complex<double>* y1, std::complex<double>* y2, int32_t job,
+            int32_t& info);
+
 }  // namespace zeb

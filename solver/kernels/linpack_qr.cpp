@@ -1,7 +1,8 @@
 // The LINPACK Householder QR interfaces for double complex matrices on LAPACK's blocked routines: zqrdc
 // factors with zgeqrf, or with zgeqp3 when columns are pivoted (LINPACK's initial, free and final columns
-// arranged around it); zqrsl applies the factors with zunmqr and solves with ztrtrs. The over-determined
-// null-field systems and the least-squares inverse are solved with them.
+// arranged around it); zqrsl applies the factors with zunmqr and solves with ztrtrs; zqrad adds a block of
+// rows to a triangular factor with ztpqrt, and zqrasl applies it with ztpmqrt. The over-determined
+// null-field and coupled systems and the least-squares inverse are solved with them.
 #include <algorithm>
 #include <complex>
 #include <numeric>
@@ -97,6 +98,20 @@ void factor_pivoted(MatrixView<cplx> x, int32_t n, int32_t pl, int32_t pu, cplx*
     for (int32_t j = 1; j <= pu; ++j) jpvt(j) = before[jp(j) - 1];
 }
 
+// Back substitution with the upper triangle R(LDR, K) for B(K) in place, stopping at the last zero diagonal
+// element: the rows below it are solved and their terms taken from those above; INFO that element's index.
+void back_substitution(const cplx* r_, int32_t ldr, int32_t k, cplx* b_, int32_t& info) {
+    const MatrixView<const cplx> r(r_, ldr);
+    VectorView<cplx> b(b_);
+    info = 0;
+    for (int32_t j = k; j >= 1 && info == 0; --j)
+        if (cabs1(r(j, j)) == 0.0) info = j;
+    const int32_t solved = k - info;  // rows info+1..k
+    if (solved <= 0) return;
+    lapack::ztrtrs('U', 'N', 'N', solved, 1, r.ptr(info + 1, info + 1), ldr, b.ptr(info + 1), solved);
+    if (info > 0) blas::zgemv('N', info, solved, -1.0, r.ptr(1, info + 1), ldr, b.ptr(info + 1), 1, 1.0, b.ptr(1), 1);
+}
+
 }  // namespace
 
 void zqrdc(cplx* x_, int32_t ldx, int32_t n, int32_t p, cplx* qraux, int32_t* jpvt_, cplx* /*work*/, int32_t job) {
@@ -185,20 +200,30 @@ void zqrsl(cplx* x_, int32_t ldx, int32_t n, int32_t k, const cplx* qraux_, cons
         for (int32_t i = k + 1; i <= n; ++i) xb(i) = 0.0;
     if (cr)
         for (int32_t i = 1; i <= k; ++i) rsd(i) = 0.0;
-    if (cb) {
-        // b: back substitution with R, which stops at a zero diagonal element (the last one).
-        for (int32_t j = k; j >= 1 && info == 0; --j)
-            if (cabs1(x(j, j)) == 0.0) info = j;
-        const int32_t solved = k - info;  // rows info+1..k
-        if (solved > 0) {
-            lapack::ztrtrs('U', 'N', 'N', solved, 1, x.ptr(info + 1, info + 1), ldx, b.ptr(info + 1), solved);
-            if (info > 0)
-                blas::zgemv('N', info, solved, -1.0, x.ptr(1, info + 1), ldx, b.ptr(info + 1), 1, 1.0, b.ptr(1), 1);
-        }
-    }
+    // b: back substitution with R, which stops at a zero diagonal element (the last one).
+    if (cb) back_substitution(x_, ldx, k, b_, info);
     // rsd and xb: back through Q.
     if (cr) apply_q('N', n, 1, ju, v, qraux_, rsd.ptr(1), n);
     if (cxb) apply_q('N', n, 1, ju, v, qraux_, xb.ptr(1), n);
+}
+
+void zqrad(cplx* r, int32_t ldr, int32_t p, cplx* x, int32_t ldx, int32_t n, cplx* t) {
+    if (p < 1 || n < 1) return;
+    const int32_t nb = std::min(kQrRowsBlock, p);
+    std::vector<cplx> work(static_cast<std::size_t>(nb) * static_cast<std::size_t>(p));
+    lapack::ztpqrt(n, p, 0, nb, r, ldr, x, ldx, t, kQrRowsBlock, work.data());
+}
+
+void zqrasl(const cplx* r, int32_t ldr, int32_t p, const cplx* x, int32_t ldx, int32_t n, const cplx* t, cplx* y1,
+            cplx* y2, int32_t job, int32_t& info) {
+    info = 0;
+    if (p < 1) return;
+    if (n >= 1) {
+        const int32_t nb = std::min(kQrRowsBlock, p);
+        std::vector<cplx> work(static_cast<std::size_t>(nb));
+        lapack::ztpmqrt('L', 'C', n, 1, p, 0, nb, x, ldx, t, kQrRowsBlock, y1, p, y2, n, work.data());
+    }
+    if (job != 0) back_substitution(r, ldr, p, y1, info);
 }
 
 }  // namespace zeb

@@ -424,17 +424,27 @@ bool judged_series() {
 }
 
 // The lower series' system, weighted as "A" and factorised: for the null field the columns COLS of "A"
-// (from 0), for the coupled formulation every column of "A" with the null-field rows less the top rows.
+// (from 0), in A; for the coupled formulation every column of "A" with the null-field rows less the top
+// rows. The coupled systems share their Helmholtz rows, factored once in "A" (factor_helmholtz_rows): the
+// lower series keeps a copy of that factor's triangle R, to which its own null-field rows V are added (T
+// the blocks of their transformations), at a cost of nf n^2 where a factorisation of its own would cost n^3.
 struct LowerSeries {
     bool active = false;
+    bool shares_helmholtz_factor = false;
     std::vector<int32_t> cols;
     int32_t ncols = 0;
     std::vector<dcomplex> a, qraux;
+    std::vector<dcomplex> r, v, t;
 };
+
+// Whether the lower series is solved, and the solution's factorisation goes through the Helmholtz rows'
+// factor that the two coupled systems share.
+bool lower_series_judged() { return judged_series() && !(zebct3.formulation == kNullField && one_term_series()); }
+bool shared_helmholtz_factor() { return lower_series_judged() && zebct3.formulation == kCoupling; }
 
 LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const std::vector<int32_t>& kept) {
     LowerSeries s;
-    if (!judged_series() || (zebct3.formulation == kNullField && one_term_series())) return s;
+    if (!lower_series_judged()) return s;
     s.active = true;
     const int32_t qmax = zebct3.fourier_q;
     if (zebct3.formulation == kNullField) {
@@ -446,24 +456,33 @@ LowerSeries lower_series(int32_t rows, const std::vector<double>& weight, const 
         for (std::size_t c = 0; c < s.cols.size(); ++c)
             std::copy_n(matri1.ptr + int64_t{s.cols[c]} * rows, rows, s.a.data() + c * static_cast<std::size_t>(rows));
     } else {
-        // "A" holds its fitted columns first (gather_columns); the top rows follow the node numbers. Without
-        // them the lower series would be the series itself, and the check would pass whatever the series.
+        // "A" holds its fitted columns first (gather_columns), its Helmholtz rows factored and its null-field
+        // rows as assembled; the top rows follow the node numbers. Without them the lower series would be the
+        // series itself, and the check would pass whatever the series.
+        s.shares_helmholtz_factor = true;
         s.ncols = static_cast<int32_t>(kept.size());
-        s.a.assign(matri1.ptr, matri1.ptr + int64_t{rows} * s.ncols);
         std::vector<dcomplex>& top = series_top_rows();
         const int64_t nf = int64_t{cnuct3.norigins} * zebct3.nf_rows, row0 = zebct3.coupled_rows;
         if (static_cast<int64_t>(top.size()) != nf * zebct3.n) {
             nwpage(3);
             fatal_message(kKey, kNoTopRows, kRefusedExit, FatalUnits::terminal_listing, 3);
         }
-        for (int32_t c = 0; c < s.ncols; ++c) {
+        const int64_t p = s.ncols;
+        s.r.assign(static_cast<std::size_t>(p * p), dcomplex{});
+        for (int64_t c = 0; c < p; ++c) std::copy_n(matri1.ptr + c * rows, c + 1, s.r.data() + c * p);
+        s.v.resize(static_cast<std::size_t>(nf * p));
+        for (int64_t c = 0; c < p; ++c) {
             const dcomplex* t = top.data() + int64_t{kept[static_cast<std::size_t>(c)] - 1} * nf;
-            for (int64_t r = 0; r < nf; ++r)
-                s.a[static_cast<std::size_t>(int64_t{c} * rows + row0 + r)] -=
-                    weight[static_cast<std::size_t>(row0 + r)] * t[r];
+            const dcomplex* a = matri1.ptr + c * rows + row0;
+            dcomplex* v = s.v.data() + c * nf;
+            for (int64_t r = 0; r < nf; ++r) v[r] = a[r] - weight[static_cast<std::size_t>(row0 + r)] * t[r];
         }
         top.clear();
         top.shrink_to_fit();
+        s.t.resize(static_cast<std::size_t>(kQrRowsBlock) * static_cast<std::size_t>(p));
+        zqrad(s.r.data(), s.ncols, s.ncols, s.v.data(), static_cast<int32_t>(std::max<int64_t>(nf, 1)),
+              static_cast<int32_t>(nf), s.t.data());
+        return s;
     }
     s.qraux.resize(static_cast<std::size_t>(s.ncols));
     if (s.ncols > 0) {
@@ -504,12 +523,20 @@ std::vector<dcomplex> nodal_pressures(const dcomplex* x) {
 }
 
 // The largest difference at the nodes between the pressures of the solution X of the series and those of the
-// lower series solved from the weighted right-hand side WB, relative to the largest of the first.
+// lower series solved from the weighted right-hand side WB (its Helmholtz rows turned by the shared factor's
+// Q^H when the lower series shares it), relative to the largest of the first.
 double lower_series_difference(LowerSeries& s, const dcomplex* x, std::vector<dcomplex> wb,
                                const std::vector<int32_t>& kept) {
     const int32_t rows = zebct3.rows, m = zebct3.unknowns;
     std::vector<dcomplex> low(static_cast<std::size_t>(m));
-    if (s.ncols > 0) {
+    if (s.shares_helmholtz_factor && s.ncols > 0) {
+        const int32_t row0 = zebct3.coupled_rows, nf = rows - row0;
+        int32_t info = 0;
+        zqrasl(s.r.data(), s.ncols, s.ncols, s.v.data(), std::max(nf, 1), nf, s.t.data(), wb.data(), wb.data() + row0,
+               1, info);
+        for (int32_t i = 0; i < s.ncols; ++i)
+            low[static_cast<std::size_t>(kept[static_cast<std::size_t>(i)] - 1)] = wb[static_cast<std::size_t>(i)];
+    } else if (s.ncols > 0) {
         std::vector<dcomplex> rsd(wb.size());
         int32_t info = 0;
         zqrsl(s.a.data(), rows, rows, s.ncols, s.qraux.data(), wb.data(), nullptr, rsd.data(), wb.data(), rsd.data(),
@@ -634,13 +661,25 @@ void solcn() {
     const std::vector<int32_t> kept = fitted_columns(m);
     const int32_t mk = static_cast<int32_t>(kept.size());
     gather_columns(matri1.ptr, n, kept);
-    // The series one lower, which judges the solution, is factored beside it.
+    // A coupled series and the series one lower, which judges it, share their Helmholtz rows: those are
+    // factored once, and each system's null-field rows are then added to the factor (in "A" for the
+    // solution, in a copy of its triangle for the lower series), so that the judge costs nf n^2 and not a
+    // second factorisation of n^3. Otherwise the lower series is factored beside the solution.
+    const bool shared = shared_helmholtz_factor();
+    const int32_t row0 = shared ? zebct3.coupled_rows : n;
+    std::vector<dcomplex> blocks;
+    int32_t jpvt = 0;
+    if (shared) zqrdc(matri1.ptr, n, row0, mk, qraux.data(), &jpvt, nullptr, 0);
     LowerSeries lower = [&] {
         const JudgeTime judged;
         return lower_series(n, weight, kept);
     }();
-    int32_t jpvt = 0;
-    zqrdc(matri1.ptr, n, n, mk, qraux.data(), &jpvt, nullptr, 0);
+    if (shared) {
+        blocks.resize(static_cast<std::size_t>(kQrRowsBlock) * static_cast<std::size_t>(std::max(mk, 1)));
+        zqrad(matri1.ptr, n, mk, matri1.ptr + row0, n, n - row0, blocks.data());
+    } else {
+        zqrdc(matri1.ptr, n, n, mk, qraux.data(), &jpvt, nullptr, 0);
+    }
     // The last exact zero of R's diagonal, where the back substitution would stop.
     int32_t zero = 0;
     for (int32_t j = 1; j <= mk && j <= n; ++j) {
@@ -673,13 +712,21 @@ void solcn() {
         dcomplex* b = &matri9.b((l - 1) * ld + 1);
         int32_t info = 0;
         for (int32_t i = 0; i < n; ++i) b[i] *= weight[static_cast<std::size_t>(i)];
-        const std::vector<dcomplex> weighted_b =
-            lower.active ? std::vector<dcomplex>(b, b + n) : std::vector<dcomplex>{};
         double weighted_rhs = 0.0;
         for (int32_t i = 0; i < n; ++i) weighted_rhs += std::norm(b[i]);
-        zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+        // Q^H of the Helmholtz rows' factor first when it is shared: the lower series starts from there too.
+        if (shared) zqrsl(matri1.ptr, n, row0, mk, qraux.data(), b, nullptr, b, nullptr, nullptr, nullptr, 1000, info);
+        const std::vector<dcomplex> weighted_b =
+            lower.active ? std::vector<dcomplex>(b, b + n) : std::vector<dcomplex>{};
         double weighted_residual = 0.0;
-        for (int32_t i = 0; i < n; ++i) weighted_residual += std::norm(rsd[static_cast<std::size_t>(i)]);
+        if (shared) {
+            // The rows beyond the solution's hold the residual in the frame of Q^H: its length is the same.
+            zqrasl(matri1.ptr, n, mk, matri1.ptr + row0, n, n - row0, blocks.data(), b, b + row0, 1, info);
+            for (int32_t i = mk; i < n; ++i) weighted_residual += std::norm(b[i]);
+        } else {
+            zqrsl(matri1.ptr, n, n, mk, qraux.data(), b, nullptr, rsd.data(), b, rsd.data(), nullptr, kQrJob, info);
+            for (int32_t i = 0; i < n; ++i) weighted_residual += std::norm(rsd[static_cast<std::size_t>(i)]);
+        }
         // A right-hand side of 0 has the solution 0 and no residual; one that is not finite, no figure.
         const double relative = weighted_rhs > 0.0    ? std::sqrt(weighted_residual / weighted_rhs)
                                 : weighted_rhs == 0.0 ? 0.0 * weighted_residual

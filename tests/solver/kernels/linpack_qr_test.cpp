@@ -1,8 +1,10 @@
 // Complex QR: least squares of an over-determined system against the normal equations, the residual,
-// the JOB digits, the one-row case, a zero column of R, and column pivoting reproducing A P = Q R.
+// the JOB digits, the one-row case, a zero column of R, column pivoting reproducing A P = Q R, and rows
+// added to a factor that two systems share solving each as a factorisation of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -137,6 +139,81 @@ TEST(Zqrdc, ColumnPivotingGivesAPEqualsQR) {
                        10000, info);
             for (int i = 1; i <= n; ++i) EXPECT_NEAR(std::abs(qy[i - 1] - a(i, jpvt[j - 1])), 0.0, 1e-13);
         }
+    }
+}
+
+// Two systems [H; N] and [H; N2] that share their first rows H: H factored once (zqrdc), its triangle copied
+// for the second system, and each system's last rows added to its triangle (zqrad). Each least-squares
+// solution and residual must be those of a factorisation of the whole system: the first system's rows added
+// in place must leave H's transformations whole below the diagonal for the second. Shapes with H square and
+// tall, fewer and more added rows than columns, more columns than a block of transformations, and N2 = 0
+// (the shared rows alone).
+TEST(Zqrad, RowsAddedToASharedFactorSolveAsAFactorisationOfTheirOwn) {
+    struct Shape {
+        int h, nf, p;
+        bool second_zero;
+    };
+    const Shape shapes[] = {{5, 3, 5, false},   {7, 4, 5, false}, {3, 8, 3, false},
+                            {40, 9, 40, false}, {6, 2, 6, true},  {4, 1, 4, false}};
+    unsigned seed = 100;
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(testing::Message() << "H " << sh.h << " x " << sh.p << ", rows added " << sh.nf);
+        const int rows = sh.h + sh.nf, p = sh.p;
+        const auto a0 = random_matrix(rows, p, ++seed);
+        auto n2 = random_matrix(sh.nf, p, ++seed);
+        if (sh.second_zero) std::fill(n2.begin(), n2.end(), cplx(0.0));
+        const auto y = random_matrix(rows, 1, ++seed);
+
+        // The reference: each whole system factored and solved by itself.
+        auto fresh = [&](const std::vector<cplx>& stacked, std::vector<cplx>& b, double& residual) {
+            auto x = stacked;
+            std::vector<cplx> qraux(p), qty(rows), rsd(rows);
+            int32_t jpvt = 0, info = -1;
+            b.assign(p, 0.0);
+            zeb::zqrdc(x.data(), rows, rows, p, qraux.data(), &jpvt, nullptr, 0);
+            zeb::zqrsl(x.data(), rows, rows, p, qraux.data(), y.data(), nullptr, qty.data(), b.data(), rsd.data(),
+                       nullptr, 110, info);
+            ASSERT_EQ(info, 0);
+            residual = 0.0;
+            for (const cplx& r : rsd) residual += std::norm(r);
+            residual = std::sqrt(residual);
+        };
+        auto second = a0;
+        for (int j = 0; j < p; ++j)
+            for (int i = 0; i < sh.nf; ++i) second[j * rows + sh.h + i] = n2[j * sh.nf + i];
+        std::vector<cplx> b1, b2;
+        double r1 = 0.0, r2 = 0.0;
+        fresh(a0, b1, r1);
+        fresh(second, b2, r2);
+
+        // The shared route.
+        auto a = a0;
+        std::vector<cplx> qraux(p), r(p * p, 0.0), v = n2;
+        std::vector<cplx> t1(zeb::kQrRowsBlock * p, kMark), t2(zeb::kQrRowsBlock * p, kMark);
+        int32_t jpvt = 0, info = -1;
+        zeb::zqrdc(a.data(), rows, sh.h, p, qraux.data(), &jpvt, nullptr, 0);
+        for (int j = 0; j < p; ++j)
+            for (int i = 0; i <= j && i < sh.h; ++i) r[j * p + i] = a[j * rows + i];
+        zeb::zqrad(r.data(), p, p, v.data(), sh.nf, sh.nf, t2.data());
+        zeb::zqrad(a.data(), rows, p, a.data() + sh.h, rows, sh.nf, t1.data());
+        auto qty = y;
+        zeb::zqrsl(a.data(), rows, sh.h, p, qraux.data(), qty.data(), nullptr, qty.data(), nullptr, nullptr, nullptr,
+                   1000, info);
+        auto solve = [&](const cplx* rr, int ldr, const cplx* vv, int ldv, const std::vector<cplx>& t,
+                         const std::vector<cplx>& ref, double ref_residual) {
+            auto z = qty;
+            int32_t inf = -1;
+            zeb::zqrasl(rr, ldr, p, vv, ldv, sh.nf, t.data(), z.data(), z.data() + sh.h, 1, inf);
+            EXPECT_EQ(inf, 0);
+            double scale = 0.0;
+            for (const cplx& c : ref) scale = std::max(scale, std::abs(c));
+            for (int i = 0; i < p; ++i) EXPECT_NEAR(std::abs(z[i] - ref[i]), 0.0, 1e-12 * scale) << i;
+            double residual = 0.0;
+            for (int i = p; i < rows; ++i) residual += std::norm(z[i]);
+            EXPECT_NEAR(std::sqrt(residual), ref_residual, 1e-12 * (1.0 + ref_residual));
+        };
+        solve(a.data(), rows, a.data() + sh.h, rows, t1, b1, r1);
+        solve(r.data(), p, v.data(), sh.nf, t2, b2, r2);
     }
 }
 
