@@ -88,7 +88,9 @@ void zebhr() {
         }
         if (surface_residual_judged() && zebct3.load_cases != 0) {
             const JudgeTime judged;
-            if (zebct3.formulation == kNullField)
+            // The coupled least squares keep their rows' residual, except with the factor shared with the
+            // series one lower: there (and under the null field) the rows are formed.
+            if (zebct3.formulation == kNullField || !surface_residuals_kept())
                 chkres();
             else
                 judge_kept_surface_residuals();

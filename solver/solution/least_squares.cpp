@@ -740,8 +740,9 @@ void solcn() {
         if (n > mk && zebct3.pressure_form == kQuadratic && !meridian_nodes) note_surface_error(l, relative);
         for (int32_t i = m; i < n; ++i) b[i] /= weight[static_cast<std::size_t>(i)];
         if (mk < m) spread_solution(b, m, kept);
-        if (zebct3.formulation == kCoupling && surface_residual_judged()) {
-            // The least squares leave the residual of the Helmholtz rows (weighed 1) in their rows.
+        if (zebct3.formulation == kCoupling && surface_residual_judged() && !shared) {
+            // The least squares leave the residual of the Helmholtz rows (weighed 1) in their rows (not with
+            // the shared factor, whose rows hold it in the frame of Q^H: chkres forms those rows instead).
             double residual = 0.0, largest = 0.0;
             for (int32_t i = 0; i < zebct3.coupled_rows; ++i)
                 residual = std::max(residual, std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)]);

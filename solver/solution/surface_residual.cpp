@@ -59,6 +59,8 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
 
 void keep_surface_residual(int32_t l, double residual, double largest) { kept.push_back({l, residual, largest}); }
 
+bool surface_residuals_kept() { return !kept.empty(); }
+
 void judge_kept_surface_residuals() {
     const std::vector<Kept> cases = std::move(kept);
     kept.clear();

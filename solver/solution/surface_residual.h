@@ -21,5 +21,8 @@ void judge_surface_residual(int32_t l, double residual, double largest);
 // (the series, the field inside the body) have spoken; judge_kept_surface_residuals judges and forgets them.
 void keep_surface_residual(int32_t l, double residual, double largest);
 void judge_kept_surface_residuals();
+// Whether the least squares kept any load case's residual (not when their factor holds the rows' residual only in
+// a rotated frame).
+bool surface_residuals_kept();
 
 }  // namespace zeb
