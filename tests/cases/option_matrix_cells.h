@@ -168,7 +168,8 @@ inline const std::vector<Cell>& quick_cells() {
         // pressures far off): its field is judged by the reach alone, refused where the field is small beside
         // what the surface pressure can move it by (CHKFLD 3), kept where it is not (the sphere).
         {"axi nullquad memory wave bistatic tinyka", right(2e-4)},
-        {"axi nullquad memory wave bistatic slender tinyka", refused("CHKFLD", 3)},
+        // (The slender spheroid's nodal null field is now stopped before that, by the conditioning of its rows.)
+        {"axi nullquad memory wave bistatic slender tinyka", refused("SOLCN", 24)},
         // On a finite cylinder at ka 1.25 the null field's FOURIER 20 0 and the coupled series 8 0 are 3 % to 4 %
         // off at its edges, where the axis is too far to see the field that the surface values leave: the points
         // beside the surface see it (SOLCN 20).
