@@ -64,26 +64,6 @@ std::string body_commands(bool prism, int rings, const std::string& formulation,
     return s.str();
 }
 
-// The rigid sphere's meridian of LINES generating lines in a plane wave along the axis at ka = 2, solved as
-// a Fourier series (SOLVING NULLFIEL, FOURIER 8 0) or with HELMHOLT.
-std::string meridian_commands(int lines, bool fourier) {
-    zebtest::SphereRun run;
-    run.set_ka(2.0, 1.0);
-    run.ng1 = 16;
-    zebtest::SphereLoad wave;
-    wave.kind = zebtest::SphereLoad::kPlaneWave;
-    std::string commands =
-        zebtest::meridian_command_file("sphere meridian", zebtest::sphere_meridian(lines), 1.0, {wave}, run);
-    if (fourier) {
-        const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
-        const std::size_t at = commands.find(helmholtz);
-        if (at != std::string::npos)
-            commands.replace(at, helmholtz.size(),
-                             "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\n");
-    }
-    return commands;
-}
-
 // The figures of one run: wall time, the listing's total and judges' processor times, the exit code.
 struct Figures {
     double wall = -1.0, total = -1.0, judges = -1.0, solution = -1.0;
@@ -177,8 +157,8 @@ int main(int argc, char** argv) {
             const std::string job = kind + "_" + std::to_string(size);
             std::size_t nodes = 0;
             if (kind == "merid") {
-                zebtest::write_file(job + ".zeb", meridian_commands(size, true));
-                zebtest::write_file(job + "_h.zeb", meridian_commands(size, false));
+                zebtest::write_file(job + ".zeb", zebtest::plane_wave_meridian_commands(size, true));
+                zebtest::write_file(job + "_h.zeb", zebtest::plane_wave_meridian_commands(size, false));
             } else {
                 zebtest::write_file(job + ".zeb", body_commands(kind == "prism", size, formulation, nodes));
             }
@@ -200,11 +180,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::size_t nodes = static_cast<std::size_t>(2 * size + 1);
-        const std::string commands =
-            kind == "merid" ? meridian_commands(size, true) : body_commands(kind == "prism", size, formulation, nodes);
+        const std::string commands = kind == "merid" ? zebtest::plane_wave_meridian_commands(size, true)
+                                                     : body_commands(kind == "prism", size, formulation, nodes);
         const Figures f = least(commands, threads, repeat);
         Figures h;
-        if (kind == "merid") h = least(meridian_commands(size, false), threads, repeat);
+        if (kind == "merid") h = least(zebtest::plane_wave_meridian_commands(size, false), threads, repeat);
         std::printf("%-10s %6zu %10s %10s %10s %10s %8.3f", c.c_str(), nodes, zebbench::seconds(f.wall).c_str(),
                     zebbench::seconds(f.total).c_str(), zebbench::seconds(f.solution).c_str(),
                     zebbench::seconds(f.judges).c_str(), ratio(f.judges, f.total));
