@@ -22,15 +22,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/child_runs.h"
+#include "tests/support/closed_body_mesh.h"
 #include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
@@ -45,106 +44,10 @@ double body_k = 2.5;
 // The order P of the three-dimensional bodies' series FOURIER P 0 (MAXDEGRE 8).
 int body_order = 20;
 
-using Node = std::tuple<double, double, double>;
-
-// A closed body about z of 6-node triangles: each end a disc of rings of 6 j nodes (j = 0 to J), the side
-// rows of 6 J nodes. The prism's rings are hexagons (a corner every j nodes, so every edge of the body is an
-// element side), the cylinder's circles; middle nodes lie on the surface.
+// The body's mesh: J rings on each end, the side of as many rows as keep its elements about square.
 std::string body_mesh(bool prism, int rings, std::size_t& node_count) {
-    std::vector<Node> nodes;
-    std::map<Node, int> index;
-    const auto node = [&](double x, double y, double z) {
-        const auto r = [](double v) { return std::round(v * 1e10) / 1e10 + 0.0; };
-        const Node p{r(x), r(y), r(z)};
-        const auto [it, added] = index.emplace(p, static_cast<int>(nodes.size()));
-        if (added) nodes.push_back(p);
-        return it->second;
-    };
-    // The point at fraction T of the way round the ring of radius R.
-    const auto round = [&](double r, double t) -> std::array<double, 2> {
-        if (!prism) return {r * std::cos(2 * kPi * t), r * std::sin(2 * kPi * t)};
-        const double side = t * 6.0;
-        const int k = std::min(5, static_cast<int>(std::floor(side)));
-        const double f = side - k, a0 = k * kPi / 3, a1 = (k + 1) * kPi / 3;
-        return {r * ((1 - f) * std::cos(a0) + f * std::cos(a1)), r * ((1 - f) * std::sin(a0) + f * std::sin(a1))};
-    };
-    const auto ring = [&](double r, double z, int n) {
-        std::vector<int> ids;
-        for (int t = 0; t < n; ++t) {
-            const auto p = round(r, static_cast<double>(t) / n);
-            ids.push_back(node(p[0], p[1], z));
-        }
-        return ids;
-    };
-    std::vector<std::array<int, 3>> triangles;
-    const auto strip = [&](const std::vector<int>& a, const std::vector<int>& b) {
-        const std::size_t na = a.size(), nb = b.size();
-        std::size_t i = 0, j = 0;
-        while (i < na || j < nb) {
-            if (na == 1 || (j < nb && (i >= na || (j + 1.0) / nb <= (i + 1.0) / na))) {
-                triangles.push_back({a[i % na], b[j % nb], b[(j + 1) % nb]});
-                ++j;
-                if (na == 1 && j == nb) break;
-            } else {
-                triangles.push_back({a[i % na], b[j % nb], a[(i + 1) % na]});
-                ++i;
-            }
-        }
-    };
-    const double half = kLength / 2;
-    for (const double z : {half, -half}) {
-        std::vector<int> inner = ring(0.0, z, 1);
-        for (int j = 1; j <= rings; ++j) {
-            std::vector<int> outer = ring(kRadius * j / rings, z, 6 * j);
-            strip(inner, outer);
-            inner = outer;
-        }
-    }
     const int rows = std::max(1, static_cast<int>(std::lround(kLength / (2 * kPi * kRadius / (6 * rings)))));
-    std::vector<int> row = ring(kRadius, half, 6 * rings);
-    for (int i = 1; i <= rows; ++i) {
-        std::vector<int> next = ring(kRadius, half - kLength * i / rows, 6 * rings);
-        strip(row, next);
-        row = next;
-    }
-    const auto at = [&](int i, int c) {
-        const Node& p = nodes[static_cast<std::size_t>(i)];
-        return c == 0 ? std::get<0>(p) : c == 1 ? std::get<1>(p) : std::get<2>(p);
-    };
-    const auto middle = [&](int a, int b) {
-        double m[3];
-        for (int c = 0; c < 3; ++c) m[c] = (at(a, c) + at(b, c)) / 2;
-        if (!prism && std::abs(std::hypot(at(a, 0), at(a, 1)) - kRadius) < 1e-9 &&
-            std::abs(std::hypot(at(b, 0), at(b, 1)) - kRadius) < 1e-9) {
-            const double r = std::hypot(m[0], m[1]);
-            m[0] *= kRadius / r;
-            m[1] *= kRadius / r;
-        }
-        return node(m[0], m[1], m[2]);
-    };
-    std::ostringstream elements;
-    for (std::array<int, 3> t : triangles) {
-        double u[3], w[3], centre[3];
-        for (int c = 0; c < 3; ++c) {
-            u[c] = at(t[1], c) - at(t[0], c);
-            w[c] = at(t[2], c) - at(t[0], c);
-            centre[c] = (at(t[0], c) + at(t[1], c) + at(t[2], c)) / 3;
-        }
-        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const bool end = std::abs(std::abs(centre[2]) - half) < 1e-9;
-        const double out = end ? n[2] * centre[2] : n[0] * centre[0] + n[1] * centre[1];
-        if (out < 0) std::swap(t[1], t[2]);
-        const int m1 = middle(t[0], t[1]), m2 = middle(t[1], t[2]), m3 = middle(t[2], t[0]);
-        elements << t[0] + 1 << ' ' << t[1] + 1 << ' ' << t[2] + 1 << ' ' << m1 + 1 << ' ' << m2 + 1 << ' ' << m3 + 1
-                 << '\n';
-    }
-    std::ostringstream s;
-    s.precision(12);
-    s << "NODES\n";
-    for (const Node& p : nodes) s << std::get<0>(p) << ' ' << std::get<1>(p) << ' ' << std::get<2>(p) << '\n';
-    s << "\nELEMENTS\nINTEG6\n" << elements.str() << "\n\n";
-    node_count = nodes.size();
-    return s.str();
+    return zebtest::closed_body_mesh(prism, kRadius, kLength, rings, rows, &node_count);
 }
 
 // A rigid body in a plane wave along its axis at body_k, solved as FORMULATION with PRESSURE FOURIER
@@ -159,26 +62,6 @@ std::string body_commands(bool prism, int rings, const std::string& formulation,
       << body_order << " 0\nMAXDEGRE\n"
       << 8 << "\nINTEGRAT\n4 4 10 10\nEND\n";
     return s.str();
-}
-
-// The rigid sphere's meridian of LINES generating lines in a plane wave along the axis at ka = 2, solved as
-// a Fourier series (SOLVING NULLFIEL, FOURIER 8 0) or with HELMHOLT.
-std::string meridian_commands(int lines, bool fourier) {
-    zebtest::SphereRun run;
-    run.set_ka(2.0, 1.0);
-    run.ng1 = 16;
-    zebtest::SphereLoad wave;
-    wave.kind = zebtest::SphereLoad::kPlaneWave;
-    std::string commands =
-        zebtest::meridian_command_file("sphere meridian", zebtest::sphere_meridian(lines), 1.0, {wave}, run);
-    if (fourier) {
-        const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
-        const std::size_t at = commands.find(helmholtz);
-        if (at != std::string::npos)
-            commands.replace(at, helmholtz.size(),
-                             "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\n");
-    }
-    return commands;
 }
 
 // The figures of one run: wall time, the listing's total and judges' processor times, the exit code.
@@ -274,8 +157,8 @@ int main(int argc, char** argv) {
             const std::string job = kind + "_" + std::to_string(size);
             std::size_t nodes = 0;
             if (kind == "merid") {
-                zebtest::write_file(job + ".zeb", meridian_commands(size, true));
-                zebtest::write_file(job + "_h.zeb", meridian_commands(size, false));
+                zebtest::write_file(job + ".zeb", zebtest::plane_wave_meridian_commands(size, true));
+                zebtest::write_file(job + "_h.zeb", zebtest::plane_wave_meridian_commands(size, false));
             } else {
                 zebtest::write_file(job + ".zeb", body_commands(kind == "prism", size, formulation, nodes));
             }
@@ -297,11 +180,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::size_t nodes = static_cast<std::size_t>(2 * size + 1);
-        const std::string commands =
-            kind == "merid" ? meridian_commands(size, true) : body_commands(kind == "prism", size, formulation, nodes);
+        const std::string commands = kind == "merid" ? zebtest::plane_wave_meridian_commands(size, true)
+                                                     : body_commands(kind == "prism", size, formulation, nodes);
         const Figures f = least(commands, threads, repeat);
         Figures h;
-        if (kind == "merid") h = least(meridian_commands(size, false), threads, repeat);
+        if (kind == "merid") h = least(zebtest::plane_wave_meridian_commands(size, false), threads, repeat);
         std::printf("%-10s %6zu %10s %10s %10s %10s %8.3f", c.c_str(), nodes, zebbench::seconds(f.wall).c_str(),
                     zebbench::seconds(f.total).c_str(), zebbench::seconds(f.solution).c_str(),
                     zebbench::seconds(f.judges).c_str(), ratio(f.judges, f.total));

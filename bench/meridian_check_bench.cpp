@@ -7,13 +7,10 @@
 //   bench_meridian_check [--threads=T] [--repeat=R] [LINES ...]
 // T the OpenMP and OpenBLAS threads of the runs (default 2); R the repetitions, of which the least times are
 // kept (default 3); LINES the generating-line counts (default 40 80 160 320).
-#include <fcntl.h>
 #include <omp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,34 +21,18 @@
 #include <vector>
 
 #include "bench/child_runs.h"
+#include "bench/traced_child.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
 #include "solver/sequence/main_sequence.h"
-#include "solver/state/stage_trace.h"
 #include "tests/support/test_support.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr char kStageFile[] = "stages.txt";
 constexpr char kJob[] = "merid";
 constexpr double kPi = 3.14159265358979323846;
-
-double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-void note(const char* stage) {
-    std::ofstream out(kStageFile, std::ios::app);
-    out.precision(15);
-    out << stage << ' ' << now() << '\n';
-}
-
-void note_stage(std::string_view stage, int32_t) {
-    static const bool at_exit = std::atexit([] { note("end"); }) == 0;
-    (void)at_exit;
-    note(std::string(stage).c_str());
-}
 
 // The command file: the meridian of LINES 3-node lines of the sphere of radius 1, rigid in a plane wave at
 // ka 2.5, harmonic 0 along the axis or OBLICAXI harmonic HARMONIC at 50 degrees from it, solved by FORM.
@@ -87,33 +68,17 @@ struct Figures {
 // stage after it, or to the end of a refused run).
 Figures run_child(const std::string& text, int threads) {
     zebtest::write_file(std::string(kJob) + ".zeb", text);
-    std::remove(kStageFile);
-    std::fflush(nullptr);
-    const double start = now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open("terminal.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
+    const zebbench::TracedEnd e = zebbench::run_traced_child(kJob, [&](char**) {
         omp_set_num_threads(threads);
         if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
-        std::string name = "zebsolve", word = kJob, kind = "zeb";
-        char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
-        zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
-        zeb::stage_observer = note_stage;
-        zeb::program_entry(3, argv);
-        zeb::MAIN__();
-    }
+    });
     Figures f;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return f;
-    const double end = now();
-    f.whole = end - start;
-    f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(kStageFile);
-    std::string stage;
-    double t = 0.0, from = -1.0;
-    while (in >> stage >> t) {
+    if (e.exit_code < 0) return f;
+    const double end = e.end;
+    f.whole = end - e.start;
+    f.exit_code = e.exit_code;
+    double from = -1.0;
+    for (const auto& [stage, t] : zebbench::read_stage_times()) {
         if (from >= 0.0) {
             f.check += t - from;
             from = -1.0;

@@ -36,12 +36,12 @@
 #include <vector>
 
 #include "bench/child_runs.h"
+#include "bench/traced_child.h"
 #include "runtime/blocks.h"
 #include "runtime/platform/cpu_load.h"
 #include "runtime/startup.h"
 #include "solver/kernels/blas.h"
 #include "solver/sequence/main_sequence.h"
-#include "solver/state/stage_trace.h"
 #include "tests/support/listing.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
@@ -55,9 +55,7 @@ using zebbench::load_average;
 using zebbench::numbers;
 using zebbench::run_bare_lu;
 using zebbench::seconds;
-using Clock = std::chrono::steady_clock;
 
-constexpr char kStageFile[] = "stages.txt";
 constexpr char kJob[] = "sphere";
 
 // The stages whose shares are reported: from the first entry of FROM to the first entry of TO ("end": the
@@ -75,28 +73,10 @@ constexpr std::array<Stage, 5> kStages = {{
     {"far field", "dirprs", "end"},
 }};
 
-// Seconds of the monotonic clock, which the child and this process share.
-double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-void note(const char* stage) {
-    std::ofstream out(kStageFile, std::ios::app);
-    out.precision(15);
-    out << stage << ' ' << now() << '\n';
-}
-
-// Stage observer of the child: the time of every stage entry, and of the end of the run (at exit).
-void note_stage(std::string_view stage, int32_t) {
-    static const bool at_exit = std::atexit([] { note("end"); }) == 0;
-    (void)at_exit;
-    note(std::string(stage).c_str());
-}
-
+// The first entry of each stage.
 std::map<std::string, double> read_stages() {
     std::map<std::string, double> at;
-    std::ifstream in(kStageFile);
-    std::string name;
-    double t;
-    while (in >> name >> t) at.emplace(name, t);  // first entry of each stage
+    for (const auto& [name, t] : zebbench::read_stage_times()) at.emplace(name, t);
     return at;
 }
 
@@ -113,14 +93,7 @@ struct Figures {
 // BINARY with messages from MESSAGES. Wall time from the fork to the end of the wait, peak resident memory
 // from wait4.
 int run_child(int threads, const std::string& binary, const std::string& messages, Figures& f) {
-    std::remove(kStageFile);
-    std::fflush(nullptr);
-    const double start = now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open("terminal.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
+    const zebbench::TracedEnd e = zebbench::run_traced_child(kJob, [&](char** argv) {
         const std::string t = std::to_string(threads);
         if (threads > 0) {
             setenv("OMP_NUM_THREADS", t.c_str(), 1);
@@ -129,8 +102,6 @@ int run_child(int threads, const std::string& binary, const std::string& message
             unsetenv("OMP_NUM_THREADS");
             unsetenv("OPENBLAS_NUM_THREADS");
         }
-        std::string name = "zebsolve", word = kJob, kind = "zeb";
-        char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
         if (!binary.empty()) {
             setenv("ZEB_DIR", messages.c_str(), 1);
             execv(binary.c_str(), argv);
@@ -142,16 +113,11 @@ int run_child(int threads, const std::string& binary, const std::string& message
             omp_set_num_threads(threads);
             if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
         }
-        zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
-        zeb::stage_observer = note_stage;
-        zeb::program_entry(3, argv);
-        zeb::MAIN__();
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
-    const double end = now();
-    f.whole = end - start;
+    });
+    if (e.exit_code < 0) return -1;
+    const double end = e.end;
+    const rusage& usage = e.usage;
+    f.whole = end - e.start;
     f.peak_kilobytes = usage.ru_maxrss;
     f.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
@@ -160,7 +126,7 @@ int run_child(int threads, const std::string& binary, const std::string& message
     if (!at.empty() && !at.count("end")) at["end"] = end;
     for (std::size_t s = 0; s < kStages.size(); ++s)
         if (at.count(kStages[s].from) && at.count(kStages[s].to)) f.stage[s] = at[kStages[s].to] - at[kStages[s].from];
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return e.exit_code;
 }
 
 // The least of each figure over repetitions.

@@ -8,13 +8,10 @@
 // run, both judges' share, and the FOURIER run against HELMHOLT's.
 // Run by hand (see README.md):
 //   bench_surface_residual [--threads=T] [--repeat=R] [L ... 3d:M ...]   (default 40 80 160 320 3d:5 3d:12)
-#include <fcntl.h>
 #include <omp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,31 +22,15 @@
 #include <vector>
 
 #include "bench/child_runs.h"
+#include "bench/traced_child.h"
 #include "runtime/blocks.h"
 #include "runtime/startup.h"
 #include "solver/sequence/main_sequence.h"
-#include "solver/state/stage_trace.h"
 #include "tests/support/sphere_cases.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr char kStageFile[] = "stages.txt";
 constexpr char kJob[] = "meridian";
-
-double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-void note(const char* stage) {
-    std::ofstream out(kStageFile, std::ios::app);
-    out.precision(15);
-    out << stage << ' ' << now() << '\n';
-}
-
-void note_stage(std::string_view stage, int32_t) {
-    static const bool at_exit = std::atexit([] { note("end"); }) == 0;
-    (void)at_exit;
-    note(std::string(stage).c_str());
-}
 
 // The command file of the sphere's meridian of LINES generating lines (CUBE: of the three-dimensional sphere
 // of CUBE elements per cube edge) under FORMULATION's commands.
@@ -91,32 +72,14 @@ double stage_time(const std::vector<std::pair<std::string, double>>& at, const s
 
 Times run_child(int threads, const std::string& text) {
     std::ofstream(std::string(kJob) + ".zeb") << text;
-    std::remove(kStageFile);
-    std::fflush(nullptr);
     Times t;
-    const double start = now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open("terminal.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) _exit(125);
+    const zebbench::TracedEnd e = zebbench::run_traced_child(kJob, [&](char**) {
         if (threads > 0) omp_set_num_threads(threads);
-        std::string name = "zebsolve", word = kJob, kind = "zeb";
-        char* argv[] = {name.data(), word.data(), kind.data(), nullptr};
-        zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = true};
-        zeb::stage_observer = note_stage;
-        zeb::program_entry(3, argv);
-        zeb::MAIN__();
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return t;
-    t.whole = now() - start;
-    t.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::vector<std::pair<std::string, double>> at;
-    std::ifstream in(kStageFile);
-    std::string name;
-    double when;
-    while (in >> name >> when) at.emplace_back(name, when);
+    });
+    if (e.exit_code < 0) return t;
+    t.whole = e.end - e.start;
+    t.exit = e.exit_code;
+    const std::vector<std::pair<std::string, double>> at = zebbench::read_stage_times();
     t.residual = stage_time(at, "chkres");
     t.inside = stage_time(at, "chkext");
     return t;

@@ -56,20 +56,8 @@ Rule legendre(int32_t n) {
     Rule r;
     r.x.resize(static_cast<std::size_t>(n));
     r.w.resize(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        double x = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 1.0;
-        for (int32_t it = 0; it < 20; ++it) {
-            double p0 = 1.0, p1 = x;
-            for (int32_t j = 2; j <= n; ++j) {
-                const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n == 1 ? 1.0 : n * (x * p1 - p0) / (x * x - 1.0);
-            const double step = p1 / dp;
-            x -= step;
-            if (std::abs(step) < 1.0e-15) break;
-        }
+    // P_n(x) by its three-term recurrence, and its derivative DP.
+    const auto legendre_at = [n](double x, double& dp) {
         double p0 = 1.0, p1 = x;
         for (int32_t j = 2; j <= n; ++j) {
             const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
@@ -77,6 +65,17 @@ Rule legendre(int32_t n) {
             p1 = p2;
         }
         dp = n == 1 ? 1.0 : n * (x * p1 - p0) / (x * x - 1.0);
+        return p1;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        double x = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+        for (int32_t it = 0; it < 20; ++it) {
+            const double p = legendre_at(x, dp);
+            const double step = p / dp;
+            x -= step;
+            if (std::abs(step) < 1.0e-15) break;
+        }
+        legendre_at(x, dp);
         r.x[static_cast<std::size_t>(i)] = x;
         r.w[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - x * x) * dp * dp);
     }

@@ -15,16 +15,8 @@ namespace {
 
 TEST(TimeSummary, JudgesHaveTheirLineAndTheTotalIsTheRunsProcessorTime) {
     zebtest::TempDir dir;
-    zebtest::SphereRun run;
-    run.set_ka(2.0, 1.0);
-    run.ng1 = 16;
-    zebtest::SphereLoad wave;
-    wave.kind = zebtest::SphereLoad::kPlaneWave;
-    std::string commands =
-        zebtest::meridian_command_file("sphere meridian", zebtest::sphere_meridian(40), 1.0, {wave}, run);
-    const std::size_t at = commands.find("SOLVING HELMHOLT\nINTEGRAT\n16 4\n");
-    ASSERT_NE(at, std::string::npos) << commands;
-    commands.replace(at, 30, "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\n");
+    const std::string commands = zebtest::plane_wave_meridian_commands(40, true);
+    ASSERT_NE(commands.find("SOLVING NULLFIEL"), std::string::npos) << commands;
     const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "times");
     ASSERT_EQ(r.exit_code, 0) << r.terminal;
     const std::string lst = zebtest::read_file("times.lst");

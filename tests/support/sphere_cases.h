@@ -306,4 +306,23 @@ inline std::string meridian_command_file(const std::string& title, const Meridia
     return s.str() + detail::run_commands(run);
 }
 
+// The rigid sphere's meridian of LINES generating lines in a plane wave along the axis at ka = 2, solved with
+// HELMHOLT or, FOURIER set, as a Fourier series (SOLVING NULLFIEL, FOURIER 8 0, MAXDEGRE 20).
+inline std::string plane_wave_meridian_commands(int lines, bool fourier) {
+    SphereRun run;
+    run.set_ka(2.0, 1.0);
+    run.ng1 = 16;
+    SphereLoad wave;
+    wave.kind = SphereLoad::kPlaneWave;
+    std::string commands = meridian_command_file("sphere meridian", sphere_meridian(lines), 1.0, {wave}, run);
+    if (fourier) {
+        const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+        const std::size_t at = commands.find(helmholtz);
+        if (at != std::string::npos)
+            commands.replace(at, helmholtz.size(),
+                             "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nPRESSURE\nFOURIER\nFOURIER\n8 0\nMAXDEGRE\n20\n");
+    }
+    return commands;
+}
+
 }  // namespace zebtest

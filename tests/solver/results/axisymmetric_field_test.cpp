@@ -51,6 +51,21 @@ void brute_force(const zeb::MeridianWork& work, int m,
     }
 }
 
+// The ring sums of the free-space kernel seen from the point (RHO, 0, ZP): G = exp(i WAVE r) / r and
+// H = (i/K) dG/dn_y, WAVE being K or -K by the sign of time.
+void point_sums(const zeb::MeridianWork& work, int m, double k, double wave, double rho, double zp, cd* fh, cd* fg) {
+    brute_force(
+        work, m,
+        [&](const double* y, const double* n, cd& g, cd& h) {
+            const double v[3] = {y[0] - rho, y[1], y[2] - zp};
+            const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            g = std::exp(cd(0.0, wave * r)) / r;
+            const double dn = (v[0] * n[0] + v[1] * n[1] + v[2] * n[2]) / r;
+            h = cd(0.0, 1.0) / k * cd(-1.0 / r, wave) * g * dn;  // (i/k) dG/dn_y
+        },
+        fh, fg);
+}
+
 // The largest difference between A and B relative to the largest of B.
 double relative(const cd* a, const cd* b) {
     double diff = 0.0, scale = 0.0;
@@ -139,16 +154,7 @@ TEST_F(RingField, NearFieldOfEveryHarmonicAndTimeConventionIsTheRingSumOfTheFree
                 SCOPED_TRACE(testing::Message() << "sign " << s << " m " << m << " rho " << p.rho << " z " << p.zp);
                 cd fh[3], fg[3], rh[3], rg[3];
                 zeb::ifaxi(p.rho, p.zp, work, fh, fg);
-                brute_force(
-                    work, m,
-                    [&](const double* y, const double* n, cd& g, cd& h) {
-                        const double v[3] = {y[0] - p.rho, y[1], y[2] - p.zp};
-                        const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                        g = std::exp(cd(0.0, -s * kK * r)) / r;
-                        const double dn = (v[0] * n[0] + v[1] * n[1] + v[2] * n[2]) / r;
-                        h = cd(0.0, 1.0) / kK * cd(-1.0 / r, -s * kK) * g * dn;  // (i/k) dG/dn_y
-                    },
-                    rh, rg);
+                point_sums(work, m, kK, -s * kK, p.rho, p.zp, rh, rg);
                 if (p.rho == 0.0 && m != 0) {
                     EXPECT_LT(std::abs(fg[0]) + std::abs(fh[0]), 1e-12 * std::abs(rg[0] + 1.0));
                     continue;
@@ -179,16 +185,7 @@ TEST_F(RingField, NearFieldBesideTheRingAtSmallKaIsTheRingSumToManyDigits) {
             SCOPED_TRACE(testing::Message() << "m " << m << " rho " << p.rho << " z " << p.zp);
             cd fh[3], fg[3], rh[3], rg[3];
             zeb::ifaxi(p.rho, p.zp, work, fh, fg);
-            brute_force(
-                work, m,
-                [&](const double* y, const double* n, cd& g, cd& h) {
-                    const double v[3] = {y[0] - p.rho, y[1], y[2] - p.zp};
-                    const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                    g = std::exp(cd(0.0, kSmallK * r)) / r;
-                    const double dn = (v[0] * n[0] + v[1] * n[1] + v[2] * n[2]) / r;
-                    h = cd(0.0, 1.0) / kSmallK * cd(-1.0 / r, kSmallK) * g * dn;
-                },
-                rh, rg);
+            point_sums(work, m, kSmallK, kSmallK, p.rho, p.zp, rh, rg);
             EXPECT_LT(relative(fg, rg), 1e-10);
             EXPECT_LT(relative(fh, rh), 1e-10);
         }
