@@ -293,6 +293,7 @@ TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
 // files are those of the run undisturbed. Each harmonic-0 file is also started afresh: the run of harmonic 0 that
 // stops leaves the longer files of harmonic 1 as they were.
 TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     zebtest::TempDir dir;
     const zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
     zebtest::SphereRun run;

@@ -281,6 +281,7 @@ std::string scattering_case(double ka) {
 // puts every file back (OUTERR 6, exit 1: no set, no record); a full disk as the earlier record is copied to be
 // rewritten is a write that found no room (OUTERR 1, not OUTERR 2), the earlier set left as it was.
 TEST(PreGeneration, ItsSetIsPutInPlaceWholeAtItsSuccessfulEndOrNotAtAll) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     zebtest::TempDir dir;
     zebtest::write_file("case.zeb", scattering_case(1.2));
     ASSERT_EQ(run_solver().exit_code, 0);

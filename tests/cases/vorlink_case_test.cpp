@@ -186,6 +186,7 @@ TEST(Vorlink, SmallCasesGiveTheProductsComputedByHand) {
 // case.lock) ends the run as interrupted with the lock file gone and the inputs as they were: the lock and its
 // removal at the end are set up together, not with an interruption between them, which left the lock file behind.
 TEST(Vorlink, AnInterruptionWhileTheJobsLockIsTakenLeavesNoLockFile) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     struct Row {
         const char* fault;  // ZEBTEST_WRITE_FAULT (tests/support/write_fault.cpp)
         int code;

@@ -121,8 +121,8 @@ TEST_F(LeastSquares, SquareSystemHasAResidualOfZero) {
 // A meridian's nodal pressures are judged by their residual: rows that no pressure meets (random ones, a
 // relative residual near 0.8) stop the run with SOLCN 10, under the null field and the coupled rows alike.
 TEST_F(LeastSquares, AMeridiansNodalPressuresThatTheRowsDoNotHoldStopTheRun) {
+    make(40, 15, 5u);  // once: each run is in a child, which leaves the rows as they are here
     for (const int32_t formulation : {kNullField, kCoupling}) {
-        make(40, 15, 5u);
         zebct3.geometry = kGeometryAxi;
         zebct3.formulation = formulation;
         EXPECT_EXIT(solcn(), ::testing::ExitedWithCode(3), "") << formulation;
