@@ -411,6 +411,58 @@ struct Interpolation {
     }
 };
 
+using ProgramRun = std::function<zebtest::ChildResult(const std::vector<std::string>&)>;
+
+// The programs whose end commits a group, and the job a row of the commit tables runs one of them in.
+enum class Program { pre, vorlink, post, zebap, frequency };
+struct Job {
+    std::optional<Chain> chain;
+    std::optional<zebtest::TempDir> dir;
+    ProgramRun run;  // the program, on the job's files, with the environment given
+    std::string name = "chain";
+
+    Job() = default;
+    Job(const Job&) = delete;  // RUN holds the job's address
+    Job& operator=(const Job&) = delete;
+};
+
+// JOB made for PROGRAM in a folder of its own: its inputs, and the earlier files the run replaces (a
+// pre-generation's set, zebap's coupling matrices).
+void prepare(Program program, Job& job) {
+    switch (program) {
+        case Program::pre:
+        case Program::vorlink:
+            job.chain.emplace();
+            job.chain->commands("PRE-VOR");
+            ASSERT_EQ(job.chain->solver().exit_code, 0);
+            if (program == Program::pre) {
+                job.run = [&job](const std::vector<std::string>& env) { return job.chain->solver(env); };
+            } else {
+                job.run = [&job](const std::vector<std::string>& env) { return job.chain->vorlink(env); };
+            }
+            break;
+        case Program::post:
+            job.chain.emplace();
+            job.chain->up_to_post("1.0e-6");
+            job.run = [&job](const std::vector<std::string>& env) { return job.chain->solver(env); };
+            break;
+        case Program::zebap:
+            job.dir.emplace();
+            job.name = "case";
+            Interpolation{false}.storage(1.0);
+            ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);
+            Interpolation{false}.storage(1.0);
+            job.run = Interpolation::zebap;
+            break;
+        case Program::frequency:
+            job.dir.emplace();
+            job.name = "case";
+            Interpolation{false}.up_to_frequency_run();
+            job.run = Interpolation::solver;
+            break;
+    }
+}
+
 // A run that ends with 0 has committed its outputs and then deleted the inputs it consumes (zebap's MATB,
 // the bound files of MATRICES REMOVAL, put aside by a rename until the whole group is in) or replaced those it
 // rewrites (POST-VOR's PRESM), or zebvorlink's record written after its files: a SIGTERM (or a SIGINT) that comes
@@ -518,10 +570,9 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
 // ends as the undisturbed run does.
 TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
-    enum class Setup { vorlink, post, zebap };
     struct Row {
         const char* what;
-        Setup setup;
+        Program setup;
         std::string fault;  // ZEBTEST_WRITE_FAULT's TEXT:N:ACTION; "@" stands for the test's folder
         std::string reason;
         std::string file;         // the file or folder named
@@ -536,60 +587,39 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
                                                  {9, "before the run. Something"},
                                                  {10, "before the run. The file and"}};
     const Row rows[] = {
-        {"zebvorlink, PRESM's data not sent", Setup::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm",
+        {"zebvorlink, PRESM's data not sent", Program::vorlink, "chain.presm.part:1:fdatasync-eio", eio, "chain.presm",
          6},
-        {"zebvorlink, PRESM's rename on a full quota", Setup::vorlink, "chain.presm$:1:rename-enospc", enospc,
+        {"zebvorlink, PRESM's rename on a full quota", Program::vorlink, "chain.presm$:1:rename-enospc", enospc,
          "chain.presm", 7},
-        {"zebvorlink, the record's rename", Setup::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby", 6},
-        {"zebvorlink, the job folder's entries not sent", Setup::vorlink, "/chain$:1:fsync-eio", eio, "chain", 6},
-        {"zebvorlink, the case folder's entries on a full disk", Setup::vorlink, "@$:1:fsync-enospc", enospc, ".", 7},
-        {"zebvorlink, PRESB's rename across two file systems", Setup::vorlink, "chain.presb$:1:rename-exdev",
+        {"zebvorlink, the record's rename", Program::vorlink, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby",
+         6},
+        {"zebvorlink, the job folder's entries not sent", Program::vorlink, "/chain$:1:fsync-eio", eio, "chain", 6},
+        {"zebvorlink, the case folder's entries on a full disk", Program::vorlink, "@$:1:fsync-enospc", enospc, ".", 7},
+        {"zebvorlink, PRESB's rename across two file systems", Program::vorlink, "chain.presb$:1:rename-exdev",
          "Invalid cross-device link", "chain/chain.presb", 10},
-        {"zebvorlink, PRESM's rename refused", Setup::vorlink, "chain.presm$:1:rename-eacces", "Permission denied",
+        {"zebvorlink, PRESM's rename refused", Program::vorlink, "chain.presm$:1:rename-eacces", "Permission denied",
          "chain.presm", 8},
-        {"zebvorlink, a folder at MATBX's name", Setup::vorlink, "", "Is a directory", "chain/chain.matbx", 9,
+        {"zebvorlink, a folder at MATBX's name", Program::vorlink, "", "Is a directory", "chain/chain.matbx", 9,
          "chain/chain.matbx/earlier"},
-        {"post-generation, PRESM's data on a full disk", Setup::post, "chain.presm.part:1:fdatasync-enospc", enospc,
+        {"post-generation, PRESM's data on a full disk", Program::post, "chain.presm.part:1:fdatasync-enospc", enospc,
          "chain.presm", 7},
-        {"post-generation, PRESM's rename", Setup::post, "chain.presm$:1:rename-eio", eio, "chain.presm", 6},
-        {"post-generation, the case folder's entries not sent", Setup::post, "@$:1:fsync-eio", eio, ".", 6},
-        {"zebap, MATBY's data not sent", Setup::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby", 6},
-        {"zebap, MATBZ's rename on a full quota", Setup::zebap, "case.matbz$:1:rename-enospc", enospc,
+        {"post-generation, PRESM's rename", Program::post, "chain.presm$:1:rename-eio", eio, "chain.presm", 6},
+        {"post-generation, the case folder's entries not sent", Program::post, "@$:1:fsync-eio", eio, ".", 6},
+        {"zebap, MATBY's data not sent", Program::zebap, "case.matby.part:1:fdatasync-eio", eio, "case/case.matby", 6},
+        {"zebap, MATBZ's rename on a full quota", Program::zebap, "case.matbz$:1:rename-enospc", enospc,
          "case/case.matbz", 7},
-        {"zebap, the job folder's entries not sent", Setup::zebap, "/case$:1:fsync-eio", eio, "case", 6},
+        {"zebap, the job folder's entries not sent", Program::zebap, "/case$:1:fsync-eio", eio, "case", 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::optional<Chain> chain;
-        std::optional<zebtest::TempDir> dir;
-        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
-        switch (row.setup) {
-            case Setup::vorlink:
-                chain.emplace();
-                chain->commands("PRE-VOR");
-                ASSERT_EQ(chain->solver().exit_code, 0);
-                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
-                break;
-            case Setup::post:
-                chain.emplace();
-                chain->up_to_post("1.0e-6");
-                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
-                break;
-            case Setup::zebap:
-                dir.emplace();
-                Interpolation{false}.storage(1.0);
-                // Earlier matrices, which a failed run must leave as they were.
-                ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);
-                Interpolation{false}.storage(1.0);
-                run = Interpolation::zebap;
-                break;
-        }
+        Job job;
+        prepare(row.setup, job);
         if (::testing::Test::HasFatalFailure()) return;
         if (!row.folder.empty()) fs::create_directories(row.folder);
         const auto before = files_here();
         std::string fault = row.fault;
         if (!fault.empty() && fault.front() == '@') fault = fs::current_path().string() + fault.substr(1);
-        const zebtest::ChildResult r = run(
+        const zebtest::ChildResult r = job.run(
             {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + fault});
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         const std::string message = "Message: OUTERR " + std::to_string(row.message);
@@ -599,15 +629,15 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         EXPECT_THAT(r.out, HasSubstr(message));
         EXPECT_THAT(r.out, HasSubstr(remedies.at(row.message)));
         // The listing ends with the same message, and no end of job is told before it.
-        const std::string listing = zebtest::read_file(row.setup == Setup::vorlink ? "chain.lstef"
-                                                       : row.setup == Setup::post  ? "chain.lst"
-                                                                                   : "case.lstap");
+        const std::string listing = zebtest::read_file(row.setup == Program::vorlink ? "chain.lstef"
+                                                       : row.setup == Program::post  ? "chain.lst"
+                                                                                     : "case.lstap");
         EXPECT_THAT(listing, HasSubstr(failed));
         EXPECT_THAT(listing, HasSubstr(message));
         EXPECT_THAT(listing, Not(HasSubstr("end of job")));
         EXPECT_TRUE(kept(files_here()) == kept(before)) << differences(kept(files_here()), kept(before));
         if (!row.folder.empty()) fs::remove_all(row.file);
-        const zebtest::ChildResult again = run({});
+        const zebtest::ChildResult again = job.run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
     }
 }
@@ -623,61 +653,27 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
 TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     // (zeblg reads the chain's files and writes none of them: it has no commit to cut.)
-    enum class Setup { pre, vorlink, post, zebap, frequency };
     struct Row {
         const char* program;
-        Setup setup;
+        Program setup;
         const char* listing;  // the listing of the run again, when it ends with 0, and a line it holds
         const char* line;
     };
     const Row rows[] = {
-        {"pre-generation", Setup::pre, "chain.lst", "end of job"},
-        {"zebvorlink", Setup::vorlink, "chain.lstef", "end of job"},
-        {"post-generation of a moving structure", Setup::post, "chain.lst", "maximum level (dB):      59.98"},
-        {"zebap", Setup::zebap, "case.lstap", ""},
-        {"frequency run deleting its bound files", Setup::frequency, "case.lst", ""},
+        {"pre-generation", Program::pre, "chain.lst", "end of job"},
+        {"zebvorlink", Program::vorlink, "chain.lstef", "end of job"},
+        {"post-generation of a moving structure", Program::post, "chain.lst", "maximum level (dB):      59.98"},
+        {"zebap", Program::zebap, "case.lstap", ""},
+        {"frequency run deleting its bound files", Program::frequency, "case.lst", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.program);
-        std::optional<Chain> chain;
-        std::optional<zebtest::TempDir> dir;
-        std::function<zebtest::ChildResult(const std::vector<std::string>&)> run;
-        std::string job = "chain";
-        switch (row.setup) {
-            case Setup::pre:
-                chain.emplace();
-                chain->commands("PRE-VOR");
-                ASSERT_EQ(chain->solver().exit_code, 0);  // an earlier set, which the run replaces
-                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
-                break;
-            case Setup::vorlink:
-                chain.emplace();
-                chain->commands("PRE-VOR");
-                ASSERT_EQ(chain->solver().exit_code, 0);
-                run = [&](const std::vector<std::string>& env) { return chain->vorlink(env); };
-                break;
-            case Setup::post:
-                chain.emplace();
-                chain->up_to_post("1.0e-6");
-                run = [&](const std::vector<std::string>& env) { return chain->solver(env); };
-                break;
-            case Setup::zebap:
-                dir.emplace();
-                job = "case";
-                Interpolation{false}.storage(1.0);
-                ASSERT_EQ(Interpolation::zebap({}).exit_code, 0);  // earlier matrices, which the run replaces
-                Interpolation{false}.storage(1.0);
-                run = Interpolation::zebap;
-                break;
-            case Setup::frequency:
-                dir.emplace();
-                job = "case";
-                Interpolation{false}.up_to_frequency_run();
-                run = Interpolation::solver;
-                break;
-        }
+        Job job;
+        prepare(row.setup, job);
+        const ProgramRun& run = job.run;
+        const std::string& name = job.name;
         if (::testing::Test::HasFatalFailure()) return;
-        zebtest::write_file(job + "." + (job == "chain" ? "presm" : "zeb") + ".prev", "the user's own\n");
+        zebtest::write_file(name + "." + (name == "chain" ? "presm" : "zeb") + ".prev", "the user's own\n");
         const auto before = files_here();
         std::map<std::string, std::string> undisturbed;
         {
@@ -698,11 +694,11 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
                 EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
                 break;
             }
-            const bool note = fs::exists(job + ".commit");
+            const bool note = fs::exists(name + ".commit");
             noted += note ? 1 : 0;
             const zebtest::ChildResult again = run({});
             if (note) {
-                EXPECT_THAT(again.out, HasSubstr(" Its note: " + job + ".commit"));
+                EXPECT_THAT(again.out, HasSubstr(" Its note: " + name + ".commit"));
             }
             if (again.exit_code == 0) {
                 EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
@@ -716,7 +712,7 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
                 }
                 EXPECT_NE(again.exit_code, 128 + SIGKILL);
                 auto now = kept(files_here());
-                now.erase("./" + job + ".lock");  // left by the killed run, taken over by the next one
+                now.erase("./" + name + ".lock");  // left by the killed run, taken over by the next one
                 EXPECT_TRUE(now == kept(undisturbed)) << differences(now, undisturbed);
             }
         }
