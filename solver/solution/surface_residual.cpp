@@ -37,8 +37,9 @@ std::vector<Kept> kept;
 }  // namespace
 
 bool surface_residual_judged() {
-    if (zebct3.pressure_form != kFourier || zebct3.generation != 0 || zebct3.interpolation != 0) return false;
-    if (zebct3.formulation == kCoupling) return true;
+    if (zebct3.pressure_form != kFourier || zebct3.generation != 0) return false;
+    if (zebct3.formulation == kCoupling) return zebct3.interpolation == 0 || zebct3.interpolation == kFrequencyPhase;
+    if (zebct3.interpolation != 0) return false;
     return zebct3.formulation == kNullField;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cases/option_matrix.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_exact.h"
 #include "tests/support/sphere_run.h"
@@ -67,13 +68,27 @@ std::string coupled_commands(double f, int ring_points) {
                      "SOLVING COUPLING\nINTEGRAT\n" + gauss + " 16 16\nMAXDEGRE\n6\nPRESSURE\nQUADRATI\n");
 }
 
+// The coupled series FOURIER 8 0 on meridian M in a plane wave along the axis.
+std::string series_commands(double f, const zebtest::Meridian& m) {
+    zebtest::SphereLoad wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    zebtest::SphereRun run = run_at(f);
+    run.ng1 = 16;
+    std::string c = zebtest::meridian_command_file("coupled series", m, kRadius, {wave}, run);
+    const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+    return c.replace(c.find(helmholtz), helmholtz.size(),
+                     "SOLVING COUPLING\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n8\nPRESSURE\nFOURIER\nFOURIER\n8 0\n");
+}
+
 struct Body {
     const char* what;
     bool meridian;
     int coupled_ring_points = 0;  // SOLVING COUPLING on the coupled meridian with this ring count when not 0
+    const zebtest::Meridian* series = nullptr;  // the coupled series on this meridian when given
     std::string commands(double f) const {
         zebtest::SphereLoad pulsating;
         pulsating.u = kU;
+        if (series != nullptr) return series_commands(f, *series);
         if (coupled_ring_points != 0) return coupled_commands(f, coupled_ring_points);
         return meridian ? zebtest::meridian_command_file("meridian", zebtest::sphere_meridian(4), kRadius, {pulsating},
                                                          run_at(f))
@@ -230,6 +245,43 @@ TEST(InterpolationFrequency, CoupledMeridianMatchesTheDirectRunAndTheExactPressu
                       << off << '\n';
             EXPECT_LT(apart, c.direct[l - 1]) << l;
             EXPECT_LT(off, c.exact[l - 1]) << l;
+        }
+    }
+}
+
+// A Fourier series of the coupled meridian's pressure is judged in the frequency run as in a direct run, by
+// the residual of the surface equation that its least squares leave in the Helmholtz rows. The cylinder
+// capped by cones, k = 2.5: the direct run is refused (residual 0.0071, 1.3 % off), and the frequency run
+// between k 2.45 and 2.55 ended 0 2.0 % off a refined HELMHOLT run before it was judged (residual 0.0074);
+// the 40-line sphere is accepted (residual 1.1e-4).
+TEST(InterpolationFrequency, ACoupledSeriesIsJudgedByTheResidualOfItsSurfaceEquation) {
+    const zebtest::Meridian sphere = zebtest::sphere_meridian(40, kRadius), conetip = matrix::conetip_meridian();
+    struct Row {
+        const char* what;
+        const zebtest::Meridian* meridian;
+        int exit_code;
+        const char* message;
+    };
+    const Row rows[] = {{"sphere", &sphere, 0, ""}, {"cone tips", &conetip, 3, "Message: SOLCN 22"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::SphereRun at_k;
+        at_k.set_ka(2.5, 1.0);
+        const double f = std::stod(text_of(at_k.frequency)), f1 = std::stod(text_of(0.98 * f)),
+                     f2 = std::stod(text_of(1.02 * f));
+        const Body body{row.what, true, 0, row.meridian};
+        zebtest::TempDir dir;
+        store(body, f1, f1, f2, 1.3 * f, "1");
+        store(body, f2, f1, f2, 1.3 * f, "2");
+        if (HasFatalFailure()) return;
+        const std::string options =
+            "INTERPOL FREQUENC\nBOUNDS " + text_of(f1) + ' ' + text_of(f2) + "\nMATRICES\nKEEPING\n";
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(with_options(body.commands(f), options), nullptr, "case");
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.terminal;
+        EXPECT_THAT(zebtest::read_file("case.lst"), ::testing::HasSubstr("residual of the surface equation"));
+        if (row.exit_code != 0) {
+            EXPECT_THAT(r.terminal, ::testing::HasSubstr(row.message));
         }
     }
 }
