@@ -37,7 +37,7 @@ std::vector<Kept> kept;
 }  // namespace
 
 bool surface_residual_judged() {
-    if (zebct3.pressure_form != kFourier || zebct3.generation != 0 || zebct3.interpolation != 0) return false;
+    if (zebct3.pressure_form != kFourier || !has_load_pressures() || zebct3.interpolation != 0) return false;
     if (zebct3.formulation == kCoupling) return true;
     return zebct3.formulation == kNullField;
 }
