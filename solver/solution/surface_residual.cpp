@@ -16,6 +16,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -27,6 +28,22 @@ constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the 
 
 // The bound of the residual, relative to the largest nodal pressure.
 constexpr double kResidualLimit = 0.0035;
+// The nodal pressures that a post-generation run sums from the coupled formulation's left inverse were never
+// judged by the least squares' own residual (SOLCN 10), which needs the rows and the right-hand side of each
+// load case: the Helmholtz rows judge them instead. Their residual follows the error at about a half (a
+// null field integrated on too few points, or a mesh too coarse for the wave): measured on meridians of 8
+// to 48 lines (sphere, 2:1 to 4:1 prolate and 1:3 oblate spheroids, cylinder capped by cones, capsule,
+// dumbbell) at ka 0.01 to 6 with the null field's INTEGRAT counts 16, 4 and 2, the runs within 1 % of a
+// mesh twice as fine reached 0.0053 and the runs off by more from 0.0079 (1.6 %; 3.1 % from 0.016, 32 %
+// at 0.16). The residual is also their surface error, which the fields' judge weighs (note_surface_error).
+constexpr double kSummedNodalLimit = 0.0065;
+// A three-dimensional body's chain (from the centre alone, INIDAT 31) is not judged so: there the residual
+// holds the mesh's own error, which the direct run accepts: on the 74-node sphere (3.5 % off the exact pressure
+// at ka 1 in both runs) 0.013 at ka 1, 0.078 at ka pi and 0.12 at ka 4.4934. Its fields, with no surface error
+// measured, are refused where they are small beside their reach (CHKFLD 3).
+
+// Whether the pressures judged are nodal pressures summed by a post-generation run.
+bool summed_nodal() { return zebct3.generation != 0 && zebct3.pressure_form != kFourier; }
 
 struct Kept {
     int32_t l;
@@ -37,9 +54,11 @@ std::vector<Kept> kept;
 }  // namespace
 
 bool surface_residual_judged() {
-    if (zebct3.pressure_form != kFourier || !has_load_pressures() || zebct3.interpolation != 0) return false;
-    if (zebct3.formulation == kCoupling) return true;
-    return zebct3.formulation == kNullField;
+    if (!has_load_pressures() || zebct3.interpolation != 0) return false;
+    if (zebct3.formulation != kCoupling && zebct3.formulation != kNullField) return false;
+    // Nodal pressures are judged by the least squares' residual, which a post-generation run does not form:
+    // on a meridian the surface equation's residual judges them instead (kSummedNodalLimit).
+    return zebct3.pressure_form == kFourier || (zebct3.generation != 0 && zebct3.geometry != kGeometry3D);
 }
 
 void judge_surface_residual(int32_t l, double residual, double largest) {
@@ -50,10 +69,12 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kResidualFigure);  // messages: SOLCN 21
     vormsg(kKey, lunit.listing, kResidualFigure);
-    if (figure <= kResidualLimit) return;
+    if (summed_nodal()) note_surface_error(l, figure);
+    const double limit = summed_nodal() ? kSummedNodalLimit : kResidualLimit;
+    if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
-    lvlctr.set_real(6, static_cast<float>(kResidualLimit));
+    lvlctr.set_real(6, static_cast<float>(limit));
     fatal_message(kKey, kResidualRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 22
 }
 
