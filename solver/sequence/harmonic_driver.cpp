@@ -79,15 +79,8 @@ public:
                 if (at <= matr10.n) matri9.b(at) += matr10(at);
             }
         if (zebct3.geometry != kGeometryOblique || !matr11.allocated()) return;
-        const int64_t len = incident_column_length();
-        int64_t column = 0;
-        for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
-            if (!has_incident_field(l)) continue;
-            ++column;
-            for (int32_t i = 1; i <= zebct3.n; ++i)
-                if ((column - 1) * len + i <= matr11.n)
-                    matr11((column - 1) * len + i) = harmonic_wave_at(l, xyzpt1.xyz(1, i), xyzpt1.xyz(3, i));
-        }
+        int32_t columns = 0;
+        harmonic_incident_columns(columns);
     }
     ~WholePressures() {
         if (!saved_.empty()) std::copy(saved_.begin(), saved_.end(), matri9.b.ptr);

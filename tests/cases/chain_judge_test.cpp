@@ -43,6 +43,7 @@ struct Row {
     int number = 0;
     const char* direct_key = nullptr;  // the direct run's, where it differs (nodal pressures)
     int direct_number = 0;
+    int harmonic = -1;  // PROBLEM OBLICAXI of this harmonic, the wave alone at 50 degrees (-1: PROBLEM AXI)
 };
 
 std::string coupled(const std::string& integrat, const std::string& pressure) {
@@ -69,6 +70,10 @@ const std::vector<Row>& rows() {
         // stops on the least squares' residual (SOLCN 10), the chain on the surface equation's (SOLCN 22).
         {"3:1 spheroid meridian, QUADRATI, null field on 2 points", Body::kProlate3, 1.0,
          coupled("16 4 2 2", "QUADRATI"), false, false, "SOLCN", 22, "SOLCN", 10},
+        // An OBLICAXI harmonic, whose residual the direct run reads from its least squares' rows on INTEGRAT's
+        // ring count (4): the chain forms those rows alike, not on the finer count that HELMHOLT's rows take.
+        {"sphere meridian, OBLICAXI harmonic 2, FOURIER 8 0, ka 1", Body::kSphere, 1.0,
+         coupled("16 4 16 16", "FOURIER\nFOURIER\n8 0"), true, false, nullptr, 0, nullptr, 0, 2},
         // A three-dimensional body's chain takes the centre alone: no residual judges its nodal pressures (the
         // surface equation's holds the mesh's own error there), its fields are judged where they are small.
         {"sphere of 74 nodes, QUADRATI from the centre, ka 1", Body::kSphere3D, 1.0,
@@ -82,6 +87,7 @@ struct Case {
     std::vector<std::array<double, 3>> node;  // positions, z along the axis
     std::vector<std::array<double, 3>> u;     // case 1's displacement at each node (x, y, z)
     bool meridian = true;
+    std::size_t cases = 2;
 };
 
 Case make_case(const Row& row) {
@@ -94,6 +100,13 @@ Case make_case(const Row& row) {
     pulsating.u = kDisplacement;
     zebtest::SphereLoad wave;
     wave.kind = zebtest::SphereLoad::kPlaneWave;
+    std::vector<zebtest::SphereLoad> loads = {pulsating, wave};
+    if (row.harmonic >= 0) {
+        // An oblique harmonic takes plane waves only.
+        wave.theta_deg = 50.0;
+        loads = {wave};
+        c.cases = 1;
+    }
     if (row.body == Body::kSphere3D) {
         run.ng1 = 4;
         c.meridian = false;
@@ -111,7 +124,12 @@ Case make_case(const Row& row) {
             for (float& r : m.r) r /= 3.0f;
         }
         // The displacement that meridian_command_file gives: (r, z) of the node.
-        c.commands = zebtest::meridian_command_file("chain", m, 1.0, {pulsating, wave}, run);
+        c.commands = zebtest::meridian_command_file("chain", m, 1.0, loads, run);
+        if (row.harmonic >= 0) {
+            const std::string axi = "PROBLEM\nAXI\n";
+            c.commands.replace(c.commands.find(axi), axi.size(),
+                               "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(row.harmonic) + "\n");
+        }
         for (std::size_t i = 0; i < m.r.size(); ++i) {
             c.node.push_back({m.r[i], 0.0, m.z[i]});
             c.u.push_back({m.r[i], 0.0, m.z[i]});
@@ -136,6 +154,10 @@ void write_displacements(const Case& c, bool moving) {
         std::vector<std::complex<float>> u(c.node.size()), second(c.node.size());
         for (std::size_t i = 0; i < c.node.size(); ++i) u[i] = std::complex<float>(float(kDisplacement * c.u[i][d]));
         if (moving) second = u;
+        if (c.cases == 1) {
+            matrix::put_record(f, second);
+            continue;
+        }
         matrix::put_record(f, u);
         matrix::put_record(f, second);
     }
