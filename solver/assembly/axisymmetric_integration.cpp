@@ -293,7 +293,9 @@ void MeridianBatch::Product::add(int32_t i, int32_t nne, const int32_t* nodes, c
     alpha[i - 1] += a;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         const int64_t at = (l - 1) * ld;
-        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement;
+        // A post-generation run's scattering cases carry the structural displacements as well.
+        const bool prescribed = zebct3.load_kind(l) == kPointSources || zebct3.load_kind(l) == kDisplacement ||
+                                zebct3.generation == kPostVor;
         dcomplex sum{};
         for (int32_t m = 0; m < nne; ++m) {
             sum += h[m] * p[at + nodes[m] - 1];

@@ -147,6 +147,10 @@ std::complex<double> harmonic_wave_at(int32_t l, double r, double z) {
 void pibst2(int32_t& ncol) {
     vormsg("PIBST2  ", lunit.term_out, 1);
     vormsg("PIBST2  ", lunit.term_out, 2);
+    harmonic_incident_columns(ncol);
+}
+
+void harmonic_incident_columns(int32_t& ncol) {
     ncol = 0;
     const int32_t m = zebct3.harmonic;
     const double eps = m == 0 ? 1.0 : 2.0;

@@ -24,7 +24,10 @@ std::complex<double> harmonic_wave_at(int32_t l, double r, double z);
 
 void pibst1(int32_t& ncol);  // plane waves or the plug-in, three-dimensional and axisymmetric bodies
 void pibst2(int32_t& ncol);  // harmonic zebct3 word 44 of the plane waves, axisymmetric body
-void stokpi(int32_t ncol);   // negated node rows written on PRESB, then "PRSINC" released
+// pibst2's columns without its lines on the terminal: a post-generation run's judges put the harmonic's
+// incident pressures where the summation left the whole wave's.
+void harmonic_incident_columns(int32_t& ncol);
+void stokpi(int32_t ncol);  // negated node rows written on PRESB, then "PRSINC" released
 
 // On a meridian (PROBLEM AXI) the plug-in's wave is taken at the node, as the same on the whole ring: it is
 // sampled round the ring of every node, and a wave that is not symmetric about the axis ends the run

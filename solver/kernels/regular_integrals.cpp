@@ -25,7 +25,7 @@ namespace zeb {
 TermChoice term_choice() {
     TermChoice c;
     c.g = zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.interpolation == kStoragePhase ||
-          zebct3.generation == kPreVor;
+          zebct3.generation == kPreVor || zebct3.generation == kPostVor;
     c.h = zebct3.formulation != kRigidBaffle;
     c.phase = zebct3.interpolation;
     c.k = zebct2.k;

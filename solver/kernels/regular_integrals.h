@@ -19,7 +19,7 @@ namespace zeb {
 
 // Which element terms the run computes, and the kernel's constants, read from the run-control blocks.
 struct TermChoice {
-    bool g;         // G: load kinds 1 or 3 present, interpolation storage phase, or pre-generation mode
+    bool g;         // G: load kinds 1 or 3 present, interpolation storage phase, pre- or post-generation mode (2)
     bool h;         // H and ALPHA: every formulation but the rigid baffle
     int32_t phase;  // interpolation phase: 0 none, 1 storage (phases relative to DIST), 2 ALPHA only
     double k;       // wave number

@@ -171,7 +171,10 @@ void clear_terms(dcomplex* g, dcomplex* h, double& alpha) {
 
 }  // namespace
 
-bool single_layer_wanted() { return zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.generation == kPreVor; }
+bool single_layer_wanted() {
+    return zebct3.load_kinds == 1 || zebct3.load_kinds == 3 || zebct3.generation == kPreVor ||
+           zebct3.generation == kPostVor;
+}
 
 void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag,
            const OwnNode* own) {

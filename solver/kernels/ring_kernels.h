@@ -4,7 +4,8 @@
 // ALPHA = int dn_y[1/(4 pi R)] dS. The element's WORK and ring tables come from p3n2d (meridian_geometry.h)
 // on the counts of gauss1 words 1 (line points) and 2 (ring points). FLAG = 1 (collocation point in the
 // plane of a flat element) skips the double-layer terms. G is only touched when the single layer is
-// wanted: radiation loads present (zebct3 word 17 = 1 or 3) or pre-generation (word 18 = 1).
+// wanted: radiation loads present (zebct3 word 17 = 1 or 3), pre-generation (word 18 = 1) or
+// post-generation (word 18 = 2, whose every case carries the structural displacements: its residual judge).
 #pragma once
 
 #include <complex>

@@ -458,7 +458,7 @@ void judge(int32_t l, double figure) {
 }  // namespace
 
 bool extinction_judged() {
-    if (zebct3.pressure_form != kFourier || zebct3.generation != 0) return false;
+    if (zebct3.pressure_form != kFourier || !has_load_pressures()) return false;
     if (zebct3.formulation != kNullField && zebct3.formulation != kCoupling) return false;
     return true;
 }

@@ -5,8 +5,8 @@
 namespace zeb {
 
 // Whether the current run's solution is judged by chkext: PRESSURE FOURIER under the null field or the
-// coupled formulation, outside the pre- and post-generation, on a three-dimensional body or a meridian of
-// any harmonic.
+// coupled formulation, outside the pre-generation (a post-generation run is judged on the pressures it
+// summed, as the direct run of its loads), on a three-dimensional body or a meridian of any harmonic.
 bool extinction_judged();
 
 // The field of every load case's surface values at points inside the body, relative to the largest surface

@@ -244,7 +244,7 @@ void judge_computed_fields() {
 }  // namespace
 
 bool fields_judged() {
-    return zebct3.generation == 0 && (zebct3.formulation == kNullField || zebct3.formulation == kCoupling);
+    return has_load_pressures() && (zebct3.formulation == kNullField || zebct3.formulation == kCoupling);
 }
 
 void note_field_reach(int32_t g, int32_t l, double reach) {

@@ -11,8 +11,8 @@
 
 namespace zeb {
 
-// Whether the fields of the current run are judged: SOLVING NULLFIEL or COUPLING outside the pre- and
-// post-generation.
+// Whether the fields of the current run are judged: SOLVING NULLFIEL or COUPLING outside the
+// pre-generation (a post-generation run's fields are judged from its summed pressures as the direct run's).
 bool fields_judged();
 
 // What a surface error can move the field by at the points of diagram G for load case L: the largest over

@@ -152,7 +152,12 @@ void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
     most *= std::abs(scaled(dcomplex{1.0, 0.0}));
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         double largest = 0.0;
-        for (int32_t i = 1; i <= n; ++i) largest = std::max(largest, std::abs(matri9.b(int64_t{l - 1} * ld + i)));
+        // A post-generation run's surface pressure is "B" plus the rigid body's in "BVOR", as summed here.
+        const bool whole = (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) && matr10.allocated();
+        for (int32_t i = 1; i <= n; ++i) {
+            const int64_t at = int64_t{l - 1} * ld + i;
+            largest = std::max(largest, std::abs(matri9.b(at) + (whole ? matr10(at) : dcomplex{})));
+        }
         note_field_reach(g, l, most * largest);
     }
 }

@@ -133,7 +133,12 @@ void chkres() {
     // least kHarmonicRingPoints a wavelength of circumference, which cos(m phi) needs whatever INTEGRAT's
     // second count (4 of them left the 8-line sphere's harmonic 3 a residual of 0.0076, 8 of them 8e-5).
     const int32_t formulation = zebct3.formulation, ng2 = gauss1.ng2;
-    if (zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0) gauss1.ng2 = std::max(ng2, kHarmonicRingPoints);
+    // A post-generation run of a coupled series forms the rows its direct run reads from its least squares,
+    // on INTEGRAT's count, so that it is judged by the same figure.
+    const bool as_direct =
+        zebct3.generation != 0 && zebct3.formulation == kCoupling && zebct3.pressure_form == kFourier;
+    if (zebct3.geometry == kGeometryOblique && zebct3.harmonic != 0 && !as_direct)
+        gauss1.ng2 = std::max(ng2, kHarmonicRingPoints);
     zebct3.formulation = kHelmholtz;
     cgauss(1);
     zebct3.formulation = formulation;

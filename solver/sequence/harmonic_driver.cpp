@@ -6,13 +6,16 @@
 // stops leaves those of the earlier harmonics as they were.
 #include "solver/sequence/harmonic_driver.h"
 
+#include <algorithm>
 #include <complex>
+#include <optional>
 #include <vector>
 
 #include "runtime/listing.h"
 #include "runtime/platform/staged_files.h"
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/decomposition_results.h"
+#include "solver/assembly/incident_field.h"
 #include "solver/control/case_sizes.h"
 #include "solver/coupling/coupling.h"
 #include "solver/results/extinction_check.h"
@@ -56,6 +59,39 @@ bool build_system() {
     return true;
 }
 
+bool post_generation() { return zebct3.generation == kPostVor || zebct3.generation == kPostVorTest; }
+
+// The whole surface pressure of a post-generation run in "B" while the judges of the direct run weigh it.
+// The summation leaves the part that the structural displacements radiate in "B" and the rigid body's
+// pressure (the incident wave's own included) in "BVOR"; the judges read "B" as the direct run's solution,
+// the displacements as its normal velocities (element_loads) and the incident columns of "PRSINC" (on an
+// OBLICAXI meridian the harmonic's part, which the pressures hold, not the wave the summation wrote there).
+// "B" is put back for the tables, which print both parts.
+class WholePressures {
+public:
+    WholePressures() {
+        if (!post_generation() || !matr10.allocated()) return;
+        const int64_t ld = matri9.ld, n = zebct3.n;
+        saved_.assign(matri9.b.ptr, matri9.b.ptr + matri9.b.n);
+        for (int32_t l = 1; l <= zebct3.load_cases; ++l)
+            for (int64_t i = 1; i <= n; ++i) {
+                const int64_t at = (l - 1) * ld + i;
+                if (at <= matr10.n) matri9.b(at) += matr10(at);
+            }
+        if (zebct3.geometry != kGeometryOblique || !matr11.allocated()) return;
+        int32_t columns = 0;
+        harmonic_incident_columns(columns);
+    }
+    ~WholePressures() {
+        if (!saved_.empty()) std::copy(saved_.begin(), saved_.end(), matri9.b.ptr);
+    }
+    WholePressures(const WholePressures&) = delete;
+    WholePressures& operator=(const WholePressures&) = delete;
+
+private:
+    std::vector<std::complex<double>> saved_;
+};
+
 }  // namespace
 
 void zebhr() {
@@ -82,6 +118,9 @@ void zebhr() {
         // A solution as a Fourier series gives way to the pressures at the nodes, which every later stage reads.
         std::vector<std::complex<double>> series;
         if (series_gives_nodal_pressures() && zebct3.load_cases != 0) series = cnnodp();
+        // The judges weigh the whole surface pressure, before any result is written.
+        std::optional<WholePressures> whole;
+        if (post_generation()) whole.emplace();
         if (extinction_judged() && zebct3.load_cases != 0) {
             const JudgeTime judged;
             chkext();
@@ -100,6 +139,7 @@ void zebhr() {
             const JudgeTime judged;
             chkfld();
         }
+        whole.reset();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

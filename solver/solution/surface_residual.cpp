@@ -16,6 +16,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "solver/state/run_blocks.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -27,6 +28,25 @@ constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the 
 
 // The bound of the residual, relative to the largest nodal pressure.
 constexpr double kResidualLimit = 0.0035;
+// Nodal pressures on a meridian (PRESSURE QUADRATI) are judged by the Helmholtz rows where the coupled least
+// squares' own residual (SOLCN 10) does not see their error: a post-generation run sums them from the left
+// inverse without the rows and right-hand side of each load case, and a direct run's null field integrated on
+// too few points left the least-squares residual under its bound 3.1 % off (the 4:1 spheroid, null field on
+// 2 x 2 points, ka 1 to pi). Their residual follows the error at about a half (a null field integrated on too
+// few points, or a mesh too coarse for the wave): measured on meridians of 8 to 48 lines (sphere, 2:1 to 4:1
+// prolate and 1:3 oblate spheroids, cylinder capped by cones, capsule, dumbbell) at ka 0.01 to 6 with the
+// null field's INTEGRAT counts 16, 4 and 2, the runs within 1 % of a mesh twice as fine reached 0.0053 and
+// the runs off by more from 0.0079 (1.6 %; 3.1 % from 0.016, 32 % at 0.16). The residual is also their
+// surface error, which the fields' judge weighs (note_surface_error).
+constexpr double kNodalLimit = 0.0065;
+// A three-dimensional body's nodal pressures are not judged so: there the residual holds the mesh's own
+// error, which the direct run accepts: on the 74-node sphere (3.5 % off the exact pressure at ka 1 in the
+// direct run and the chain, from the centre alone, INIDAT 31) 0.013 at ka 1, 0.078 at ka pi and 0.12 at ka
+// 4.4934. The chain's fields, with no surface error measured, are refused where they are small beside their
+// reach (CHKFLD 3).
+
+// Whether the pressures judged are nodal pressures.
+bool nodal() { return zebct3.pressure_form != kFourier; }
 
 struct Kept {
     int32_t l;
@@ -37,10 +57,16 @@ std::vector<Kept> kept;
 }  // namespace
 
 bool surface_residual_judged() {
-    if (zebct3.pressure_form != kFourier || zebct3.generation != 0) return false;
-    if (zebct3.formulation == kCoupling) return zebct3.interpolation == 0 || zebct3.interpolation == kFrequencyPhase;
-    if (zebct3.interpolation != 0) return false;
-    return zebct3.formulation == kNullField;
+    if (!has_load_pressures()) return false;
+    if (zebct3.formulation != kCoupling && zebct3.formulation != kNullField) return false;
+    // The frequency run of an interpolated coupled system keeps its least squares' residual as a direct run.
+    if (zebct3.interpolation != 0 && !(zebct3.interpolation == kFrequencyPhase && zebct3.formulation == kCoupling))
+        return false;
+    if (zebct3.pressure_form == kFourier) return true;
+    // Nodal pressures on a meridian: the coupled run's (its least squares' own residual, SOLCN 10, let a null
+    // field integrated on too few points through) and those a post-generation run sums, which no least squares
+    // judge (kNodalLimit). The null field's nodal rows are judged by their conditioning (SOLCN 23, 24).
+    return zebct3.geometry != kGeometry3D && (zebct3.generation != 0 || zebct3.formulation == kCoupling);
 }
 
 void judge_surface_residual(int32_t l, double residual, double largest) {
@@ -51,10 +77,12 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kResidualFigure);  // messages: SOLCN 21
     vormsg(kKey, lunit.listing, kResidualFigure);
-    if (figure <= kResidualLimit) return;
+    if (nodal()) note_surface_error(l, figure);
+    const double limit = nodal() ? kNodalLimit : kResidualLimit;
+    if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
-    lvlctr.set_real(6, static_cast<float>(kResidualLimit));
+    lvlctr.set_real(6, static_cast<float>(limit));
     fatal_message(kKey, kResidualRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 22
 }
 

@@ -9,8 +9,9 @@
 namespace zeb {
 
 // Whether the current run's surface pressures are judged by their residual: PRESSURE FOURIER under the null
-// field or the coupled formulation, outside the pre- and post-generation and the interpolation, on every
-// geometry (the coupled formulation's least squares hold the rows; the null field's are formed by chkres).
+// field or the coupled formulation, outside the pre-generation and the interpolation, on every geometry (the
+// coupled formulation's least squares hold the rows; the null field's, and a post-generation run's, which
+// solves no rows, are formed by chkres).
 bool surface_residual_judged();
 
 // Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal

@@ -50,6 +50,8 @@ Dirc7 dirc7;
 
 bool has_incident_field(int32_t l) { return zebct3.load_kind(l) == kScattering && ondpl2(l) != 0; }
 
+bool has_load_pressures() { return zebct3.generation != kPreVor; }
+
 int32_t incident_field_cases() {
     int32_t count = 0;
     for (int32_t l = 1; l <= zebct3.load_cases; ++l)

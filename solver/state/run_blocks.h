@@ -458,6 +458,11 @@ void gather_element(int32_t iel, int32_t nnod, int32_t* nodes, float* x, float* 
 // Load case L has an incident field (plane waves, or the user routine's pressure).
 bool has_incident_field(int32_t l);
 
+// Whether the run has surface pressures of its load cases for the judges of the solution: solved (no
+// generation mode) or summed from the structural displacements (POST-VOR, POST-VOR TEST); the
+// pre-generation has none.
+bool has_load_pressures();
+
 // The load cases with an incident field: a pre-generation run writes one PRESB vector for each, zebvorlink
 // expects as many.
 int32_t incident_field_cases();

@@ -190,6 +190,14 @@ inline const std::vector<Cell>& quick_cells() {
         // a residual (SOLCN 21) of about half the error: above 0.0035 the run is refused (SOLCN 22).
         {"axi coupling memory wave surface series conetip", refused("SOLCN", 22)},
         {"axi coupling memory wave surface series dumbbell", refused("SOLCN", 22)},
+        // Through the coupling chain the post-generation run weighs the pressures it sums with the same judges,
+        // before any result (it ended 0 with the direct run's pressures, 1.3 % off on the cone tips).
+        {"axi coupling memory wave surface series conetip +iwt prepost", refused("SOLCN", 22)},
+        {"axi coupling memory wave surface series dumbbell +iwt prepost", refused("SOLCN", 22)},
+        {"obl2 coupling memory wave surface series prolate +iwt prepost", refused("SOLCN", 20)},
+        {"obl2 coupling memory wave surface series +iwt prepost", right(0.0002)},
+        {"axi coupling memory wave bistatic series tinyka +iwt prepost", right(2e-4)},
+        {"axi coupling memory wave bistatic tinyka +iwt prepost", right(2e-4)},
         {"axi nullfourier memory wave surface conetip", refused("SOLCN", 12)},
         {"3d coupling memory pulsating surface", right(0.035)},
         {"3d coupling memory wave bistatic", right(0.027)},
