@@ -184,6 +184,10 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 nullfourier memory wave surface prolate", refused("SOLCN", 12)},
         {"obl2 coupling memory wave surface series prolate", refused("SOLCN", 20)},
         {"obl2 coupling memory wave surface series", right(0.0002)},
+        // The 3:1 spheroid's harmonic 2 alike: the null field's series has not converged (SOLCN 12) and the
+        // coupled series, 2.4 % off where its difference was small, leaves a field inside (SOLCN 20).
+        {"obl2 nullfourier memory wave surface slender", refused("SOLCN", 12)},
+        {"obl2 coupling memory wave surface series slender", refused("SOLCN", 20)},
         // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
         // coupled series 8 0 on a cylinder capped by cones to tips, and on a dumbbell (two spheres joined by a
         // neck), is about 2 % off at a field of 0.4 %. The Helmholtz rows applied to its nodal pressures leave
@@ -427,6 +431,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 coupling memory wave surface tiporigin", refused("INIDAT", 32)},
         {"axi coupling memory wave surface poleorigin", right(0.00018)},
         {"axi coupling memory wave surface ring", refused("INIDAT", 33)},
+        {"axi nullfourier memory wave surface ring", refused("INIDAT", 33)},
         // A meridian's nodal null field fitted wrong pressures as closely as right ones where its rows see some
         // nodes too little for the mesh's errors: the 2:1 spheroid from its centre at MAXDEGRE 20, 835 times off
         // at a residual of 1.3e-4 (harmonic 1: 22 times); two origins at z +-0.4 in the sphere, 1.6 % at 5.4e-4;
