@@ -673,7 +673,7 @@ inline std::string formulation_commands(const Options& o) {
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
                   << (o.has("fewrows")                                                      ? 6
-                      : o.oblique() && (o.has("prolate") || o.has("slender"))              ? 10
+                      : o.oblique() && (o.has("prolate") || o.has("slender"))               ? 10
                       : axi && !o.has("series20") && !o.has("prolate") && !o.has("slender") ? 20
                                                                                             : 8)
                   << '\n';
