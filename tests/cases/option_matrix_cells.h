@@ -18,7 +18,9 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// (none)
+// - axi coupling memory wave bistatic series cylinder tinyka and axi nullfourier memory wave bistatic
+//   cylinder tinyka: the far field of the series on the flat-ended cylinder at ka 0.01, 1.27 % and 1.01 % off
+//   at figures of 0.0031 and 0.0048 under the limit of 0.005.
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
 // be antisymmetric, which a pulsation, a point source and a plane wave are not. (The monostatic cells still
@@ -164,6 +166,13 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory wave near axialwave tinyka", refused("CHKFLD", 3)},
         {"3d nullfourier memory wave bistatic axialwave tinyka", right(0.03)},
         {"axi coupling memory wave bistatic series tinyka", right(2e-4)},
+        // On the flat-ended cylinder the series' far field at ka 0.01 is off by up to four times its figure,
+        // under the limit: on its 12 lines the coupled series 8 0 1.27 % at 0.0031, the null field's FOURIER
+        // 20 0 1.01 % at 0.0048 (the mesh alone 0.33 %).
+        {"axi coupling memory wave bistatic series cylinder tinyka", refused_pending(),
+         "the coupled series' far field on the flat-ended cylinder at ka 0.01: 1.27 % off, figure 0.0031"},
+        {"axi nullfourier memory wave bistatic cylinder tinyka", refused_pending(),
+         "the null field's series' far field on the flat-ended cylinder at ka 0.01: 1.01 % off, figure 0.0048"},
         // The nodal null field of a meridian has no figure of its surface error (its rows can be met by
         // pressures far off): its field is judged by the reach alone, refused where the field is small beside
         // what the surface pressure can move it by (CHKFLD 3), kept where it is not (the sphere).
