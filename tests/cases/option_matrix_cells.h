@@ -193,8 +193,9 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 nullfourier memory wave surface prolate", refused("SOLCN", 12)},
         {"obl2 coupling memory wave surface series prolate", refused("SOLCN", 20)},
         {"obl2 coupling memory wave surface series", right(0.0002)},
-        // The 3:1 spheroid's harmonic 2 alike: the null field's series has not converged (SOLCN 12) and the
-        // coupled series, 2.4 % off where its difference was small, leaves a field inside (SOLCN 20).
+        // The 3:1 spheroid's harmonic 2 alike: the null field's series has not converged (SOLCN 12; on 40 lines
+        // at ka 1, 43 % off) and the coupled series leaves a field inside (SOLCN 20; 1.3 % off at ka 1, 1.8 %
+        // at 2.5, on 40 lines in a wave at 50 degrees).
         {"obl2 nullfourier memory wave surface slender", refused("SOLCN", 12)},
         {"obl2 coupling memory wave surface series slender", refused("SOLCN", 20)},
         // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
