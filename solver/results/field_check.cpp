@@ -42,8 +42,11 @@ constexpr int32_t kUnjudged = 3;  // no surface error to weigh where the field i
 
 // The bound of the figure on a meridian and on a three-dimensional body (measured: see docs/accuracy.md).
 // The field inside a three-dimensional body holds the mesh's own error, which is smooth and moves the
-// field far less than the series' error that a meridian's figure holds.
-constexpr double kFieldLimit = 0.025;
+// field far less than the series' error that a meridian's figure holds. On a meridian the figure is no
+// upper bound: on a cylinder with flat ends and on the 1:3 oblate spheroid at ka 0.01 and 0.1 the series'
+// far field was 1.3 to 3.2 times its figure off (2.4 % at 0.0149, 4.8 % at 0.0245), while on the spheroids
+// and the capsule it stayed far below it; at 0.005 the accepted runs stayed within 1.45 %.
+constexpr double kFieldLimit = 0.005;
 constexpr double kFieldLimit3d = 0.15;
 // A field whose largest value is below its reach by this factor or more is a small difference of large
 // terms: with no surface error measured it cannot be judged.

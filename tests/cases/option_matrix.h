@@ -172,7 +172,7 @@ inline const std::vector<Word>& words() {
 //   ring         (meridian only) the body a ring: its meridian a circle of radius 0.25 centred at r = 0.7 in 8
 //                generating lines, which never meets the axis (no exact solution: refusals only)
 //   slender      the body a 3:1 prolate spheroid (radius a third of its half-length, the sphere's radius: no
-//                exact solution, refusals only), FOURIER 8 0 with MAXDEGRE 8
+//                exact solution, refusals only), FOURIER 8 0 with MAXDEGRE 8 (10 for an oblique harmonic)
 //   conetip      (meridian only) a cylinder of radius 0.4, straight for |z| <= 0.4 and capped by cones to tips
 //                at z = +-0.8, its meridian of 8 generating lines on each cone and 16 on the side (no exact
 //                solution: refusals only), k = 2.5
@@ -673,7 +673,7 @@ inline std::string formulation_commands(const Options& o) {
                 s << "PRESSURE\nFOURIER\nFOURIER\n"
                   << fourier_p(o) << ' ' << fourier_q(o) << "\nMAXDEGRE\n"
                   << (o.has("fewrows")                                                      ? 6
-                      : o.oblique() && o.has("prolate")                                     ? 10
+                      : o.oblique() && (o.has("prolate") || o.has("slender"))               ? 10
                       : axi && !o.has("series20") && !o.has("prolate") && !o.has("slender") ? 20
                                                                                             : 8)
                   << '\n';

@@ -18,7 +18,9 @@ namespace matrix {
 // A pending cell is run and reported but not asserted: switch it on by removing the flag once the mend has
 // landed (and give the refusal's message where it says refused_pending()).
 
-// (none)
+// - axi coupling memory wave bistatic series cylinder tinyka and axi nullfourier memory wave bistatic
+//   cylinder tinyka: the far field of the series on the flat-ended cylinder at ka 0.01, 1.27 % and 1.01 % off
+//   at figures of 0.0031 and 0.0048 under the limit of 0.005.
 
 // The pairs of option values that name no consistent case: under an antisymmetric load plane the load must
 // be antisymmetric, which a pulsation, a point source and a plane wave are not. (The monostatic cells still
@@ -164,6 +166,13 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory wave near axialwave tinyka", refused("CHKFLD", 3)},
         {"3d nullfourier memory wave bistatic axialwave tinyka", right(0.03)},
         {"axi coupling memory wave bistatic series tinyka", right(2e-4)},
+        // On the flat-ended cylinder the series' far field at ka 0.01 is off by up to four times its figure,
+        // under the limit: on its 12 lines the coupled series 8 0 1.27 % at 0.0031, the null field's FOURIER
+        // 20 0 1.01 % at 0.0048 (the mesh alone 0.33 %).
+        {"axi coupling memory wave bistatic series cylinder tinyka", refused_pending(),
+         "the coupled series' far field on the flat-ended cylinder at ka 0.01: 1.27 % off, figure 0.0031"},
+        {"axi nullfourier memory wave bistatic cylinder tinyka", refused_pending(),
+         "the null field's series' far field on the flat-ended cylinder at ka 0.01: 1.01 % off, figure 0.0048"},
         // The nodal null field of a meridian has no figure of its surface error (its rows can be met by
         // pressures far off): its field is judged by the reach alone, refused where the field is small beside
         // what the surface pressure can move it by (CHKFLD 3), kept where it is not (the sphere).
@@ -184,6 +193,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 nullfourier memory wave surface prolate", refused("SOLCN", 12)},
         {"obl2 coupling memory wave surface series prolate", refused("SOLCN", 20)},
         {"obl2 coupling memory wave surface series", right(0.0002)},
+        // The 3:1 spheroid's harmonic 2 alike: the null field's series has not converged (SOLCN 12; on 40 lines
+        // at ka 1, 43 % off) and the coupled series leaves a field inside (SOLCN 20; 1.3 % off at ka 1, 1.8 %
+        // at 2.5, on 40 lines in a wave at 50 degrees).
+        {"obl2 nullfourier memory wave surface slender", refused("SOLCN", 12)},
+        {"obl2 coupling memory wave surface series slender", refused("SOLCN", 20)},
         // Where the field inside the body stays under its bound the surface can still be off: at k = 2.5 the
         // coupled series 8 0 on a cylinder capped by cones to tips, and on a dumbbell (two spheres joined by a
         // neck), is about 2 % off at a field of 0.4 %. The Helmholtz rows applied to its nodal pressures leave
@@ -435,6 +449,7 @@ inline const std::vector<Cell>& quick_cells() {
         {"obl2 coupling memory wave surface tiporigin", refused("INIDAT", 32)},
         {"axi coupling memory wave surface poleorigin", right(0.00018)},
         {"axi coupling memory wave surface ring", refused("INIDAT", 33)},
+        {"axi nullfourier memory wave surface ring", refused("INIDAT", 33)},
         // A meridian's nodal null field fitted wrong pressures as closely as right ones where its rows see some
         // nodes too little for the mesh's errors: the 2:1 spheroid from its centre at MAXDEGRE 20, 835 times off
         // at a residual of 1.3e-4 (harmonic 1: 22 times); two origins at z +-0.4 in the sphere, 1.6 % at 5.4e-4;
