@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     setenv("NO_CONSOLE", "1", 1);
 
     std::printf("threads %d, least of %d; load average %.1f\n\n", threads, repeat, zebbench::load_average());
-    std::printf("| ka | lines | points | build | whole run | near field | this build / build |\n");
+    std::printf("| ka | lines | points | build | run (processor time) | near field | this build / build |\n");
     std::printf("|---:|---:|---|---|---:|---:|---:|\n");
     struct PointSet {
         const char* name;
