@@ -131,9 +131,10 @@ TEST(AxisymmetricField, PulsatingSphereFarAndNearField) {
         const double near_error = relative_error(diagram_values(r.fields, 81), want);
         std::cout << "pulsating ka " << ka << ": far-field error " << far_error << ", near-field error " << near_error
                   << '\n';
-        // Measured: 2.8e-3 for both at ka = 2.
-        EXPECT_LT(far_error, 0.006);
-        EXPECT_LT(near_error, 0.006);
+        // Measured: 4.4e-5 and 4.5e-5 at ka = 0.5, 4.1e-5 and 4.2e-5 at ka = 2 (2.8e-3 for both when the near
+        // field's rings followed the wavelength alone).
+        EXPECT_LT(far_error, 9e-5);
+        EXPECT_LT(near_error, 9e-5);
     }
 }
 
