@@ -225,7 +225,8 @@ AzimuthRule ring_rule(double rho, double zp, double r, double z, double k, int32
     const double gauss = rates.gauss * most > gauss_digits ? std::ceil(gauss_digits / rates.gauss) : most;
     const double trapezoid =
         rates.trapezoid * most > digits ? std::ceil((digits / rates.trapezoid) + 0.5 * (m + 2.0 * kr)) + 1.0 : most;
-    if (trapezoid <= gauss) return {true, static_cast<int32_t>(std::max(trapezoid, double(least)))};
+    // A point on the ring itself (q below the table) takes the Gauss rule, which never meets the azimuth 0.
+    if (trapezoid < most && trapezoid <= gauss) return {true, static_cast<int32_t>(std::max(trapezoid, double(least)))};
     return {false, static_cast<int32_t>(std::max(gauss, double(least)))};
 }
 
