@@ -135,13 +135,13 @@ constexpr double kTinyRing = 1.0e-30;  // a ring of radius 0, or a point on the 
 // kernel is singular at the imaginary azimuths +-i beta, cosh beta = 1 + q, q = d^2 / (2 rho r). The
 // n-point Gauss-Legendre rule on the half turn sees it at t* = -1 + 2 i beta / pi of [-1, 1] and converges
 // as |t* + sqrt(t*^2 - 1)|^(-2n): beside the ring, where its points crowd about the azimuth 0, it needs far
-// fewer points than the trapezoid rule, which converges as exp(-2 (n - 1) beta) on the half turn (the whole
-// turn's periodic rule) and needs fewer far from it. Off the real azimuths the wave exp(ikr) grows, by up
+// fewer points than the midpoint rule, which converges as exp(-2 n beta) on the half turn (the whole turn's
+// periodic rule of 2n points) and needs fewer far from it. Off the real azimuths the wave exp(ikr) grows, by up
 // to exp(k r sinh beta) where the Gauss rule's bound reaches. The rates and sinh beta are tabulated on eight
 // steps an octave of q, each step holding those of its lowest q (they grow with q): the step of q is its
 // exponent and first three bits of mantissa.
 struct Rates {
-    double gauss, trapezoid, sinh_beta;
+    double gauss, midpoint, sinh_beta;
 };
 constexpr int kRateBits = 49;                                                   // 52 mantissa bits less 3
 constexpr uint64_t kRateFirst = std::bit_cast<uint64_t>(0x1p-40) >> kRateBits;  // q below: the most points
@@ -165,7 +165,7 @@ Rates ring_rates(double q) {
 
 // The n azimuths of a rule on the half turn, their cosines and sines, and the rule's weights (summing to 2)
 // times cos(m phi) for the harmonic m last asked on this thread. Gauss-Legendre: phi_j = (t_j + 1) pi / 2.
-// Trapezoid: phi_j = j pi / (n - 1), j = 0 to n - 1, the end points at half weight.
+// Midpoint: phi_j = (j + 1/2) pi / n, j = 0 to n - 1, equal weights.
 struct HalfTurn {
     std::vector<double> cs, sn, v;
     int32_t m = -1;
@@ -179,8 +179,8 @@ HalfTurns& thread_half_turns() {
     return turns;
 }
 
-const HalfTurn& half_turn(HalfTurns& turns, bool trapezoid, int32_t n, int32_t m, double pi) {
-    HalfTurn& h = turns[std::size_t((trapezoid ? kAxiMaxPoints : 0) + n - 1)];
+const HalfTurn& half_turn(HalfTurns& turns, bool midpoint, int32_t n, int32_t m, double pi) {
+    HalfTurn& h = turns[std::size_t((midpoint ? kAxiMaxPoints : 0) + n - 1)];
     if (h.m == m) return h;
     const LegendreRule& rule = legendre_rule(n);
     h.cs.resize(std::size_t(n));
@@ -188,8 +188,8 @@ const HalfTurn& half_turn(HalfTurns& turns, bool trapezoid, int32_t n, int32_t m
     h.v.resize(std::size_t(n));
     for (int32_t j = 0; j < n; ++j) {
         const std::size_t u = std::size_t(j);
-        const double phi = trapezoid ? j * pi / (n - 1) : (rule.x[u] + 1.0) * pi / 2.0;
-        const double w = !trapezoid ? rule.w[u] : (j == 0 || j == n - 1 ? 1.0 : 2.0) / (n - 1);
+        const double phi = midpoint ? (j + 0.5) * pi / n : (rule.x[u] + 1.0) * pi / 2.0;
+        const double w = midpoint ? 2.0 / n : rule.w[u];
         h.cs[u] = std::cos(phi);
         h.sn[u] = std::sin(phi);
         h.v[u] = w * (m != 0 ? std::cos(m * phi) : 1.0);
@@ -201,10 +201,10 @@ const HalfTurn& half_turn(HalfTurns& turns, bool trapezoid, int32_t n, int32_t m
 // The rule and its count for the ring of radius R at (R, Z) seen from (RHO, ZP), at the wave number K
 // and harmonic M: at least LEAST points (from the wavelength and the harmonic), more where the distance
 // asks for them. The Gauss rule's digits are raised by the wave's growth off the real azimuths; the
-// trapezoid rule's count by the harmonic and by the wave's oscillation around the ring (the kernel's Fourier
+// midpoint rule's count by the harmonic and by the wave's oscillation around the ring (the kernel's Fourier
 // terms reach about k r). The rule with the fewer points is taken.
 struct AzimuthRule {
-    bool trapezoid;
+    bool midpoint;
     int32_t n;
 };
 
@@ -223,10 +223,10 @@ AzimuthRule ring_rule(double rho, double zp, double r, double z, double k, int32
     const double most = kAxiMaxPoints;
     const double gauss_digits = digits + kr * rates.sinh_beta;
     const double gauss = rates.gauss * most > gauss_digits ? std::ceil(gauss_digits / rates.gauss) : most;
-    const double trapezoid =
-        rates.trapezoid * most > digits ? std::ceil((digits / rates.trapezoid) + 0.5 * (m + 2.0 * kr)) + 1.0 : most;
-    // A point on the ring itself (q below the table) takes the Gauss rule, which never meets the azimuth 0.
-    if (trapezoid < most && trapezoid <= gauss) return {true, static_cast<int32_t>(std::max(trapezoid, double(least)))};
+    const double midpoint =
+        rates.midpoint * most > digits ? std::ceil((digits / rates.midpoint) + 0.5 * (m + 2.0 * kr)) : most;
+    // Beside the ring (beta below what the most points reach) the Gauss rule, whose points crowd there.
+    if (midpoint < most && midpoint <= gauss) return {true, static_cast<int32_t>(std::max(midpoint, double(least)))};
     return {false, static_cast<int32_t>(std::max(gauss, double(least)))};
 }
 
@@ -249,7 +249,7 @@ void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcompl
         const double dzp = t.pz(i) - zp;
         const AzimuthRule rule = ring_rule(rho, zp, ri, t.pz(i), k, m, least);
         const int32_t naz = std::min(rule.n, kAxiMaxPoints);
-        const HalfTurn& h = half_turn(turns, rule.trapezoid, naz, m, run.pi);
+        const HalfTurn& h = half_turn(turns, rule.midpoint, naz, m, run.pi);
         const double* cs = h.cs.data();
         const double* sn = h.sn.data();
         const double* v = h.v.data();

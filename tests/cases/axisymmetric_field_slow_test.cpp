@@ -302,11 +302,11 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
     };
     // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave's rows hold
     // the line rule's error at 1.01 a, amplified as the scattered field is (2.2e-3 along the axis, 4.3e-3 for
-    // harmonic 3; 1.5e-7 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
+    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
     // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16): they are not rows.
     const Case cases[] = {
-        {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.5e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
-        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 8.3e-7},  {1.0, -1, true, 1.8e-4, 8.7e-5},
+        {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
+        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 1.5e-6},  {1.0, -1, true, 1.8e-4, 8.7e-5},
         {1.0, -1, false, 8e-5, 5.1e-5},   {1.0, 0, false, 1.4e-4, 1.7e-4},   {1.0, 1, false, 4.8e-4, 6.8e-4},
         {3.0, -1, true, 1.6e-4, 4.3e-5},  {3.0, -1, false, 1.3e-4, 2e-4},    {3.0, 2, false, 5.6e-4, 4.4e-4},
         {8.0, -1, true, 8.5e-5, 8.8e-5},  {8.0, -1, false, 1.1e-4, 5.1e-5},  {8.0, 0, false, 3.2e-4, 1.1e-4},

@@ -178,9 +178,8 @@ TEST_F(RingField, NearFieldBesideTheRingFollowsTheDistanceAtSmallAndLargeKa) {
         int wavelength_count;  // what the element loop sets from the wavelength
         double tolerance;
     };
-    // Measured: 4.1e-9 at k 0.01 (m 1, just off the element's middle); 9.0e-6 at k 8 (m 3 far from the
-    // element, a harmonic small beside the ring's mean), 2.0e-6 just off the element's middle.
-    const Case cases[] = {{0.01, 2, 8e-9}, {8.0, 4, 2e-5}};
+    // Measured: 4.1e-9 at k 0.01 (m 1, just off the element's middle); 2.0e-6 at k 8 (m 0, the same point).
+    const Case cases[] = {{0.01, 2, 8e-9}, {8.0, 4, 4e-6}};
     struct Point {
         double rho, zp;
     };
