@@ -3,11 +3,16 @@
 // integrates to Bessel functions of a = k RHO r: 2 pi (-i)^m J_m(a) exp(-i k DZ z) with the weight
 // cos(m phi), and the radial part of the normal, cos(phi) times the meridian normal, turns J_m into the
 // half sum of J_(m+1) and J_(m-1). The near field has no closed form: it is summed over the azimuthal
-// points of a half turn, the integrand being even in phi when the field point lies in the plane phi = 0.
+// points of a half turn, the integrand being even in phi when the field point lies in the plane phi = 0,
+// on a rule and a count of its own for each line point's ring.
 #include "solver/results/axisymmetric_field.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
@@ -118,80 +123,158 @@ void report_bessel_failures(const BesselFailures& failures) {
 
 namespace {
 
-// The near field's ring sums are formed to about e^-kRingDigits of their terms: at small ka the scattered
-// field is a small difference of terms as large as the incident wave ((ka)^2 of it at ka 0.01), so the sums
-// need many more digits than the field itself.
-constexpr double kRingDigits = 27.6;   // ln 1e12
+// The ring sums of the near field are formed to about e^-kRingDigits of their terms (1e-6), beyond the
+// accuracy of the surface solution they are summed with. At small ka the scattered field is about (ka)^2 of
+// the terms it is summed from: a ring of radius r with kr below 1 is summed to (kr)^2 of it, to at most
+// e^-kMostDigits (1e-12).
+constexpr double kRingDigits = 13.8;
+constexpr double kMostDigits = 27.6;
 constexpr double kTinyRing = 1.0e-30;  // a ring of radius 0, or a point on the axis: the kernel is constant
 
-// The azimuthal points of the half turn for the point (RHO, ZP) and the element in WORK: the count that the
-// element loop set from the wavelength (WAVELENGTH_COUNT), raised to what the distance needs. Around a ring
-// of radius r at a distance d in the meridian plane the kernel is singular at the imaginary azimuth i beta,
-// cosh beta = 1 + d^2 / (2 rho r): on the half turn mapped onto [-1, 1] that is t* = -1 + 2 i beta / pi,
-// and the n-point Gauss-Legendre rule converges as |t* + sqrt(t*^2 - 1)|^(-2n). A point near the body sees
-// a small beta, which a count following the wavelength alone misses at small ka. Harmonic M adds the
-// oscillation of cos(M phi). At most kAxiMaxPoints.
-int32_t ring_count(double rho, double zp, const MeridianWork& work, const AxiTables& t, int32_t ng1,
-                   int32_t wavelength_count, int32_t m, double pi) {
-    double nearest = HUGE_VAL;  // the smallest d^2 / (2 rho r) over the line points
-    for (int32_t i = 1; i <= ng1; ++i) {
-        const double r = work(i, 6), dr = r - rho, dz = t.pz(i) - zp;
-        const double ring = 2.0 * rho * r;
-        if (ring > kTinyRing) nearest = std::min(nearest, (dr * dr + dz * dz) / ring);
-    }
-    int32_t n = wavelength_count;
-    if (m != 0) n = std::max(n, static_cast<int32_t>(std::ceil(0.75 * m * pi)) + 10);
-    if (nearest < HUGE_VAL) {
-        const double beta = std::acosh(1.0 + nearest);
-        const dcomplex ts(-1.0, 2.0 * beta / pi);
-        const double reach = std::abs(ts + std::sqrt(ts - 1.0) * std::sqrt(ts + 1.0));
-        if (reach > 1.0) {
-            const double need = std::ceil(kRingDigits / (2.0 * std::log(reach)));
-            n = std::max(n, static_cast<int32_t>(std::min(need, double(kAxiMaxPoints))));
-        } else {
-            n = kAxiMaxPoints;
+// Around a ring of radius r at the distance d in the meridian plane from a point at the radius rho, the
+// kernel is singular at the imaginary azimuths +-i beta, cosh beta = 1 + q, q = d^2 / (2 rho r). The
+// n-point Gauss-Legendre rule on the half turn sees it at t* = -1 + 2 i beta / pi of [-1, 1] and converges
+// as |t* + sqrt(t*^2 - 1)|^(-2n): beside the ring, where its points crowd about the azimuth 0, it needs far
+// fewer points than the midpoint rule, which converges as exp(-2 n beta) on the half turn (the whole turn's
+// periodic rule of 2n points) and needs fewer far from it. Off the real azimuths the wave exp(ikr) grows, by up
+// to exp(k r sinh beta) where the Gauss rule's bound reaches. The rates and sinh beta are tabulated on eight
+// steps an octave of q, each step holding those of its lowest q (they grow with q): the step of q is its
+// exponent and first three bits of mantissa.
+struct Rates {
+    double gauss, midpoint, sinh_beta;
+};
+constexpr int kRateBits = 49;                                                   // 52 mantissa bits less 3
+constexpr uint64_t kRateFirst = std::bit_cast<uint64_t>(0x1p-40) >> kRateBits;  // q below: the most points
+constexpr uint64_t kRateLast = std::bit_cast<uint64_t>(0x1p+20) >> kRateBits;   // q above: those of 2^20
+
+Rates ring_rates(double q) {
+    static const std::vector<Rates> table = [] {
+        std::vector<Rates> r(kRateLast - kRateFirst);
+        for (uint64_t s = kRateFirst; s < kRateLast; ++s) {
+            const double beta = std::acosh(1.0 + std::bit_cast<double>(s << kRateBits));
+            const dcomplex ts(-1.0, 2.0 * beta / 3.141592653589793);
+            r[s - kRateFirst] = {2.0 * std::log(std::abs(ts + std::sqrt(ts - 1.0) * std::sqrt(ts + 1.0))), 2.0 * beta,
+                                 std::sinh(beta)};
         }
+        return r;
+    }();
+    const uint64_t step = std::bit_cast<uint64_t>(q) >> kRateBits;
+    if (step < kRateFirst) return {0.0, 0.0, 0.0};
+    return table[std::min(step, kRateLast - 1) - kRateFirst];
+}
+
+// The n azimuths of a rule on the half turn, their cosines and sines, and the rule's weights (summing to 2)
+// times cos(m phi) for the harmonic m last asked on this thread. Gauss-Legendre: phi_j = (t_j + 1) pi / 2.
+// Midpoint: phi_j = (j + 1/2) pi / n, j = 0 to n - 1, equal weights.
+struct HalfTurn {
+    std::vector<double> cs, sn, v;
+    int32_t m = -1;
+};
+
+// The rules of this thread, formed as they are first asked for (one look-up of the thread's storage a call of
+// ifaxi, not one a ring).
+using HalfTurns = std::array<HalfTurn, 2 * kAxiMaxPoints>;
+HalfTurns& thread_half_turns() {
+    thread_local HalfTurns turns;
+    return turns;
+}
+
+const HalfTurn& half_turn(HalfTurns& turns, bool midpoint, int32_t n, int32_t m, double pi) {
+    HalfTurn& h = turns[std::size_t((midpoint ? kAxiMaxPoints : 0) + n - 1)];
+    if (h.m == m) return h;
+    const LegendreRule& rule = legendre_rule(n);
+    h.cs.resize(std::size_t(n));
+    h.sn.resize(std::size_t(n));
+    h.v.resize(std::size_t(n));
+    for (int32_t j = 0; j < n; ++j) {
+        const std::size_t u = std::size_t(j);
+        const double phi = midpoint ? (j + 0.5) * pi / n : (rule.x[u] + 1.0) * pi / 2.0;
+        const double w = midpoint ? 2.0 / n : rule.w[u];
+        h.cs[u] = std::cos(phi);
+        h.sn[u] = std::sin(phi);
+        h.v[u] = w * (m != 0 ? std::cos(m * phi) : 1.0);
     }
-    return std::clamp(n, 2, kAxiMaxPoints);
+    h.m = m;
+    return h;
+}
+
+// The rule and its count for the ring of radius R at (R, Z) seen from (RHO, ZP), at the wave number K
+// and harmonic M: at least LEAST points (from the wavelength and the harmonic), more where the distance
+// asks for them. The Gauss rule's digits are raised by the wave's growth off the real azimuths; the
+// midpoint rule's count by the harmonic and by the wave's oscillation around the ring (the kernel's Fourier
+// terms reach about k r). The rule with the fewer points is taken.
+struct AzimuthRule {
+    bool midpoint;
+    int32_t n;
+};
+
+AzimuthRule ring_rule(double rho, double zp, double r, double z, double k, int32_t m, int32_t least) {
+    const double ring = 2.0 * rho * r;
+    if (ring <= kTinyRing) return {false, least};
+    const double kr = k * r;
+    // -ln (kr)^2 taken from the exponent e of (kr)^2 = 2^e f, 1 <= f < 2, as -e ln 2 (at least as large).
+    constexpr double ln2 = 0.6931471805599453;
+    const double digits =
+        kr >= 1.0
+            ? kRingDigits
+            : std::min(kRingDigits - ln2 * (int((std::bit_cast<uint64_t>(kr * kr) >> 52) & 0x7ff) - 1023), kMostDigits);
+    const double dr = r - rho, dz = z - zp;
+    const Rates rates = ring_rates((dr * dr + dz * dz) / ring);
+    const double most = kAxiMaxPoints;
+    const double gauss_digits = digits + kr * rates.sinh_beta;
+    const double gauss = rates.gauss * most > gauss_digits ? std::ceil(gauss_digits / rates.gauss) : most;
+    const double midpoint =
+        rates.midpoint * most > digits ? std::ceil((digits / rates.midpoint) + 0.5 * (m + 2.0 * kr)) : most;
+    // Beside the ring (beta below what the most points reach) the Gauss rule, whose points crowd there.
+    if (midpoint < most && midpoint <= gauss) return {true, static_cast<int32_t>(std::max(midpoint, double(least)))};
+    return {false, static_cast<int32_t>(std::max(gauss, double(least)))};
 }
 
 }  // namespace
 
+// Each line point's ring is summed on its own rule (ring_rule): the point's distance to that ring, the
+// wavelength and the harmonic set the count.
 void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcomplex* fg) {
     const RingRun run = RingRun::current();
     const AxiTables t = AxiTables::current();
     const int32_t m = zebct3.harmonic;
-    const int32_t naz = ring_count(rho, zp, work, t, run.ng1, gauss1.ng2, m, run.pi);
-    const LegendreRule& rule = legendre_rule(naz);
-    // The azimuths phi_j = (t_j + 1) pi / 2 of the rule, their sines and cosines and the rule's weight
-    // times cos(m phi_j).
-    double cs[kAxiMaxPoints], sn[kAxiMaxPoints], v[kAxiMaxPoints];
-    for (int32_t j = 0; j < naz; ++j) {
-        const double phi = (rule.x[std::size_t(j)] + 1.0) * run.pi / 2.0;
-        cs[j] = std::cos(phi);
-        sn[j] = std::sin(phi);
-        v[j] = rule.w[std::size_t(j)] * (m != 0 ? std::cos(m * phi) : 1.0);
-    }
+    int32_t least = gauss1.ng2;
+    if (m != 0) least = std::max(least, static_cast<int32_t>(std::ceil(0.75 * m * run.pi)) + 10);
+    least = std::clamp(least, 2, kAxiMaxPoints);
+    const double k = run.k;
+    HalfTurns& turns = thread_half_turns();
     run.clear(fh, fg);
     for (int32_t i = 1; i <= run.ng1; ++i) {
         const double ri = work(i, 6), tr = work(i, 4), tz = work(i, 5);
         const double dzp = t.pz(i) - zp;
-        dcomplex a{}, b{};
+        const AzimuthRule rule = ring_rule(rho, zp, ri, t.pz(i), k, m, least);
+        const int32_t naz = std::min(rule.n, kAxiMaxPoints);
+        const HalfTurn& h = half_turn(turns, rule.midpoint, naz, m, run.pi);
+        const double* cs = h.cs.data();
+        const double* sn = h.sn.data();
+        const double* v = h.v.data();
+        // a: the sum of v exp(ikr) / r; b: of v exp(ikr) (k + i / r) (y - x).n / r^2, with the ring
+        // normal (-t_z cos phi, -t_z sin phi, t_r).
+        double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
         for (int32_t j = 0; j < naz; ++j) {
             const double dx = ri * cs[j] - rho, yy = ri * sn[j];
             const double r = std::sqrt(dx * dx + yy * yy + dzp * dzp);
-            const dcomplex e(std::cos(run.k * r), std::sin(run.k * r));
-            // (y - x).n with the ring normal (-t_z cos phi, -t_z sin phi, t_r)
+            const double inv = 1.0 / r;
+            const double c = std::cos(k * r), s = std::sin(k * r);
             const double dn = -tz * (dx * cs[j] + yy * sn[j]) + dzp * tr;
-            a += v[j] * e / r;
-            b += v[j] * e * dn * dcomplex(run.k, 1.0 / r) / (r * r);
+            const double f = v[j] * inv;
+            ar += f * c;
+            ai += f * s;
+            const double g = v[j] * dn * inv * inv;
+            br += g * (c * k - s * inv);
+            bi += g * (s * k + c * inv);
         }
         const double w = run.pi * t.w(i, run.ng1);
-        const dcomplex g = w * dcomplex(a.real(), -run.sign * a.imag());
-        const dcomplex h = w * dcomplex(run.sign * b.real(), -b.imag()) / run.k;
+        const dcomplex g = w * dcomplex(ar, -run.sign * ai);
+        const dcomplex hh = w * dcomplex(run.sign * br, -bi) / k;
         for (int32_t n = 1; n <= 3; ++n) {
             if (run.velocity) fg[n - 1] += g * work(i, n);
-            if (run.pressure) fh[n - 1] += h * work(i, n);
+            if (run.pressure) fh[n - 1] += hh * work(i, n);
         }
     }
 }

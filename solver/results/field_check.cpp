@@ -111,8 +111,8 @@ void judge(int32_t l, int32_t j, double reach, double largest, double integratio
 // kernels of the meridian point (RHO, ZP), as a bound of the Gauss-Legendre rule's convergence: the
 // kernel is singular where the point meets the line, at an element coordinate no nearer the real segment
 // than i d / h (d the point's smallest distance to the line points, h half the element's length), and the
-// n-point rule converges as (d / h + sqrt((d / h)^2 + 1))^(-2n). The rings themselves are summed to far
-// below it (ifaxi follows the distance).
+// n-point rule converges as (d / h + sqrt((d / h)^2 + 1))^(-2n). The rings themselves are summed to about
+// 1e-6 of their terms, to (kr)^2 of it at small ka (ifaxi follows the distance), not counted here.
 double line_rule_error(double rho, double zp, const MeridianWork& work, int32_t ng1) {
     const AxiTables t = AxiTables::current();
     double nearest = kInfinity, half = 0.0;

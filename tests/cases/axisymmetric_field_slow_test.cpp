@@ -11,6 +11,8 @@
 #include <complex>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,9 +131,10 @@ TEST(AxisymmetricField, PulsatingSphereFarAndNearField) {
         const double near_error = relative_error(diagram_values(r.fields, 81), want);
         std::cout << "pulsating ka " << ka << ": far-field error " << far_error << ", near-field error " << near_error
                   << '\n';
-        // Measured: 2.8e-3 for both at ka = 2.
-        EXPECT_LT(far_error, 0.006);
-        EXPECT_LT(near_error, 0.006);
+        // Measured: 4.4e-5 and 4.5e-5 at ka = 0.5, 4.1e-5 and 4.2e-5 at ka = 2 (2.8e-3 for both when the near
+        // field's rings followed the wavelength alone).
+        EXPECT_LT(far_error, 9e-5);
+        EXPECT_LT(near_error, 9e-5);
     }
 }
 
@@ -279,3 +282,80 @@ TEST_F(ObliqueWave, HarmonicsSummedGiveTheThreeDimensionalField) {
 }
 
 }  // namespace
+
+// The near field of the sphere's meridian against the exact sphere, from ka 0.01 to 8, at points beside the
+// surface (1.01 a) and far from it (10 a): the pulsating sphere, the rigid sphere in a wave along the axis,
+// and harmonics 0 to 3 of the rigid sphere in the wave at 60 degrees (PROBLEM OBLICAXI). At small ka the
+// scattered field is (ka)^2 of the terms it is summed from; beside the surface the ring kernels peak sharply
+// around the point's azimuth; at ka 8 the rings hold several wavelengths. The meridian has 48 lines, so that
+// their line rule is right at 1.01 a (on 16 it leaves 1.6 % there at every ka).
+TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
+    constexpr double kIncidence = 60.0;
+    const double beside = 1.01 * kRadius, far = 10.0 * kRadius;
+    // Polar angles of the points (degrees): by the pole the wave meets first, the equator, the shadow side.
+    const double angles[] = {20.0, 90.0, 155.0};
+    struct Case {
+        double ka;
+        int harmonic;    // -1: PROBLEM AXI
+        bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
+        double beside_tolerance, far_tolerance;
+    };
+    // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave's rows hold
+    // the line rule's error at 1.01 a, amplified as the scattered field is (2.2e-3 along the axis, 4.3e-3 for
+    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
+    // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16): they are not rows.
+    const Case cases[] = {
+        {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
+        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 1.5e-6},  {1.0, -1, true, 1.8e-4, 8.7e-5},
+        {1.0, -1, false, 8e-5, 5.1e-5},   {1.0, 0, false, 1.4e-4, 1.7e-4},   {1.0, 1, false, 4.8e-4, 6.8e-4},
+        {3.0, -1, true, 1.6e-4, 4.3e-5},  {3.0, -1, false, 1.3e-4, 2e-4},    {3.0, 2, false, 5.6e-4, 4.4e-4},
+        {8.0, -1, true, 8.5e-5, 8.8e-5},  {8.0, -1, false, 1.1e-4, 5.1e-5},  {8.0, 0, false, 3.2e-4, 1.1e-4},
+        {8.0, 1, false, 6.3e-4, 1.4e-4},  {8.0, 3, false, 2.5e-4, 2.1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ka " << c.ka << " harmonic " << c.harmonic << " pulsating " << c.pulsating);
+        const zebtest::Meridian m = zebtest::sphere_meridian(48, kRadius);
+        zebtest::SphereRun run;
+        run.set_ka(c.ka, kRadius);
+        run.ng1 = 16;
+        SphereLoad load;
+        load.u = kU;
+        if (!c.pulsating) {
+            load.kind = SphereLoad::kPlaneWave;
+            load.theta_deg = c.harmonic < 0 ? 0.0 : kIncidence;
+        }
+        std::ostringstream near;
+        near.precision(12);
+        near << "NEARFIEL\nNODES NUMBER " << 2 * std::size(angles) << '\n';
+        for (double d : {beside, far})
+            for (double a : angles)
+                near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
+        near << '\n';
+        const Result r = solve(meridian_commands(m, {load}, run, near.str(), c.harmonic));
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const std::vector<cplx> got = diagram_values(r.fields, 81);
+        ASSERT_EQ(got.size(), 2 * std::size(angles));
+        const double k = run.k(), ka = k * kRadius, ti = kIncidence * kPi / 180.0;
+        std::vector<cplx> want;
+        for (double d : {beside, far})
+            for (double a : angles) {
+                const double theta = a * kPi / 180.0;
+                if (c.pulsating)
+                    want.push_back(zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kU, d));
+                else if (c.harmonic < 0)
+                    want.push_back(zebtest::rigid_sphere_scattered_pressure(ka, k * d, std::cos(theta)));
+                else
+                    want.push_back(harmonic_of(c.harmonic, [&](double phi) {
+                        return zebtest::rigid_sphere_scattered_pressure(ka, k * d, cos_between(ti, theta, phi));
+                    }));
+            }
+        const std::size_t half = std::size(angles);
+        const double beside_error =
+            relative_error({got.begin(), got.begin() + half}, {want.begin(), want.begin() + half});
+        const double far_error = relative_error({got.begin() + half, got.end()}, {want.begin() + half, want.end()});
+        std::cout << "near field ka " << c.ka << " harmonic " << c.harmonic << (c.pulsating ? " pulsating" : " wave")
+                  << ": beside " << beside_error << ", far " << far_error << '\n';
+        EXPECT_LT(beside_error, c.beside_tolerance);
+        EXPECT_LT(far_error, c.far_tolerance);
+    }
+}

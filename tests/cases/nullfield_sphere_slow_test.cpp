@@ -256,17 +256,17 @@ TEST(NullFieldSphere, FieldsAndImpedanceMatchTheExactSpheres) {
     };
     // Within about twice the errors measured: 3-D FOURIER far 0.28 %, near 0.29 %, Z 0.29 %, D 0.20 % at ka = 1
     // and, on 290 nodes, 0.12, 0.12, 0.085 and 0.11 % at ka = 2 (on 164 nodes the surface residual of the
-    // pulsation, 0.0042, is above its bound); the meridian far field 4e-5 and 5e-5, its near field 2.4 % at
-    // ka = 1 (the point (2, -1) 0.74 from the surface: the Helmholtz run on this meridian gives the same value)
-    // and 0.22 % at ka = 2.
+    // pulsation, 0.0042, is above its bound); the meridian far field 4e-5 and 5e-5, its near field 3.9e-5 at
+    // ka = 1 and 4.9e-5 at ka = 2 (the rings summed as the point's distance needs: 2.4 % and 0.22 % when they
+    // followed the wavelength alone).
     const struct {
         NullRun run;
         Tolerance tol;
     } cases[] = {
         {{"3-D FOURIER ka 1", false, true, 1.0, 0.0, 0.0, ""}, {6e-3, 6e-3, 6e-3, 4e-3}},
         {{"3-D FOURIER ka 2 +IWT", false, true, 2.0, 0.0, 0.0, "", 1, 8, 0, 4}, {2.5e-3, 2.5e-3, 1.7e-3, 2.2e-3}},
-        {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {8e-5, 5e-2, 0.0, 0.0}},
-        {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {1e-4, 5e-3, 0.0, 0.0}},
+        {{"meridian QUADRATI ka 1", true, false, 1.0, 0.0, 0.0, ""}, {8e-5, 8e-5, 0.0, 0.0}},
+        {{"meridian FOURIER ka 2 +IWT", true, true, 2.0, 0.0, 0.0, "", 1}, {1e-4, 1e-4, 0.0, 0.0}},
     };
     for (const auto& c : cases) {
         NullRun nr = c.run;

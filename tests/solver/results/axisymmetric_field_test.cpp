@@ -166,28 +166,38 @@ TEST_F(RingField, NearFieldOfEveryHarmonicAndTimeConventionIsTheRingSumOfTheFree
     }
 }
 
-// At ka 0.01 the wavelength asks for the fewest azimuthal points (2 on the half turn), while a point beside
-// the ring sees its kernel peak sharply around the azimuth 0: the scattered field, (ka)^2 of the terms,
-// needs them to many digits. The points: beside the element's middle, past its ends, inside its hollow and
-// far from it.
-TEST_F(RingField, NearFieldBesideTheRingAtSmallKaIsTheRingSumToManyDigits) {
-    constexpr double kSmallK = 0.01;
-    zebtest::axi_run(kSmallK, kLine, 2);
-    zeb::MeridianWork work;
-    zeb::p3n2d(kR, kZ, work, kLine, 2);
+// The azimuthal count that the wavelength asks for is small at ka 0.01 (2 on the half turn) and of little use
+// beside the ring at any ka: there the kernel peaks sharply around the azimuth 0, and each ring's count
+// follows its distance to the point. At small ka the scattered field is (ka)^2 of the terms it is summed
+// from, and the rings are summed to (kr)^2 of 1e-6 of their terms; at ka 8 the wave oscillates around the
+// ring while it peaks. The points: just off the element's middle (0.02 away), beside it, past its ends,
+// inside its hollow and far from it.
+TEST_F(RingField, NearFieldBesideTheRingFollowsTheDistanceAtSmallAndLargeKa) {
+    struct Case {
+        double k;
+        int wavelength_count;  // what the element loop sets from the wavelength
+        double tolerance;
+    };
+    // Measured: 4.1e-9 at k 0.01 (m 1, just off the element's middle); 2.0e-6 at k 8 (m 0, the same point).
+    const Case cases[] = {{0.01, 2, 8e-9}, {8.0, 4, 4e-6}};
     struct Point {
         double rho, zp;
     };
-    const Point points[] = {{1.35, 0.1}, {1.3, 0.8}, {0.95, -0.45}, {1.0, 0.2}, {4.0, 3.0}};
-    for (int m : {0, 1, 3}) {
-        zeb::zebct3.harmonic = m;
-        for (const Point& p : points) {
-            SCOPED_TRACE(testing::Message() << "m " << m << " rho " << p.rho << " z " << p.zp);
-            cd fh[3], fg[3], rh[3], rg[3];
-            zeb::ifaxi(p.rho, p.zp, work, fh, fg);
-            point_sums(work, m, kSmallK, kSmallK, p.rho, p.zp, rh, rg);
-            EXPECT_LT(relative(fg, rg), 1e-10);
-            EXPECT_LT(relative(fh, rh), 1e-10);
+    const Point points[] = {{1.27, 0.1}, {1.35, 0.1}, {1.3, 0.8}, {0.95, -0.45}, {1.0, 0.2}, {4.0, 3.0}};
+    for (const Case& c : cases) {
+        zebtest::axi_run(c.k, kLine, c.wavelength_count);
+        zeb::MeridianWork work;
+        zeb::p3n2d(kR, kZ, work, kLine, c.wavelength_count);
+        for (int m : {0, 1, 3}) {
+            zeb::zebct3.harmonic = m;
+            for (const Point& p : points) {
+                SCOPED_TRACE(testing::Message() << "k " << c.k << " m " << m << " rho " << p.rho << " z " << p.zp);
+                cd fh[3], fg[3], rh[3], rg[3];
+                zeb::ifaxi(p.rho, p.zp, work, fh, fg);
+                point_sums(work, m, c.k, c.k, p.rho, p.zp, rh, rg);
+                EXPECT_LT(relative(fg, rg), c.tolerance);
+                EXPECT_LT(relative(fh, rh), c.tolerance);
+            }
         }
     }
 }
