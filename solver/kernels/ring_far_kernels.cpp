@@ -1,0 +1,184 @@
+// The far forms of the ring kernels. Seen from a point far from the element, the ring integrands are smooth
+// and slowly varying in the azimuth: a few ring points do what the run's count (INTEGRAT's scaled by the
+// circumference in wavelengths) does for the nearest nodes. The terms of a line point are formed on vector
+// lanes (glibc's vector sin and cos, declared as in ring_near_field.cpp; this file is compiled with
+// -fno-math-errno) and summed in order, so the sums do not depend on the vector width.
+//
+// The ring count: the kernels are singular where R = 0, at the imaginary azimuth phi = i a with
+// cosh a = 1 + d^2 / (2 r rp); on the half turn mapped to [-1, 1] that point lies on the Bernstein ellipse of
+// parameter rho, and Gauss-Legendre on n points falls as rho^(-2n). The wave e^{ikR} and cos(m phi) add
+// oscillations of at most k min(r, rp, r rp / d) + m radians a radian of azimuth.
+#include "solver/kernels/ring_far_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/ring_kernels.h"
+#include "solver/kernels/static_ring.h"
+#include "solver/state/run_blocks.h"
+
+extern "C" {
+double sin(double) noexcept __attribute__((__simd__("notinbranch")));
+double cos(double) noexcept __attribute__((__simd__("notinbranch")));
+}
+
+namespace zeb {
+
+namespace {
+
+using dcomplex = std::complex<double>;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMinRing = 4;
+// The singular part: ln(1 / tolerance) / 2 with a tolerance of 1e-9 of the ring's integral.
+constexpr double kSingularDigits = 10.4;
+// The oscillating part: points per radian of phase over the half turn, and a few more.
+constexpr double kPointsPerRadian = 0.6;
+constexpr double kExtraPoints = 3.0;
+
+void clear(dcomplex* g, dcomplex* h, double& alpha) {
+    if (single_layer_wanted())
+        for (int a = 0; a < kLineNne; ++a) g[a] = 0.0;
+    for (int a = 0; a < kLineNne; ++a) h[a] = 0.0;
+    alpha = 0.0;
+}
+
+// Distance, squared, and the unit vector's dot product with the normal, of each ring point of line point
+// I: R(j) into R, (y - x).n / R^3 times the weight Q(j) WI into V.
+void ring_geometry(const FarRing& ring, int32_t i, double rp, double zp, double wi, double* r, double* v) {
+    const AxiTables& t = ring.t;
+    const double dz = t.pz(i) - zp, nz = t.nz(i);
+    const double* px = &t.px(i, 1);
+    const double* py = &t.py(i, 1);
+    const double* nx = &t.nx(i, 1);
+    const double* ny = &t.ny(i, 1);
+    const int32_t ld = t.ldr, n2 = ring.n2;
+#pragma omp simd
+    for (int32_t j = 0; j < n2; ++j) {
+        const double dx = px[j * ld] - rp, y = py[j * ld];
+        const double rr = std::sqrt(dx * dx + y * y + dz * dz);
+        const double d = dx * nx[j * ld] + y * ny[j * ld] + dz * nz;
+        r[j] = rr;
+        v[j] = d / (rr * rr * rr) * ring.q[j] * wi;
+    }
+}
+
+}  // namespace
+
+void ihaxi_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
+    const AxiTables& t = ring.t;
+    const MeridianWork& work = *ring.work;
+    const int32_t n1 = ring.n1, n2 = ring.n2;
+    const double k = zebct2.k, pi = zebct1.pi;
+    const bool sl = single_layer_wanted();
+    clear(g, h, alpha);
+    double r[kAxiMaxPoints], v[kAxiMaxPoints], ck[kAxiMaxPoints];
+    double gr[kAxiMaxPoints], gi[kAxiMaxPoints], hr[kAxiMaxPoints], hi[kAxiMaxPoints];
+    dcomplex ga[kLineNne] = {}, ha[kLineNne] = {};
+    double gs[kLineNne] = {}, hs[kLineNne] = {};
+    for (int32_t i = 1; i <= n1; ++i) {
+        const double wi = t.w(i, n1), dz = t.pz(i) - zp;
+        ring_geometry(ring, i, rp, zp, wi, r, v);
+#pragma omp simd
+        for (int32_t j = 0; j < n2; ++j) ck[j] = cos(k * r[j]);
+#pragma omp simd
+        for (int32_t j = 0; j < n2; ++j) {
+            const double kr = k * r[j], c = ck[j], s = sin(kr), w = ring.q[j] * wi / r[j];
+            // F = 1 - (1 - ikR) e^{ikR}: the dynamic normal derivative less the static one
+            hr[j] = v[j] * (1.0 - c - kr * s);
+            hi[j] = v[j] * (kr * c - s);
+            gr[j] = w * (c - 1.0);
+            gi[j] = w * s;
+        }
+        double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0;
+        for (int32_t j = 0; j < n2; ++j) {
+            sg_re += gr[j];
+            sg_im += gi[j];
+            sh_re += hr[j];
+            sh_im += hi[j];
+        }
+        if (flag != 0) sh_re = sh_im = 0.0;
+        const double ri = work(i, 6);
+        const StaticRing sr(rp, dz, ri, work(i, 4), work(i, 5));
+        const double g0 = sr.g0(wi, pi);
+        const double s = flag == 0 ? sr.s(wi, pi, g0) : 0.0;
+        if (flag == 0) alpha -= s * ri * work(i, 7);
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            const double b = work(i, a);
+            ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
+            ha[a - 1] += dcomplex(sh_re * b, sh_im * b);
+            gs[a - 1] += g0 * b;
+            hs[a - 1] -= s * b;
+        }
+    }
+    for (int a = 0; a < kLineNne; ++a) {
+        if (sl) g[a] += ga[a] + gs[a];
+        h[a] += ha[a] + hs[a];
+    }
+}
+
+void ihxitp_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
+    const AxiTables& t = ring.t;
+    const MeridianWork& work = *ring.work;
+    const int32_t n1 = ring.n1, n2 = ring.n2;
+    const double k = zebct2.k;
+    const bool sl = single_layer_wanted();
+    clear(g, h, alpha);
+    double r[kAxiMaxPoints], v[kAxiMaxPoints], ck[kAxiMaxPoints];
+    double gr[kAxiMaxPoints], gi[kAxiMaxPoints], hr[kAxiMaxPoints], hi[kAxiMaxPoints];
+    dcomplex gs[kLineNne] = {}, hs[kLineNne] = {};
+    for (int32_t i = 1; i <= n1; ++i) {
+        const double wi = t.w(i, n1);
+        ring_geometry(ring, i, rp, zp, wi, r, v);
+#pragma omp simd
+        for (int32_t j = 0; j < n2; ++j) ck[j] = cos(k * r[j]);
+#pragma omp simd
+        for (int32_t j = 0; j < n2; ++j) {
+            const double kr = k * r[j], m = ring.cos_m[j], er = ck[j] * m, ei = sin(kr) * m;
+            hr[j] = v[j] * (-er - kr * ei);
+            hi[j] = v[j] * (kr * er - ei);
+            gr[j] = ring.q[j] * wi * er / r[j];
+            gi[j] = ring.q[j] * wi * ei / r[j];
+        }
+        double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0, sv = 0.0;
+        for (int32_t j = 0; j < n2; ++j) {
+            sv += v[j];
+            sg_re += gr[j];
+            sg_im += gi[j];
+            sh_re += hr[j];
+            sh_im += hi[j];
+        }
+        if (flag != 0) sh_re = sh_im = 0.0;
+        alpha -= sv * work(i, 6) * work(i, 7);
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            const double b = work(i, a);
+            gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
+            hs[a - 1] += dcomplex(sh_re * b, sh_im * b);
+        }
+    }
+    for (int a = 0; a < kLineNne; ++a) {
+        if (sl) g[a] += gs[a];
+        h[a] += hs[a];
+    }
+}
+
+FarRingBounds::FarRingBounds(int32_t n2) {
+    // ln rho = kSingularDigits / n2; the ellipse of parameter rho meets the line Re x = -1 at height e with
+    // (rho + 1 / rho) / 2 = (e + sqrt(4 + e^2)) / 2, e = (s^2 - 1) / s, s = (rho + 1 / rho) / 2; the azimuth
+    // a = pi e / 2, and cosh a - 1 = d^2 / (2 r rp).
+    const double rho = std::exp(kSingularDigits / n2), sigma = (rho + 1.0 / rho) / 2.0;
+    const double e = (sigma * sigma - 1.0) / sigma;
+    spread = std::cosh(kPi * e / 2.0) - 1.0;
+    slope = std::max(0.0, (n2 - kExtraPoints) / (kPointsPerRadian * kPi));
+}
+
+bool FarRingBounds::enough(double rp, double rmax, double dmin, double k, int32_t m) const {
+    if (!(rp > 0.0)) return m == 0 || slope >= m;  // a point on the axis: the ring is constant
+    const double q = 2.0 * rp * rmax;
+    if (!(dmin * dmin >= spread * q)) return false;
+    return k * std::min({rp, rmax, rp * rmax / dmin}) + m <= slope;
+}
+
+}  // namespace zeb
