@@ -202,7 +202,6 @@ struct MeridianBatch::Held {
     // own), in that order; the squared distance from the middle node beyond which they serve.
     struct FarTier {
         int32_t line;  // 0: kFarLinePoints, 1: kFarTwoPoints
-        FarRingBounds bounds;
         std::vector<double> tables, q, cos_m;
         RingRule rule;
     };
@@ -289,11 +288,10 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
             const double d = std::sqrt(d2);
             const int32_t line =
                 two_points_allowed && d > MeridianBatch::kFarTwoLengths * h.chord && h.far_work[1] != nullptr ? 1 : 0;
+            const int32_t need = far_ring_count(rp, h.rmax, d - h.chord, k, harmonic);
             std::size_t t = 0;
             while (h.far_tiers[t].line != line) ++t;
-            while (t + 1 < h.far_tiers.size() && h.far_tiers[t + 1].line == line &&
-                   !h.far_tiers[t].bounds.enough(rp, h.rmax, d - h.chord, k, harmonic))
-                ++t;
+            while (t + 1 < h.far_tiers.size() && h.far_tiers[t + 1].line == line && h.far_tiers[t].rule.ng2 < need) ++t;
             const MeridianBatch::Held::FarTier& tier = h.far_tiers[t];
             const FarRing ring{h.far_work[line].get(), tier.rule.t,   tier.rule.ng1,
                                tier.rule.ng2,          tier.q.data(), tier.cos_m.data()};
@@ -370,7 +368,8 @@ void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
         for (const int32_t count : MeridianBatch::kFarRingCounts) {
             const int32_t n2 = std::min(count, ng2e);
             p3n2d(h.x, h.z, *h.far_work[line], lines[line], n2);
-            MeridianBatch::Held::FarTier& tier = h.far_tiers.emplace_back(line, FarRingBounds(n2));
+            MeridianBatch::Held::FarTier& tier = h.far_tiers.emplace_back();
+            tier.line = line;
             keep_tables(lines[line], n2, tier.tables, tier.rule);
             const AxiTables t = AxiTables::current();
             tier.q.resize(std::size_t(n2));

@@ -66,7 +66,7 @@ public:
     // again); after is not called then. A node farther from an element's middle node than kFarLengths of
     // its chord takes the element on kFarLinePoints line points, farther than kFarTwoLengths on
     // kFarTwoPoints where the wave turns by at most kFarTwoPhase along the chord, where the element's kernel
-    // is smooth, and on the ring count that its distance asks (FarRingBounds), the first of kFarRingCounts
+    // is smooth, and on the ring count that its distance asks (far_ring_count), the first of kFarRingCounts
     // at or above it and at most the element's own; the near nodes and the element's own take the full rule.
     static constexpr double kFarLengths = 2.0;
     static constexpr int32_t kFarLinePoints = 4;

@@ -7,7 +7,10 @@
 // The ring count: the kernels are singular where R = 0, at the imaginary azimuth phi = i a with
 // cosh a = 1 + d^2 / (2 r rp); on the half turn mapped to [-1, 1] that point lies on the Bernstein ellipse of
 // parameter rho, and Gauss-Legendre on n points falls as rho^(-2n). The wave e^{ikR} and cos(m phi) add
-// oscillations of at most k min(r, rp, r rp / d) + m radians a radian of azimuth.
+// oscillations of at most k min(r, rp, r rp / d) + m radians a radian of azimuth. The count adds a term of
+// each, their factors set against 256 ring points for elements near the axis and far from it, points at 2 to
+// 40 chords, k 0.5 to 8 and m 0 to 3: every term within 1e-8 of the element's largest (the fit's own least
+// counts, 8 / ln rho + 0.45 pi slope + 3.75, taken a little larger).
 #include "solver/kernels/ring_far_kernels.h"
 
 #include <algorithm>
@@ -32,11 +35,9 @@ using dcomplex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMinRing = 4;
-// The singular part: ln(1 / tolerance) / 2 with a tolerance of 1e-9 of the ring's integral.
-constexpr double kSingularDigits = 10.4;
-// The oscillating part: points per radian of phase over the half turn, and a few more.
-constexpr double kPointsPerRadian = 0.6;
-constexpr double kExtraPoints = 3.0;
+constexpr double kSingular = 9.0;         // points times ln rho
+constexpr double kPointsPerRadian = 0.5;  // points per radian of phase over the half turn, over pi
+constexpr double kExtraPoints = 4.0;
 
 void clear(dcomplex* g, dcomplex* h, double& alpha) {
     if (single_layer_wanted())
@@ -164,21 +165,19 @@ void ihxitp_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex
     }
 }
 
-FarRingBounds::FarRingBounds(int32_t n2) {
-    // ln rho = kSingularDigits / n2; the ellipse of parameter rho meets the line Re x = -1 at height e with
-    // (rho + 1 / rho) / 2 = (e + sqrt(4 + e^2)) / 2, e = (s^2 - 1) / s, s = (rho + 1 / rho) / 2; the azimuth
-    // a = pi e / 2, and cosh a - 1 = d^2 / (2 r rp).
-    const double rho = std::exp(kSingularDigits / n2), sigma = (rho + 1.0 / rho) / 2.0;
-    const double e = (sigma * sigma - 1.0) / sigma;
-    spread = std::cosh(kPi * e / 2.0) - 1.0;
-    slope = std::max(0.0, (n2 - kExtraPoints) / (kPointsPerRadian * kPi));
-}
-
-bool FarRingBounds::enough(double rp, double rmax, double dmin, double k, int32_t m) const {
-    if (!(rp > 0.0)) return m == 0 || slope >= m;  // a point on the axis: the ring is constant
-    const double q = 2.0 * rp * rmax;
-    if (!(dmin * dmin >= spread * q)) return false;
-    return k * std::min({rp, rmax, rp * rmax / dmin}) + m <= slope;
+int32_t far_ring_count(double rp, double rmax, double dmin, double k, int32_t m) {
+    const double slope = rp > 0.0 ? k * std::min({rp, rmax, rp * rmax / dmin}) + m : m;
+    double n = kPointsPerRadian * kPi * slope + kExtraPoints;
+    if (rp > 0.0 && rmax > 0.0) {
+        // a = acosh(1 + x), x = d^2 / (2 r rp); the singular point -1 + i e, e = 2 a / pi, on the ellipse
+        // of foci -1 and 1 whose semi-axes sum to rho: (|z + 1| + |z - 1|) / 2 = (e + sqrt(4 + e^2)) / 2.
+        const double x = dmin * dmin / (2.0 * rp * rmax);
+        const double e = 2.0 / kPi * std::log1p(x + std::sqrt(x * (x + 2.0)));
+        const double sigma = (e + std::sqrt(4.0 + e * e)) / 2.0;
+        const double log_rho = std::log(sigma + std::sqrt(sigma * sigma - 1.0));
+        n += log_rho > 0.0 ? kSingular / log_rho : 1.0e6;
+    }
+    return n < 1.0e6 ? std::max(kMinRing, static_cast<int32_t>(std::ceil(n))) : 1000000;
 }
 
 }  // namespace zeb

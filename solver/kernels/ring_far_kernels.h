@@ -1,5 +1,5 @@
 // The ring kernels of ring_kernels.h for a collocation point far from the element, on the counts the caller
-// picks for the distance (FarRingBounds) instead of the run's, their azimuthal loops on vector lanes. They
+// picks for the distance (far_ring_count) instead of the run's, their azimuthal loops on vector lanes. They
 // serve the rows formed as products (the residual of a series), never the assembly of the system, whose
 // numbers stay those of ring_kernels.h.
 #pragma once
@@ -27,14 +27,8 @@ void ihaxi_far(double rp, double zp, const FarRing& ring, std::complex<double>* 
 void ihxitp_far(double rp, double zp, const FarRing& ring, std::complex<double>* g, std::complex<double>* h,
                 double& alpha, int32_t flag);
 
-// Whether N2 ring points of the half-turn Gauss-Legendre rule integrate the kernels of a ring of radius at most
-// RMAX seen from radius RP at a distance of at least DMIN, wavenumber K, harmonic M: the bounds of N2 set once,
-// so that each pair of a node and an element asks for no more than a few products.
-struct FarRingBounds {
-    explicit FarRingBounds(int32_t n2);
-    bool enough(double rp, double rmax, double dmin, double k, int32_t m) const;
-    double spread;  // the least d^2 / (2 r rp)
-    double slope;   // the most k min(r, rp, r rp / d) + m
-};
+// The ring count of the half-turn Gauss-Legendre rule for the kernels of a ring of radius at most RMAX seen
+// from radius RP at a distance of at least DMIN, wavenumber K, harmonic M.
+int32_t far_ring_count(double rp, double rmax, double dmin, double k, int32_t m);
 
 }  // namespace zeb
