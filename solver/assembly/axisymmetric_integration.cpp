@@ -22,6 +22,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -197,17 +198,22 @@ struct MeridianBatch::Held {
     MeridianWork work;
     std::vector<double> tables;  // px, py, nx, ny (ng1 x ng2 each), pz, nz (ng1 each)
     RingRule rule;
-    // The far rules of a product: the meridian tables on kFarLinePoints and kFarTwoPoints line points, and
+    // The far rules of a product: the meridian tables on kFarLinePoints and kFarFewPoints line points, and
     // for each a ring tier on each ring count of kFarRingCounts below the element's (and on the element's
     // own), in that order; the squared distance from the middle node beyond which they serve.
     struct FarTier {
-        int32_t line;  // 0: kFarLinePoints, 1: kFarTwoPoints
+        int32_t line;  // 0: kFarLinePoints, 1: kFarFewPoints
         std::vector<double> tables, q, cos_m;
         RingRule rule;
     };
     std::unique_ptr<MeridianWork> far_work[2];
     std::vector<FarTier> far_tiers;
     double far2 = 0.0, chord = 0.0, rmax = 0.0;
+    // Of each line count, the tier of the element's own ring count, and the spread (far_ring_spread) below
+    // which a pair takes it without its count being worked out.
+    int32_t far_lines = 0;
+    std::size_t far_top[2] = {0, 0};
+    double top_spread[2] = {0.0, 0.0};
     int32_t owned = 0;  // own nodes integrated apart
     int32_t own_node[kLineNne];
     dcomplex own_g[kLineNne][kLineNne], own_h[kLineNne][kLineNne];
@@ -268,8 +274,8 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
                   int32_t first, int32_t last) {
     const double rm = h.x[1], zm = h.z[1], k = zebct2.k;
     const int32_t harmonic = zebct3.harmonic;
-    // Two line points only where the wave changes little along the element.
-    const bool two_points_allowed = k * h.chord <= MeridianBatch::kFarTwoPhase;
+    // Fewer line points only where the wave changes little along the element.
+    const bool few_points_allowed = k * h.chord <= MeridianBatch::kFarFewPhase;
     for (int32_t i = first; i <= last; ++i) {
         int32_t k_own = 0;
         while (k_own < h.owned && h.own_node[k_own] != i) ++k_own;
@@ -287,11 +293,14 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
         } else {
             const double d = std::sqrt(d2);
             const int32_t line =
-                two_points_allowed && d > MeridianBatch::kFarTwoLengths * h.chord && h.far_work[1] != nullptr ? 1 : 0;
-            const int32_t need = far_ring_count(rp, h.rmax, d - h.chord, k, harmonic);
-            std::size_t t = 0;
-            while (h.far_tiers[t].line != line) ++t;
-            while (t + 1 < h.far_tiers.size() && h.far_tiers[t + 1].line == line && h.far_tiers[t].rule.ng2 < need) ++t;
+                few_points_allowed && d > MeridianBatch::kFarFewLengths * h.chord && h.far_lines > 1 ? 1 : 0;
+            const double dmin = d - h.chord;
+            std::size_t t = h.far_top[line];
+            if (!(rp > 0.0 && dmin * dmin < h.top_spread[line] * 2.0 * rp * h.rmax)) {
+                const int32_t need = far_ring_count(rp, h.rmax, dmin, k, harmonic);
+                t = line == 0 ? 0 : h.far_top[0] + 1;
+                while (t < h.far_top[line] && h.far_tiers[t].rule.ng2 < need) ++t;
+            }
             const MeridianBatch::Held::FarTier& tier = h.far_tiers[t];
             const FarRing ring{h.far_work[line].get(), tier.rule.t,   tier.rule.ng1,
                                tier.rule.ng2,          tier.q.data(), tier.cos_m.data()};
@@ -359,9 +368,10 @@ namespace {
 // The far rules of held element H (ELEMENT ring count NG2E, the run's line count NG1), for a product.
 void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
     const int32_t lines[2] = {std::min(ng1, MeridianBatch::kFarLinePoints),
-                              std::min(ng1, MeridianBatch::kFarTwoPoints)};
+                              std::min(ng1, MeridianBatch::kFarFewPoints)};
     const int32_t harmonic = zebct3.harmonic;
     h.far_tiers.clear();
+    h.far_lines = 0;
     for (int32_t line = 0; line < 2; ++line) {
         if (line == 1 && lines[1] >= lines[0]) break;
         if (h.far_work[line] == nullptr) h.far_work[line] = std::make_unique<MeridianWork>();
@@ -381,6 +391,12 @@ void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
             }
             if (n2 == ng2e) break;
         }
+        const std::size_t top = h.far_tiers.size() - 1;
+        h.far_top[line] = top;
+        h.far_lines = line + 1;
+        const bool alone = top == 0 || h.far_tiers[top - 1].line != line;
+        h.top_spread[line] =
+            alone ? std::numeric_limits<double>::infinity() : far_ring_spread(h.far_tiers[top - 1].rule.ng2);
     }
     h.chord = std::hypot(double(h.x[2]) - h.x[0], double(h.z[2]) - h.z[0]);
     h.far2 = MeridianBatch::kFarLengths * MeridianBatch::kFarLengths * h.chord * h.chord;

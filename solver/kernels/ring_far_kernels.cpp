@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/ring_kernels.h"
@@ -178,6 +179,13 @@ int32_t far_ring_count(double rp, double rmax, double dmin, double k, int32_t m)
         n += log_rho > 0.0 ? kSingular / log_rho : 1.0e6;
     }
     return n < 1.0e6 ? std::max(kMinRing, static_cast<int32_t>(std::ceil(n))) : 1000000;
+}
+
+double far_ring_spread(int32_t n2) {
+    if (!(n2 > kExtraPoints)) return std::numeric_limits<double>::infinity();
+    const double sigma = std::cosh(kSingular / (n2 - kExtraPoints));
+    const double e = (sigma * sigma - 1.0) / sigma;
+    return std::cosh(kPi * e / 2.0) - 1.0;
 }
 
 }  // namespace zeb

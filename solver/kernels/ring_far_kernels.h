@@ -31,4 +31,8 @@ void ihxitp_far(double rp, double zp, const FarRing& ring, std::complex<double>*
 // from radius RP at a distance of at least DMIN, wavenumber K, harmonic M.
 int32_t far_ring_count(double rp, double rmax, double dmin, double k, int32_t m);
 
+// The least d^2 / (2 RMAX RP) at which far_ring_count may stay within N2 (infinite when it never does): below
+// it the count is above N2 whatever the wave, so a pair can be sent past N2 at the cost of a division.
+double far_ring_spread(int32_t n2);
+
 }  // namespace zeb
