@@ -122,6 +122,33 @@ TEST(Eiwaxi, PulsatingSphere) {
     }
 }
 
+// The Helmholtz rows of meridian M times VALUES, formed by the product pass of the run in force.
+struct ProductRows {
+    std::vector<cplx> out;
+    std::vector<double> alpha;
+};
+
+ProductRows product_rows(const Meridian& m, const std::vector<cplx>& values) {
+    const int n = static_cast<int>(values.size());
+    ProductRows r{std::vector<cplx>(n), std::vector<double>(n)};
+    const zeb::MeridianBatch::Product product{values.data(), n, r.out.data(), r.alpha.data()};
+    zeb::MeridianBatch batch;
+    batch.form_product(&product);
+    batch.reserve(m.ne);
+    std::vector<zeb::ElementLoads> dep(m.ne);
+    for (int e = 1; e <= m.ne; ++e) {
+        int nodes[3];
+        float re[3], ze[3];
+        for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+        m.element(e, re, ze);
+        double unrm[3][3];
+        zeb::dpsi3(1, nodes, re, ze, dep[e - 1], unrm);
+        batch.add(nodes, re, ze, dep[e - 1]);
+    }
+    batch.rows();
+    return r;
+}
+
 // The product pass forms the Helmholtz rows times given nodal values without a matrix: for any values p it
 // must give A p - b of the assembled system (A with its free terms, b the single-layer right-hand side), the
 // far elements on their coarse line and ring rules included (7.5e-9 of the largest value apart), for both
@@ -149,23 +176,9 @@ TEST(Eiwaxi, ProductIsTheAssembledRowsTimesTheValues) {
             std::vector<cplx> varied(s.n);
             for (int j = 0; j < s.n; ++j) varied[j] = cplx(std::cos(0.7 * j), std::sin(1.3 * j));
             for (const std::vector<cplx>* p : {&varied, &solved}) {
-                std::vector<cplx> out(s.n);
-                std::vector<double> alpha(s.n);
-                const zeb::MeridianBatch::Product product{p->data(), s.n, out.data(), alpha.data()};
-                zeb::MeridianBatch batch;
-                batch.form_product(&product);
-                batch.reserve(m.ne);
-                std::vector<zeb::ElementLoads> dep(m.ne);
-                for (int e = 1; e <= m.ne; ++e) {
-                    int nodes[3];
-                    float re[3], ze[3];
-                    for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
-                    m.element(e, re, ze);
-                    double unrm[3][3];
-                    zeb::dpsi3(1, nodes, re, ze, dep[e - 1], unrm);
-                    batch.add(nodes, re, ze, dep[e - 1]);
-                }
-                batch.rows();
+                const ProductRows formed_rows = product_rows(m, *p);
+                const std::vector<cplx>& out = formed_rows.out;
+                const std::vector<double>& alpha = formed_rows.alpha;
                 double worst = 0.0, largest = 0.0;
                 for (int i = 0; i < s.n; ++i) {
                     cplx row = -b[i];
@@ -183,6 +196,28 @@ TEST(Eiwaxi, ProductIsTheAssembledRowsTimesTheValues) {
                 }
             }
         }
+}
+
+TEST(Eiwaxi, ProductSameBitsWhateverTheThreadCount) {
+    // Every row against every element, near, far and farthest, the rows shared out among the threads.
+    zebtest::AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(64);
+    zeb::element_pass_grain = 1;
+    for (const int scheme : {1, 2}) {
+        SCOPED_TRACE(scheme == 1 ? "elliptic kernel" : "Gauss-Legendre kernel");
+        radiation_run(2.0, 16, 24, scheme);
+        const Assembly s(m);  // the mesh and the load in the run's blocks
+        std::vector<cplx> values(size_t(s.n));
+        for (size_t j = 0; j < values.size(); ++j) values[j] = cplx(std::cos(0.7 * j), std::sin(1.3 * j));
+        omp_set_num_threads(1);
+        const ProductRows one = product_rows(m, values);
+        omp_set_num_threads(3);
+        const ProductRows three = product_rows(m, values);
+        EXPECT_EQ(one.out, three.out);
+        EXPECT_EQ(one.alpha, three.alpha);
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
 // One element of a small mesh, the listing on a file: the counts and warnings of the element.
