@@ -203,8 +203,7 @@ struct MeridianBatch::Held {
     // own), in that order; the squared distance from the middle node beyond which they serve.
     struct FarTier {
         int32_t line;  // 0: kFarLinePoints, 1: kFarFewPoints
-        std::vector<double> tables, q, cos_m;
-        RingRule rule;
+        FarRule rule;
     };
     std::unique_ptr<MeridianWork> far_work[2];
     std::vector<FarTier> far_tiers;
@@ -299,16 +298,14 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
             if (!(rp > 0.0 && dmin * dmin < h.top_spread[line] * 2.0 * rp * h.rmax)) {
                 const int32_t need = far_ring_count(rp, h.rmax, dmin, k, harmonic);
                 t = line == 0 ? 0 : h.far_top[0] + 1;
-                while (t < h.far_top[line] && h.far_tiers[t].rule.ng2 < need) ++t;
+                while (t < h.far_top[line] && h.far_tiers[t].rule.n2 < need) ++t;
             }
-            const MeridianBatch::Held::FarTier& tier = h.far_tiers[t];
-            const FarRing ring{h.far_work[line].get(), tier.rule.t,   tier.rule.ng1,
-                               tier.rule.ng2,          tier.q.data(), tier.cos_m.data()};
+            const FarRule& rule = h.far_tiers[t].rule;
             const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
             if (e.gauss_legendre) {
-                ihxitp_far(rp, zp, ring, g, hh, alpha, flag);
+                ihxitp_far(rp, zp, *h.far_work[line], rule, g, hh, alpha, flag);
             } else {
-                ihaxi_far(rp, zp, ring, g, hh, alpha, flag);
+                ihaxi_far(rp, zp, *h.far_work[line], rule, g, hh, alpha, flag);
             }
             if (e.conjugate)
                 for (int32_t c = 0; c < kLineNne; ++c) {
@@ -365,6 +362,8 @@ void MeridianBatch::reserve(int32_t elements) {
 
 namespace {
 
+static_assert(MeridianBatch::kFarLinePoints <= kFarMaxLinePoints && MeridianBatch::kFarFewPoints <= kFarMaxLinePoints);
+
 // The far rules of held element H (ELEMENT ring count NG2E, the run's line count NG1), for a product.
 void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
     const int32_t lines[2] = {std::min(ng1, MeridianBatch::kFarLinePoints),
@@ -380,15 +379,7 @@ void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
             p3n2d(h.x, h.z, *h.far_work[line], lines[line], n2);
             MeridianBatch::Held::FarTier& tier = h.far_tiers.emplace_back();
             tier.line = line;
-            keep_tables(lines[line], n2, tier.tables, tier.rule);
-            const AxiTables t = AxiTables::current();
-            tier.q.resize(std::size_t(n2));
-            tier.cos_m.resize(std::size_t(n2));
-            for (int32_t j = 1; j <= n2; ++j) {
-                tier.q[std::size_t(j - 1)] = t.w(j, n2) / 4.0;
-                tier.cos_m[std::size_t(j - 1)] =
-                    harmonic == 0 ? 1.0 : std::cos(harmonic * (t.x(j, n2) + 1.0) * zebct1.pi / 2.0);
-            }
+            far_rule(AxiTables::current(), lines[line], n2, harmonic, tier.rule);
             if (n2 == ng2e) break;
         }
         const std::size_t top = h.far_tiers.size() - 1;
@@ -396,7 +387,7 @@ void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
         h.far_lines = line + 1;
         const bool alone = top == 0 || h.far_tiers[top - 1].line != line;
         h.top_spread[line] =
-            alone ? std::numeric_limits<double>::infinity() : far_ring_spread(h.far_tiers[top - 1].rule.ng2);
+            alone ? std::numeric_limits<double>::infinity() : far_ring_spread(h.far_tiers[top - 1].rule.n2);
     }
     h.chord = std::hypot(double(h.x[2]) - h.x[0], double(h.z[2]) - h.z[0]);
     h.far2 = MeridianBatch::kFarLengths * MeridianBatch::kFarLengths * h.chord * h.chord;
@@ -463,8 +454,6 @@ void MeridianBatch::rows() {
     for (int32_t s = 0; s < held; ++s) {
         Held& h = held_[std::size_t(s)];
         point_rule(h.tables, h.rule);
-        if (product != nullptr)
-            for (Held::FarTier& tier : h.far_tiers) point_rule(tier.tables, tier.rule);
         points += int64_t{product != nullptr ? std::min(h.rule.ng1, kFarLinePoints) : h.rule.ng1} * h.rule.ng2 *
                   kRingPointWeight;
     }

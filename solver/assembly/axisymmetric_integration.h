@@ -69,7 +69,7 @@ public:
     // is smooth, and on the ring count that its distance asks (far_ring_count), the first of kFarRingCounts
     // at or above it and at most the element's own; the near nodes and the element's own take the full rule.
     static constexpr double kFarLengths = 2.0;
-    static constexpr int32_t kFarLinePoints = 4;
+    static constexpr int32_t kFarLinePoints = 4;  // at most kFarMaxLinePoints (ring_far_kernels.h)
     static constexpr double kFarFewLengths = 8.0;
     static constexpr int32_t kFarFewPoints = 3;
     static constexpr double kFarFewPhase = 0.3;

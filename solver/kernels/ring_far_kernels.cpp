@@ -47,63 +47,84 @@ void clear(dcomplex* g, dcomplex* h, double& alpha) {
     alpha = 0.0;
 }
 
-// Distance, squared, and the unit vector's dot product with the normal, of each ring point of line point
-// I: R(j) into R, (y - x).n / R^3 times the weight Q(j) WI into V.
-void ring_geometry(const FarRing& ring, int32_t i, double rp, double zp, double wi, double* r, double* v) {
-    const AxiTables& t = ring.t;
-    const double dz = t.pz(i) - zp, nz = t.nz(i);
-    const double* px = &t.px(i, 1);
-    const double* py = &t.py(i, 1);
-    const double* nx = &t.nx(i, 1);
-    const double* ny = &t.ny(i, 1);
-    const int32_t ld = t.ldr, n2 = ring.n2;
+constexpr int32_t kFarMaxPoints = kFarMaxLinePoints * kAxiMaxPoints;
+
+// Per point of RULE seen from (RP, ZP): R into R and (y - x).n / R^3 times QW into V.
+void ring_geometry(const FarRule& rule, double rp, double zp, double* r, double* v) {
+    const int32_t nf = rule.n1 * rule.n2;
+    const double *px = rule.px.data(), *py = rule.py.data(), *pz = rule.pz.data();
+    const double *nx = rule.nx.data(), *ny = rule.ny.data(), *nz = rule.nz.data(), *qw = rule.qw.data();
 #pragma omp simd
-    for (int32_t j = 0; j < n2; ++j) {
-        const double dx = px[j * ld] - rp, y = py[j * ld];
+    for (int32_t f = 0; f < nf; ++f) {
+        const double dx = px[f] - rp, y = py[f], dz = pz[f] - zp;
         const double rr = std::sqrt(dx * dx + y * y + dz * dz);
-        const double d = dx * nx[j * ld] + y * ny[j * ld] + dz * nz;
-        r[j] = rr;
-        v[j] = d / (rr * rr * rr) * ring.q[j] * wi;
+        const double d = dx * nx[f] + y * ny[f] + dz * nz[f];
+        r[f] = rr;
+        v[f] = d / (rr * rr * rr) * qw[f];
     }
 }
 
 }  // namespace
 
-void ihaxi_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    const AxiTables& t = ring.t;
-    const MeridianWork& work = *ring.work;
-    const int32_t n1 = ring.n1, n2 = ring.n2;
+void far_rule(const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& rule) {
+    n1 = std::clamp(n1, 1, kFarMaxLinePoints);  // the kernels' room; no caller asks for more
+    const auto nf = static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2);
+    rule.n1 = n1;
+    rule.n2 = n2;
+    for (std::vector<double>* a : {&rule.px, &rule.py, &rule.pz, &rule.nx, &rule.ny, &rule.nz, &rule.qw, &rule.cos_m})
+        a->resize(nf);
+    rule.w.resize(static_cast<std::size_t>(n1));
+    for (int32_t i = 1; i <= n1; ++i) rule.w[static_cast<std::size_t>(i - 1)] = t.w(i, n1);
+    for (int32_t j = 1; j <= n2; ++j) {
+        const double cos_m = m == 0 ? 1.0 : std::cos(m * (t.x(j, n2) + 1.0) * kPi / 2.0);
+        for (int32_t i = 1; i <= n1; ++i) {
+            const auto f = static_cast<std::size_t>((j - 1) * n1 + (i - 1));
+            rule.px[f] = t.px(i, j);
+            rule.py[f] = t.py(i, j);
+            rule.pz[f] = t.pz(i);
+            rule.nx[f] = t.nx(i, j);
+            rule.ny[f] = t.ny(i, j);
+            rule.nz[f] = t.nz(i);
+            rule.qw[f] = t.w(j, n2) / 4.0 * t.w(i, n1);
+            rule.cos_m[f] = cos_m;
+        }
+    }
+}
+
+void ihaxi_far(double rp, double zp, const MeridianWork& work, const FarRule& rule, dcomplex* g, dcomplex* h,
+               double& alpha, int32_t flag) {
+    const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
     clear(g, h, alpha);
-    double r[kAxiMaxPoints], v[kAxiMaxPoints], ck[kAxiMaxPoints];
-    double gr[kAxiMaxPoints], gi[kAxiMaxPoints], hr[kAxiMaxPoints], hi[kAxiMaxPoints];
+    double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
+    double gr[kFarMaxPoints], gi[kFarMaxPoints], hr[kFarMaxPoints], hi[kFarMaxPoints];
+    ring_geometry(rule, rp, zp, r, v);
+    const double* qw = rule.qw.data();
+#pragma omp simd
+    for (int32_t f = 0; f < nf; ++f) ck[f] = cos(k * r[f]);
+#pragma omp simd
+    for (int32_t f = 0; f < nf; ++f) {
+        const double kr = k * r[f], c = ck[f], s = sin(kr), w = qw[f] / r[f];
+        // F = 1 - (1 - ikR) e^{ikR}: the dynamic normal derivative less the static one
+        hr[f] = v[f] * (1.0 - c - kr * s);
+        hi[f] = v[f] * (kr * c - s);
+        gr[f] = w * (c - 1.0);
+        gi[f] = w * s;
+    }
     dcomplex ga[kLineNne] = {}, ha[kLineNne] = {};
     double gs[kLineNne] = {}, hs[kLineNne] = {};
     for (int32_t i = 1; i <= n1; ++i) {
-        const double wi = t.w(i, n1), dz = t.pz(i) - zp;
-        ring_geometry(ring, i, rp, zp, wi, r, v);
-#pragma omp simd
-        for (int32_t j = 0; j < n2; ++j) ck[j] = cos(k * r[j]);
-#pragma omp simd
-        for (int32_t j = 0; j < n2; ++j) {
-            const double kr = k * r[j], c = ck[j], s = sin(kr), w = ring.q[j] * wi / r[j];
-            // F = 1 - (1 - ikR) e^{ikR}: the dynamic normal derivative less the static one
-            hr[j] = v[j] * (1.0 - c - kr * s);
-            hi[j] = v[j] * (kr * c - s);
-            gr[j] = w * (c - 1.0);
-            gi[j] = w * s;
-        }
         double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0;
-        for (int32_t j = 0; j < n2; ++j) {
-            sg_re += gr[j];
-            sg_im += gi[j];
-            sh_re += hr[j];
-            sh_im += hi[j];
+        for (int32_t f = i - 1; f < nf; f += n1) {
+            sg_re += gr[f];
+            sg_im += gi[f];
+            sh_re += hr[f];
+            sh_im += hi[f];
         }
         if (flag != 0) sh_re = sh_im = 0.0;
-        const double ri = work(i, 6);
-        const StaticRing sr(rp, dz, ri, work(i, 4), work(i, 5));
+        const double wi = rule.w[static_cast<std::size_t>(i - 1)], ri = work(i, 6);
+        const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, ri, work(i, 4), work(i, 5));
         const double g0 = sr.g0(wi, pi);
         const double s = flag == 0 ? sr.s(wi, pi, g0) : 0.0;
         if (flag == 0) alpha -= s * ri * work(i, 7);
@@ -121,36 +142,35 @@ void ihaxi_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex*
     }
 }
 
-void ihxitp_far(double rp, double zp, const FarRing& ring, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    const AxiTables& t = ring.t;
-    const MeridianWork& work = *ring.work;
-    const int32_t n1 = ring.n1, n2 = ring.n2;
+void ihxitp_far(double rp, double zp, const MeridianWork& work, const FarRule& rule, dcomplex* g, dcomplex* h,
+                double& alpha, int32_t flag) {
+    const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
     const double k = zebct2.k;
     const bool sl = single_layer_wanted();
     clear(g, h, alpha);
-    double r[kAxiMaxPoints], v[kAxiMaxPoints], ck[kAxiMaxPoints];
-    double gr[kAxiMaxPoints], gi[kAxiMaxPoints], hr[kAxiMaxPoints], hi[kAxiMaxPoints];
+    double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
+    double gr[kFarMaxPoints], gi[kFarMaxPoints], hr[kFarMaxPoints], hi[kFarMaxPoints];
+    ring_geometry(rule, rp, zp, r, v);
+    const double *qw = rule.qw.data(), *cm = rule.cos_m.data();
+#pragma omp simd
+    for (int32_t f = 0; f < nf; ++f) ck[f] = cos(k * r[f]);
+#pragma omp simd
+    for (int32_t f = 0; f < nf; ++f) {
+        const double kr = k * r[f], m = cm[f], er = ck[f] * m, ei = sin(kr) * m;
+        hr[f] = v[f] * (-er - kr * ei);
+        hi[f] = v[f] * (kr * er - ei);
+        gr[f] = qw[f] * er / r[f];
+        gi[f] = qw[f] * ei / r[f];
+    }
     dcomplex gs[kLineNne] = {}, hs[kLineNne] = {};
     for (int32_t i = 1; i <= n1; ++i) {
-        const double wi = t.w(i, n1);
-        ring_geometry(ring, i, rp, zp, wi, r, v);
-#pragma omp simd
-        for (int32_t j = 0; j < n2; ++j) ck[j] = cos(k * r[j]);
-#pragma omp simd
-        for (int32_t j = 0; j < n2; ++j) {
-            const double kr = k * r[j], m = ring.cos_m[j], er = ck[j] * m, ei = sin(kr) * m;
-            hr[j] = v[j] * (-er - kr * ei);
-            hi[j] = v[j] * (kr * er - ei);
-            gr[j] = ring.q[j] * wi * er / r[j];
-            gi[j] = ring.q[j] * wi * ei / r[j];
-        }
         double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0, sv = 0.0;
-        for (int32_t j = 0; j < n2; ++j) {
-            sv += v[j];
-            sg_re += gr[j];
-            sg_im += gi[j];
-            sh_re += hr[j];
-            sh_im += hi[j];
+        for (int32_t f = i - 1; f < nf; f += n1) {
+            sv += v[f];
+            sg_re += gr[f];
+            sg_im += gi[f];
+            sh_re += hr[f];
+            sh_im += hi[f];
         }
         if (flag != 0) sh_re = sh_im = 0.0;
         alpha -= sv * work(i, 6) * work(i, 7);

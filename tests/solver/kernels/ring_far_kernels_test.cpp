@@ -29,18 +29,13 @@ struct Terms {
 Terms far_terms(const float* re, const float* ze, int n1, int n2, double rp, double zp, bool elliptic, int flag) {
     zeb::MeridianWork work;
     zeb::p3n2d(re, ze, work, n1, n2);
-    const zeb::AxiTables t = zeb::AxiTables::current();
-    std::vector<double> q(n2), cos_m(n2);
-    for (int j = 1; j <= n2; ++j) {
-        q[j - 1] = t.w(j, n2) / 4.0;
-        cos_m[j - 1] = std::cos(zeb::zebct3.harmonic * (t.x(j, n2) + 1.0) * kPi / 2.0);
-    }
-    const zeb::FarRing ring{&work, t, n1, n2, q.data(), cos_m.data()};
+    zeb::FarRule rule;
+    zeb::far_rule(zeb::AxiTables::current(), n1, n2, zeb::zebct3.harmonic, rule);
     Terms s;
     if (elliptic)
-        zeb::ihaxi_far(rp, zp, ring, s.g, s.h, s.alpha, flag);
+        zeb::ihaxi_far(rp, zp, work, rule, s.g, s.h, s.alpha, flag);
     else
-        zeb::ihxitp_far(rp, zp, ring, s.g, s.h, s.alpha, flag);
+        zeb::ihxitp_far(rp, zp, work, rule, s.g, s.h, s.alpha, flag);
     return s;
 }
 
@@ -69,12 +64,12 @@ TEST(RingFarKernels, OnTheRunsRuleTheyAreTheRingKernels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "elliptic " << c.elliptic << " m " << c.harmonic << " flag " << c.flag
                                         << " at " << c.rp << ", " << c.zp);
-        zebtest::axi_run(2.5, 6, 20);
+        zebtest::axi_run(2.5, 4, 20);
         zeb::zebct3.harmonic = c.harmonic;
-        const Terms far = far_terms(re, ze, 6, 20, c.rp, c.zp, c.elliptic, c.flag);
+        const Terms far = far_terms(re, ze, 4, 20, c.rp, c.zp, c.elliptic, c.flag);
         Terms plain;
         zeb::MeridianWork work;
-        zeb::p3n2d(re, ze, work, 6, 20);
+        zeb::p3n2d(re, ze, work, 4, 20);
         if (c.elliptic)
             zeb::ihaxi(c.rp, c.zp, work, plain.g, plain.h, plain.alpha, c.flag);
         else
