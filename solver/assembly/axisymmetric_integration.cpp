@@ -23,7 +23,6 @@
 #include <complex>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -198,14 +197,13 @@ struct MeridianBatch::Held {
     MeridianWork work;
     std::vector<double> tables;  // px, py, nx, ny (ng1 x ng2 each), pz, nz (ng1 each)
     RingRule rule;
-    // The far rules of a product: the meridian tables on kFarLinePoints and kFarFewPoints line points, and
-    // for each a ring tier on each ring count of kFarRingCounts below the element's (and on the element's
-    // own), in that order; the squared distance from the middle node beyond which they serve.
+    // The far rules of a product: on kFarLinePoints and on kFarFewPoints line points, for each a ring tier
+    // on each ring count of kFarRingCounts below the element's (and on the element's own), in that order;
+    // the squared distance from the middle node beyond which they serve.
     struct FarTier {
         int32_t line;  // 0: kFarLinePoints, 1: kFarFewPoints
         FarRule rule;
     };
-    std::unique_ptr<MeridianWork> far_work[2];
     std::vector<FarTier> far_tiers;
     double far2 = 0.0, chord = 0.0, rmax = 0.0;
     // Of each line count, the tier of the element's own ring count, and the spread (far_ring_spread) below
@@ -303,9 +301,9 @@ void product_rows(const MeridianBatch::Product& product, const MeridianBatch::He
             const FarRule& rule = h.far_tiers[t].rule;
             const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
             if (e.gauss_legendre) {
-                ihxitp_far(rp, zp, *h.far_work[line], rule, g, hh, alpha, flag);
+                ihxitp_far(rp, zp, rule, g, hh, alpha, flag);
             } else {
-                ihaxi_far(rp, zp, *h.far_work[line], rule, g, hh, alpha, flag);
+                ihaxi_far(rp, zp, rule, g, hh, alpha, flag);
             }
             if (e.conjugate)
                 for (int32_t c = 0; c < kLineNne; ++c) {
@@ -371,15 +369,15 @@ void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
     const int32_t harmonic = zebct3.harmonic;
     h.far_tiers.clear();
     h.far_lines = 0;
+    MeridianWork work;
     for (int32_t line = 0; line < 2; ++line) {
         if (line == 1 && lines[1] >= lines[0]) break;
-        if (h.far_work[line] == nullptr) h.far_work[line] = std::make_unique<MeridianWork>();
         for (const int32_t count : MeridianBatch::kFarRingCounts) {
             const int32_t n2 = std::min(count, ng2e);
-            p3n2d(h.x, h.z, *h.far_work[line], lines[line], n2);
+            p3n2d(h.x, h.z, work, lines[line], n2);
             MeridianBatch::Held::FarTier& tier = h.far_tiers.emplace_back();
             tier.line = line;
-            far_rule(AxiTables::current(), lines[line], n2, harmonic, tier.rule);
+            far_rule(work, AxiTables::current(), lines[line], n2, harmonic, tier.rule);
             if (n2 == ng2e) break;
         }
         const std::size_t top = h.far_tiers.size() - 1;

@@ -66,7 +66,7 @@ void ring_geometry(const FarRule& rule, double rp, double zp, double* r, double*
 
 }  // namespace
 
-void far_rule(const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& rule) {
+void far_rule(const MeridianWork& work, const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& rule) {
     n1 = std::clamp(n1, 1, kFarMaxLinePoints);  // the kernels' room; no caller asks for more
     const auto nf = static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2);
     rule.n1 = n1;
@@ -74,7 +74,11 @@ void far_rule(const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& ru
     for (std::vector<double>* a : {&rule.px, &rule.py, &rule.pz, &rule.nx, &rule.ny, &rule.nz, &rule.qw, &rule.cos_m})
         a->resize(nf);
     rule.w.resize(static_cast<std::size_t>(n1));
-    for (int32_t i = 1; i <= n1; ++i) rule.w[static_cast<std::size_t>(i - 1)] = t.w(i, n1);
+    rule.line.resize(static_cast<std::size_t>(7 * n1));
+    for (int32_t i = 1; i <= n1; ++i) {
+        rule.w[static_cast<std::size_t>(i - 1)] = t.w(i, n1);
+        for (int32_t c = 1; c <= 7; ++c) rule.line[static_cast<std::size_t>(7 * (i - 1) + c - 1)] = work(i, c);
+    }
     for (int32_t j = 1; j <= n2; ++j) {
         const double cos_m = m == 0 ? 1.0 : std::cos(m * (t.x(j, n2) + 1.0) * kPi / 2.0);
         for (int32_t i = 1; i <= n1; ++i) {
@@ -91,8 +95,7 @@ void far_rule(const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& ru
     }
 }
 
-void ihaxi_far(double rp, double zp, const MeridianWork& work, const FarRule& rule, dcomplex* g, dcomplex* h,
-               double& alpha, int32_t flag) {
+void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
@@ -123,13 +126,13 @@ void ihaxi_far(double rp, double zp, const MeridianWork& work, const FarRule& ru
             sh_im += hi[f];
         }
         if (flag != 0) sh_re = sh_im = 0.0;
-        const double wi = rule.w[static_cast<std::size_t>(i - 1)], ri = work(i, 6);
-        const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, ri, work(i, 4), work(i, 5));
+        const double wi = rule.w[static_cast<std::size_t>(i - 1)], ri = rule.work(i, 6);
+        const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, ri, rule.work(i, 4), rule.work(i, 5));
         const double g0 = sr.g0(wi, pi);
         const double s = flag == 0 ? sr.s(wi, pi, g0) : 0.0;
-        if (flag == 0) alpha -= s * ri * work(i, 7);
+        if (flag == 0) alpha -= s * ri * rule.work(i, 7);
         for (int32_t a = 1; a <= kLineNne; ++a) {
-            const double b = work(i, a);
+            const double b = rule.work(i, a);
             ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
             ha[a - 1] += dcomplex(sh_re * b, sh_im * b);
             gs[a - 1] += g0 * b;
@@ -142,8 +145,7 @@ void ihaxi_far(double rp, double zp, const MeridianWork& work, const FarRule& ru
     }
 }
 
-void ihxitp_far(double rp, double zp, const MeridianWork& work, const FarRule& rule, dcomplex* g, dcomplex* h,
-                double& alpha, int32_t flag) {
+void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
     const double k = zebct2.k;
     const bool sl = single_layer_wanted();
@@ -173,9 +175,9 @@ void ihxitp_far(double rp, double zp, const MeridianWork& work, const FarRule& r
             sh_im += hi[f];
         }
         if (flag != 0) sh_re = sh_im = 0.0;
-        alpha -= sv * work(i, 6) * work(i, 7);
+        alpha -= sv * rule.work(i, 6) * rule.work(i, 7);
         for (int32_t a = 1; a <= kLineNne; ++a) {
-            const double b = work(i, a);
+            const double b = rule.work(i, a);
             gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
             hs[a - 1] += dcomplex(sh_re * b, sh_im * b);
         }

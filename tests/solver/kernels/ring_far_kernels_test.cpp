@@ -30,12 +30,12 @@ Terms far_terms(const float* re, const float* ze, int n1, int n2, double rp, dou
     zeb::MeridianWork work;
     zeb::p3n2d(re, ze, work, n1, n2);
     zeb::FarRule rule;
-    zeb::far_rule(zeb::AxiTables::current(), n1, n2, zeb::zebct3.harmonic, rule);
+    zeb::far_rule(work, zeb::AxiTables::current(), n1, n2, zeb::zebct3.harmonic, rule);
     Terms s;
     if (elliptic)
-        zeb::ihaxi_far(rp, zp, work, rule, s.g, s.h, s.alpha, flag);
+        zeb::ihaxi_far(rp, zp, rule, s.g, s.h, s.alpha, flag);
     else
-        zeb::ihxitp_far(rp, zp, work, rule, s.g, s.h, s.alpha, flag);
+        zeb::ihxitp_far(rp, zp, rule, s.g, s.h, s.alpha, flag);
     return s;
 }
 
