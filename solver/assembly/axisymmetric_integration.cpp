@@ -22,7 +22,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -38,6 +38,7 @@
 #include "solver/kernels/meridian_counts.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/rhs_terms.h"
+#include "solver/kernels/ring_far_kernels.h"
 #include "solver/kernels/ring_kernels.h"
 
 namespace zeb {
@@ -196,12 +197,20 @@ struct MeridianBatch::Held {
     MeridianWork work;
     std::vector<double> tables;  // px, py, nx, ny (ng1 x ng2 each), pz, nz (ng1 each)
     RingRule rule;
-    // The far rule of a product (kFarLinePoints line points), its tables and the squared distance from the
-    // middle node beyond which it serves.
-    std::unique_ptr<MeridianWork> far_work;
-    std::vector<double> far_tables;
-    RingRule far_rule;
-    double far2 = 0.0;
+    // The far rules of a product: on kFarLinePoints and on kFarFewPoints line points, for each a ring tier
+    // on each ring count of kFarRingCounts below the element's (and on the element's own), in that order;
+    // the squared distance from the middle node beyond which they serve.
+    struct FarTier {
+        int32_t line;  // 0: kFarLinePoints, 1: kFarFewPoints
+        FarRule rule;
+    };
+    std::vector<FarTier> far_tiers;
+    double far2 = 0.0, chord = 0.0, rmax = 0.0;
+    // Of each line count, the tier of the element's own ring count, and the spread (far_ring_spread) below
+    // which a pair takes it without its count being worked out.
+    int32_t far_lines = 0;
+    std::size_t far_top[2] = {0, 0};
+    double top_spread[2] = {0.0, 0.0};
     int32_t owned = 0;  // own nodes integrated apart
     int32_t own_node[kLineNne];
     dcomplex own_g[kLineNne][kLineNne], own_h[kLineNne][kLineNne];
@@ -256,33 +265,53 @@ void keep_tables(int32_t ng1, int32_t ng2, std::vector<double>& tables, RingRule
 
 namespace {
 
-// The rows FIRST to LAST of a product against held element H: the nodes near it (and its own) on its full
-// rule, then the far ones on its far rule, each row's terms added in that order.
+// The rows FIRST to LAST of a product against held element H, each row's term once: its own nodes from
+// their tables, the nodes near it on its full rule, the far ones on the far rule that their distance asks.
 void product_rows(const MeridianBatch::Product& product, const MeridianBatch::Held& h, const MeridianElement& e,
                   int32_t first, int32_t last) {
-    const double rm = h.x[1], zm = h.z[1];
-    const auto far = [&](int32_t i) {
-        const double dr = xyzpt1.xyz(1, i) - rm, dz = xyzpt1.xyz(3, i) - zm;
-        return dr * dr + dz * dz > h.far2;
-    };
-    for (const bool far_pass : {false, true}) {
-        const RingRuleScope scope(far_pass ? h.far_rule : h.rule);
-        for (int32_t i = first; i <= last; ++i) {
-            int32_t k = 0;
-            while (k < h.owned && h.own_node[k] != i) ++k;
-            const bool own = k < h.owned;
-            if (far(i) != far_pass || (far_pass && own)) continue;
-            dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
-            double alpha = 0.0;
-            if (own) {
-                std::copy(h.own_g[k], h.own_g[k] + kLineNne, g);
-                std::copy(h.own_h[k], h.own_h[k] + kLineNne, hh);
-                alpha = h.own_alpha[k];
-            } else {
-                harmonic_terms(e, i, far_pass ? *h.far_work : h.work, false, nullptr, g, hh, alpha);
+    const double rm = h.x[1], zm = h.z[1], k = zebct2.k;
+    const int32_t harmonic = zebct3.harmonic;
+    // Fewer line points only where the wave changes little along the element.
+    const bool few_points_allowed = k * h.chord <= MeridianBatch::kFarFewPhase;
+    for (int32_t i = first; i <= last; ++i) {
+        int32_t k_own = 0;
+        while (k_own < h.owned && h.own_node[k_own] != i) ++k_own;
+        dcomplex g[kLineNne] = {}, hh[kLineNne] = {};
+        double alpha = 0.0;
+        const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
+        const double dr = rp - rm, dz = zp - zm, d2 = dr * dr + dz * dz;
+        if (k_own < h.owned) {
+            std::copy(h.own_g[k_own], h.own_g[k_own] + kLineNne, g);
+            std::copy(h.own_h[k_own], h.own_h[k_own] + kLineNne, hh);
+            alpha = h.own_alpha[k_own];
+        } else if (!(d2 > h.far2)) {
+            const RingRuleScope scope(h.rule);
+            harmonic_terms(e, i, h.work, false, nullptr, g, hh, alpha);
+        } else {
+            const double d = std::sqrt(d2);
+            const int32_t line =
+                few_points_allowed && d > MeridianBatch::kFarFewLengths * h.chord && h.far_lines > 1 ? 1 : 0;
+            const double dmin = d - h.chord;
+            std::size_t t = h.far_top[line];
+            if (!(rp > 0.0 && dmin * dmin < h.top_spread[line] * 2.0 * rp * h.rmax)) {
+                const int32_t need = far_ring_count(rp, h.rmax, dmin, k, harmonic);
+                t = line == 0 ? 0 : h.far_top[0] + 1;
+                while (t < h.far_top[line] && h.far_tiers[t].rule.n2 < need) ++t;
             }
-            product.add(i, kLineNne, h.nodes, h.dep, g, hh, alpha);
+            const FarRule& rule = h.far_tiers[t].rule;
+            const int32_t flag = in_plane_flag(e.kind, zp, e.z, e.zmax, kFlatBound);
+            if (e.gauss_legendre) {
+                ihxitp_far(rp, zp, rule, g, hh, alpha, flag);
+            } else {
+                ihaxi_far(rp, zp, rule, g, hh, alpha, flag);
+            }
+            if (e.conjugate)
+                for (int32_t c = 0; c < kLineNne; ++c) {
+                    g[c] = std::conj(g[c]);
+                    hh[c] = std::conj(hh[c]);
+                }
         }
+        product.add(i, kLineNne, h.nodes, h.dep, g, hh, alpha);
     }
 }
 
@@ -331,6 +360,42 @@ void MeridianBatch::reserve(int32_t elements) {
     if (held_.capacity() < std::size_t(std::max(elements, 1))) held_.reserve(std::size_t(std::max(elements, 1)));
 }
 
+namespace {
+
+static_assert(MeridianBatch::kFarLinePoints <= kFarMaxLinePoints && MeridianBatch::kFarFewPoints <= kFarMaxLinePoints);
+
+// The far rules of held element H (ELEMENT ring count NG2E, the run's line count NG1), for a product.
+void far_rules(MeridianBatch::Held& h, int32_t ng1, int32_t ng2e) {
+    const int32_t lines[2] = {std::min(ng1, MeridianBatch::kFarLinePoints),
+                              std::min(ng1, MeridianBatch::kFarFewPoints)};
+    const int32_t harmonic = zebct3.harmonic;
+    h.far_tiers.clear();
+    h.far_lines = 0;
+    MeridianWork work;
+    for (int32_t line = 0; line < 2; ++line) {
+        if (line == 1 && lines[1] >= lines[0]) break;
+        for (const int32_t count : MeridianBatch::kFarRingCounts) {
+            const int32_t n2 = std::min(count, ng2e);
+            p3n2d(h.x, h.z, work, lines[line], n2);
+            MeridianBatch::Held::FarTier& tier = h.far_tiers.emplace_back();
+            tier.line = line;
+            far_rule(work, AxiTables::current(), lines[line], n2, harmonic, tier.rule);
+            if (n2 == ng2e) break;
+        }
+        const std::size_t top = h.far_tiers.size() - 1;
+        h.far_top[line] = top;
+        h.far_lines = line + 1;
+        const bool alone = top == 0 || h.far_tiers[top - 1].line != line;
+        h.top_spread[line] =
+            alone ? std::numeric_limits<double>::infinity() : far_ring_spread(h.far_tiers[top - 1].rule.n2);
+    }
+    h.chord = std::hypot(double(h.x[2]) - h.x[0], double(h.z[2]) - h.z[0]);
+    h.far2 = MeridianBatch::kFarLengths * MeridianBatch::kFarLengths * h.chord * h.chord;
+    h.rmax = std::max({double(h.x[0]), double(h.x[1]), double(h.x[2])});
+}
+
+}  // namespace
+
 int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z, const ElementLoads& dep) {
     const int32_t slot = count_, n = zebct3.n;
     if (held_.size() <= std::size_t(slot)) held_.resize(std::size_t(slot) + 1);
@@ -368,14 +433,7 @@ int32_t MeridianBatch::add(const int32_t* nodes, const float* x, const float* z,
     // anchors' ones.
     p3n2d(x, z, h.work, ng1, ng2e);
     keep_tables(ng1, ng2e, h.tables, h.rule);
-    if (product_ != nullptr) {
-        const int32_t far = std::min(ng1, kFarLinePoints);
-        if (h.far_work == nullptr) h.far_work = std::make_unique<MeridianWork>();
-        p3n2d(x, z, *h.far_work, far, ng2e);
-        keep_tables(far, ng2e, h.far_tables, h.far_rule);
-        const double chord = std::hypot(double(x[2]) - x[0], double(z[2]) - z[0]);
-        h.far2 = kFarLengths * kFarLengths * chord * chord;
-    }
+    if (product_ != nullptr) far_rules(h, ng1, ng2e);
     gauss1.ng2 = ng2_saved;
     return count_++;
 }
@@ -396,8 +454,8 @@ void MeridianBatch::rows() {
     for (int32_t s = 0; s < held; ++s) {
         Held& h = held_[std::size_t(s)];
         point_rule(h.tables, h.rule);
-        if (product != nullptr) point_rule(h.far_tables, h.far_rule);
-        points += int64_t{product != nullptr ? h.far_rule.ng1 : h.rule.ng1} * h.rule.ng2 * kRingPointWeight;
+        points += int64_t{product != nullptr ? std::min(h.rule.ng1, kFarLinePoints) : h.rule.ng1} * h.rule.ng2 *
+                  kRingPointWeight;
     }
     const int32_t threads = pass_threads(int64_t{n} * points);
     if (!harmonic && lags_.size() < std::size_t(threads)) lags_.resize(std::size_t(threads));

@@ -64,10 +64,16 @@ public:
     int64_t scratch_bytes() const;
     // From here on (before the elements are added) rows forms PRODUCT (null: the rows enter the system
     // again); after is not called then. A node farther from an element's middle node than kFarLengths of
-    // its chord takes the element on kFarLinePoints line points (the ring points unchanged), where the
-    // element's kernel is smooth: the full rule of the run for the near ones and the element's own nodes.
+    // its chord takes the element on kFarLinePoints line points, farther than kFarFewLengths on
+    // kFarFewPoints where the wave turns by at most kFarFewPhase along the chord, where the element's kernel
+    // is smooth, and on the ring count that its distance asks (far_ring_count), the first of kFarRingCounts
+    // at or above it and at most the element's own; the near nodes and the element's own take the full rule.
     static constexpr double kFarLengths = 2.0;
-    static constexpr int32_t kFarLinePoints = 4;
+    static constexpr int32_t kFarLinePoints = 4;  // at most kFarMaxLinePoints (ring_far_kernels.h)
+    static constexpr double kFarFewLengths = 8.0;
+    static constexpr int32_t kFarFewPoints = 3;
+    static constexpr double kFarFewPhase = 0.3;
+    static constexpr int32_t kFarRingCounts[] = {4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 300};
     void form_product(const Product* product) { product_ = product; }
 
 private:

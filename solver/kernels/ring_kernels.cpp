@@ -16,29 +16,12 @@
 #include "solver/kernels/elliptic.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/static_ring.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
 
 namespace {
-
-// Exact ring integrals of the static kernels at one line point, times its weight w: g0 = w int dphi/(4 pi R),
-// s = w int (y - x).n/(4 pi R^3) dphi and p = w int (y - x).n/(4 pi R^2) dphi, from K and E of M1 = B/A.
-struct StaticRing {
-    double a, b, m1, sqrt_a, c, t;
-
-    StaticRing(double rp, double dz, double ri, double tr, double tz) {
-        a = (rp + ri) * (rp + ri) + dz * dz;
-        b = (rp - ri) * (rp - ri) + dz * dz;
-        m1 = b / a;
-        sqrt_a = std::sqrt(a);
-        c = tz / (2.0 * ri);
-        t = (rp * rp + ri * ri + dz * dz) * c + (dz * tr - ri * tz);
-    }
-    double g0(double wi, double pi) const { return wi * dvalk(m1) / (pi * sqrt_a); }
-    double s(double wi, double pi, double g0v) const { return wi * (dvale(m1) * t / b) / (pi * sqrt_a) - c * g0v; }
-    double p(double wi) const { return (t / std::sqrt(a * b) - c) * wi / 2.0; }
-};
 
 // Steps 2 and 3 of the Gauss-Legendre kernel, adding to G, H and ALPHA; FACTOR 1 on the whole element,
 // 1/2 on a half element (ds = de/2).

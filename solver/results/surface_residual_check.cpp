@@ -4,9 +4,11 @@
 // column of "PRSINC" (the harmonic's part on an OBLICAXI meridian). Convention: the assembly's own element
 // passes (MeridianBatch, ElementBatch) with its rules, singular treatment of an element's own nodes, time
 // sign and ring counts (INTEGRAT's first two counts), so a HELMHOLT solution on the same mesh leaves a
-// residual of rounding. Cost: the rows without a matrix, on the assembly's threads, each owning its rows;
-// on a meridian every node against every element, the far ones (beyond two chords) on 4 line points; in
-// three dimensions the rows of a sample of nodes (every edge node, about kSampleNodes in all).
+// residual near rounding (the far elements' own rules: under 1e-9 of the largest pressure on the test meshes). Cost:
+// the rows without a matrix, on the assembly's threads, each owning its rows; on a meridian every node against every
+// element, the far ones (beyond two chords) on fewer line points and on the ring count their distance asks
+// (MeridianBatch::form_product); in three dimensions the rows of a sample of nodes (every edge node, about kSampleNodes
+// in all).
 #include "solver/results/surface_residual_check.h"
 
 #include <algorithm>

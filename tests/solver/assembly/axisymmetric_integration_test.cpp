@@ -122,64 +122,102 @@ TEST(Eiwaxi, PulsatingSphere) {
     }
 }
 
+// The Helmholtz rows of meridian M times VALUES, formed by the product pass of the run in force.
+struct ProductRows {
+    std::vector<cplx> out;
+    std::vector<double> alpha;
+};
+
+ProductRows product_rows(const Meridian& m, const std::vector<cplx>& values) {
+    const int n = static_cast<int>(values.size());
+    ProductRows r{std::vector<cplx>(n), std::vector<double>(n)};
+    const zeb::MeridianBatch::Product product{values.data(), n, r.out.data(), r.alpha.data()};
+    zeb::MeridianBatch batch;
+    batch.form_product(&product);
+    batch.reserve(m.ne);
+    std::vector<zeb::ElementLoads> dep(m.ne);
+    for (int e = 1; e <= m.ne; ++e) {
+        int nodes[3];
+        float re[3], ze[3];
+        for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
+        m.element(e, re, ze);
+        double unrm[3][3];
+        zeb::dpsi3(1, nodes, re, ze, dep[e - 1], unrm);
+        batch.add(nodes, re, ze, dep[e - 1]);
+    }
+    batch.rows();
+    return r;
+}
+
 // The product pass forms the Helmholtz rows times given nodal values without a matrix: for any values p it
 // must give A p - b of the assembled system (A with its free terms, b the single-layer right-hand side), the
-// far elements on their coarse line rule included (7.5e-9 of the largest value apart), for both kernels; for
-// the system's own solution that is as small. The product's free term is 1 + its summed solid-angle terms, as the
-// assembly's.
+// far elements on their coarse line and ring rules included (7.5e-9 of the largest value apart), for both
+// kernels; for the system's own solution that is as small. The 64-line meridian takes its farthest elements on
+// 3 line points (values varying from node to node as these do were 4.5e-7 off on 2 points). The product's free term is
+// 1 + its summed solid-angle terms, as the assembly's.
 TEST(Eiwaxi, ProductIsTheAssembledRowsTimesTheValues) {
     zebtest::AxiTablesScope tables(64);
-    const Meridian m = zebtest::sphere_meridian(12);
+    for (const int lines : {12, 64})
+        for (const int scheme : {1, 2}) {
+            const Meridian m = zebtest::sphere_meridian(lines);
+            SCOPED_TRACE(testing::Message()
+                         << (scheme == 1 ? "elliptic kernel" : "Gauss-Legendre kernel") << " lines " << lines);
+            radiation_run(2.0, 16, 24, scheme);
+            Assembly s(m);
+            s.run(m);
+            for (int i = 1; i <= s.n; ++i) s.at(i, i) -= zeb::matr13(i);
+            const std::vector<cplx> a = s.a, b = s.b;
+            std::vector<cplx> solved = s.b;
+            std::vector<int32_t> ipvt(s.n);
+            std::vector<cplx> work(s.n);
+            double rcond;
+            zeb::zgeco(s.a.data(), s.n, s.n, ipvt.data(), rcond, work.data());
+            zeb::zgesl(s.a.data(), s.n, s.n, ipvt.data(), solved.data(), 0);
+            std::vector<cplx> varied(s.n);
+            for (int j = 0; j < s.n; ++j) varied[j] = cplx(std::cos(0.7 * j), std::sin(1.3 * j));
+            for (const std::vector<cplx>* p : {&varied, &solved}) {
+                const ProductRows formed_rows = product_rows(m, *p);
+                const std::vector<cplx>& out = formed_rows.out;
+                const std::vector<double>& alpha = formed_rows.alpha;
+                double worst = 0.0, largest = 0.0;
+                for (int i = 0; i < s.n; ++i) {
+                    cplx row = -b[i];
+                    for (int j = 0; j < s.n; ++j) row += a[size_t(j) * s.n + i] * (*p)[j];
+                    const cplx formed = out[i] - (1.0 + alpha[i]) * (*p)[i];
+                    worst = std::max(worst, std::abs(formed - row));
+                    largest = std::max(largest, std::abs((*p)[i]));
+                }
+                EXPECT_LT(worst / largest, 1.5e-8) << (p == &solved ? "the solution" : "varied values");
+                if (p == &solved) {
+                    double residual = 0.0;
+                    for (int i = 0; i < s.n; ++i)
+                        residual = std::max(residual, std::abs(out[i] - (1.0 + alpha[i]) * solved[i]));
+                    EXPECT_LT(residual / largest, 1.5e-8);
+                }
+            }
+        }
+}
+
+TEST(Eiwaxi, ProductSameBitsWhateverTheThreadCount) {
+    // Every row against every element, near, far and farthest, the rows shared out among the threads.
+    zebtest::AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(64);
+    zeb::element_pass_grain = 1;
     for (const int scheme : {1, 2}) {
         SCOPED_TRACE(scheme == 1 ? "elliptic kernel" : "Gauss-Legendre kernel");
         radiation_run(2.0, 16, 24, scheme);
-        Assembly s(m);
-        s.run(m);
-        for (int i = 1; i <= s.n; ++i) s.at(i, i) -= zeb::matr13(i);
-        const std::vector<cplx> a = s.a, b = s.b;
-        std::vector<cplx> solved = s.b;
-        std::vector<int32_t> ipvt(s.n);
-        std::vector<cplx> work(s.n);
-        double rcond;
-        zeb::zgeco(s.a.data(), s.n, s.n, ipvt.data(), rcond, work.data());
-        zeb::zgesl(s.a.data(), s.n, s.n, ipvt.data(), solved.data(), 0);
-        std::vector<cplx> varied(s.n);
-        for (int j = 0; j < s.n; ++j) varied[j] = cplx(std::cos(0.7 * j), std::sin(1.3 * j));
-        for (const std::vector<cplx>* p : {&varied, &solved}) {
-            std::vector<cplx> out(s.n);
-            std::vector<double> alpha(s.n);
-            const zeb::MeridianBatch::Product product{p->data(), s.n, out.data(), alpha.data()};
-            zeb::MeridianBatch batch;
-            batch.form_product(&product);
-            batch.reserve(m.ne);
-            std::vector<zeb::ElementLoads> dep(m.ne);
-            for (int e = 1; e <= m.ne; ++e) {
-                int nodes[3];
-                float re[3], ze[3];
-                for (int k = 1; k <= 3; ++k) nodes[k - 1] = m.nodes(e, k);
-                m.element(e, re, ze);
-                double unrm[3][3];
-                zeb::dpsi3(1, nodes, re, ze, dep[e - 1], unrm);
-                batch.add(nodes, re, ze, dep[e - 1]);
-            }
-            batch.rows();
-            double worst = 0.0, largest = 0.0;
-            for (int i = 0; i < s.n; ++i) {
-                cplx row = -b[i];
-                for (int j = 0; j < s.n; ++j) row += a[size_t(j) * s.n + i] * (*p)[j];
-                const cplx formed = out[i] - (1.0 + alpha[i]) * (*p)[i];
-                worst = std::max(worst, std::abs(formed - row));
-                largest = std::max(largest, std::abs((*p)[i]));
-            }
-            EXPECT_LT(worst / largest, 1.5e-8) << (p == &solved ? "the solution" : "varied values");
-            if (p == &solved) {
-                double residual = 0.0;
-                for (int i = 0; i < s.n; ++i)
-                    residual = std::max(residual, std::abs(out[i] - (1.0 + alpha[i]) * solved[i]));
-                EXPECT_LT(residual / largest, 1.5e-8);
-            }
-        }
+        const Assembly s(m);  // the mesh and the load in the run's blocks
+        std::vector<cplx> values(size_t(s.n));
+        for (size_t j = 0; j < values.size(); ++j) values[j] = cplx(std::cos(0.7 * j), std::sin(1.3 * j));
+        omp_set_num_threads(1);
+        const ProductRows one = product_rows(m, values);
+        omp_set_num_threads(3);
+        const ProductRows three = product_rows(m, values);
+        EXPECT_EQ(one.out, three.out);
+        EXPECT_EQ(one.alpha, three.alpha);
     }
+    omp_set_num_threads(omp_get_num_procs());
+    zeb::element_pass_grain = zeb::kElementPassGrain;
 }
 
 // One element of a small mesh, the listing on a file: the counts and warnings of the element.
