@@ -118,15 +118,14 @@ LogWeightRule build_log_rule(int32_t n) {
 }  // namespace
 
 const LogWeightRule& log_weight_rule(int32_t n) {
-    // Every order formed at the first call, by the one thread that makes it (the language serialises the
-    // initialisation of a local static); the calls after it only read, without a lock.
-    static const std::array<LogWeightRule, kLogRuleMaxPoints> rules = [] {
-        std::array<LogWeightRule, kLogRuleMaxPoints> all;
-        for (int32_t order = 1; order <= kLogRuleMaxPoints; ++order)
-            all[std::size_t(order - 1)] = build_log_rule(order);
-        return all;
-    }();
-    return rules[std::size_t(std::clamp(n, int32_t{1}, kLogRuleMaxPoints) - 1)];
+    // Each order formed at its first call, by the one thread that makes it; the calls after it only read.
+    // (Forming every order at the first call took a tenth of a small meridian run in the eigenvalue solver.)
+    static std::array<LogWeightRule, kLogRuleMaxPoints> rules;
+    static std::array<std::once_flag, kLogRuleMaxPoints> formed;
+    const int32_t order = std::clamp(n, int32_t{1}, kLogRuleMaxPoints);
+    LogWeightRule& rule = rules[std::size_t(order - 1)];
+    std::call_once(formed[std::size_t(order - 1)], [&] { rule = build_log_rule(order); });
+    return rule;
 }
 
 const LegendreRule& legendre_rule(int32_t n) {
