@@ -25,13 +25,18 @@ const std::string kSolver = "bin/zebsolve";
 const std::string kMeridian =
     "PROBLEM\nAXI\nNODES\n0 1 0\n0.7071 0.7071 0\n1 0 0\n0.7071 -0.7071 0\n0 -1 0\n\n"
     "ELEMENTS\nINTEG3\n1 2 3\n3 4 5\n\n\n";
+// The same sphere on four elements for the coupled runs: on two, the coupled rows leave the Helmholtz rows a
+// residual of 0.0099 of the largest pressure (about 2 % off), which the run refuses (SOLCN 22).
+const std::string kFourLines =
+    "PROBLEM\nAXI\nNODES\n0 1 0\n0.3827 0.9239 0\n0.7071 0.7071 0\n0.9239 0.3827 0\n1 0 0\n0.9239 -0.3827 0\n"
+    "0.7071 -0.7071 0\n0.3827 -0.9239 0\n0 -1 0\n\nELEMENTS\nINTEG3\n1 2 3\n3 4 5\n5 6 7\n7 8 9\n\n\n";
 const std::string kWater = "MATERIAL\nWATER\n2.25e9 1000\n";
 const std::string kSolving = "ALGORITH MEMORY\nSOLVING HELMHOLT\nINTEGRAT\n4 4\n";
 const std::string kCoupling = "ALGORITH MEMORY\nSOLVING COUPLING\nINTEGRAT\n4 4 6 6\nMAXDEGRE\n4\nPRESSURE\nQUADRATI\n";
 
 // The rigid sphere in a plane wave along the axis at 100 Hz.
-std::string harmonic(const std::string& solving = kSolving) {
-    return "* meridian\nLANGUAGE ENGLISH\n" + kMeridian + "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n" + kWater +
+std::string harmonic(const std::string& solving = kSolving, const std::string& meridian = kMeridian) {
+    return "* meridian\nLANGUAGE ENGLISH\n" + meridian + "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\n" + kWater +
            "FREQUENC\n100\n" + solving + "END\n";
 }
 
@@ -81,7 +86,7 @@ void expect_refused(const std::vector<Refusal>& rows) {
 }
 
 TEST(MalformedInputs, TheBaseCasesRun) {
-    for (const std::string& commands : {harmonic(), harmonic(kCoupling), time_domain()}) {
+    for (const std::string& commands : {harmonic(), harmonic(kCoupling, kFourLines), time_domain()}) {
         const Outcome r = run(commands);
         EXPECT_EQ(r.code, 0) << r.terminal;
         EXPECT_THAT(r.listing, ::testing::Not(HasSubstr("ignored")));
@@ -141,7 +146,7 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
         {"radius -1e9", edit(h, "0.7071 -0.7071 0", "-1e9 -0.7071 0"), "Meridian node 4 has a radius"},
         {"negative radius", edit(h, "0.7071 -0.7071 0", "-0.7071 -0.7071 0"), "Meridian node 4 has a radius"},
         {"COUPLING with a huge radius",
-         edit(harmonic(kCoupling), "1 0 0\n0.7071 -0.7071", "2147483647 0 0\n0.7071 -0.7071"),
+         edit(harmonic(kCoupling, kFourLines), "1 0 0\n0.9239 -0.3827", "2147483647 0 0\n0.9239 -0.3827"),
          "Meridian of largest radius"},
         {"NHARMONI 2147483647", edit(h, "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2147483647\n"),
          "NHARMONI: the harmonic number 2147483647 lies outside 0 to 150"},
@@ -164,7 +169,7 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
 // Files whose request a run would lose with exit 0: a frequency read as 0 (HELMHOLT would print every level
 // at -999.99 dB, NULLFIEL and COUPLING divide by the wave number), no load case at all.
 TEST(MalformedInputs, LostRequestsAreRefused) {
-    const std::string c = harmonic(kCoupling);
+    const std::string c = harmonic(kCoupling, kFourLines);
     const std::string oblique = edit(harmonic(), "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
     const char* zero = "The frequency is 0 Hz (no FREQUENC, or a value read as 0: E5, .)";
     expect_refused({
@@ -311,8 +316,8 @@ TEST(MalformedInputs, ValuesOnOneRecordOrSpreadOverSeveralGiveTheSameListing) {
                                      "PROPAGAT RADIATIO\nDISPLACE ANALYTIC\n0 0 0.2 1\n0 0 -0.2 1\n\n");
     const std::string far = edit(h, "END\n", "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\nEND\n");
     const std::string oblique = edit(h, "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2\n");
-    const std::string origins =
-        edit(harmonic(kCoupling), "END\n", "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\nEND\n");
+    const std::string origins = edit(harmonic(kCoupling, kFourLines), "END\n",
+                                     "ORIGINS\nNUMBER 2\n0 0 0.3\n0 0 -0.3\nCLOSENOD DESACTIV\nEND\n");
     const std::string sphere = two_case_sphere();
     const std::string impedance = edit(sphere, "END\n", "IMPEDANC RADIATIO\nREFERENC\nVELOCITY NODE\n3\nEND\n");
     const std::string self = edit(sphere, "END\n", "SELFDIFF\nPAIR\n1 2\n1 2\n\nEND\n");
