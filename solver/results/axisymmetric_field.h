@@ -40,4 +40,11 @@ void report_bessel_failures(const BesselFailures& failures);
 // summed over the half turn of azimuthal points, weighted with cos(m phi), and doubled.
 void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
 
+// The same for the generating line of node radii R and heights Z (local nodes 1 to 3) whose table is WORK,
+// right close to the line: ifaxi itself where the line's Gauss rule integrates the kernel at the point (the
+// point a quarter of the line's length or more from it on 16 points), else the line cut into pieces that
+// crowd toward the point's foot, each on the same rule, their rings on azimuths graded toward the point.
+void ifaxi_line(double rho, double zp, const float* r, const float* z, const MeridianWork& work, dcomplex* fh,
+                dcomplex* fg);
+
 }  // namespace zeb

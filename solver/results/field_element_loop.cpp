@@ -217,6 +217,7 @@ private:
     // The meridian table of the last element added, read by the points of a generating line (its block
     // holds it alone); 16 KB, kept off the stack.
     std::unique_ptr<MeridianWork> work_ = std::make_unique<MeridianWork>();
+    float line_r_[3] = {}, line_z_[3] = {};  // that element's node radii and heights
 };
 
 void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inode, const float* x, const float* y,
@@ -228,6 +229,10 @@ void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inod
     e.vn = vn;
     ng2_ = gauss1.ng2;
     element_geometry(run_, nnod, x, y, z, *work_);
+    if (nnod == 3) {
+        std::copy_n(x, 3, line_r_);
+        std::copy_n(z, 3, line_z_);
+    }
     if (nnod != 3) {
         e.grid = grid_.size();
         e.points = gauss1.ng1 * gauss1.ng2;
@@ -325,10 +330,10 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
     if (!run_.axisymmetric) {
         near_integrals(run_, e.nnod, grid, e.points, kp[0], kp[1], kp[2], pt.rp, fh, fg);
     } else if (dirc7.form(pass.g) == kPointList) {
-        ifaxi(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], *work_, fh, fg);
+        ifaxi_line(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], line_r_, line_z_, *work_, fh, fg);
     } else {
         const double dist = pt.rp;
-        ifaxi(dist * pt.rho, dist * pt.d[2], *work_, fh, fg);
+        ifaxi_line(dist * pt.rho, dist * pt.d[2], line_r_, line_z_, *work_, fh, fg);
     }
 }
 
@@ -347,7 +352,7 @@ void ElementBlock::image_kernel(const Member& e, double x, double y, double z, d
     }
     const double radius = std::sqrt(x * x + y * y);
     if (!run_.far)
-        ifaxi(radius, z, *work_, fh, fg);
+        ifaxi_line(radius, z, line_r_, line_z_, *work_, fh, fg);
     else if (!run_.harmonic)
         idaxi(radius, z, *work_, fh, fg);
     else

@@ -283,6 +283,23 @@ TEST_F(ObliqueWave, HarmonicsSummedGiveTheThreeDimensionalField) {
 
 }  // namespace
 
+namespace {
+
+// The exact near field at the distance D from the centre and the polar angle A (degrees): of the pulsating
+// sphere, or scattered by the rigid sphere in the wave along the axis (HARMONIC < 0) or, harmonic HARMONIC of
+// it, in the wave at INCIDENCE degrees.
+cplx exact_near_field(const zebtest::SphereRun& run, bool pulsating, int harmonic, double incidence, double d,
+                      double a) {
+    const double k = run.k(), ka = k * kRadius, ti = incidence * kPi / 180.0, theta = a * kPi / 180.0;
+    if (pulsating) return zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kU, d);
+    if (harmonic < 0) return zebtest::rigid_sphere_scattered_pressure(ka, k * d, std::cos(theta));
+    return harmonic_of(harmonic, [&](double phi) {
+        return zebtest::rigid_sphere_scattered_pressure(ka, k * d, cos_between(ti, theta, phi));
+    });
+}
+
+}  // namespace
+
 // The near field of the sphere's meridian against the exact sphere, from ka 0.01 to 8, at points beside the
 // surface (1.01 a) and far from it (10 a): the pulsating sphere, the rigid sphere in a wave along the axis,
 // and harmonics 0 to 3 of the rigid sphere in the wave at 60 degrees (PROBLEM OBLICAXI). At small ka the
@@ -335,20 +352,9 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
         const std::vector<cplx> got = diagram_values(r.fields, 81);
         ASSERT_EQ(got.size(), 2 * std::size(angles));
-        const double k = run.k(), ka = k * kRadius, ti = kIncidence * kPi / 180.0;
         std::vector<cplx> want;
         for (double d : {beside, far})
-            for (double a : angles) {
-                const double theta = a * kPi / 180.0;
-                if (c.pulsating)
-                    want.push_back(zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kU, d));
-                else if (c.harmonic < 0)
-                    want.push_back(zebtest::rigid_sphere_scattered_pressure(ka, k * d, std::cos(theta)));
-                else
-                    want.push_back(harmonic_of(c.harmonic, [&](double phi) {
-                        return zebtest::rigid_sphere_scattered_pressure(ka, k * d, cos_between(ti, theta, phi));
-                    }));
-            }
+            for (double a : angles) want.push_back(exact_near_field(run, c.pulsating, c.harmonic, kIncidence, d, a));
         const std::size_t half = std::size(angles);
         const double beside_error =
             relative_error({got.begin(), got.begin() + half}, {want.begin(), want.begin() + half});
@@ -357,5 +363,65 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
                   << ": beside " << beside_error << ", far " << far_error << '\n';
         EXPECT_LT(beside_error, c.beside_tolerance);
         EXPECT_LT(far_error, c.far_tolerance);
+    }
+}
+
+// The near field close to the surface of coarse meridians, at 1.001, 1.01, 1.05 and 1.2 radii (on 8 lines 0.3 %
+// of a line's length from the surface at the nearest): the lines near the point are cut into pieces toward its
+// foot, so the field there carries the surface solution's own error, as the points far away do. Each row's
+// tolerances are about twice the errors measured at those four distances.
+TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
+    constexpr double kIncidence = 60.0;
+    const double distances[] = {1.001, 1.01, 1.05, 1.2};
+    const double angles[] = {20.0, 90.0, 155.0};
+    struct Case {
+        int lines;
+        double ka;
+        int harmonic;    // -1: PROBLEM AXI
+        bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
+        double tolerance[std::size(distances)];
+    };
+    const Case cases[] = {
+        {8, 1.0, -1, true, {1, 1, 1, 1}},   {16, 0.01, -1, true, {1, 1, 1, 1}}, {16, 0.01, -1, false, {1, 1, 1, 1}},
+        {16, 1.0, -1, false, {1, 1, 1, 1}}, {16, 8.0, -1, false, {1, 1, 1, 1}}, {16, 1.0, 0, false, {1, 1, 1, 1}},
+        {16, 1.0, 1, false, {1, 1, 1, 1}},  {16, 1.0, 3, false, {1, 1, 1, 1}},  {48, 0.01, -1, false, {1, 1, 1, 1}},
+        {48, 8.0, 2, false, {1, 1, 1, 1}},  {8, 0.01, -1, false, {1, 1, 1, 1}}, {48, 1.0, -1, true, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, ka " << c.ka << " harmonic " << c.harmonic
+                                        << " pulsating " << c.pulsating);
+        const zebtest::Meridian m = zebtest::sphere_meridian(c.lines, kRadius);
+        zebtest::SphereRun run;
+        run.set_ka(c.ka, kRadius);
+        run.ng1 = 16;
+        SphereLoad load;
+        load.u = kU;
+        if (!c.pulsating) {
+            load.kind = SphereLoad::kPlaneWave;
+            load.theta_deg = c.harmonic < 0 ? 0.0 : kIncidence;
+        }
+        std::ostringstream near;
+        near.precision(12);
+        near << "NEARFIEL\nNODES NUMBER " << std::size(distances) * std::size(angles) << '\n';
+        for (double d : distances)
+            for (double a : angles)
+                near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
+        near << '\n';
+        const Result r = solve(meridian_commands(m, {load}, run, near.str(), c.harmonic));
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const std::vector<cplx> got = diagram_values(r.fields, 81);
+        ASSERT_EQ(got.size(), std::size(distances) * std::size(angles));
+        std::cout << c.lines << " lines, ka " << c.ka << " harmonic " << c.harmonic
+                  << (c.pulsating ? " pulsating" : " wave") << ':';
+        for (std::size_t i = 0; i < std::size(distances); ++i) {
+            std::vector<cplx> want;
+            for (double a : angles)
+                want.push_back(exact_near_field(run, c.pulsating, c.harmonic, kIncidence, distances[i], a));
+            const auto first = got.begin() + std::ptrdiff_t(i * std::size(angles));
+            const double error = relative_error({first, first + std::ptrdiff_t(std::size(angles))}, want);
+            std::cout << ' ' << distances[i] << " a " << error;
+            EXPECT_LT(error, c.tolerance[i]) << "at " << distances[i] << " a";
+        }
+        std::cout << '\n';
     }
 }
