@@ -288,7 +288,7 @@ namespace {
 // parameter of the Bernstein ellipse through s* of the interval. A line (or a piece of it) whose estimate is
 // above kLineTolerance is cut in two, down to kLineDepth halvings: the pieces crowd toward the point's foot,
 // a piece of length L at the distance d kept whole once L is about 4 d on 16 points.
-constexpr double kLineTolerance = 1.0e-7;
+constexpr double kLineTolerance = 1.0e-9;
 constexpr int32_t kLineDepth = 30;
 constexpr int32_t kFootSamples = 64;  // samples of the parameter on [-1.5, 1.5] before Newton's steps
 

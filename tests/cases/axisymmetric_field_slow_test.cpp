@@ -394,6 +394,7 @@ TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
         zebtest::SphereRun run;
         run.set_ka(c.ka, kRadius);
         run.ng1 = 16;
+        run.ng2 = 16;  // the surface solution of the harmonics right to 1e-4 at ka 1
         SphereLoad load;
         load.u = kU;
         if (!c.pulsating) {
