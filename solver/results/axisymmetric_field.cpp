@@ -351,6 +351,17 @@ void ifaxi_line(double rho, double zp, const float* r, const float* z, const Mer
                 dcomplex* fg) {
     const RingRun run = RingRun::current();
     const int32_t n = std::clamp(run.ng1, 1, kAxiMaxPoints);
+    // Far from the line by twice the half width of the ellipse that the rule needs (the line's parameter
+    // scaled by the largest |x'|): the rule holds, and the foot need not be sought.
+    const double cr = double(r[2]) - r[0], cz = double(z[2]) - z[0];
+    const double br = double(r[0]) - 2.0 * r[1] + r[2], bz = double(z[0]) - 2.0 * z[1] + z[2];
+    const double chord = std::hypot(cr, cz), bend = std::hypot(br, bz);
+    const double ellipse = std::pow(kLineTolerance, -0.5 / n);
+    const double reach = (chord / 2.0 + bend) * (ellipse - 1.0 / ellipse);
+    if (std::hypot(rho - r[1], zp - z[1]) - (chord + bend) / 2.0 > reach) {
+        ifaxi(rho, zp, work, fh, fg);
+        return;
+    }
     const dcomplex s = singular_parameter(r, z, rho, zp);
     if (line_estimate(s, 0.0, 1.0, n) <= kLineTolerance) {
         ifaxi(rho, zp, work, fh, fg);
