@@ -304,8 +304,8 @@ cplx exact_near_field(const zebtest::SphereRun& run, bool pulsating, int harmoni
 // surface (1.01 a) and far from it (10 a): the pulsating sphere, the rigid sphere in a wave along the axis,
 // and harmonics 0 to 3 of the rigid sphere in the wave at 60 degrees (PROBLEM OBLICAXI). At small ka the
 // scattered field is (ka)^2 of the terms it is summed from; beside the surface the ring kernels peak sharply
-// around the point's azimuth; at ka 8 the rings hold several wavelengths. The meridian has 48 lines, so that
-// their line rule is right at 1.01 a (on 16 it leaves 1.6 % there at every ka).
+// around the point's azimuth; at ka 8 the rings hold several wavelengths. The meridian has 48 lines (the
+// coarser ones are NearFieldCloseToCoarseMeridians').
 TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
     constexpr double kIncidence = 60.0;
     const double beside = 1.01 * kRadius, far = 10.0 * kRadius;
@@ -317,13 +317,14 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
         double beside_tolerance, far_tolerance;
     };
-    // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave's rows hold
-    // the line rule's error at 1.01 a, amplified as the scattered field is (2.2e-3 along the axis, 4.3e-3 for
-    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
-    // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16): they are not rows.
+    // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave along the axis
+    // is 1.3e-6 off (2.2e-3 when the lines near the point were not cut: their rule's error, amplified as the
+    // scattered field is), harmonic 3 4.3e-3 (the surface solution on 4 ring points a wavelength). At ka 1 harmonics 2
+    // and 3 carry the surface solution's error on 4 ring points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on
+    // 16): they are not rows.
     const Case cases[] = {
-        {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
-        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 1.5e-6},  {1.0, -1, true, 1.8e-4, 8.7e-5},
+        {0.01, -1, true, 2.1e-7, 1.6e-7}, {0.01, -1, false, 2.6e-6, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
+        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 1e-5, 1.5e-6},    {1.0, -1, true, 1.8e-4, 8.7e-5},
         {1.0, -1, false, 8e-5, 5.1e-5},   {1.0, 0, false, 1.4e-4, 1.7e-4},   {1.0, 1, false, 4.8e-4, 6.8e-4},
         {3.0, -1, true, 1.6e-4, 4.3e-5},  {3.0, -1, false, 1.3e-4, 2e-4},    {3.0, 2, false, 5.6e-4, 4.4e-4},
         {8.0, -1, true, 8.5e-5, 8.8e-5},  {8.0, -1, false, 1.1e-4, 5.1e-5},  {8.0, 0, false, 3.2e-4, 1.1e-4},
@@ -381,11 +382,20 @@ TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
         bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
         double tolerance[std::size(distances)];
     };
+    // Measured (1.001, 1.01, 1.05, 1.2 a): 8 lines pulsating ka 1 4.6e-5 to 3.7e-5; 16 lines ka 0.01 3.6e-6 to
+    // 3.2e-6 pulsating, 7.7e-6 to 5.8e-6 in the wave; ka 1 1.1e-4 falling to 1.1e-5 at 1.2 a (the surface
+    // solution's own error between its nodes, seen more closely beside the surface); ka 8 5.4e-3 to 3.1e-3 (2
+    // lines a wavelength); harmonics 0, 1 and 3 at ka 1 6.5e-5 to 4.0e-6, 1.4e-4 to 1.1e-5, 2.4e-4 to 4.5e-5.
+    // Before the lines were cut the 16-line rows were 0.4 to 83 (as a fraction of the largest value) at 1.001 a
+    // and 1.6e-2 to 4.1e-2 at 1.01 a, the 48-line wave at ka 0.01 32 at 1.001 a; the values at 1.2 a are the
+    // same digits as then.
     const Case cases[] = {
-        {8, 1.0, -1, true, {1, 1, 1, 1}},   {16, 0.01, -1, true, {1, 1, 1, 1}}, {16, 0.01, -1, false, {1, 1, 1, 1}},
-        {16, 1.0, -1, false, {1, 1, 1, 1}}, {16, 8.0, -1, false, {1, 1, 1, 1}}, {16, 1.0, 0, false, {1, 1, 1, 1}},
-        {16, 1.0, 1, false, {1, 1, 1, 1}},  {16, 1.0, 3, false, {1, 1, 1, 1}},  {48, 0.01, -1, false, {1, 1, 1, 1}},
-        {48, 8.0, 2, false, {1, 1, 1, 1}},  {8, 0.01, -1, false, {1, 1, 1, 1}}, {48, 1.0, -1, true, {1, 1, 1, 1}},
+        {8, 1.0, -1, true, {9.2e-5, 8.6e-5, 7.6e-5, 7.4e-5}},    {16, 0.01, -1, true, {7.2e-6, 6.9e-6, 6.4e-6, 6.4e-6}},
+        {16, 0.01, -1, false, {1.6e-5, 1.5e-5, 1.2e-5, 1.2e-5}}, {16, 1.0, -1, false, {2.2e-4, 1.7e-4, 5.8e-5, 2.3e-5}},
+        {16, 8.0, -1, false, {1.1e-2, 9e-3, 6.3e-3, 6.6e-3}},    {16, 1.0, 0, false, {1.3e-4, 1e-4, 3.8e-5, 8e-6}},
+        {16, 1.0, 1, false, {2.8e-4, 2.2e-4, 8.4e-5, 2.1e-5}},   {16, 1.0, 3, false, {4.8e-4, 3.8e-4, 1.5e-4, 9.1e-5}},
+        {48, 0.01, -1, false, {1.2e-6, 2.6e-6, 9.5e-7, 8.8e-7}}, {48, 8.0, 2, false, {4.5e-4, 2.3e-4, 1.3e-4, 1.1e-4}},
+        {8, 0.01, -1, false, {2.4e-4, 2.3e-4, 2.1e-4, 1.9e-4}},  {48, 1.0, -1, true, {2.6e-6, 2.4e-6, 4e-6, 1.9e-6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lines << " lines, ka " << c.ka << " harmonic " << c.harmonic
