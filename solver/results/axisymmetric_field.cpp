@@ -347,8 +347,8 @@ double line_estimate(dcomplex s, double c, double h, int32_t n) {
 
 }  // namespace
 
-void ifaxi_line(double rho, double zp, const float* r, const float* z, const MeridianWork& work, dcomplex* fh,
-                dcomplex* fg) {
+double ifaxi_line(double rho, double zp, const float* r, const float* z, const MeridianWork& work, dcomplex* fh,
+                  dcomplex* fg) {
     const RingRun run = RingRun::current();
     const int32_t n = std::clamp(run.ng1, 1, kAxiMaxPoints);
     // Far from the line by twice the half width of the ellipse that the rule needs (the line's parameter
@@ -360,12 +360,12 @@ void ifaxi_line(double rho, double zp, const float* r, const float* z, const Mer
     const double reach = (chord / 2.0 + bend) * (ellipse - 1.0 / ellipse);
     if (std::hypot(rho - r[1], zp - z[1]) - (chord + bend) / 2.0 > reach) {
         ifaxi(rho, zp, work, fh, fg);
-        return;
+        return -1.0;
     }
     const dcomplex s = singular_parameter(r, z, rho, zp);
     if (line_estimate(s, 0.0, 1.0, n) <= kLineTolerance) {
         ifaxi(rho, zp, work, fh, fg);
-        return;
+        return -1.0;
     }
     run.clear(fh, fg);
     const RingFieldRun ring{run.k, zebct3.harmonic, run.sign, run.velocity, run.pressure};
@@ -378,13 +378,16 @@ void ifaxi_line(double rho, double zp, const float* r, const float* z, const Mer
     Piece stack[2 * kLineDepth + 2];
     int32_t top = 0;
     stack[top++] = {0.0, 1.0, 0};
+    double largest = 0.0;
     while (top > 0) {
         const Piece p = stack[--top];
-        if (p.depth < kLineDepth && line_estimate(s, p.c, p.h, n) > kLineTolerance) {
+        const double estimate = line_estimate(s, p.c, p.h, n);
+        if (p.depth < kLineDepth && estimate > kLineTolerance) {
             stack[top++] = {p.c + p.h / 2.0, p.h / 2.0, p.depth + 1};
             stack[top++] = {p.c - p.h / 2.0, p.h / 2.0, p.depth + 1};
             continue;
         }
+        largest = std::max(largest, estimate);
         for (int32_t i = 0; i < n; ++i) {
             const std::size_t u = std::size_t(i);
             double sn[kLineNne], dsn[kLineNne];
@@ -403,6 +406,7 @@ void ifaxi_line(double rho, double zp, const float* r, const float* z, const Mer
             }
         }
     }
+    return largest;
 }
 
 }  // namespace zeb

@@ -193,9 +193,9 @@ void judge_computed_fields() {
                 const bool listed = dirc7.form(s.g) == kPointList;
                 const double rho = listed ? std::hypot(s.pt.p[0], s.pt.p[1]) : s.pt.rp * s.pt.rho;
                 const double zp = listed ? s.pt.p[2] : s.pt.rp * s.pt.d[2];
-                ifaxi(rho, zp, *work, fh, fg);
+                const double cut = ifaxi_line(rho, zp, x, z, *work, fh, fg);
                 double& e = integration[static_cast<std::size_t>(p)];
-                e = std::max(e, line_rule_error(rho, zp, *work, gauss1.ng1));
+                e = std::max(e, cut >= 0.0 ? cut : line_rule_error(rho, zp, *work, gauss1.ng1));
             }
             if (run.inside)
                 for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
