@@ -170,6 +170,7 @@ private:
         int32_t points = 0;        // its Gauss points
         int32_t ng1 = 0, ng2 = 0;  // ... on these orders
         float x[kMaxElementNodes] = {}, y[kMaxElementNodes] = {}, z[kMaxElementNodes] = {};  // its nodes
+        ElementReach reach{};  // where its grid may not hold in the near field
     };
 
     // One diagram over the block: what its points share.
@@ -243,6 +244,7 @@ void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inod
         std::copy_n(x, nnod, e.x);
         std::copy_n(y, nnod, e.y);
         std::copy_n(z, nnod, e.z);
+        if (!run_.far) e.reach = element_reach(nnod, x, y, z, e.ng1, e.ng2);
         grid_.resize(grid_.size() + static_cast<std::size_t>(e.points));
         copy_grid(gauss1.ng1, gauss1.ng2, grid_.data() + e.grid);
     }
@@ -335,7 +337,8 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
         return;
     }
     if (!run_.axisymmetric) {
-        near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, kp[0], kp[1], kp[2], pt.rp, fh, fg);
+        near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, kp[0], kp[1], kp[2], pt.rp, fh,
+                           fg);
     } else if (dirc7.form(pass.g) == kPointList) {
         ifaxi_line(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], line_r_, line_z_, *work_, fh, fg);
     } else {
@@ -354,7 +357,7 @@ void ElementBlock::image_kernel(const Member& e, double x, double y, double z, d
         if (run_.far)
             far_integrals(run_, e.nnod, grid, e.points, x, y, z, fh, fg);
         else
-            near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, x, y, z, rp, fh, fg);
+            near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, x, y, z, rp, fh, fg);
         return;
     }
     const double radius = std::sqrt(x * x + y * y);

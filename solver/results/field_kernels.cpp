@@ -5,6 +5,7 @@
 #include "solver/results/field_kernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -146,20 +147,48 @@ double square_point(int32_t nnod, double a, double b, double* nv, double* dna, d
     return 1.0;
 }
 
-// rho^(-2n) of the part [A0, A1] x [B0, B1] for the point P.
-double part_estimate(int32_t nnod, const float* x, const float* y, const float* z, const GridPart& part, const Vec3& p,
-                     int32_t n) {
+// The middle of the part [A0, A1] x [B0, B1] and its reach from there to its corners and sides.
+double part_middle(int32_t nnod, const float* x, const float* y, const float* z, const GridPart& part, Vec3& middle) {
     const double am = (part.a0 + part.a1) / 2.0, bm = (part.b0 + part.b1) / 2.0;
-    const Vec3 middle = element_position(nnod, x, y, z, am, bm);
+    middle = element_position(nnod, x, y, z, am, bm);
     double reach = 0.0;
     for (double a : {part.a0, am, part.a1})
         for (double b : {part.b0, bm, part.b1})
             reach = std::max(reach, norm(element_position(nnod, x, y, z, a, b) - middle));
-    const double d = norm(p - middle) - reach;
+    return reach;
+}
+
+// rho^(-2n) for the distance D off a part beyond its reach R.
+double bernstein_estimate(double d, double reach, int32_t n) {
     if (!(d > 0.0) || reach <= 0.0) return 1.0;
     const dcomplex u(1.0, d / reach);
     const double rho = std::abs(u + std::sqrt(u - 1.0) * std::sqrt(u + 1.0));
     return std::pow(rho, -2.0 * n);
+}
+
+// rho^(-2n) of the part for the point P.
+double part_estimate(int32_t nnod, const float* x, const float* y, const float* z, const GridPart& part, const Vec3& p,
+                     int32_t n) {
+    Vec3 middle;
+    const double reach = part_middle(nnod, x, y, z, part, middle);
+    return bernstein_estimate(norm(p - middle) - reach, reach, n);
+}
+
+// The distance off a part, in its reaches, from which the rule of order N holds: by halving, once an order.
+double holding_distance(int32_t n) {
+    static const auto table = [] {
+        std::array<double, kGaussMaxOrder3d + 1> t{};
+        for (int32_t order = 1; order <= kGaussMaxOrder3d; ++order) {
+            double lo = 0.0, hi = 1.0e6;
+            for (int32_t it = 0; it < 200; ++it) {
+                const double mid = (lo + hi) / 2.0;
+                (bernstein_estimate(mid, 1.0, order) <= kPartTolerance ? hi : lo) = mid;
+            }
+            t[static_cast<std::size_t>(order)] = hi;
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(std::clamp(n, 1, kGaussMaxOrder3d))];
 }
 
 // The NG1 x NG2 grid of PART, as p6n2d and p8n2d lay it, appended to OUT.
@@ -192,12 +221,20 @@ void part_grid(int32_t nnod, const float* x, const float* y, const float* z, int
 
 }  // namespace
 
+ElementReach element_reach(int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    Vec3 middle;
+    const double reach = part_middle(nnod, x, y, z, GridPart{}, middle);
+    // Twice the distance at which the rule holds: rounding never sends past it a point that the test would cut.
+    return {{middle.x, middle.y, middle.z}, reach * (1.0 + 2.0 * holding_distance(std::min(ng1, ng2)))};
+}
+
 void near_integrals_cut(const FieldRun& run, int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1,
-                        int32_t ng2, const GridPoint* grid, double xp, double yp, double zp, double rp, dcomplex* fh,
-                        dcomplex* fg) {
+                        int32_t ng2, const GridPoint* grid, const ElementReach& reach, double xp, double yp, double zp,
+                        double rp, dcomplex* fh, dcomplex* fg) {
     const int32_t n = std::min(ng1, ng2);
     const Vec3 p{xp, yp, zp};
-    if (part_estimate(nnod, x, y, z, GridPart{}, p, n) <= kPartTolerance) {
+    const Vec3 middle{reach.middle[0], reach.middle[1], reach.middle[2]};
+    if (norm(p - middle) > reach.cut || part_estimate(nnod, x, y, z, GridPart{}, p, n) <= kPartTolerance) {
         near_integrals(run, nnod, grid, ng1 * ng2, xp, yp, zp, rp, fh, fg);
         return;
     }

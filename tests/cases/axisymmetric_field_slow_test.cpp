@@ -436,3 +436,71 @@ TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
         std::cout << '\n';
     }
 }
+
+// The near field close to the three-dimensional sphere (4 elements an edge of the projected cube or
+// octahedron, INTEGRAT 4 4) at 1.004, 1.01, 1.05, 1.2 and 2 radii, 1.004 a about 1 % of an element's side from
+// the surface: the elements near the point are cut into quarters toward it, so the field there carries the
+// surface solution's own error, as the points far away do. (At 1.001 a a point can lie inside the mesh: the
+// quadratic triangles stand out of the sphere by up to about 1e-3 a.) The tolerances are about twice the
+// errors measured.
+TEST(AxisymmetricField, NearFieldCloseToTheThreeDimensionalSphere) {
+    const double distances[] = {1.004, 1.01, 1.05, 1.2, 2.0};
+    const double angles[] = {20.0, 90.0, 155.0};
+    struct Case {
+        bool triangles;  // else quadrilaterals
+        double ka;
+        bool pulsating;  // else the rigid sphere in the plane wave along the axis
+        double tolerance[std::size(distances)];
+    };
+    // Measured (1.004, 1.01, 1.05, 1.2, 2 a): quadrilaterals 1.5e-3 to 1.2e-3 pulsating at ka 0.01, 1.5e-3 to
+    // 1.7e-3 in the wave at ka 0.01 and 1, 3.1e-3 to 6.8e-3 at ka 3; triangles 9.8e-4 to 5.0e-4 pulsating at ka
+    // 1, 1.4e-3 to 1.7e-3 in the wave at ka 0.01. Before the elements were cut: 0.42, 0.32, 0.090 and 1.7e-3
+    // (pulsating, quadrilaterals) at 1.004, 1.01, 1.05 and 1.2 a, 88 times the largest value in the wave at ka
+    // 0.01 at 1.004 a; the values at 2 a are the same digits as then.
+    const Case cases[] = {
+        {false, 0.01, true, {3.1e-3, 3.1e-3, 3e-3, 2.9e-3, 2.4e-3}},
+        {false, 0.01, false, {3.1e-3, 3.1e-3, 3.2e-3, 3.5e-3, 3.5e-3}},
+        {false, 1.0, false, {3.2e-3, 3.2e-3, 3.3e-3, 3.4e-3, 2.8e-3}},
+        {true, 1.0, true, {2e-3, 1.8e-3, 1e-3, 1.4e-3, 1.6e-3}},
+        {true, 0.01, false, {2.9e-3, 2.9e-3, 3.1e-3, 3.4e-3, 3.3e-3}},
+        {false, 3.0, false, {6.2e-3, 6.6e-3, 1.1e-2, 1.2e-2, 1.4e-2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.triangles ? "triangles" : "quadrilaterals") << ", ka " << c.ka
+                                        << " pulsating " << c.pulsating);
+        const zebtest::SphereMesh mesh =
+            c.triangles ? zebtest::sphere_of_triangles(4, kRadius) : zebtest::sphere_of_quadrilaterals(4, kRadius);
+        zebtest::SphereRun run;
+        run.set_ka(c.ka, kRadius);
+        SphereLoad load;
+        load.u = kU;
+        if (!c.pulsating) load.kind = SphereLoad::kPlaneWave;
+        // The points at the azimuth 0.3 (radians), off the mesh's planes of symmetry.
+        std::ostringstream near;
+        near.precision(12);
+        near << "NEARFIEL\nNODES NUMBER " << std::size(distances) * std::size(angles) << '\n';
+        for (double d : distances)
+            for (double a : angles) {
+                const double s = d * std::sin(a * kPi / 180.0);
+                near << s * std::cos(0.3) << ' ' << s * std::sin(0.3) << ' ' << d * std::cos(a * kPi / 180.0) << '\n';
+            }
+        near << '\n';
+        std::string commands = zebtest::sphere_command_file("sphere", mesh, kRadius, {load}, run);
+        commands.insert(commands.rfind("END\n"), near.str());
+        const Result r = solve(commands);
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const std::vector<cplx> got = diagram_values(r.fields, 81);
+        ASSERT_EQ(got.size(), std::size(distances) * std::size(angles));
+        std::cout << (c.triangles ? "triangles" : "quadrilaterals") << ", ka " << c.ka
+                  << (c.pulsating ? " pulsating" : " wave") << ':';
+        for (std::size_t i = 0; i < std::size(distances); ++i) {
+            std::vector<cplx> want;
+            for (double a : angles) want.push_back(exact_near_field(run, c.pulsating, -1, 0.0, distances[i], a));
+            const auto first = got.begin() + std::ptrdiff_t(i * std::size(angles));
+            const double error = relative_error({first, first + std::ptrdiff_t(std::size(angles))}, want);
+            std::cout << ' ' << distances[i] << " a " << error;
+            EXPECT_LT(error, c.tolerance[i]) << "at " << distances[i] << " a";
+        }
+        std::cout << '\n';
+    }
+}
