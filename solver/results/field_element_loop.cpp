@@ -438,7 +438,8 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             if (run_.far)
                 far_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], fh, fg);
             else
-                near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
+                near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, mk[0], mk[1], mk[2], pt.rp,
+                                   fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
             if (!codes.empty())
                 load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg, failures);
