@@ -287,7 +287,7 @@ namespace {
 // distance from the point vanishes at the complex parameter s*, with an error of about rho^(-2n), rho the
 // parameter of the Bernstein ellipse through s* of the interval. A line (or a piece of it) whose estimate is
 // above kLineTolerance is cut in two, down to kLineDepth halvings: the pieces crowd toward the point's foot,
-// a piece of length L at the distance d kept whole once L is about 4 d on 16 points.
+// a piece of length L at the distance d kept whole once L is below about 3 d on 16 points.
 constexpr double kLineTolerance = 1.0e-9;
 constexpr int32_t kLineDepth = 30;
 constexpr int32_t kFootSamples = 64;  // samples of the parameter on [-1.5, 1.5] before Newton's steps
