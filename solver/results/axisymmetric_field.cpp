@@ -19,6 +19,8 @@
 #include "runtime/messages.h"
 #include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/math_functions.h"
+#include "solver/kernels/meridian_geometry.h"
+#include "solver/kernels/ring_near_field.h"
 #include "solver/results/field_integrals.h"
 
 namespace zeb {
@@ -277,6 +279,134 @@ void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcompl
             if (run.pressure) fh[n - 1] += hh * work(i, n);
         }
     }
+}
+
+namespace {
+
+// The line rule of n Gauss points meets the near field's kernel, which is singular where the squared
+// distance from the point vanishes at the complex parameter s*, with an error of about rho^(-2n), rho the
+// parameter of the Bernstein ellipse through s* of the interval. A line (or a piece of it) whose estimate is
+// above kLineTolerance is cut in two, down to kLineDepth halvings: the pieces crowd toward the point's foot,
+// a piece of length L at the distance d kept whole once L is below about 3 d on 16 points.
+constexpr double kLineTolerance = 1.0e-9;
+constexpr int32_t kLineDepth = 30;
+constexpr int32_t kFootSamples = 64;  // samples of the parameter on [-1.5, 1.5] before Newton's steps
+
+// Position and derivative of the line of node radii R and heights Z at the parameter S.
+struct LineAt {
+    double r, z, dr, dz;
+};
+LineAt line_at(const float* r, const float* z, double s) {
+    double n[kLineNne], dn[kLineNne];
+    shape3(s, n, dn);
+    LineAt p{};
+    for (int32_t a = 0; a < kLineNne; ++a) {
+        p.r += n[a] * r[a];
+        p.z += n[a] * z[a];
+        p.dr += dn[a] * r[a];
+        p.dz += dn[a] * z[a];
+    }
+    return p;
+}
+
+// The complex parameter s* of the point (RHO, ZP) seen from the line: the real parameter s0 of its foot
+// on the line's parabola (continued past the ends), plus i d / |x'(s0)|, d the distance from the foot.
+dcomplex singular_parameter(const float* r, const float* z, double rho, double zp) {
+    const auto distance2 = [&](double s) {
+        const LineAt p = line_at(r, z, s);
+        return (p.r - rho) * (p.r - rho) + (p.z - zp) * (p.z - zp);
+    };
+    double s0 = -1.5, best = distance2(s0);
+    for (int32_t j = 1; j <= kFootSamples; ++j) {
+        const double s = -1.5 + 3.0 * j / kFootSamples;
+        if (const double d2 = distance2(s); d2 < best) best = d2, s0 = s;
+    }
+    // Newton's steps on (x(s) - p).x'(s), whose derivative is |x'|^2 + (x - p).x'' (x'' constant).
+    const double ddr = double(r[0]) - 2.0 * r[1] + r[2], ddz = double(z[0]) - 2.0 * z[1] + z[2];
+    for (int32_t it = 0; it < 4; ++it) {
+        const LineAt p = line_at(r, z, s0);
+        const double g = (p.r - rho) * p.dr + (p.z - zp) * p.dz;
+        const double dg = p.dr * p.dr + p.dz * p.dz + (p.r - rho) * ddr + (p.z - zp) * ddz;
+        if (!(dg > 0.0)) break;
+        const double s = s0 - g / dg;
+        if (!(std::abs(s - s0) < 0.5)) break;
+        s0 = s;
+    }
+    const LineAt p = line_at(r, z, s0);
+    const double jac = std::hypot(p.dr, p.dz);
+    const double d = std::hypot(p.r - rho, p.z - zp);
+    return {s0, jac > 0.0 ? d / jac : 0.0};
+}
+
+// rho^(-2n) of the interval [C - H, C + H] for the singularity at S.
+double line_estimate(dcomplex s, double c, double h, int32_t n) {
+    const dcomplex u = (s - c) / h;
+    const double rho = std::abs(u + std::sqrt(u - 1.0) * std::sqrt(u + 1.0));
+    return rho <= 1.0 ? 1.0 : std::pow(rho, -2.0 * n);
+}
+
+}  // namespace
+
+double ifaxi_line(double rho, double zp, const float* r, const float* z, const MeridianWork& work, dcomplex* fh,
+                  dcomplex* fg) {
+    const RingRun run = RingRun::current();
+    const int32_t n = std::clamp(run.ng1, 1, kAxiMaxPoints);
+    // Far from the line by twice the half width of the ellipse that the rule needs (the line's parameter
+    // scaled by the largest |x'|): the rule holds, and the foot need not be sought.
+    const double cr = double(r[2]) - r[0], cz = double(z[2]) - z[0];
+    const double br = double(r[0]) - 2.0 * r[1] + r[2], bz = double(z[0]) - 2.0 * z[1] + z[2];
+    const double chord = std::hypot(cr, cz), bend = std::hypot(br, bz);
+    const double ellipse = std::pow(kLineTolerance, -0.5 / n);
+    const double reach = (chord / 2.0 + bend) * (ellipse - 1.0 / ellipse);
+    if (std::hypot(rho - r[1], zp - z[1]) - (chord + bend) / 2.0 > reach) {
+        ifaxi(rho, zp, work, fh, fg);
+        return -1.0;
+    }
+    const dcomplex s = singular_parameter(r, z, rho, zp);
+    if (line_estimate(s, 0.0, 1.0, n) <= kLineTolerance) {
+        ifaxi(rho, zp, work, fh, fg);
+        return -1.0;
+    }
+    run.clear(fh, fg);
+    const RingFieldRun ring{run.k, zebct3.harmonic, run.sign, run.velocity, run.pressure};
+    const LegendreRule& rule = legendre_rule(n);
+    // The pieces still to look at, as (centre, half length, depth): at most one a level waits.
+    struct Piece {
+        double c, h;
+        int32_t depth;
+    };
+    Piece stack[2 * kLineDepth + 2];
+    int32_t top = 0;
+    stack[top++] = {0.0, 1.0, 0};
+    double largest = 0.0;
+    while (top > 0) {
+        const Piece p = stack[--top];
+        const double estimate = line_estimate(s, p.c, p.h, n);
+        if (p.depth < kLineDepth && estimate > kLineTolerance) {
+            stack[top++] = {p.c + p.h / 2.0, p.h / 2.0, p.depth + 1};
+            stack[top++] = {p.c - p.h / 2.0, p.h / 2.0, p.depth + 1};
+            continue;
+        }
+        largest = std::max(largest, estimate);
+        for (int32_t i = 0; i < n; ++i) {
+            const std::size_t u = std::size_t(i);
+            double sn[kLineNne], dsn[kLineNne];
+            shape3(p.c + p.h * rule.x[u], sn, dsn);
+            const LineAt at = line_at(r, z, p.c + p.h * rule.x[u]);
+            const double jac = std::hypot(at.dr, at.dz);
+            if (jac <= 0.0) continue;
+            dcomplex a, b;
+            ring_sums(run.k, ring.m, rho, zp, at.r, at.z, at.dr / jac, at.dz / jac, a, b);
+            const double f = at.r * jac * p.h * rule.w[u];
+            const dcomplex g = 2.0 * f * dcomplex(a.real(), -run.sign * a.imag());
+            const dcomplex h = 2.0 * f * dcomplex(run.sign * b.real(), -b.imag()) / run.k;
+            for (int32_t m = 0; m < kLineNne; ++m) {
+                if (run.velocity) fg[m] += g * sn[m];
+                if (run.pressure) fh[m] += h * sn[m];
+            }
+        }
+    }
+    return largest;
 }
 
 }  // namespace zeb

@@ -40,4 +40,13 @@ void report_bessel_failures(const BesselFailures& failures);
 // summed over the half turn of azimuthal points, weighted with cos(m phi), and doubled.
 void ifaxi(double rho, double zp, const MeridianWork& work, dcomplex* fh, dcomplex* fg);
 
+// The same for the generating line of node radii R and heights Z (local nodes 1 to 3) whose table is WORK,
+// right close to the line: ifaxi itself where the line's Gauss rule integrates the kernel at the point (the
+// point farther than about 0.4 of the line's length from it on 16 points), else the line cut into pieces that
+// crowd toward the point's foot, each on the same rule, their rings on azimuths graded toward the point.
+// Returns -1 where the line was integrated whole, else the largest error estimated for its pieces (the Gauss
+// rule's convergence for the point's complex foot, about 1e-9 but where the point lies on the line itself).
+double ifaxi_line(double rho, double zp, const float* r, const float* z, const MeridianWork& work, dcomplex* fh,
+                  dcomplex* fg);
+
 }  // namespace zeb

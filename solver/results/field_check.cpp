@@ -168,9 +168,11 @@ void judge_computed_fields() {
         ElementLoads vn{};
         if (run.velocity) element_loads(nnod, node, x, y, z, vn);
         field_loop::element_geometry(run, nnod, x, y, z, *work);
+        field_loop::ElementReach reach{};
         if (!axi) {
             grid.resize(static_cast<std::size_t>(gauss1.ng1 * gauss1.ng2));
             field_loop::copy_grid(gauss1.ng1, gauss1.ng2, grid.data());
+            if (!run.far) reach = field_loop::element_reach(nnod, x, y, z, gauss1.ng1, gauss1.ng2);
         }
         const int32_t points = static_cast<int32_t>(grid.size());
 #pragma omp parallel for schedule(static) if (np * nnod >= kParallelGaussPoints)
@@ -188,14 +190,15 @@ void judge_computed_fields() {
                 else
                     idobl(s.pt.rho, kp[2], *work, fh, fg, failures);
             } else if (!axi) {
-                field_loop::near_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], s.pt.rp, fh, fg);
+                field_loop::near_integrals_cut(run, nnod, x, y, z, gauss1.ng1, gauss1.ng2, grid.data(), reach, kp[0],
+                                               kp[1], kp[2], s.pt.rp, fh, fg);
             } else {
                 const bool listed = dirc7.form(s.g) == kPointList;
                 const double rho = listed ? std::hypot(s.pt.p[0], s.pt.p[1]) : s.pt.rp * s.pt.rho;
                 const double zp = listed ? s.pt.p[2] : s.pt.rp * s.pt.d[2];
-                ifaxi(rho, zp, *work, fh, fg);
+                const double cut = ifaxi_line(rho, zp, x, z, *work, fh, fg);
                 double& e = integration[static_cast<std::size_t>(p)];
-                e = std::max(e, line_rule_error(rho, zp, *work, gauss1.ng1));
+                e = std::max(e, cut >= 0.0 ? cut : line_rule_error(rho, zp, *work, gauss1.ng1));
             }
             if (run.inside)
                 for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];

@@ -166,8 +166,11 @@ private:
         int32_t node[kMaxElementNodes] = {};
         ImageNodes inode = {};
         ElementLoads vn{};
-        std::size_t grid = 0;  // its first Gauss point in grid_
-        int32_t points = 0;    // its Gauss points
+        std::size_t grid = 0;      // its first Gauss point in grid_
+        int32_t points = 0;        // its Gauss points
+        int32_t ng1 = 0, ng2 = 0;  // ... on these orders
+        float x[kMaxElementNodes] = {}, y[kMaxElementNodes] = {}, z[kMaxElementNodes] = {};  // its nodes
+        ElementReach reach{};  // where its grid may not hold in the near field
     };
 
     // One diagram over the block: what its points share.
@@ -217,6 +220,7 @@ private:
     // The meridian table of the last element added, read by the points of a generating line (its block
     // holds it alone); 16 KB, kept off the stack.
     std::unique_ptr<MeridianWork> work_ = std::make_unique<MeridianWork>();
+    float line_r_[3] = {}, line_z_[3] = {};  // that element's node radii and heights
 };
 
 void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inode, const float* x, const float* y,
@@ -228,9 +232,19 @@ void ElementBlock::add(int32_t nnod, const int32_t* node, const ImageNodes& inod
     e.vn = vn;
     ng2_ = gauss1.ng2;
     element_geometry(run_, nnod, x, y, z, *work_);
+    if (nnod == 3) {
+        std::copy_n(x, 3, line_r_);
+        std::copy_n(z, 3, line_z_);
+    }
     if (nnod != 3) {
         e.grid = grid_.size();
         e.points = gauss1.ng1 * gauss1.ng2;
+        e.ng1 = gauss1.ng1;
+        e.ng2 = gauss1.ng2;
+        std::copy_n(x, nnod, e.x);
+        std::copy_n(y, nnod, e.y);
+        std::copy_n(z, nnod, e.z);
+        if (!run_.far) e.reach = element_reach(nnod, x, y, z, e.ng1, e.ng2);
         grid_.resize(grid_.size() + static_cast<std::size_t>(e.points));
         copy_grid(gauss1.ng1, gauss1.ng2, grid_.data() + e.grid);
     }
@@ -323,12 +337,13 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
         return;
     }
     if (!run_.axisymmetric) {
-        near_integrals(run_, e.nnod, grid, e.points, kp[0], kp[1], kp[2], pt.rp, fh, fg);
+        near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, kp[0], kp[1], kp[2], pt.rp, fh,
+                           fg);
     } else if (dirc7.form(pass.g) == kPointList) {
-        ifaxi(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], *work_, fh, fg);
+        ifaxi_line(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], line_r_, line_z_, *work_, fh, fg);
     } else {
         const double dist = pt.rp;
-        ifaxi(dist * pt.rho, dist * pt.d[2], *work_, fh, fg);
+        ifaxi_line(dist * pt.rho, dist * pt.d[2], line_r_, line_z_, *work_, fh, fg);
     }
 }
 
@@ -342,12 +357,12 @@ void ElementBlock::image_kernel(const Member& e, double x, double y, double z, d
         if (run_.far)
             far_integrals(run_, e.nnod, grid, e.points, x, y, z, fh, fg);
         else
-            near_integrals(run_, e.nnod, grid, e.points, x, y, z, rp, fh, fg);
+            near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, x, y, z, rp, fh, fg);
         return;
     }
     const double radius = std::sqrt(x * x + y * y);
     if (!run_.far)
-        ifaxi(radius, z, *work_, fh, fg);
+        ifaxi_line(radius, z, line_r_, line_z_, *work_, fh, fg);
     else if (!run_.harmonic)
         idaxi(radius, z, *work_, fh, fg);
     else
@@ -423,7 +438,8 @@ void ElementBlock::point(Pass& pass, int32_t k) {
             if (run_.far)
                 far_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], fh, fg);
             else
-                near_integrals(run_, e.nnod, grid, e.points, mk[0], mk[1], mk[2], pt.rp, fh, fg);
+                near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, mk[0], mk[1], mk[2], pt.rp,
+                                   fh, fg);
             const std::vector<int32_t>& codes = pass.mirror_codes[op - 1];
             if (!codes.empty())
                 load_plane_images(codes[static_cast<std::size_t>(k - 1)], e, mk, pt.rp, fh, fg, failures);

@@ -5,8 +5,10 @@
 #include "solver/results/field_kernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fortran_format.h"
@@ -122,6 +124,142 @@ void near_integrals(const FieldRun& run, int32_t nnod, const GridPoint* grid, in
             if (pressure) fh[m] += shape[m] * wj * h;
         }
     }
+}
+
+namespace {
+
+// A part of an element's parameter square is integrated on its NG1 x NG2 grid once rho^(-2n) is below
+// kPartTolerance (n the smaller order, rho the Bernstein ellipse through the kernel's singularity, taken at an
+// end of the part, i D / R off it: D the point's distance from the part's middle less the part's reach R
+// from its middle to its corners and sides); else it is cut into quarters, down to kPartDepth times.
+constexpr double kPartTolerance = 1.0e-5;
+constexpr int32_t kPartDepth = 16;
+
+// The shape values, the derivatives along T1 and T2 and the Jacobian of (a, b) on the parameter square of
+// a triangle (the square collapsed at its third corner, T1 along zeta) or a quadrilateral (T1 along v), as the
+// element grids take them.
+double square_point(int32_t nnod, double a, double b, double* nv, double* dna, double* dnb) {
+    if (nnod == kTriangleNne) {
+        shape6((1.0 - a) * b / 2.0, a, nv, dna, dnb);
+        return (1.0 - a) / 2.0;
+    }
+    shape8(a, b, nv, dnb, dna);
+    return 1.0;
+}
+
+// The middle of the part [A0, A1] x [B0, B1] and its reach from there to its corners and sides.
+double part_middle(int32_t nnod, const float* x, const float* y, const float* z, const GridPart& part, Vec3& middle) {
+    const double am = (part.a0 + part.a1) / 2.0, bm = (part.b0 + part.b1) / 2.0;
+    middle = element_position(nnod, x, y, z, am, bm);
+    double reach = 0.0;
+    for (double a : {part.a0, am, part.a1})
+        for (double b : {part.b0, bm, part.b1})
+            reach = std::max(reach, norm(element_position(nnod, x, y, z, a, b) - middle));
+    return reach;
+}
+
+// rho^(-2n) for the distance D off a part beyond its reach R.
+double bernstein_estimate(double d, double reach, int32_t n) {
+    if (!(d > 0.0) || reach <= 0.0) return 1.0;
+    const dcomplex u(1.0, d / reach);
+    const double rho = std::abs(u + std::sqrt(u - 1.0) * std::sqrt(u + 1.0));
+    return std::pow(rho, -2.0 * n);
+}
+
+// rho^(-2n) of the part for the point P.
+double part_estimate(int32_t nnod, const float* x, const float* y, const float* z, const GridPart& part, const Vec3& p,
+                     int32_t n) {
+    Vec3 middle;
+    const double reach = part_middle(nnod, x, y, z, part, middle);
+    return bernstein_estimate(norm(p - middle) - reach, reach, n);
+}
+
+// The distance off a part, in its reaches, from which the rule of order N holds: by halving, once an order.
+double holding_distance(int32_t n) {
+    static const auto table = [] {
+        std::array<double, kGaussMaxOrder3d + 1> t{};
+        for (int32_t order = 1; order <= kGaussMaxOrder3d; ++order) {
+            double lo = 0.0, hi = 1.0e6;
+            for (int32_t it = 0; it < 200; ++it) {
+                const double mid = (lo + hi) / 2.0;
+                (bernstein_estimate(mid, 1.0, order) <= kPartTolerance ? hi : lo) = mid;
+            }
+            t[static_cast<std::size_t>(order)] = hi;
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(std::clamp(n, 1, kGaussMaxOrder3d))];
+}
+
+// The NG1 x NG2 grid of PART, as p6n2d and p8n2d lay it, appended to OUT.
+void part_grid(int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
+               const GridPart& part, std::vector<GridPoint>& out) {
+    double nv[kQuadNne], dna[kQuadNne], dnb[kQuadNne];
+    const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
+    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
+        const double a = part.a0 + ha * (gauss2.x(j2, ng2) + 1.0), w2 = ha * gauss2.w(j2, ng2);
+        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
+            const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
+            const double jacobian = square_point(nnod, a, b, nv, dna, dnb);
+            Vec3 q, nq;
+            double aj = 0.0;
+            icalc1(nnod, nv, dna, dnb, x, y, z, q, aj, nq);
+            GridPoint& g = out.emplace_back();
+            g.y[0] = q.x;
+            g.y[1] = q.y;
+            g.y[2] = q.z;
+            g.n[0] = nq.x;
+            g.n[1] = nq.y;
+            g.n[2] = nq.z;
+            g.aj = aj;
+            g.wj = w1 * w2 * jacobian * aj;
+            std::fill(g.shape, g.shape + kGridNodes, 0.0);
+            std::copy_n(nv, nnod, g.shape);
+        }
+    }
+}
+
+}  // namespace
+
+ElementReach element_reach(int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2) {
+    Vec3 middle;
+    const double reach = part_middle(nnod, x, y, z, GridPart{}, middle);
+    // Twice the distance at which the rule holds: rounding never sends past it a point that the test would cut.
+    return {{middle.x, middle.y, middle.z}, reach * (1.0 + 2.0 * holding_distance(std::min(ng1, ng2)))};
+}
+
+void near_integrals_cut(const FieldRun& run, int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1,
+                        int32_t ng2, const GridPoint* grid, const ElementReach& reach, double xp, double yp, double zp,
+                        double rp, dcomplex* fh, dcomplex* fg) {
+    const int32_t n = std::min(ng1, ng2);
+    const Vec3 p{xp, yp, zp};
+    const Vec3 middle{reach.middle[0], reach.middle[1], reach.middle[2]};
+    if (norm(p - middle) > reach.cut || part_estimate(nnod, x, y, z, GridPart{}, p, n) <= kPartTolerance) {
+        near_integrals(run, nnod, grid, ng1 * ng2, xp, yp, zp, rp, fh, fg);
+        return;
+    }
+    thread_local std::vector<GridPoint> parts;
+    parts.clear();
+    struct Part {
+        GridPart square;
+        int32_t depth;
+    };
+    Part stack[3 * kPartDepth + 4];
+    int32_t top = 0;
+    stack[top++] = {GridPart{}, 0};
+    while (top > 0) {
+        const Part q = stack[--top];
+        if (q.depth < kPartDepth && part_estimate(nnod, x, y, z, q.square, p, n) > kPartTolerance) {
+            const double am = (q.square.a0 + q.square.a1) / 2.0, bm = (q.square.b0 + q.square.b1) / 2.0;
+            stack[top++] = {{am, q.square.a1, bm, q.square.b1}, q.depth + 1};
+            stack[top++] = {{q.square.a0, am, bm, q.square.b1}, q.depth + 1};
+            stack[top++] = {{am, q.square.a1, q.square.b0, bm}, q.depth + 1};
+            stack[top++] = {{q.square.a0, am, q.square.b0, bm}, q.depth + 1};
+            continue;
+        }
+        part_grid(nnod, x, y, z, ng1, ng2, q.square, parts);
+    }
+    near_integrals(run, nnod, parts.data(), static_cast<int32_t>(parts.size()), xp, yp, zp, rp, fh, fg);
 }
 
 // The velocity terms of a point for each load case with one, (sum over the nodes of FG(m) VNL(m, L))

@@ -68,6 +68,19 @@ void far_integrals(const FieldRun& run, int32_t nnod, const GridPoint* grid, int
 void near_integrals(const FieldRun& run, int32_t nnod, const GridPoint* grid, int32_t count, double xp, double yp,
                     double zp, double rp, dcomplex* fh, dcomplex* fg);
 
+// The same for the element of NNOD (6 or 8) nodes X, Y, Z whose grid of NG1 x NG2 points is GRID, right close
+// to the element: on GRID where its rule integrates the kernel at the point, else on the element's parameter
+// square cut into quarters, and those again, toward the point, each part on the same NG1 x NG2 rule.
+// REACH, from element_reach, spares the points far from the element the test of its rule.
+struct ElementReach {
+    double middle[3];  // the element's middle
+    double cut;        // a point farther than this from the middle takes the element's grid whole
+};
+ElementReach element_reach(int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2);
+void near_integrals_cut(const FieldRun& run, int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1,
+                        int32_t ng2, const GridPoint* grid, const ElementReach& reach, double xp, double yp, double zp,
+                        double rp, dcomplex* fh, dcomplex* fg);
+
 // The velocity terms of a point for each load case with one, (sum over the nodes of FG(m) VNL(m, L))
 // / (4 pi), as "FDIR" subtracts them; TERMS(v) for the v-th such case.
 void velocity_terms(const FieldRun& run, int32_t nnod, const ElementLoads& vnl, const dcomplex* fg, dcomplex* terms);

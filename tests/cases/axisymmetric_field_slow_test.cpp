@@ -283,12 +283,29 @@ TEST_F(ObliqueWave, HarmonicsSummedGiveTheThreeDimensionalField) {
 
 }  // namespace
 
+namespace {
+
+// The exact near field at the distance D from the centre and the polar angle A (degrees): of the pulsating
+// sphere, or scattered by the rigid sphere in the wave along the axis (HARMONIC < 0) or, harmonic HARMONIC of
+// it, in the wave at INCIDENCE degrees.
+cplx exact_near_field(const zebtest::SphereRun& run, bool pulsating, int harmonic, double incidence, double d,
+                      double a) {
+    const double k = run.k(), ka = k * kRadius, ti = incidence * kPi / 180.0, theta = a * kPi / 180.0;
+    if (pulsating) return zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kU, d);
+    if (harmonic < 0) return zebtest::rigid_sphere_scattered_pressure(ka, k * d, std::cos(theta));
+    return harmonic_of(harmonic, [&](double phi) {
+        return zebtest::rigid_sphere_scattered_pressure(ka, k * d, cos_between(ti, theta, phi));
+    });
+}
+
+}  // namespace
+
 // The near field of the sphere's meridian against the exact sphere, from ka 0.01 to 8, at points beside the
 // surface (1.01 a) and far from it (10 a): the pulsating sphere, the rigid sphere in a wave along the axis,
 // and harmonics 0 to 3 of the rigid sphere in the wave at 60 degrees (PROBLEM OBLICAXI). At small ka the
 // scattered field is (ka)^2 of the terms it is summed from; beside the surface the ring kernels peak sharply
-// around the point's azimuth; at ka 8 the rings hold several wavelengths. The meridian has 48 lines, so that
-// their line rule is right at 1.01 a (on 16 it leaves 1.6 % there at every ka).
+// around the point's azimuth; at ka 8 the rings hold several wavelengths. The meridian has 48 lines (the
+// coarser ones are NearFieldCloseToCoarseMeridians').
 TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
     constexpr double kIncidence = 60.0;
     const double beside = 1.01 * kRadius, far = 10.0 * kRadius;
@@ -300,13 +317,14 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
         double beside_tolerance, far_tolerance;
     };
-    // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave's rows hold
-    // the line rule's error at 1.01 a, amplified as the scattered field is (2.2e-3 along the axis, 4.3e-3 for
-    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
-    // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16): they are not rows.
+    // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave along the axis
+    // is 1.3e-6 off (2.2e-3 when the lines near the point were not cut: their rule's error, amplified as the
+    // scattered field is), harmonic 3 4.3e-3 (the surface solution on 4 ring points a wavelength). At ka 1 harmonics 2
+    // and 3 carry the surface solution's error on 4 ring points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on
+    // 16): they are not rows.
     const Case cases[] = {
-        {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
-        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 1.5e-6},  {1.0, -1, true, 1.8e-4, 8.7e-5},
+        {0.01, -1, true, 2.1e-7, 1.6e-7}, {0.01, -1, false, 2.6e-6, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
+        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 1e-5, 1.5e-6},    {1.0, -1, true, 1.8e-4, 8.7e-5},
         {1.0, -1, false, 8e-5, 5.1e-5},   {1.0, 0, false, 1.4e-4, 1.7e-4},   {1.0, 1, false, 4.8e-4, 6.8e-4},
         {3.0, -1, true, 1.6e-4, 4.3e-5},  {3.0, -1, false, 1.3e-4, 2e-4},    {3.0, 2, false, 5.6e-4, 4.4e-4},
         {8.0, -1, true, 8.5e-5, 8.8e-5},  {8.0, -1, false, 1.1e-4, 5.1e-5},  {8.0, 0, false, 3.2e-4, 1.1e-4},
@@ -335,20 +353,9 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
         const std::vector<cplx> got = diagram_values(r.fields, 81);
         ASSERT_EQ(got.size(), 2 * std::size(angles));
-        const double k = run.k(), ka = k * kRadius, ti = kIncidence * kPi / 180.0;
         std::vector<cplx> want;
         for (double d : {beside, far})
-            for (double a : angles) {
-                const double theta = a * kPi / 180.0;
-                if (c.pulsating)
-                    want.push_back(zebtest::pulsating_sphere_pressure(run.density, run.omega(), k, kRadius, kU, d));
-                else if (c.harmonic < 0)
-                    want.push_back(zebtest::rigid_sphere_scattered_pressure(ka, k * d, std::cos(theta)));
-                else
-                    want.push_back(harmonic_of(c.harmonic, [&](double phi) {
-                        return zebtest::rigid_sphere_scattered_pressure(ka, k * d, cos_between(ti, theta, phi));
-                    }));
-            }
+            for (double a : angles) want.push_back(exact_near_field(run, c.pulsating, c.harmonic, kIncidence, d, a));
         const std::size_t half = std::size(angles);
         const double beside_error =
             relative_error({got.begin(), got.begin() + half}, {want.begin(), want.begin() + half});
@@ -357,5 +364,143 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
                   << ": beside " << beside_error << ", far " << far_error << '\n';
         EXPECT_LT(beside_error, c.beside_tolerance);
         EXPECT_LT(far_error, c.far_tolerance);
+    }
+}
+
+// The near field close to the surface of coarse meridians, at 1.001, 1.01, 1.05 and 1.2 radii (on 8 lines 0.3 %
+// of a line's length from the surface at the nearest): the lines near the point are cut into pieces toward its
+// foot, so the field there carries the surface solution's own error, as the points far away do. Each row's
+// tolerances are about twice the errors measured at those four distances.
+TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
+    constexpr double kIncidence = 60.0;
+    const double distances[] = {1.001, 1.01, 1.05, 1.2};
+    const double angles[] = {20.0, 90.0, 155.0};
+    struct Case {
+        int lines;
+        double ka;
+        int harmonic;    // -1: PROBLEM AXI
+        bool pulsating;  // else the rigid sphere in the plane wave (along the axis under PROBLEM AXI)
+        double tolerance[std::size(distances)];
+    };
+    // Measured (1.001, 1.01, 1.05, 1.2 a): 8 lines pulsating ka 1 4.6e-5 to 3.7e-5; 16 lines ka 0.01 3.6e-6 to
+    // 3.2e-6 pulsating, 7.7e-6 to 5.8e-6 in the wave; ka 1 1.1e-4 falling to 1.1e-5 at 1.2 a (the surface
+    // solution's own error between its nodes, seen more closely beside the surface); ka 8 5.4e-3 to 3.1e-3 (2
+    // lines a wavelength); harmonics 0, 1 and 3 at ka 1 6.5e-5 to 4.0e-6, 1.4e-4 to 1.1e-5, 2.4e-4 to 4.5e-5.
+    // Before the lines were cut the 16-line rows were 0.4 to 83 (as a fraction of the largest value) at 1.001 a
+    // and 1.6e-2 to 4.1e-2 at 1.01 a, the 48-line wave at ka 0.01 32 at 1.001 a; the values at 1.2 a are the
+    // same digits as then.
+    const Case cases[] = {
+        {8, 1.0, -1, true, {9.2e-5, 8.6e-5, 7.6e-5, 7.4e-5}},    {16, 0.01, -1, true, {7.2e-6, 6.9e-6, 6.4e-6, 6.4e-6}},
+        {16, 0.01, -1, false, {1.6e-5, 1.5e-5, 1.2e-5, 1.2e-5}}, {16, 1.0, -1, false, {2.2e-4, 1.7e-4, 5.8e-5, 2.3e-5}},
+        {16, 8.0, -1, false, {1.1e-2, 9e-3, 6.3e-3, 6.6e-3}},    {16, 1.0, 0, false, {1.3e-4, 1e-4, 3.8e-5, 8e-6}},
+        {16, 1.0, 1, false, {2.8e-4, 2.2e-4, 8.4e-5, 2.1e-5}},   {16, 1.0, 3, false, {4.8e-4, 3.8e-4, 1.5e-4, 9.1e-5}},
+        {48, 0.01, -1, false, {1.2e-6, 2.6e-6, 9.5e-7, 8.8e-7}}, {48, 8.0, 2, false, {4.5e-4, 2.3e-4, 1.3e-4, 1.1e-4}},
+        {8, 0.01, -1, false, {2.4e-4, 2.3e-4, 2.1e-4, 1.9e-4}},  {48, 1.0, -1, true, {2.6e-6, 2.4e-6, 4e-6, 1.9e-6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, ka " << c.ka << " harmonic " << c.harmonic
+                                        << " pulsating " << c.pulsating);
+        const zebtest::Meridian m = zebtest::sphere_meridian(c.lines, kRadius);
+        zebtest::SphereRun run;
+        run.set_ka(c.ka, kRadius);
+        run.ng1 = 16;
+        run.ng2 = 16;  // the surface solution of the harmonics right to 1e-4 at ka 1
+        SphereLoad load;
+        load.u = kU;
+        if (!c.pulsating) {
+            load.kind = SphereLoad::kPlaneWave;
+            load.theta_deg = c.harmonic < 0 ? 0.0 : kIncidence;
+        }
+        std::ostringstream near;
+        near.precision(12);
+        near << "NEARFIEL\nNODES NUMBER " << std::size(distances) * std::size(angles) << '\n';
+        for (double d : distances)
+            for (double a : angles)
+                near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
+        near << '\n';
+        const Result r = solve(meridian_commands(m, {load}, run, near.str(), c.harmonic));
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const std::vector<cplx> got = diagram_values(r.fields, 81);
+        ASSERT_EQ(got.size(), std::size(distances) * std::size(angles));
+        std::cout << c.lines << " lines, ka " << c.ka << " harmonic " << c.harmonic
+                  << (c.pulsating ? " pulsating" : " wave") << ':';
+        for (std::size_t i = 0; i < std::size(distances); ++i) {
+            std::vector<cplx> want;
+            for (double a : angles)
+                want.push_back(exact_near_field(run, c.pulsating, c.harmonic, kIncidence, distances[i], a));
+            const auto first = got.begin() + std::ptrdiff_t(i * std::size(angles));
+            const double error = relative_error({first, first + std::ptrdiff_t(std::size(angles))}, want);
+            std::cout << ' ' << distances[i] << " a " << error;
+            EXPECT_LT(error, c.tolerance[i]) << "at " << distances[i] << " a";
+        }
+        std::cout << '\n';
+    }
+}
+
+// The near field close to the three-dimensional sphere (4 elements an edge of the projected cube or
+// octahedron, INTEGRAT 4 4) at 1.004, 1.01, 1.05, 1.2 and 2 radii, 1.004 a about 1 % of an element's side from
+// the surface: the elements near the point are cut into quarters toward it, so the field there carries the
+// surface solution's own error, as the points far away do. (At 1.001 a a point can lie inside the mesh: the
+// quadratic triangles stand out of the sphere by up to about 1e-3 a.) The tolerances are about twice the
+// errors measured.
+TEST(AxisymmetricField, NearFieldCloseToTheThreeDimensionalSphere) {
+    const double distances[] = {1.004, 1.01, 1.05, 1.2, 2.0};
+    const double angles[] = {20.0, 90.0, 155.0};
+    struct Case {
+        bool triangles;  // else quadrilaterals
+        double ka;
+        bool pulsating;  // else the rigid sphere in the plane wave along the axis
+        double tolerance[std::size(distances)];
+    };
+    // Measured (1.004, 1.01, 1.05, 1.2, 2 a): quadrilaterals 1.5e-3 to 1.2e-3 pulsating at ka 0.01, 1.5e-3 to
+    // 1.7e-3 in the wave at ka 0.01 and 1, 3.1e-3 to 6.8e-3 at ka 3; triangles 9.8e-4 to 5.0e-4 pulsating at ka
+    // 1, 1.4e-3 to 1.7e-3 in the wave at ka 0.01. Before the elements were cut: 0.42, 0.32, 0.090 and 1.7e-3
+    // (pulsating, quadrilaterals) at 1.004, 1.01, 1.05 and 1.2 a, 88 times the largest value in the wave at ka
+    // 0.01 at 1.004 a; the values at 2 a are the same digits as then.
+    const Case cases[] = {
+        {false, 0.01, true, {3.1e-3, 3.1e-3, 3e-3, 2.9e-3, 2.4e-3}},
+        {false, 0.01, false, {3.1e-3, 3.1e-3, 3.2e-3, 3.5e-3, 3.5e-3}},
+        {false, 1.0, false, {3.2e-3, 3.2e-3, 3.3e-3, 3.4e-3, 2.8e-3}},
+        {true, 1.0, true, {2e-3, 1.8e-3, 1e-3, 1.4e-3, 1.6e-3}},
+        {true, 0.01, false, {2.9e-3, 2.9e-3, 3.1e-3, 3.4e-3, 3.3e-3}},
+        {false, 3.0, false, {6.2e-3, 6.6e-3, 1.1e-2, 1.2e-2, 1.4e-2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.triangles ? "triangles" : "quadrilaterals") << ", ka " << c.ka
+                                        << " pulsating " << c.pulsating);
+        const zebtest::SphereMesh mesh =
+            c.triangles ? zebtest::sphere_of_triangles(4, kRadius) : zebtest::sphere_of_quadrilaterals(4, kRadius);
+        zebtest::SphereRun run;
+        run.set_ka(c.ka, kRadius);
+        SphereLoad load;
+        load.u = kU;
+        if (!c.pulsating) load.kind = SphereLoad::kPlaneWave;
+        // The points at the azimuth 0.3 (radians), off the mesh's planes of symmetry.
+        std::ostringstream near;
+        near.precision(12);
+        near << "NEARFIEL\nNODES NUMBER " << std::size(distances) * std::size(angles) << '\n';
+        for (double d : distances)
+            for (double a : angles) {
+                const double s = d * std::sin(a * kPi / 180.0);
+                near << s * std::cos(0.3) << ' ' << s * std::sin(0.3) << ' ' << d * std::cos(a * kPi / 180.0) << '\n';
+            }
+        near << '\n';
+        std::string commands = zebtest::sphere_command_file("sphere", mesh, kRadius, {load}, run);
+        commands.insert(commands.rfind("END\n"), near.str());
+        const Result r = solve(commands);
+        ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
+        const std::vector<cplx> got = diagram_values(r.fields, 81);
+        ASSERT_EQ(got.size(), std::size(distances) * std::size(angles));
+        std::cout << (c.triangles ? "triangles" : "quadrilaterals") << ", ka " << c.ka
+                  << (c.pulsating ? " pulsating" : " wave") << ':';
+        for (std::size_t i = 0; i < std::size(distances); ++i) {
+            std::vector<cplx> want;
+            for (double a : angles) want.push_back(exact_near_field(run, c.pulsating, -1, 0.0, distances[i], a));
+            const auto first = got.begin() + std::ptrdiff_t(i * std::size(angles));
+            const double error = relative_error({first, first + std::ptrdiff_t(std::size(angles))}, want);
+            std::cout << ' ' << distances[i] << " a " << error;
+            EXPECT_LT(error, c.tolerance[i]) << "at " << distances[i] << " a";
+        }
+        std::cout << '\n';
     }
 }
