@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
@@ -45,8 +46,8 @@ int32_t ring_count(double value, std::string_view key) {
 
 int32_t harmonic_ring_points(int32_t m) {
     if (m <= 0) return 0;
-    return static_cast<int32_t>(
-        std::min<int64_t>(int64_t{kHarmonicPointsPerOrder} * m + kHarmonicExtraPoints, int64_t{kAxiMaxPoints} + 1));
+    const int64_t n = int64_t{kHarmonicPointsPerOrder} * m + kHarmonicExtraPoints;
+    return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t doubled_count(int32_t ng1, std::string_view key) {
