@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
@@ -46,8 +45,10 @@ int32_t ring_count(double value, std::string_view key) {
 
 int32_t harmonic_ring_points(int32_t m) {
     if (m <= 0) return 0;
+    // Up to the tables' 300 points, which the highest harmonic read (150) reaches within 6 of 2 m + 6: still
+    // more than cos(m phi) needs (m + 4 leaves 8e-5), so no warning is given for it.
     const int64_t n = int64_t{kHarmonicPointsPerOrder} * m + kHarmonicExtraPoints;
-    return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::min<int64_t>(n, kAxiMaxPoints));
 }
 
 int32_t doubled_count(int32_t ng1, std::string_view key) {

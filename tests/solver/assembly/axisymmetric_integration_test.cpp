@@ -259,12 +259,12 @@ TEST(Eiwaxi, CountsAndWarnings) {
     // The middle nodes lie at radius x = sin(pi/4): 48 points per wavelength over a circumference of 2 pi x
     // wavelengths (wavelength 1) round to 213; 301 over a circumference of one wavelength give 301, clamped.
     // An oblique harmonic m takes at least 2 m + 6 points: 213 still for m = 7 at 48 a wavelength, 8 and 20 for
-    // m = 1 and 7 where the middle node is on the axis, 406 clamped for m = 200.
+    // m = 1 and 7 where the middle node is on the axis, the tables' 300 without a warning for m = 150.
     const Case cases[] = {
         {1, 4, 48, 1, "   NINT2 =213", 0, 0},    {2, 4, 301, 1, "   NINT2 =300", 1, 0},
         {1, 151, 4, 2, "   NINT2 =  4", 0, 1},   {2, 151, 4, 2, "   NINT2 =  4", 0, 3},
         {2, 4, 48, 1, "   NINT2 =213", 0, 0, 7}, {2, 4, 4, 2, "   NINT2 =  8", 0, 0, 1},
-        {2, 4, 4, 2, "   NINT2 = 20", 0, 0, 7},  {2, 4, 4, 2, "   NINT2 =300", 1, 0, 200},
+        {2, 4, 4, 2, "   NINT2 = 20", 0, 0, 7},  {2, 4, 4, 2, "   NINT2 =300", 0, 0, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2 << " harmonic "
@@ -288,10 +288,7 @@ TEST(Eiwaxi, CountsAndWarnings) {
         EXPECT_EQ(count(text, c.nint2 + std::string("\n")), 1) << text;
         EXPECT_EQ(count(text, "Ring points of the element:"), c.ring_warnings) << text;
         if (c.ring_warnings) {
-            EXPECT_NE(
-                text.find(c.harmonic == 200 ? "406  reduced to the limit of 300" : "301  reduced to the limit of 300"),
-                std::string::npos)
-                << text;
+            EXPECT_NE(text.find("301  reduced to the limit of 300"), std::string::npos) << text;
         }
         EXPECT_EQ(count(text, "Doubled line points"), c.line_warnings) << text;
         if (c.line_warnings) {
