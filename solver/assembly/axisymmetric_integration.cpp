@@ -153,11 +153,12 @@ MeridianElement meridian_element(const int32_t* nodes, const float* x, const flo
 }
 
 // The ring count of the element of node radii X (gauss1 word 2 scaled by the middle node's circumference in
-// wavelengths), listed at print levels above 1. At 0 Hz there is no wavelength: one circumference counts one
-// wavelength, as for the tables' size.
+// wavelengths, and at least what an oblique harmonic's cos(m phi) needs), listed at print levels above 1. At
+// 0 Hz there is no wavelength: one circumference counts one wavelength, as for the tables' size.
 int32_t element_ring_count(const float* x) {
     const int32_t ng2 = gauss1.ng2;
-    const double value = !(zebct2.wavelength > 0.0) ? double(ng2) : ng2 * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const double waves = !(zebct2.wavelength > 0.0) ? double(ng2) : ng2 * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const double value = std::max(waves, double(harmonic_ring_points(zebct3.harmonic)));
     const int32_t ng2e = ring_count(value, "EIWAXI  ");
     if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
     return ng2e;

@@ -13,6 +13,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/gauss_rules.h"
+#include "solver/kernels/meridian_counts.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/run_blocks.h"
 
@@ -61,10 +62,12 @@ void cgauss(int32_t mode) {
     const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2, ng3 = gauss1.ng3;
     int32_t naz = gauss1.nmax;
     if (mode == 1) {
+        // The rings of an oblique harmonic take at least the points of its cos(m phi) (element_ring_count).
+        const int32_t harmonic = harmonic_ring_points(zebct3.harmonic);
         if (zebct3.formulation == kHelmholtz)
-            naz = std::max({2 * ng1, nearest(ng2 * ratio), 4});
+            naz = std::max({2 * ng1, nearest(ng2 * ratio), harmonic, 4});
         else if (zebct3.formulation == kCoupling)
-            naz = std::max({2 * ng1, ng3, nearest(ng2 * ratio), 4});
+            naz = std::max({2 * ng1, ng3, nearest(ng2 * ratio), harmonic, 4});
         else if (zebct3.formulation == kNullField)
             naz = std::max(ng3, 2);
     } else if (mode == 2) {

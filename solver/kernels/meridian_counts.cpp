@@ -16,6 +16,12 @@ namespace {
 
 constexpr int32_t kMinRingPoints = 4;
 constexpr double kRatioBound = 1.0e-5;
+// Ring points of harmonic m: kHarmonicPointsPerOrder m + kHarmonicExtraPoints. On the rigid sphere in a wave
+// at 60 degrees (16 lines, ka 0.1 to 3, harmonics 1 to 4) the rings then add at most 1e-5 of the largest
+// surface pressure, below what the line rule leaves; m + 4 points leave up to 8e-5, 1.5 m + 4 up to 2.7e-5,
+// and the wavelength's 4 points a half turn 0.2 % (m 2) to 10 % (m 4).
+constexpr int32_t kHarmonicPointsPerOrder = 2;
+constexpr int32_t kHarmonicExtraPoints = 6;
 
 void clamp_warning(std::string_view key, int32_t number, int32_t count) {
     nwpage(1);
@@ -35,6 +41,14 @@ int32_t ring_count(double value, std::string_view key) {
         n = kAxiMaxPoints;
     }
     return n;
+}
+
+int32_t harmonic_ring_points(int32_t m) {
+    if (m <= 0) return 0;
+    // Up to the tables' 300 points, which the highest harmonic read (150) reaches within 6 of 2 m + 6: still
+    // more than cos(m phi) needs (m + 4 leaves 8e-5), so no warning is given for it.
+    const int64_t n = int64_t{kHarmonicPointsPerOrder} * m + kHarmonicExtraPoints;
+    return static_cast<int32_t>(std::min<int64_t>(n, kAxiMaxPoints));
 }
 
 int32_t doubled_count(int32_t ng1, std::string_view key) {

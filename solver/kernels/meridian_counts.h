@@ -12,6 +12,11 @@ namespace zeb {
 // nint(VALUE) (half away from zero), at least 4; above 300: warning KEY 1 with the count and 300, and 300.
 int32_t ring_count(double value, std::string_view key);
 
+// The fewest ring points (Gauss-Legendre on the half turn) that harmonic M of an oblique wave needs for its
+// factor cos(M phi) whatever the wave asks, 2 M + 6 up to 300: 0 for harmonic 0, which the wavelength alone
+// sizes.
+int32_t harmonic_ring_points(int32_t m);
+
 // 2 NG1, or 300 with warning KEY 2 (the doubled count and 300) when it is larger.
 int32_t doubled_count(int32_t ng1, std::string_view key);
 

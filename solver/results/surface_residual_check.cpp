@@ -132,8 +132,9 @@ void chkres() {
     for (int64_t k = 0; k < ld * cases; ++k) pressures[static_cast<std::size_t>(k)] = matri9.b(k + 1);
 
     // The Gauss rules as HELMHOLT's assembly sizes them; an OBLICAXI harmonic m >= 1 round its rings on at
-    // least kHarmonicRingPoints a wavelength of circumference, which cos(m phi) needs whatever INTEGRAT's
-    // second count (4 of them left the 8-line sphere's harmonic 3 a residual of 0.0076, 8 of them 8e-5).
+    // least kHarmonicRingPoints a wavelength of circumference whatever INTEGRAT's second count, besides the
+    // 2 m + 6 points that every element of a harmonic takes for its cos(m phi) (before those, 4 points a
+    // wavelength left the 8-line sphere's harmonic 3 a residual of 0.0076, 8 of them 8e-5).
     const int32_t formulation = zebct3.formulation, ng2 = gauss1.ng2;
     // A post-generation run of a coupled series forms the rows its direct run reads from its least squares,
     // on INTEGRAT's count, so that it is judged by the same figure.

@@ -235,9 +235,10 @@ TEST_F(ObliqueWave, EachHarmonicMatchesThePartialWaveSeries) {
         const double far_error = relative_error(diagram_values(r.fields, 1), far_exact);
         std::cout << "oblique wave, harmonic " << c.harmonic << " time sign " << c.time_sign << ": surface error "
                   << surface_error << ", far-field error " << far_error << '\n';
-        // Measured: 2.9e-3 and 3.3e-3 at harmonic 2.
-        EXPECT_LT(surface_error, 0.006);
-        EXPECT_LT(far_error, 0.007);
+        // Measured: 1.2e-4 and 8.9e-5 at harmonic 0, 4.5e-6 and 1.9e-5 at harmonic 2 (2.9e-3 and 3.3e-3 when
+        // its rings took the wavelength's 4 points a half turn alone).
+        EXPECT_LT(surface_error, 2.4e-4);
+        EXPECT_LT(far_error, 1.8e-4);
     }
 }
 
@@ -275,8 +276,9 @@ TEST_F(ObliqueWave, HarmonicsSummedGiveTheThreeDimensionalField) {
         const double error = relative_error(summed, exact);
         std::cout << "oblique wave, harmonics summed at phi " << phi * 180.0 / kPi << ": error " << error
                   << ", against the 3-D mesh " << error3d << '\n';
-        // Measured: 5.3e-4 and 1.4e-3.
-        EXPECT_LT(error, 0.0012);
+        // Measured: 8.9e-5 and 1.4e-3 (the 3-D mesh's error; the sum was 5.3e-4 off the exact field when the
+        // harmonics' rings took the wavelength's points alone).
+        EXPECT_LT(error, 1.8e-4);
         EXPECT_LT(error3d, 0.003);
     }
 }
@@ -318,17 +320,18 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         double beside_tolerance, far_tolerance;
     };
     // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave along the axis
-    // is 1.3e-6 off (2.2e-3 when the lines near the point were not cut: their rule's error, amplified as the
-    // scattered field is), harmonic 3 4.3e-3 (the surface solution on 4 ring points a wavelength). At ka 1 harmonics 2
-    // and 3 carry the surface solution's error on 4 ring points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on
-    // 16): they are not rows.
+    // was 2.2e-3 off when the lines near the point were not cut (their rule's error, amplified as the scattered
+    // field is). The harmonics m >= 1 are integrated round their rings on the points their cos(m phi) needs; on
+    // the wavelength's 4 points a half turn alone, harmonics 2 and 3 at ka 1 were 2.9e-3 and 1.3e-2 off
+    // everywhere in the field, and harmonic 3 at ka 0.01 8.7e-3 beside the surface.
     const Case cases[] = {
-        {0.01, -1, true, 2.1e-7, 1.6e-7}, {0.01, -1, false, 2.6e-6, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
-        {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 1e-5, 1.5e-6},    {1.0, -1, true, 1.8e-4, 8.7e-5},
-        {1.0, -1, false, 8e-5, 5.1e-5},   {1.0, 0, false, 1.4e-4, 1.7e-4},   {1.0, 1, false, 4.8e-4, 6.8e-4},
-        {3.0, -1, true, 1.6e-4, 4.3e-5},  {3.0, -1, false, 1.3e-4, 2e-4},    {3.0, 2, false, 5.6e-4, 4.4e-4},
-        {8.0, -1, true, 8.5e-5, 8.8e-5},  {8.0, -1, false, 1.1e-4, 5.1e-5},  {8.0, 0, false, 3.2e-4, 1.1e-4},
-        {8.0, 1, false, 6.3e-4, 1.4e-4},  {8.0, 3, false, 2.5e-4, 2.1e-4},
+        {0.01, -1, true, 2.1e-07, 1.6e-07}, {0.01, -1, false, 2.6e-06, 1.8e-07}, {0.01, 1, false, 3.3e-06, 5.6e-06},
+        {0.01, 3, false, 6.6e-06, 6.4e-06}, {0.1, -1, false, 1e-05, 1.5e-06},    {1, -1, true, 0.00018, 8.7e-05},
+        {1, -1, false, 8e-05, 5.1e-05},     {1, 0, false, 0.00014, 0.00017},     {1, 1, false, 5.1e-06, 3.4e-06},
+        {1, 2, false, 7.3e-06, 6.6e-06},    {1, 3, false, 7.3e-06, 5.9e-06},     {3, -1, true, 0.00016, 4.3e-05},
+        {3, -1, false, 0.00012, 0.0002},    {3, 2, false, 7.1e-05, 1.2e-05},     {8, -1, true, 8.5e-05, 8.8e-05},
+        {8, -1, false, 0.00011, 5.1e-05},   {8, 0, false, 0.00032, 0.00011},     {8, 1, false, 0.00055, 7e-05},
+        {8, 3, false, 0.00024, 2.4e-05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ka " << c.ka << " harmonic " << c.harmonic << " pulsating " << c.pulsating);

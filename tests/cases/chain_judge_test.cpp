@@ -71,7 +71,8 @@ const std::vector<Row>& rows() {
         {"3:1 spheroid meridian, QUADRATI, null field on 2 points", Body::kProlate3, 1.0,
          coupled("16 4 2 2", "QUADRATI"), false, false, "SOLCN", 22, "SOLCN", 10},
         // An OBLICAXI harmonic, whose residual the direct run reads from its least squares' rows on INTEGRAT's
-        // ring count (4): the chain forms those rows alike, not on the finer count that HELMHOLT's rows take.
+        // ring count (4 a wavelength, at least the harmonic's 10): the chain forms those rows alike, not on the
+        // finer count that HELMHOLT's rows take.
         {"sphere meridian, OBLICAXI harmonic 2, FOURIER 8 0, ka 1", Body::kSphere, 1.0,
          coupled("16 4 16 16", "FOURIER\nFOURIER\n8 0"), true, false, nullptr, 0, nullptr, 0, 2},
         // A three-dimensional body's chain takes the centre alone: no residual judges its nodal pressures (the

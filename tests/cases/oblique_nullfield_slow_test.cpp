@@ -165,11 +165,11 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
         {{&kNullFourier, 0, 2.0, 0.0}, 1.2e-4},
         {{&kCoupled, 0, 1.0, 60.0}, 5e-4},
         {{&kCoupled, 1, 1.0, 60.0}, 1e-3},
-        {{&kCoupled, 2, 1.0, 60.0}, 3.2e-3},
-        {{&kCoupled, 2, 2.0, 60.0, 1}, 3.6e-3},
+        {{&kCoupled, 2, 1.0, 60.0}, 1.6e-3},
+        {{&kCoupled, 2, 2.0, 60.0, 1}, 3.1e-3},
         {{&kCoupled, 0, 2.0, 0.0}, 8.5e-3},
         {{&kCoupledFourier, 0, 1.0, 60.0}, 2e-4},
-        {{&kCoupledFourier, 2, 1.0, 60.0}, 3e-3},
+        {{&kCoupledFourier, 2, 1.0, 60.0}, 6.7e-4},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -187,7 +187,7 @@ TEST(ObliqueNullField, EachHarmonicMatchesThePartialWaveSeries) {
 // At the irregular frequencies of the sphere, where the Helmholtz equation alone has a spurious interior
 // solution (j_n(ka) = 0: ka = pi for degree 0, which harmonic 0 holds; ka = 4.4934 for degree 1, which
 // harmonic 1 holds), the null-field rows of the coupled formulation keep the pressure right. Measured on 16
-// generating lines: coupled 7.6e-5 and 4.6e-4, the Helmholtz equation alone 21 % and 72 % off.
+// generating lines: coupled 7.6e-5 and 4.5e-4, the Helmholtz equation alone 21 % and 690 % off.
 TEST(ObliqueNullField, CoupledRowsHoldAtIrregularFrequencies) {
     const struct {
         int harmonic;

@@ -254,18 +254,23 @@ TEST(Eiwaxi, CountsAndWarnings) {
         int element;
         const char* nint2;
         int ring_warnings, line_warnings;
+        int harmonic = 0;  // of an oblique wave
     };
     // The middle nodes lie at radius x = sin(pi/4): 48 points per wavelength over a circumference of 2 pi x
     // wavelengths (wavelength 1) round to 213; 301 over a circumference of one wavelength give 301, clamped.
+    // An oblique harmonic m takes at least 2 m + 6 points: 213 still for m = 7 at 48 a wavelength, 8 and 20 for
+    // m = 1 and 7 where the middle node is on the axis, the tables' 300 without a warning for m = 150.
     const Case cases[] = {
-        {1, 4, 48, 1, "   NINT2 =213", 0, 0},
-        {2, 4, 301, 1, "   NINT2 =300", 1, 0},
-        {1, 151, 4, 2, "   NINT2 =  4", 0, 1},
-        {2, 151, 4, 2, "   NINT2 =  4", 0, 3},
+        {1, 4, 48, 1, "   NINT2 =213", 0, 0},    {2, 4, 301, 1, "   NINT2 =300", 1, 0},
+        {1, 151, 4, 2, "   NINT2 =  4", 0, 1},   {2, 151, 4, 2, "   NINT2 =  4", 0, 3},
+        {2, 4, 48, 1, "   NINT2 =213", 0, 0, 7}, {2, 4, 4, 2, "   NINT2 =  8", 0, 0, 1},
+        {2, 4, 4, 2, "   NINT2 = 20", 0, 0, 7},  {2, 4, 4, 2, "   NINT2 =300", 0, 0, 150},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2);
+        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " NG1 " << c.ng1 << " NG2 " << c.ng2 << " harmonic "
+                                        << c.harmonic);
         radiation_run(1.0, c.ng1, c.ng2, c.scheme);
+        zeb::zebct3.harmonic = c.harmonic;
         zeb::zebct2.wavelength = c.ng2 == 301 ? 2.0 * kPi * m.r[1] : 1.0;
         Assembly s(m);
         Listing l;
@@ -290,6 +295,7 @@ TEST(Eiwaxi, CountsAndWarnings) {
             EXPECT_NE(text.find("302  reduced to the limit of 300"), std::string::npos) << text;
         }
     }
+    zeb::zebct3.harmonic = 0;
 }
 
 TEST(Eiwaxi, ExchangeRecordsAreTheConjugatedSingleLayerRows) {
