@@ -220,6 +220,44 @@ void ihxitp(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomple
     gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 1.0);
 }
 
+void ihxitp_single_layer(double rp, double zp, const MeridianWork& work, dcomplex* g, const OwnNode* own) {
+    if (!single_layer_wanted()) return;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1, ng2 = rule.ng2, harmonic = zebct3.harmonic;
+    const double k = zebct2.k, pi = zebct1.pi;
+    double cos_m[kAxiMaxPoints];
+    for (int32_t j = 1; j <= ng2; ++j)
+        cos_m[j - 1] = harmonic == 0 ? 1.0 : std::cos(harmonic * (t.x(j, ng2) + 1.0) * pi / 2.0);
+    dcomplex ga[kLineNne] = {};
+    double gs[kLineNne] = {};
+    for (int32_t i = 1; i <= ng1; ++i) {
+        const double wi = t.w(i, ng1), dz = t.pz(i) - zp;
+        double sg_re = 0.0, sg_im = 0.0;
+        for (int32_t j = 1; j <= ng2; ++j) {
+            const double qj = t.w(j, ng2) / 4.0;
+            const double dx = t.px(i, j) - rp, py = t.py(i, j);
+            const double r = std::sqrt(dx * dx + py * py + dz * dz);
+            const double kr = k * r;
+            // e^{ikR} cos(M phi) - 1 vanishes where R does: bounded over R.
+            sg_re += qj * wi * (std::cos(kr) * cos_m[j - 1] - 1.0) / r;
+            sg_im += qj * wi * std::sin(kr) * cos_m[j - 1] / r;
+        }
+        const StaticRing ring(rp, dz, work(i, 6), work(i, 4), work(i, 5));
+        const double g0 = ring.g0(wi, pi);
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            const double b = work(i, a);
+            ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
+            gs[a - 1] += g0 * b;
+        }
+    }
+    if (own != nullptr) {
+        const StaticLogCorrection corr = static_log_correction(rp, zp, work, *own);
+        for (int a = 0; a < kLineNne; ++a) gs[a] += corr.g[a];
+    }
+    for (int a = 0; a < kLineNne; ++a) g[a] = ga[a] + gs[a];
+}
+
 void nmcia(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 0.5);
 }
