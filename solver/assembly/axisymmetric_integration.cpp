@@ -157,12 +157,15 @@ MeridianElement meridian_element(const int32_t* nodes, const float* x, const flo
     return e;
 }
 
-// The ring count of the element of node radii X (gauss1 word 2 scaled by the middle node's circumference in
-// wavelengths), listed at print levels above 1. At 0 Hz there is no wavelength: one circumference counts one
-// wavelength, as for the tables' size.
+// The ring count of the element of node radii X (gauss1 word 2 scaled by the waves round the middle node's
+// ring: its circumference in wavelengths, plus the M of an OBLICAXI harmonic, whose cos(M phi) turns M times
+// whatever the radius), listed at print levels above 1. At 0 Hz there is no wavelength: one circumference
+// counts one wavelength, as for the tables' size. Without the harmonic's waves harmonic 3 of a sphere at
+// ka 1 took 4 ring points and came out 1.4 % off (the pressure a moving structure radiates, 7.7 %).
 int32_t element_ring_count(const float* x) {
     const int32_t ng2 = gauss1.ng2;
-    const double value = !(zebct2.wavelength > 0.0) ? double(ng2) : ng2 * 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const double turns = !(zebct2.wavelength > 0.0) ? 1.0 : 2.0 * zebct1.pi * x[1] / zebct2.wavelength;
+    const double value = ng2 * (turns + (zebct3.geometry == kGeometryOblique ? zebct3.harmonic : 0));
     const int32_t ng2e = ring_count(value, "EIWAXI  ");
     if (ctrimp.print_level > 1) fmt::write(lunit.listing, "(3X,'NINT2 =',I3)", ng2e);
     return ng2e;

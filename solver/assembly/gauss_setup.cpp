@@ -32,16 +32,18 @@ int32_t nearest(double v) {
     return static_cast<int32_t>(std::clamp(r, -2147483647.0, 2147483647.0));
 }
 
-// The largest circumference of the body in wavelengths (1 at frequency 0): the radius of each element's
-// second node counts.
+// The waves round the body's largest ring: its circumference in wavelengths (1 at frequency 0), the radius
+// of each element's second node counting, plus the M of an OBLICAXI harmonic, as the element ring counts
+// take them.
 double circumference_ratio() {
-    if (zebct2.f == 0.0f) return 1.0;
+    const double m = zebct3.geometry == kGeometryOblique ? zebct3.harmonic : 0;
+    if (zebct2.f == 0.0f) return 1.0 + m;
     float rmax = 0.0f;
     for (int32_t e = 1; e <= zebct3.ne; ++e) {
         const float r = std::abs(xyzpt1.xyz(1, elemen.node(e, 2)));
         if (r > rmax) rmax = r;
     }
-    return 2.0 * zebct1.pi * rmax / zebct2.wavelength;
+    return 2.0 * zebct1.pi * rmax / zebct2.wavelength + m;
 }
 
 // N values into ANCHOR; exhausted memory stops the run with message NUM, which names the array.
