@@ -105,7 +105,8 @@ void harmonic_terms(const MeridianElement& e, int32_t i, const MeridianWork& wor
             ihxitp_single_layer(rp, zp, whole, g, own);
         } else {
             ihxitp(rp, zp, work, g, h, alpha, flag);
-            ihxitp_single_layer(rp, zp, work, g, own);
+            // An own node's single layer has its logarithm integrated apart.
+            if (own != nullptr) ihxitp_single_layer(rp, zp, work, g, own);
         }
     } else {
         ihaxi(rp, zp, work, g, h, alpha, flag, own);

@@ -24,9 +24,11 @@ namespace zeb {
 namespace {
 
 // Steps 2 and 3 of the Gauss-Legendre kernel, adding to G, H and ALPHA; FACTOR 1 on the whole element,
-// 1/2 on a half element (ds = de/2).
+// 1/2 on a half element (ds = de/2). CLOSED_STATIC (whole elements only, whose WORK carries the ring data of
+// StaticRing): the single layer's static 1/R integrated round each ring in closed form, the bounded rest on
+// the ring points, as ihxitp_single_layer forms it without the own node's logarithm.
 void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha,
-                          int32_t flag, double factor) {
+                          int32_t flag, double factor, bool closed_static) {
     const RingRule rule = ring_rule();
     const AxiTables& t = rule.t;
     const int32_t ng1 = rule.ng1, ng2 = rule.ng2, harmonic = zebct3.harmonic;
@@ -53,10 +55,11 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
                 sh_re += v * (-er - kr * ei);
                 sh_im += v * (kr * er - ei);
             }
-            sg_re += qj * wi * er / r;
+            sg_re += qj * wi * (closed_static ? er - 1.0 : er) / r;
             sg_im += qj * wi * ei / r;
         }
         alpha -= sv * work(i, 6) * work(i, 7);
+        if (closed_static && sl) sg_re += StaticRing(rp, dz, work(i, 6), work(i, 4), work(i, 5)).g0(wi, zebct1.pi);
         for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = work(i, a);
             gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
@@ -217,7 +220,7 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
 
 void ihxitp(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     clear_terms(g, h, alpha);
-    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 1.0);
+    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 1.0, true);
 }
 
 void ihxitp_single_layer(double rp, double zp, const MeridianWork& work, dcomplex* g, const OwnNode* own) {
@@ -259,7 +262,7 @@ void ihxitp_single_layer(double rp, double zp, const MeridianWork& work, dcomple
 }
 
 void nmcia(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 0.5);
+    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 0.5, false);
 }
 
 void i3n2d2(double rp, double zp, const float* xe, const float* ze, dcomplex* g, dcomplex* h, double& alpha,
