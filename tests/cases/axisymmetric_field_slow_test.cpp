@@ -235,9 +235,10 @@ TEST_F(ObliqueWave, EachHarmonicMatchesThePartialWaveSeries) {
         const double far_error = relative_error(diagram_values(r.fields, 1), far_exact);
         std::cout << "oblique wave, harmonic " << c.harmonic << " time sign " << c.time_sign << ": surface error "
                   << surface_error << ", far-field error " << far_error << '\n';
-        // Measured: 2.9e-3 and 3.3e-3 at harmonic 2.
-        EXPECT_LT(surface_error, 0.006);
-        EXPECT_LT(far_error, 0.007);
+        // Measured: at most 1.2e-4 and 8.9e-5 (harmonic 0); harmonic 2 3.9e-6 and 1.7e-5, which were 2.9e-3 and
+        // 3.3e-3 before the rings counted the harmonic's waves (4 ring points at ka 1).
+        EXPECT_LT(surface_error, 2.5e-4);
+        EXPECT_LT(far_error, 1.8e-4);
     }
 }
 
@@ -302,8 +303,9 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
     };
     // Each tolerance is about twice the figure measured. At ka 0.01 beside the surface the wave's rows hold
     // the line rule's error at 1.01 a, amplified as the scattered field is (2.2e-3 along the axis, 4.3e-3 for
-    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carry the surface solution's error on 4 ring
-    // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16): they are not rows.
+    // harmonic 3; 8.7e-8 at 10 a). At ka 1 harmonics 2 and 3 carried the surface solution's error on 4 ring
+    // points a wavelength (2.9e-3 and 1.3e-2; 1.1e-5 and 8.0e-6 on 16) before the rings counted the
+    // harmonic's waves: they are not rows.
     const Case cases[] = {
         {0.01, -1, true, 2e-5, 1.6e-7},   {0.01, -1, false, 4.4e-3, 1.8e-7}, {0.01, 1, false, 1.3e-4, 3.2e-4},
         {0.01, 3, false, 8.7e-3, 2.6e-3}, {0.1, -1, false, 4.3e-4, 1.5e-6},  {1.0, -1, true, 1.8e-4, 8.7e-5},
