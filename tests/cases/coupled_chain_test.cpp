@@ -288,4 +288,31 @@ TEST_P(ObliqueMovingChain, RadiatesTheExactHarmonic) {
 
 INSTANTIATE_TEST_SUITE_P(SphereAtKaOne, ObliqueMovingChain, ::testing::Range<std::size_t>(0, oblique_chains().size()));
 
+// The direct run of harmonic 0's radiation: PROBLEM AXI's pulsating sphere under INTEGAXI GAUSSLEG, the ring
+// kernel OBLICAXI takes, and under the elliptic one, on the 16 lines above: each the exact pressure at every
+// node (measured 2.5e-4 for both, the chain's harmonic 0 to the digit; under GAUSSLEG it was 4.5 % off, 1,548
+// to 1,636 for 1,591).
+TEST(ObliqueMovingChain, DirectPulsationOnTheGaussLegendreRingsIsExact) {
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(1.0, kRadius);
+    run.time_sign = 1;
+    run.ng1 = 16;
+    zebtest::SphereLoad pulsating;
+    pulsating.u = kDisplacement;
+    const zebtest::Meridian mesh = zebtest::sphere_meridian(16, kRadius);
+    const std::string commands = zebtest::meridian_command_file("pulsation", mesh, kRadius, {pulsating}, run);
+    const cplx exact = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), kRadius, kDisplacement,
+                                                          kRadius, run.time_sign);
+    for (const char* rule : {"GAUSSLEG", "ELLIPTIC"}) {
+        std::string text = commands;
+        text.insert(text.rfind("END\n"), std::string("INTEGAXI\n") + rule + "\n");
+        const std::vector<cplx> p = pressures(text);
+        ASSERT_EQ(p.size(), mesh.r.size()) << rule;
+        const double error = zebtest::worst_relative(p, std::vector<cplx>(p.size(), exact));
+        std::cout << "pulsating sphere, INTEGAXI " << rule << ": " << error << '\n';
+        EXPECT_LT(error, 5e-4) << rule;
+    }
+}
+
 }  // namespace
