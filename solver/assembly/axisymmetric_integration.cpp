@@ -91,7 +91,7 @@ void pack_lags(const double* c, int32_t ld, std::vector<std::byte>& out) {
 // The terms of node I against the element on the tables in place (WORK, the ring rule in force), conjugated
 // for the "+IWT" convention. SPLIT: the element's middle node under the Gauss-Legendre kernel, integrated on
 // the two halves of the element (which rewrites the ring tables). OWN: node I is a node of the element,
-// whose static logarithm the elliptic kernel integrates apart (null otherwise).
+// whose static logarithm both kernels' single layers integrate apart (null otherwise).
 void harmonic_terms(const MeridianElement& e, int32_t i, const MeridianWork& work, bool split, const OwnNode* own,
                     dcomplex* g, dcomplex* h, double& alpha) {
     const double rp = xyzpt1.xyz(1, i), zp = xyzpt1.xyz(3, i);
@@ -99,8 +99,14 @@ void harmonic_terms(const MeridianElement& e, int32_t i, const MeridianWork& wor
     if (e.gauss_legendre) {
         if (split) {
             i3n2d2(rp, zp, e.x, e.z, g, h, alpha, flag);
+            // The halves' tables are in force: the single layer takes the whole element's again.
+            MeridianWork whole;
+            p3n2d(e.x, e.z, whole, gauss1.ng1, gauss1.ng2);
+            ihxitp_single_layer(rp, zp, whole, g, own);
         } else {
             ihxitp(rp, zp, work, g, h, alpha, flag);
+            // An own node's single layer has its logarithm integrated apart.
+            if (own != nullptr) ihxitp_single_layer(rp, zp, work, g, own);
         }
     } else {
         ihaxi(rp, zp, work, g, h, alpha, flag, own);
@@ -166,8 +172,8 @@ int32_t element_ring_count(const float* x) {
 
 // The element's own nodes in node order, each once, on tables of their own: the line count doubled at all
 // three under the Gauss-Legendre kernel, at the middle node under the elliptic one, whose end nodes keep it
-// (the warnings of the doubled count come out in this order); the elliptic kernel integrates the logarithm
-// of the static ring integral apart at all three. EACH(I, SPLIT, OWN, WORK) integrates node I, with
+// (the warnings of the doubled count come out in this order); both kernels' single layers integrate the
+// logarithm of the static ring integral apart at all three. EACH(I, SPLIT, OWN, WORK) integrates node I, with
 // gauss1 word 1 at the node's line count and the ring tables in place.
 template <class Each>
 void own_nodes(const MeridianElement& e, int32_t ng2e, MeridianWork& work, Each each) {
@@ -181,7 +187,7 @@ void own_nodes(const MeridianElement& e, int32_t ng2e, MeridianWork& work, Each 
         const bool split = e.gauss_legendre && i == e.nodes[1];
         if (!split) p3n2d(e.x, e.z, work, gauss1.ng1, ng2e);
         const OwnNode at{e.x, e.z, i == e.nodes[0] ? -1.0 : i == e.nodes[1] ? 0.0 : 1.0};
-        each(i, split, e.gauss_legendre ? nullptr : &at, work);
+        each(i, split, &at, work);
         gauss1.ng1 = ng1;
     }
 }

@@ -147,7 +147,7 @@ void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex*
 
 void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
-    const double k = zebct2.k;
+    const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
     clear(g, h, alpha);
     double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
@@ -161,7 +161,9 @@ void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex
         const double kr = k * r[f], m = cm[f], er = ck[f] * m, ei = sin(kr) * m;
         hr[f] = v[f] * (-er - kr * ei);
         hi[f] = v[f] * (kr * er - ei);
-        gr[f] = qw[f] * er / r[f];
+        // The single layer as the near kernel forms it: the static ring in closed form below, the bounded
+        // e^{ikR} cos(M phi) - 1 over R here.
+        gr[f] = qw[f] * (er - 1.0) / r[f];
         gi[f] = qw[f] * ei / r[f];
     }
     dcomplex gs[kLineNne] = {}, hs[kLineNne] = {};
@@ -176,9 +178,13 @@ void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex
         }
         if (flag != 0) sh_re = sh_im = 0.0;
         alpha -= sv * rule.work(i, 6) * rule.work(i, 7);
+        const double wi = rule.w[static_cast<std::size_t>(i - 1)];
+        const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, rule.work(i, 6), rule.work(i, 4),
+                            rule.work(i, 5));
+        const double g0 = sr.g0(wi, pi);
         for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = rule.work(i, a);
-            gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
+            gs[a - 1] += dcomplex(sg_re * b + g0 * b, sg_im * b);
             hs[a - 1] += dcomplex(sh_re * b, sh_im * b);
         }
     }

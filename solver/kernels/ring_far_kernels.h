@@ -29,7 +29,8 @@ struct FarRule {
 // points), harmonic M.
 void far_rule(const MeridianWork& work, const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& rule);
 
-// ihaxi (elliptic kernel, no own node) and ihxitp (Gauss-Legendre kernel) on RULE. Clear their outputs.
+// ihaxi (elliptic kernel, no own node) and ihxitp (Gauss-Legendre kernel, its single layer that of
+// ihxitp_single_layer) on RULE. Clear their outputs.
 void ihaxi_far(double rp, double zp, const FarRule& rule, std::complex<double>* g, std::complex<double>* h,
                double& alpha, int32_t flag);
 void ihxitp_far(double rp, double zp, const FarRule& rule, std::complex<double>* g, std::complex<double>* h,

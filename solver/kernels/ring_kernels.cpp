@@ -24,9 +24,11 @@ namespace zeb {
 namespace {
 
 // Steps 2 and 3 of the Gauss-Legendre kernel, adding to G, H and ALPHA; FACTOR 1 on the whole element,
-// 1/2 on a half element (ds = de/2).
+// 1/2 on a half element (ds = de/2). CLOSED_STATIC (whole elements only, whose WORK carries the ring data of
+// StaticRing): the single layer's static 1/R integrated round each ring in closed form, the bounded rest on
+// the ring points, as ihxitp_single_layer forms it without the own node's logarithm.
 void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha,
-                          int32_t flag, double factor) {
+                          int32_t flag, double factor, bool closed_static) {
     const RingRule rule = ring_rule();
     const AxiTables& t = rule.t;
     const int32_t ng1 = rule.ng1, ng2 = rule.ng2, harmonic = zebct3.harmonic;
@@ -53,10 +55,11 @@ void gauss_legendre_loops(double rp, double zp, const MeridianWork& work, dcompl
                 sh_re += v * (-er - kr * ei);
                 sh_im += v * (kr * er - ei);
             }
-            sg_re += qj * wi * er / r;
+            sg_re += qj * wi * (closed_static ? er - 1.0 : er) / r;
             sg_im += qj * wi * ei / r;
         }
         alpha -= sv * work(i, 6) * work(i, 7);
+        if (closed_static && sl) sg_re += StaticRing(rp, dz, work(i, 6), work(i, 4), work(i, 5)).g0(wi, zebct1.pi);
         for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = work(i, a);
             gs[a - 1] += dcomplex(sg_re * b, sg_im * b);
@@ -217,11 +220,49 @@ void ihaxi(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex
 
 void ihxitp(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
     clear_terms(g, h, alpha);
-    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 1.0);
+    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 1.0, true);
+}
+
+void ihxitp_single_layer(double rp, double zp, const MeridianWork& work, dcomplex* g, const OwnNode* own) {
+    if (!single_layer_wanted()) return;
+    const RingRule rule = ring_rule();
+    const AxiTables& t = rule.t;
+    const int32_t ng1 = rule.ng1, ng2 = rule.ng2, harmonic = zebct3.harmonic;
+    const double k = zebct2.k, pi = zebct1.pi;
+    double cos_m[kAxiMaxPoints];
+    for (int32_t j = 1; j <= ng2; ++j)
+        cos_m[j - 1] = harmonic == 0 ? 1.0 : std::cos(harmonic * (t.x(j, ng2) + 1.0) * pi / 2.0);
+    dcomplex ga[kLineNne] = {};
+    double gs[kLineNne] = {};
+    for (int32_t i = 1; i <= ng1; ++i) {
+        const double wi = t.w(i, ng1), dz = t.pz(i) - zp;
+        double sg_re = 0.0, sg_im = 0.0;
+        for (int32_t j = 1; j <= ng2; ++j) {
+            const double qj = t.w(j, ng2) / 4.0;
+            const double dx = t.px(i, j) - rp, py = t.py(i, j);
+            const double r = std::sqrt(dx * dx + py * py + dz * dz);
+            const double kr = k * r;
+            // e^{ikR} cos(M phi) - 1 vanishes where R does: bounded over R.
+            sg_re += qj * wi * (std::cos(kr) * cos_m[j - 1] - 1.0) / r;
+            sg_im += qj * wi * std::sin(kr) * cos_m[j - 1] / r;
+        }
+        const StaticRing ring(rp, dz, work(i, 6), work(i, 4), work(i, 5));
+        const double g0 = ring.g0(wi, pi);
+        for (int32_t a = 1; a <= kLineNne; ++a) {
+            const double b = work(i, a);
+            ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
+            gs[a - 1] += g0 * b;
+        }
+    }
+    if (own != nullptr) {
+        const StaticLogCorrection corr = static_log_correction(rp, zp, work, *own);
+        for (int a = 0; a < kLineNne; ++a) gs[a] += corr.g[a];
+    }
+    for (int a = 0; a < kLineNne; ++a) g[a] = ga[a] + gs[a];
 }
 
 void nmcia(double rp, double zp, const MeridianWork& work, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 0.5);
+    gauss_legendre_loops(rp, zp, work, g, h, alpha, flag, 0.5, false);
 }
 
 void i3n2d2(double rp, double zp, const float* xe, const float* ze, dcomplex* g, dcomplex* h, double& alpha,

@@ -35,11 +35,21 @@ void ihaxi(double rp, double zp, const MeridianWork& work, std::complex<double>*
            double& alpha, int32_t flag, const OwnNode* own = nullptr);
 
 // Gauss-Legendre kernel: the whole kernel on the line and ring points, with the harmonic factor cos(M phi)
-// of zebct3 word 44 when it is not 0. Clears its outputs.
+// of zebct3 word 44 when it is not 0, but for the single layer's static 1/R, integrated round each ring in
+// closed form (ihxitp_single_layer without an own node). Clears its outputs.
 void ihxitp(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
             double& alpha, int32_t flag);
 
-// The loops of ihxitp on one half element (nmrsa1, nmrsa2), adding half weights to G, H and ALPHA.
+// The single layer of the Gauss-Legendre kernel, harmonic factor included, in place of ihxitp's: the static
+// 1/(4 pi R) integrated around each ring in closed form as ihaxi does, with the logarithm at an own node
+// (OWN) integrated apart, and e^{ikR} cos(M phi) - 1 over R, which is bounded, on the ring points. The plain
+// rule's 1/R is singular on the rings near the collocation point and its line integral logarithmic at the
+// element's own nodes: the radiated pressure of a pulsating sphere came out a few per cent off. Overwrites
+// G (left alone when no single layer is wanted); WORK and the tables in force are those of the whole element.
+void ihxitp_single_layer(double rp, double zp, const MeridianWork& work, std::complex<double>* g, const OwnNode* own);
+
+// The loops of ihxitp on one half element (nmrsa1, nmrsa2), adding half weights to G, H and ALPHA; the
+// single layer on the plain rule (the element driver takes the whole element's ihxitp_single_layer instead).
 void nmcia(double rp, double zp, const MeridianWork& work, std::complex<double>* g, std::complex<double>* h,
            double& alpha, int32_t flag);
 

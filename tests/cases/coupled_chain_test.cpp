@@ -186,4 +186,133 @@ TEST_P(CoupledChain, GivesTheDirectRunAndTheExactPressures) {
 
 INSTANTIATE_TEST_SUITE_P(AtTheFirstIrregularFrequency, CoupledChain, ::testing::Range<std::size_t>(0, chains().size()));
 
+// ---- An OBLICAXI harmonic with the structure moving ----
+
+// Harmonic M of the sphere's meridian in a wave at 50 degrees, the structure moving by the normal
+// displacement U sin^M(theta) (VECUX U r^M r, VECUZ U r^M z: radial): sin^M(theta) cos(M phi) is a spherical
+// harmonic of degree M, and the sphere radiates rho omega^2 U h_M(ka) / (k h_M'(ka)) of it. The pressure
+// the chain sums from the displacements (POST-VOR moving less POST-VOR held still) must be that on every
+// node; held still the chain gives the direct run. The Gauss-Legendre ring kernel of OBLICAXI, its single
+// layer on the plain rule and its ring count blind to the harmonic, left 4.6, 7.6, 15 and 25 % at harmonics
+// 0 to 3 on these counts under HELMHOLT (the pulsating sphere 1548 to 1636 for 1591, exit 0); the coupled
+// runs' judges refused them (SOLCN 20, 22).
+struct ObliqueChain {
+    int harmonic;
+    std::string solving;  // replaces "SOLVING HELMHOLT" and its INTEGRAT line
+    double tolerance;     // twice the error measured, relative to the largest exact value
+};
+
+const std::string kObliqueCoupled = "SOLVING COUPLING\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n10\nPRESSURE\n";
+
+class ObliqueMovingChain : public ::testing::TestWithParam<std::size_t> {};
+
+const std::vector<ObliqueChain>& oblique_chains() {
+    // Measured on 16 lines at ka 1: HELMHOLT 2.5e-4, 2.4e-5, 8.1e-6, 3.1e-5; QUADRATI 1.7e-4 and 2.5e-5;
+    // FOURIER 8 0 (harmonic 1 is refused before any work, INIDAT 25; harmonic 3's rigid body by its field
+    // inside, SOLCN 20) 1.8e-4 and 9.7e-6.
+    static const std::vector<ObliqueChain> c = {
+        {0, "SOLVING HELMHOLT\nINTEGRAT\n16 4\n", 5e-4},
+        {1, "SOLVING HELMHOLT\nINTEGRAT\n16 4\n", 5e-5},
+        {2, "SOLVING HELMHOLT\nINTEGRAT\n16 4\n", 2e-5},
+        {3, "SOLVING HELMHOLT\nINTEGRAT\n16 4\n", 6e-5},
+        {0, kObliqueCoupled + "QUADRATI\n", 3.5e-4},
+        {3, kObliqueCoupled + "QUADRATI\n", 5e-5},
+        {0, kObliqueCoupled + "FOURIER\nFOURIER\n8 0\n", 3.6e-4},
+        {2, kObliqueCoupled + "FOURIER\nFOURIER\n8 0\n", 2e-5},
+    };
+    return c;
+}
+
+TEST_P(ObliqueMovingChain, RadiatesTheExactHarmonic) {
+    const ObliqueChain& c = oblique_chains()[GetParam()];
+    const int m = c.harmonic;
+    SCOPED_TRACE(testing::Message() << "harmonic " << m << ", " << c.solving);
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(1.0, kRadius);
+    run.time_sign = 1;
+    run.ng1 = 16;
+    zebtest::SphereLoad wave;
+    wave.kind = zebtest::SphereLoad::kPlaneWave;
+    wave.theta_deg = 50.0;
+    const zebtest::Meridian mesh = zebtest::sphere_meridian(16, kRadius);
+    std::string commands = zebtest::meridian_command_file("oblique chain", mesh, kRadius, {wave}, run);
+    const std::string axi = "PROBLEM\nAXI\n", helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+    commands.replace(commands.find(axi), axi.size(), "PROBLEM\nOBLICAXI\nNHARMONI " + std::to_string(m) + "\n");
+    commands.replace(commands.find(helmholtz), helmholtz.size(), c.solving);
+    const std::size_t n = mesh.r.size();
+
+    const std::vector<cplx> direct = pressures(commands);
+    ASSERT_EQ(direct.size(), n);
+    const zebtest::SolverRun pre = zebtest::run_solver_in_child(with_generation(commands, "PRE-VOR"), nullptr, "case");
+    ASSERT_EQ(pre.exit_code, 0) << pre.terminal;
+    const zebtest::ChildResult v =
+        zebtest::run_child(zebtest::built("bin/zebvorlink"), {"case", "zeb"}, "", {"VORNE_LANGUAGE"});
+    ASSERT_EQ(v.exit_code, 0) << v.out << v.err;
+    // VECUX and VECUZ of the one load case: the structure moving (SCALE 1) or held still (0).
+    const auto displacements = [&](double scale) {
+        const char* names[2] = {"case.vecux", "case.vecuz"};
+        for (int d = 0; d < 2; ++d) {
+            std::ofstream f(names[d], std::ios::binary);
+            std::vector<std::complex<float>> u(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double r = mesh.r[i], along = d == 0 ? r : mesh.z[i];
+                u[i] = std::complex<float>(float(scale * kDisplacement.real() * std::pow(r, m) * along));
+            }
+            matrix::put_record(f, u);
+        }
+    };
+    displacements(0.0);
+    const std::vector<cplx> still = pressures(with_generation(commands, "POST-VOR"));
+    displacements(1.0);
+    const std::vector<cplx> moving = pressures(with_generation(commands, "POST-VOR"));
+    ASSERT_EQ(still.size(), n);
+    ASSERT_EQ(moving.size(), n);
+
+    // Outgoing waves under "+IWT": the conjugate of h_M = j_M + i y_M.
+    const double k = run.k(), g = run.density * run.omega() * run.omega();
+    const cplx h = std::conj(cplx(zebtest::detail::jn(m, k), zebtest::detail::yn(m, k)));
+    const cplx surface = g * kDisplacement.real() * h / (k * std::conj(zebtest::detail::hn_prime(m, k)));
+    std::vector<cplx> radiated, exact;
+    for (std::size_t i = 0; i < n; ++i) {
+        radiated.push_back(moving[i] - still[i]);
+        exact.push_back(surface * std::pow(double(mesh.r[i]), m));
+    }
+    const double from_direct = zebtest::worst_relative(still, direct),
+                 from_exact = zebtest::worst_relative(radiated, exact);
+    std::cout << "OBLICAXI harmonic " << m << ": the chain held still against the direct run " << from_direct
+              << ", its radiated pressure against the exact one " << from_exact << '\n';
+    EXPECT_LT(from_direct, 1e-6);
+    EXPECT_LT(from_exact, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(SphereAtKaOne, ObliqueMovingChain, ::testing::Range<std::size_t>(0, oblique_chains().size()));
+
+// The direct run of harmonic 0's radiation: PROBLEM AXI's pulsating sphere under INTEGAXI GAUSSLEG, the ring
+// kernel OBLICAXI takes, and under the elliptic one, on the 16 lines above: each the exact pressure at every
+// node (measured 2.5e-4 for both, the chain's harmonic 0 to the digit; under GAUSSLEG it was 4.5 % off, 1,548
+// to 1,636 for 1,591).
+TEST(ObliqueMovingChain, DirectPulsationOnTheGaussLegendreRingsIsExact) {
+    zebtest::TempDir dir;
+    zebtest::SphereRun run;
+    run.set_ka(1.0, kRadius);
+    run.time_sign = 1;
+    run.ng1 = 16;
+    zebtest::SphereLoad pulsating;
+    pulsating.u = kDisplacement;
+    const zebtest::Meridian mesh = zebtest::sphere_meridian(16, kRadius);
+    const std::string commands = zebtest::meridian_command_file("pulsation", mesh, kRadius, {pulsating}, run);
+    const cplx exact = zebtest::pulsating_sphere_pressure(run.density, run.omega(), run.k(), kRadius, kDisplacement,
+                                                          kRadius, run.time_sign);
+    for (const char* rule : {"GAUSSLEG", "ELLIPTIC"}) {
+        std::string text = commands;
+        text.insert(text.rfind("END\n"), std::string("INTEGAXI\n") + rule + "\n");
+        const std::vector<cplx> p = pressures(text);
+        ASSERT_EQ(p.size(), mesh.r.size()) << rule;
+        const double error = zebtest::worst_relative(p, std::vector<cplx>(p.size(), exact));
+        std::cout << "pulsating sphere, INTEGAXI " << rule << ": " << error << '\n';
+        EXPECT_LT(error, 5e-4) << rule;
+    }
+}
+
 }  // namespace

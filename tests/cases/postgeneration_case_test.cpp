@@ -1053,9 +1053,9 @@ std::vector<cplx> case_pressure_of(const std::string& commands) {
 // Harmonic 0 of a wave along the axis is the whole wave, and an oblique-harmonic body is integrated with the
 // Gauss-Legendre ring kernels: POST-VOR then gives the pressure of the axisymmetric direct run under INTEGAXI
 // GAUSSLEG (the rigid sphere plus the radiation of the same displacements), and TEST without the
-// displacement files its rigid-body pressure. (The elliptic kernels of a plain axisymmetric run give a
-// single layer some 3 % away at these ring counts: the Gauss-Legendre ring rule on the near-singular ring
-// integrals of the collocation node's own elements.)
+// displacement files its rigid-body pressure. (The two kernels' single layers now agree: the Gauss-Legendre
+// one was some 3 % away at these ring counts, its plain rule on the near-singular ring integrals of the
+// collocation node's own elements.)
 TEST(PostGenerationOblique, HarmonicZeroGivesTheAxisymmetricDirectRun) {
     zebtest::TempDir dir;
     const AxiCase c;
@@ -1088,17 +1088,22 @@ TEST(PostGenerationOblique, HarmonicZeroGivesTheAxisymmetricDirectRun) {
 // (radial U r^(M-1), axial 0; for M = 0 the pulsating sphere, U (r, z)) is proportional to the spherical
 // harmonic of degree and order M, so the sphere radiates U rho omega^2 h_M(kr)/(k h_M'(ka)) of it. The
 // structural term of POST-VOR (its pressure less that of TEST, the rigid body) must give it on the surface
-// for every harmonic, and at the near-field points (in the plane of azimuth 0, where cos(M phi) is 1); the
-// tolerances are twice the errors measured on 8 elements with 32 ring points a wavelength (the
-// Gauss-Legendre ring rule; 4 ring points leave 5 to 15 %).
+// for every harmonic, and at the near-field points (in the plane of azimuth 0, where cos(M phi) is 1), on 8
+// elements with the run's 4 ring points a wavelength and with 32. The tolerances are twice the errors
+// measured. Before the Gauss-Legendre single layer took its static ring in closed form and the ring counts
+// the harmonic's waves, 4 ring points left 4.6 % (harmonic 0, the pulsating sphere) to 25 % (harmonic 3), and
+// 32 still 0.36 to 0.72 %.
 TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
     zebtest::TempDir dir;
     struct Row {
-        int harmonic;
+        int harmonic, ring_points;
         double tol, near_tol;
     };
-    // Near field measured 2.8e-4, 6.4e-4 and 1.5e-3.
-    const Row rows[] = {{0, 0.015, 6e-4}, {1, 0.008, 1.3e-3}, {2, 0.01, 3e-3}};
+    // Measured (surface, near field): 32 ring points 2.2e-5 and 3.5e-5, 8.4e-5 and 1.0e-4, 2.8e-4 and 3.0e-4,
+    // 6.4e-4 and 4.1e-4; 4 ring points 2.3e-4 and 6.1e-5, 7.1e-5 and 9.9e-5, 2.7e-4 and 2.9e-4, 6.4e-4 and
+    // 4.0e-4.
+    const Row rows[] = {{0, 32, 5e-5, 7e-5},  {1, 32, 1.7e-4, 2.1e-4}, {2, 32, 6e-4, 6e-4},  {3, 32, 1.3e-3, 8e-4},
+                        {0, 4, 5e-4, 1.3e-4}, {1, 4, 1.5e-4, 2e-4},    {2, 4, 5.5e-4, 6e-4}, {3, 4, 1.3e-3, 8e-4}};
     // Near-field points (radius, axial coordinate; input x and y).
     const double points[2][2] = {{3.0, 4.0}, {2.0, -1.5}};
     const std::string near = "NEARFIEL\nNODES NUMBER 2\n3 4 0\n2 -1.5 0\n\n";
@@ -1114,10 +1119,10 @@ TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
         return read_pressure();
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic);
+        SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic << ", " << row.ring_points << " ring points");
         AxiCase c;
         c.m = zebtest::sphere_meridian(8, 1.0);
-        c.run.ng2 = 32;
+        c.run.ng2 = row.ring_points;
         const int n = c.n(), m = row.harmonic;
         const double u = 1.0e-6;
         const std::string wave = "60 0";
@@ -1154,8 +1159,9 @@ TEST(PostGenerationOblique, StructuralTermOfEachHarmonicMatchesTheExactSphere) {
             field_exact.push_back(surface / h * hr * std::pow(rho / dist, m));
         }
         const double near_error = worst_relative(field, field_exact);
-        std::cout << "oblique structural term of harmonic " << m << " against the exact sphere: surface " << error
-                  << ", near field " << near_error << '\n';
+        std::cout << "oblique structural term of harmonic " << m << ", " << row.ring_points
+                  << " ring points, against the exact sphere: surface " << error << ", near field " << near_error
+                  << '\n';
         EXPECT_LT(error, row.tol);
         EXPECT_LT(near_error, row.near_tol);
     }

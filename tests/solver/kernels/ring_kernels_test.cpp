@@ -138,6 +138,68 @@ TEST(RingKernels, SphereMatchesClosedFormsFromEveryKindOfNode) {
     }
 }
 
+// The single layer of harmonic M as the element driver forms it under the Gauss-Legendre kernel (the line
+// count doubled at own nodes, the middle node's element split for the double layer), applied to the
+// density sin^M(theta) of the unit sphere's meridian, seen from global node NODE.
+dcomplex harmonic_single_layer(const Meridian& m, int node, int power) {
+    dcomplex sum{};
+    const int ng1 = zeb::gauss1.ng1;
+    const double rp = m.r[node - 1], zp = m.z[node - 1];
+    zeb::MeridianWork work;
+    for (int e = 1; e <= m.ne; ++e) {
+        float re[3], ze[3];
+        m.element(e, re, ze);
+        int own = 0;
+        for (int a = 1; a <= 3; ++a)
+            if (m.nodes(e, a) == node) own = a;
+        zeb::gauss1.ng1 = own != 0 ? 2 * ng1 : ng1;
+        dcomplex g[3], h[3];
+        double alpha = 0.0;
+        if (own == 2) zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
+        zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
+        if (own != 2) zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
+        const zeb::OwnNode at{re, ze, own - 2.0};
+        zeb::ihxitp_single_layer(rp, zp, work, g, own != 0 ? &at : nullptr);
+        zeb::gauss1.ng1 = ng1;
+        for (int a = 0; a < 3; ++a) sum += g[a] * std::pow(double(re[a]), power);
+    }
+    return sum;
+}
+
+TEST(RingKernels, GaussLegendreSingleLayerOfEachHarmonicOnTheSphere) {
+    // sin^M(theta) cos(M phi) is a spherical harmonic of degree M: on the unit sphere its single layer is
+    // i k j_M(k) h_M(k) times it (1 / (2M + 1) at k = 0). The plain product rule on 1/R was 1 to 7 % off on
+    // these counts (the pulsating sphere's radiated pressure 2.8 % off in a run); the counts below are
+    // those of runs at ka 1 and 2, and 16 ring points for the harmonics 2 and 3, which need them in any case.
+    AxiTablesScope tables(64);
+    const Meridian m = zebtest::sphere_meridian(16);
+    struct Case {
+        double k;
+        int harmonic, ng1, ng2;
+        double tol;  // relative to the largest value, about twice the error measured
+    };
+    const Case cases[] = {{0.0, 0, 16, 4, 5e-6}, {1.0, 0, 16, 4, 3e-4},  {2.0, 0, 16, 8, 5e-5}, {1.0, 1, 16, 4, 1.5e-3},
+                          {2.0, 1, 16, 8, 6e-5}, {1.0, 2, 16, 16, 3e-5}, {1.0, 3, 16, 16, 6e-5}};
+    for (const Case& c : cases) {
+        zebtest::axi_run(c.k, c.ng1, c.ng2);
+        zeb::zebct3.geometry = zeb::kGeometryOblique;
+        zeb::zebct3.axi_integration = 2;
+        zeb::zebct3.harmonic = c.harmonic;
+        const dcomplex factor = c.k == 0.0
+                                    ? dcomplex(1.0 / (2 * c.harmonic + 1))
+                                    : dcomplex(0.0, c.k) * std::sph_bessel(c.harmonic, c.k) *
+                                          dcomplex(std::sph_bessel(c.harmonic, c.k), std::sph_neumann(c.harmonic, c.k));
+        double worst = 0.0;
+        // The pole (on the axis), middle nodes and element ends toward the equator.
+        for (int node : {1, 4, 5, 8, 9, 16, 17}) {
+            const double want_r = std::pow(double(m.r[node - 1]), c.harmonic);
+            worst = std::max(worst, std::abs(harmonic_single_layer(m, node, c.harmonic) - factor * want_r));
+        }
+        EXPECT_LT(worst, c.tol * std::abs(factor))
+            << "k " << c.k << " harmonic " << c.harmonic << " NG1 " << c.ng1 << " NG2 " << c.ng2;
+    }
+}
+
 TEST(RingKernels, EllipticAndGaussLegendreAgreeAwayFromTheElement) {
     AxiTablesScope tables(64);
     zebtest::axi_run(3.0, 10, 48);
