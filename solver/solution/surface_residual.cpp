@@ -23,8 +23,9 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
-constexpr int32_t kResidualFigure = 21;   // the residual of the Helmholtz rows, relative to the largest pressure
-constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the run stops
+constexpr int32_t kResidualFigure = 21;    // the residual of the Helmholtz rows, relative to the largest pressure
+constexpr int32_t kResidualRefused = 22;   // that residual above its bound: the run stops
+constexpr int32_t kNullNodalRefused = 25;  // the null field's nodal pressures' residual above its bound
 
 // The bound of the residual, relative to the largest nodal pressure.
 constexpr double kResidualLimit = 0.0035;
@@ -44,6 +45,9 @@ constexpr double kNodalLimit = 0.0065;
 // direct run and the chain, from the centre alone, INIDAT 31) 0.013 at ka 1, 0.078 at ka pi and 0.12 at ka
 // 4.4934. The chain's fields, with no surface error measured, are refused where they are small beside their
 // reach (CHKFLD 3).
+
+// The null field's nodal pressures (PRESSURE QUADRATI, direct run), on a meridian and in three dimensions.
+constexpr double kNullNodalLimit = 0.0045, kBodyNullNodalLimit = 0.004;
 
 // Whether the pressures judged are nodal pressures.
 bool nodal() { return zebct3.pressure_form != kFourier; }
@@ -65,7 +69,10 @@ bool surface_residual_judged() {
     if (zebct3.pressure_form == kFourier) return true;
     // Nodal pressures on a meridian: the coupled run's (its least squares' own residual, SOLCN 10, let a null
     // field integrated on too few points through) and those a post-generation run sums, which no least squares
-    // judge (kNodalLimit). The null field's nodal rows are judged by their conditioning (SOLCN 23, 24).
+    // judge (kNodalLimit), and the null field's, whose least squares and conditioning (SOLCN 10, 23, 24) let
+    // runs through off by more than their mesh on bodies with tips and necks, on a meridian and in three
+    // dimensions (kNullNodalLimit, kBodyNullNodalLimit).
+    if (zebct3.formulation == kNullField && zebct3.generation == 0) return true;
     return zebct3.geometry != kGeometry3D && (zebct3.generation != 0 || zebct3.formulation == kCoupling);
 }
 
@@ -77,13 +84,20 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kResidualFigure);  // messages: SOLCN 21
     vormsg(kKey, lunit.listing, kResidualFigure);
-    if (nodal()) note_surface_error(l, figure);
-    const double limit = nodal() ? kNodalLimit : kResidualLimit;
+    // The null field's own least squares give the fields' judge its surface error (SOLCN 10); the residual
+    // weighs the nodal pressures of the other runs.
+    if (nodal() && zebct3.formulation != kNullField) note_surface_error(l, figure);
+    const double limit = !nodal()                           ? kResidualLimit
+                         : zebct3.formulation != kNullField ? kNodalLimit
+                         : zebct3.geometry == kGeometry3D   ? kBodyNullNodalLimit
+                                                            : kNullNodalLimit;
     if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
     lvlctr.set_real(6, static_cast<float>(limit));
-    fatal_message(kKey, kResidualRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 22
+    const bool null_nodal = nodal() && zebct3.formulation == kNullField;
+    fatal_message(kKey, null_nodal ? kNullNodalRefused : kResidualRefused, kRefusedExit, FatalUnits::terminal_listing,
+                  null_nodal ? 8 : 6);  // messages: SOLCN 22 25
 }
 
 void keep_surface_residual(int32_t l, double residual, double largest) { kept.push_back({l, residual, largest}); }

@@ -101,8 +101,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory wave near +iwt", right(0.0003)},
         {"3d nullfourier memory wave bistatic axialwave", right(0.029)},
         {"3d nullquad memory pulsating surface", refused("NOTAVL", 4)},
-        {"3d nullquad memory pulsating surface origins", right(0.054)},
-        {"3d nullquad memory wave surface origins", right(0.071)},
+        // The null field's nodal pressures on the 74-node sphere are 2.7 to 4.5 % off the exact pressure (HELMHOLT on
+        // that mesh 1.2 %): their residual of the surface equation, 0.009 to 0.019, stops them (SOLCN 25); the
+        // 164-node sphere from fifteen origins runs right.
+        {"3d nullquad memory pulsating surface origins", refused("SOLCN", 25)},
+        {"3d nullquad memory wave surface origins", refused("SOLCN", 25)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
         // On the coarse 74-node sphere the null field's series leave the Helmholtz rows a residual of 0.008 to
         // 0.021 of the largest pressure (SOLCN 22 above 0.0035): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
@@ -275,11 +278,11 @@ inline const std::vector<Cell>& quick_cells() {
         // seven origins in XOY, near field 1.45 %; the quarter 2.97 % pulsating and 2.71 % in the wave along z
         // from seven on the z axis). An origin off a plane is refused with or without load symmetry; the
         // eighth's one origin falls under the single-origin rule.
-        {"3d nullquad memory loadsym pulsating surface planeorigins", right(0.072)},
-        {"3d nullquad memory loadanti oscillating surface planeorigins", right(0.089)},
-        {"3d nullquad memory loadsym wave near planeorigins", right(0.029)},
-        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", right(0.06)},
-        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", right(0.055)},
+        {"3d nullquad memory loadsym pulsating surface planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadanti oscillating surface planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym wave near planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", refused("SOLCN", 25)},
         {"3d nullquad memory loadsym pulsating surface eighth planeorigins", refused("NOTAVL", 4)},
         // The rows are judged against the whole body's nodes: five origins in the half's plane are 405 rows,
         // enough for the half's 45 nodes but not for the sphere's 74 that it stands for.
@@ -289,7 +292,7 @@ inline const std::vector<Cell>& quick_cells() {
         // 74-node sphere (16 half-planes round z) fifteen on the z axis are right (measured 3.61 %).
         {"3d nullquad memory pulsating surface planeorigins", refused("INIDAT", 28)},
         {"3d nullquad memory pulsating surface fine lineorigins", refused("INIDAT", 27)},
-        {"3d nullquad memory wave surface lineorigins", right(0.072)},
+        {"3d nullquad memory wave surface lineorigins", refused("SOLCN", 25)},
         {"3d nullfourier memory loadsym pulsating surface eighth", refused("VEROC", 4)},
         {"3d nullquad memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
         {"3d coupling memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
@@ -369,9 +372,9 @@ inline const std::vector<Cell>& quick_cells() {
         // The time convention with each load of the null-field rows: +IWT gives the -IWT figures (4.2 %, 2.9 %
         // and 3.6 % from seven origins, 3.7 % and 1.4 % in the Fourier series) where the load is symmetric
         // about the axis z, or the series has its order 0 only.
-        {"3d nullquad memory oscillating surface origins +iwt", right(0.085)},
-        {"3d nullquad memory source surface origins +iwt", right(0.058)},
-        {"3d nullquad memory wave surface origins +iwt", right(0.071)},
+        {"3d nullquad memory oscillating surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory source surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory wave surface origins +iwt", refused("SOLCN", 25)},
         {"3d nullquad memory plugin surface origins +iwt", refused("NOTAVL", 2)},
         {"3d nullfourier memory oscillating surface +iwt", refused("SOLCN", 22)},
         {"3d nullfourier memory several surface axialwave +iwt", refused("SOLCN", 22)},
@@ -420,7 +423,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullquad memory loadsym pulsating surface planeskin", refused("INIDAT", 30)},
         // SOLVING NULLFIEL from the fifteen origins at 0.75 of the 74-node sphere's radius: 2.7 % (3.2 % in
         // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02.
-        {"3d nullquad memory pulsating surface nearorigins", right(0.054)},
+        {"3d nullquad memory pulsating surface nearorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory pulsating surface fine nearorigins", right(0.05)},
+        {"3d nullquad memory wave surface fine nearorigins", right(0.05)},
+        {"3d nullquad memory loadsym pulsating surface fine planeorigins", right(0.05)},
+        {"3d nullquad memory oscillating surface fine nearorigins +iwt", right(0.05)},
         // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
         // residual 0.085 above 0.025; stopped before it by the conditioning of the rows (figure 30.6 above 12).
         {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 24)},
