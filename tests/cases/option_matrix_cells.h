@@ -102,8 +102,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d nullfourier memory wave bistatic axialwave", right(0.029)},
         {"3d nullquad memory pulsating surface", refused("NOTAVL", 4)},
         // The null field's nodal pressures on the 74-node sphere are 2.7 to 4.5 % off the exact pressure (HELMHOLT on
-        // that mesh 1.2 %): their residual of the surface equation, 0.009 to 0.019, stops them (SOLCN 25); the
-        // 164-node sphere from fifteen origins runs right.
+        // that mesh 1.2 %): their residual of the surface equation, 0.009 to 0.019, stops them (SOLCN 25). A
+        // revolved sphere of 338 nodes from 30 origins runs right (0.26 % at ka 1, residual 0.0013).
         {"3d nullquad memory pulsating surface origins", refused("SOLCN", 25)},
         {"3d nullquad memory wave surface origins", refused("SOLCN", 25)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
@@ -276,7 +276,9 @@ inline const std::vector<Cell>& quick_cells() {
         // give the whole sphere's numbers from the same origins, seven of them, enough rows for the whole
         // sphere's 74 nodes (measured 3.56 % for the pulsating sphere and 4.44 % for the oscillating one from
         // seven origins in XOY, near field 1.45 %; the quarter 2.97 % pulsating and 2.71 % in the wave along z
-        // from seven on the z axis). An origin off a plane is refused with or without load symmetry; the
+        // from seven on the z axis), each now stopped by the residual of its surface equation (SOLCN 25,
+        // 0.010 to 0.019: the 74-node sphere's nodal null field is off the HELMHOLT solution on that mesh by
+        // more than 1 %). An origin off a plane is refused with or without load symmetry; the
         // eighth's one origin falls under the single-origin rule.
         {"3d nullquad memory loadsym pulsating surface planeorigins", refused("SOLCN", 25)},
         {"3d nullquad memory loadanti oscillating surface planeorigins", refused("SOLCN", 25)},
@@ -371,7 +373,8 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory oscillating surface +iwt prepost nodisp", right(1e-09)},
         // The time convention with each load of the null-field rows: +IWT gives the -IWT figures (4.2 %, 2.9 %
         // and 3.6 % from seven origins, 3.7 % and 1.4 % in the Fourier series) where the load is symmetric
-        // about the axis z, or the series has its order 0 only.
+        // about the axis z, or the series has its order 0 only; the nodal null field's runs stopped by their
+        // surface equation's residual (SOLCN 25, 0.010 to 0.018).
         {"3d nullquad memory oscillating surface origins +iwt", refused("SOLCN", 25)},
         {"3d nullquad memory source surface origins +iwt", refused("SOLCN", 25)},
         {"3d nullquad memory wave surface origins +iwt", refused("SOLCN", 25)},
@@ -422,12 +425,12 @@ inline const std::vector<Cell>& quick_cells() {
         // faces; the part alone would not show the origins at (0.99, 0, 0) near the image of the face x = 1.
         {"3d nullquad memory loadsym pulsating surface planeskin", refused("INIDAT", 30)},
         // SOLVING NULLFIEL from the fifteen origins at 0.75 of the 74-node sphere's radius: 2.7 % (3.2 % in
-        // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02.
+        // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02; the
+        // residual of the surface equation, 0.009, stops it (SOLCN 25).
         {"3d nullquad memory pulsating surface nearorigins", refused("SOLCN", 25)},
-        {"3d nullquad memory pulsating surface fine nearorigins", right(0.05)},
-        {"3d nullquad memory wave surface fine nearorigins", right(0.05)},
-        {"3d nullquad memory loadsym pulsating surface fine planeorigins", right(0.05)},
-        {"3d nullquad memory oscillating surface fine nearorigins +iwt", right(0.05)},
+        // On the 164-node sphere the same origins pass the conditioning (figure 15.5, under 20) and leave the
+        // pressures 1.4 % off: residual 0.0072 (SOLCN 25).
+        {"3d nullquad memory pulsating surface fine nearorigins", refused("SOLCN", 25)},
         // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
         // residual 0.085 above 0.025; stopped before it by the conditioning of the rows (figure 30.6 above 12).
         {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 24)},
