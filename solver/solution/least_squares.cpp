@@ -339,7 +339,7 @@ constexpr double kMeridianNodalRefused = 0.07, kMeridianCoupledRefused = 0.01;
 //   COUPLING on 650 nodes, the runs more than twice the coupled run's own error on the same mesh reached 12.9 and
 //   above but one (1.1 % where the coupled run is 0.36 %, at 4.9); the 26 at or below 12 stayed within 2.4 % (the
 //   coupled run on their mesh up to 3.5 %) and 1.9 times the coupled run's error but those two. Refused above 12.
-constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kBodyConditionRefused = 20.0;
+constexpr double kConditionRefused = 4.5, kHarmonicConditionRefused = 2.0, kBodyConditionRefused = 12.0;
 constexpr double kSpanPower = 1.5;
 
 // Message NUM with load case L and FIGURE, on the terminal and the listing, after counting LINES.

@@ -137,10 +137,11 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
 // fit: 15 origins (the centre, the axes and the cube's diagonals) at 0.75 of the radius of the 164-node sphere
 // give 1215 rows, enough by the row rule, but the rows of origins so near the surface are integrated too
 // coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
-// the pressures (residual 0.0014), and the residual is printed on the terminal and the listing. At 0.75 the
-// rows, now integrated on a grid chosen from each origin's distance to each element, hold them too
-// (conditioning figure 15.5, under 20). Both are still 1.3 to 1.6 % off on this mesh, which the fit's residual
-// does not see: the residual of the surface equation (0.0057 and 0.0072) stops them before any result.
+// the pressures (residual 0.0014), and the residual is printed on the terminal and the listing; they are still
+// 1.3 % off on this mesh, which the fit's residual does not see: the residual of the surface equation (0.0057)
+// stops the run before any result (SOLCN 25). At 0.75 the rows, now integrated on a grid chosen from each
+// origin's distance to each element, hold them (1.4 and 1.6 %) but amplify the mesh's errors: stopped by their
+// conditioning (SOLCN 24, figure 15.5 above 12) before any load case is solved.
 TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
     auto spread = [](double d) {
         std::string s = "ORIGINS\nNUMBER 15\n0 0 0\n";
@@ -159,13 +160,14 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
     for (const double d : {0.5, 0.75}) {
         SCOPED_TRACE(d);
         const RunResult run = nodal_run(false, 8, spread(d), 3);
+        const bool conditioned = d < 0.6;
         EXPECT_EQ(run.exit_code, 3) << run.terminal;
         EXPECT_FALSE(has(run.terminal, refusal)) << run.terminal;
         EXPECT_FALSE(has(run.listing, refusal)) << run.listing;
-        EXPECT_TRUE(has(run.terminal, residual)) << run.terminal;
-        EXPECT_TRUE(has(run.listing, residual)) << run.listing;
-        EXPECT_FALSE(has(run.terminal, "Message: SOLCN 24")) << run.terminal;
-        EXPECT_TRUE(has(run.terminal, "Message: SOLCN 25")) << run.terminal;
+        EXPECT_EQ(has(run.terminal, residual), conditioned) << run.terminal;
+        EXPECT_EQ(has(run.listing, residual), conditioned) << run.listing;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 24"), !conditioned) << run.terminal;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 25"), conditioned) << run.terminal;
         // Refused before any surface result is printed.
         EXPECT_FALSE(has(run.listing, "Results of load case"));
     }

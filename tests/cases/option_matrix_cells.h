@@ -428,9 +428,6 @@ inline const std::vector<Cell>& quick_cells() {
         // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02; the
         // residual of the surface equation, 0.009, stops it (SOLCN 25).
         {"3d nullquad memory pulsating surface nearorigins", refused("SOLCN", 25)},
-        // On the 164-node sphere the same origins pass the conditioning (figure 15.5, under 20) and leave the
-        // pressures 1.4 % off: residual 0.0072 (SOLCN 25).
-        {"3d nullquad memory pulsating surface fine nearorigins", refused("SOLCN", 25)},
         // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
         // residual 0.085 above 0.025; stopped before it by the conditioning of the rows (figure 30.6 above 12).
         {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 24)},
