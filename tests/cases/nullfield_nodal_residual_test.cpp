@@ -27,8 +27,8 @@ enum class Body { kSphere, kConeTip, kDumbbell };
 // The meridian (r, z) from the upper pole to the lower one, two points a generating line: the sphere of radius
 // 1 in 6 lines; the cylinder of radius 0.4, straight for |z| <= 0.4, capped by cones to tips at z = +-0.8, in 2
 // lines a cone and 2 on the side; the dumbbell, two spheres of radius 0.45 at z = +-0.6 joined by a neck of
-// radius 0.2, in 2 lines a sphere (from its pole to the neck) and 1 on the neck.
-std::vector<std::array<double, 2>> meridian(Body body) {
+// radius 0.2, in 2 lines a sphere (from its pole to the neck) and 1 on the neck; FINER times as many lines.
+std::vector<std::array<double, 2>> meridian(Body body, int finer = 1) {
     std::vector<std::array<double, 2>> p;
     const auto arc = [&](double zc, double r, double e0, double e1, int lines) {
         for (int j = 0; j < 2 * lines; ++j) {
@@ -44,20 +44,20 @@ std::vector<std::array<double, 2>> meridian(Body body) {
     };
     switch (body) {
         case Body::kSphere:
-            arc(0.0, 1.0, kPi / 2, -kPi / 2, 6);
+            arc(0.0, 1.0, kPi / 2, -kPi / 2, 6 * finer);
             p.push_back({0.0, -1.0});
             break;
         case Body::kConeTip:
-            line(0.0, 0.8, 0.4, 0.4, 2);
-            line(0.4, 0.4, 0.4, -0.4, 2);
-            line(0.4, -0.4, 0.0, -0.8, 2);
+            line(0.0, 0.8, 0.4, 0.4, 2 * finer);
+            line(0.4, 0.4, 0.4, -0.4, 2 * finer);
+            line(0.4, -0.4, 0.0, -0.8, 2 * finer);
             p.push_back({0.0, -0.8});
             break;
         case Body::kDumbbell: {
             const double neck = std::asin(0.2 / 0.45), h = 0.45 * std::cos(neck);
-            arc(0.6, 0.45, kPi / 2, neck - kPi / 2, 2);
-            line(0.2, 0.6 - h, 0.2, h - 0.6, 1);
-            arc(-0.6, 0.45, kPi / 2 - neck, -kPi / 2, 2);
+            arc(0.6, 0.45, kPi / 2, neck - kPi / 2, 2 * finer);
+            line(0.2, 0.6 - h, 0.2, h - 0.6, finer);
+            arc(-0.6, 0.45, kPi / 2 - neck, -kPi / 2, 2 * finer);
             p.push_back({0.0, -1.05});
             break;
         }
@@ -153,6 +153,26 @@ Outcome run(Body body, double k, bool helmholtz) {
     return {c.exit_code, zebtest::read_file("case.lst"), c.out + c.err};
 }
 
+// OBLICAXI harmonic HARMONIC of a wave at 50 degrees from the axis on the meridian three times finer, from the
+// centre and half the half-length HZ each way on the axis (MAXDEGRE 32).
+Outcome harmonic_run(Body body, double k, int harmonic, double hz) {
+    const std::vector<std::array<double, 2>> m = meridian(body, 3);
+    std::ostringstream s;
+    s.precision(12);
+    s << "LANGUAGE ENGLISH\nPROBLEM\nOBLICAXI\nNHARMONI " << harmonic << "\nNODES\n";
+    for (const auto& p : m) s << p[0] << ' ' << p[1] << " 0\n";
+    s << "\nELEMENTS\nINTEG3\n";
+    for (std::size_t e = 0; e + 2 < m.size(); e += 2) s << e + 1 << ' ' << e + 2 << ' ' << e + 3 << '\n';
+    s << "\n\nPROPAGAT SCATTERI\nPLANEWAV\n1\n1 50 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n"
+      << k * 1500.0 / (2 * kPi) << "\nALGORITH MEMORY\nSOLVING NULLFIEL\nINTEGRAT\n16 8 16 16\nPRESSURE\nQUADRATI\n"
+      << "MAXDEGRE\n32\nORIGINS\nNUMBER 3\n0 0 0\n0 0 " << hz / 2 << "\n0 0 " << -hz / 2
+      << "\nCLOSENOD DESACTIV\nTIMEDEP\n-IWT\nEND\n";
+    zebtest::TempDir dir;
+    zebtest::write_file("case.zeb", s.str());
+    const zebtest::ChildResult c = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"});
+    return {c.exit_code, zebtest::read_file("case.lst"), c.out + c.err};
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Measured against COUPLING QUADRATI on the meridian cut 27 times finer (HELMHOLT on these meshes within 0.2 to
@@ -192,6 +212,18 @@ TEST(NullFieldNodalResidual, OffTheSurfaceEquationIsRefused) {
         }
         EXPECT_LT(off / largest, 0.01);
     }
+}
+
+// A meridian's OBLICAXI harmonic 3 at k 0.1: the dumbbell on 15 lines 1.27 % off at a residual of 0.0066
+// (least squares 0.0095 under their 0.07, conditioning 0.45 under 2); the sphere on 18 lines accepted at 0.0025
+// (on 16 lines 0.41 % off at 0.0024).
+TEST(NullFieldNodalResidual, HarmonicOffTheSurfaceEquationIsRefused) {
+    const Outcome dumbbell = harmonic_run(Body::kDumbbell, 0.1, 3, 1.05);
+    EXPECT_EQ(dumbbell.exit_code, 3) << dumbbell.terminal;
+    EXPECT_TRUE(has(dumbbell.terminal, "Message: SOLCN 25")) << dumbbell.terminal;
+    const Outcome sphere = harmonic_run(Body::kSphere, 0.1, 3, 1.0);
+    EXPECT_EQ(sphere.exit_code, 0) << sphere.terminal;
+    EXPECT_TRUE(has(sphere.listing, "residual of the surface equation, relative to the largest pressure"));
 }
 
 }  // namespace
