@@ -110,8 +110,8 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     lvlctr.set_real(6, static_cast<float>(limit));
     const bool null_nodal = nodal() && zebct3.formulation == kNullField;
-    fatal_message(kKey, null_nodal ? kNullNodalRefused : kResidualRefused, kRefusedExit, FatalUnits::terminal_listing,
-                  null_nodal ? 8 : 6);  // messages: SOLCN 22 25
+    const int32_t num = null_nodal ? kNullNodalRefused : kResidualRefused, lines = null_nodal ? 8 : 6;
+    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, lines);  // messages: SOLCN 22 25
 }
 
 void keep_surface_residual(int32_t l, double residual, double largest) { kept.push_back({l, residual, largest}); }
