@@ -898,9 +898,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d baffle memory oscillating imp-node", right(0.013)},
         {"3d baffle memory several selfdiff", refused("VEROC", 19)},
         {"axi nullquad memory pulsating surface +iwt", right(0.00011)},
-        {"3d nullquad memory several surface origins +iwt", right(0.054)},
-        {"3d nullquad memory source surface origins", right(0.058)},
-        {"3d nullquad memory oscillating surface origins", right(0.085)},
+        // The 74-node sphere's nodal null field from seven origins, 2.7 to 4.2 % off: stopped by the residual of
+        // its surface equation (SOLCN 25, 0.010 to 0.018).
+        {"3d nullquad memory several surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory source surface origins", refused("SOLCN", 25)},
+        {"3d nullquad memory oscillating surface origins", refused("SOLCN", 25)},
         // 567 rows of seven origins for 164 nodes, 3.5 times the nodes: below the seven times the row rule asks.
         {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
         // 1215 rows of fifteen origins at 0.75 of the radius, integrated on a grid chosen from each origin's
@@ -1034,10 +1036,12 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d helmholtz memory pulsating surface inside +iwt prepost", right(0.018)},
         {"axi helmholtz memory wave surface +iwt timedomain", right(0.0023)},
         {"axi helmholtz memory wave surface +iwt timedomain prepost", refused("NOTAVL", 2)},
-        {"3d nullquad memory pulsating bistatic origins", right(0.025)},
-        {"3d nullquad memory wave near origins", right(0.032)},
-        {"3d nullquad memory pulsating imp-average origins", right(0.024)},
-        {"3d nullquad memory several selfdiff origins", right(0.016)},
+        // Their fields, impedance and self-diffraction come from the same surface pressures, 2.7 % off on the
+        // 74-node sphere: the whole run is stopped by the surface equation's residual (SOLCN 25, 0.010 to 0.015).
+        {"3d nullquad memory pulsating bistatic origins", refused("SOLCN", 25)},
+        {"3d nullquad memory wave near origins", refused("SOLCN", 25)},
+        {"3d nullquad memory pulsating imp-average origins", refused("SOLCN", 25)},
+        {"3d nullquad memory several selfdiff origins", refused("SOLCN", 25)},
         // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
         // without them); in the wave off the axis its series has not converged, as from one origin (the
         // series one lower 19 to 21 % away).
