@@ -760,18 +760,15 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
         "-0.25 -0.433 0\nCLOSENOD DESACTIV\n";
     const std::string on_z =
         "ORIGINS\nNUMBER 7\n0 0 0\n0 0 0.2\n0 0 -0.2\n0 0 0.4\n0 0 -0.4\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
-    struct Tolerance {
-        double surface, far, near;
-    };
     const struct {
         Model model;
         Load load;
         std::string_view origins;  // in_xoy or on_z
-        Tolerance exact;
+        double exact;              // the surface pressures' tolerance against the exact solution
     } rows[] = {
-        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, {0.054, 0.025, 0.025}},
-        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPulsating, on_z, {0.058, 0.025, 0.025}},
-        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres, in_xoy, {0.16, 0.092, 0.082}},
+        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, 0.054},
+        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPulsating, on_z, 0.058},
+        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres, in_xoy, 0.16},
     };
     std::map<std::pair<Load, std::string>, Result> wholes;
     for (const auto& row : rows) {
@@ -795,7 +792,7 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
         }
         const Errors x = compare(r, exact(row.load), 1);
         print(what + " vs exact", x);
-        EXPECT_LT(x.surface, row.exact.surface);
+        EXPECT_LT(x.surface, row.exact);
     }
 }
 
