@@ -23,8 +23,9 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "SOLCN   ";
-constexpr int32_t kResidualFigure = 21;   // the residual of the Helmholtz rows, relative to the largest pressure
-constexpr int32_t kResidualRefused = 22;  // that residual above its bound: the run stops
+constexpr int32_t kResidualFigure = 21;    // the residual of the Helmholtz rows, relative to the largest pressure
+constexpr int32_t kResidualRefused = 22;   // that residual above its bound: the run stops
+constexpr int32_t kNullNodalRefused = 25;  // the null field's nodal pressures' residual above its bound
 
 // The bound of the residual, relative to the largest nodal pressure.
 constexpr double kResidualLimit = 0.0035;
@@ -39,11 +40,28 @@ constexpr double kResidualLimit = 0.0035;
 // the runs off by more from 0.0079 (1.6 %; 3.1 % from 0.016, 32 % at 0.16). The residual is also their
 // surface error, which the fields' judge weighs (note_surface_error).
 constexpr double kNodalLimit = 0.0065;
-// A three-dimensional body's nodal pressures are not judged so: there the residual holds the mesh's own
+// A three-dimensional body's coupled nodal pressures are not judged so: there the residual holds the mesh's own
 // error, which the direct run accepts: on the 74-node sphere (3.5 % off the exact pressure at ka 1 in the
 // direct run and the chain, from the centre alone, INIDAT 31) 0.013 at ka 1, 0.078 at ka pi and 0.12 at ka
 // 4.4934. The chain's fields, with no surface error measured, are refused where they are small beside their
 // reach (CHKFLD 3).
+//
+// The null field's nodal pressures (PRESSURE QUADRATI, direct run) on a meridian, an OBLICAXI harmonic and in
+// three dimensions: their least squares' residual (SOLCN 10) and the conditioning of their rows (SOLCN 23, 24)
+// let through runs off by more than their mesh where the body has tips or a neck (the cylinder capped by cones,
+// 162 nodes from fifteen origins, 1.41 % off at ka 1 and 3.30 % at ka 2.5 where HELMHOLT on that mesh is 0.20 %
+// and 0.37 %; a dumbbell's harmonic 3 on 16 lines, 1.27 %). Their error against a converged reference followed
+// the residual at 1.1 to 2.4 times (about twice near the bounds), measured on meridians of 10 and 16 lines and
+// harmonics 0 to 3 (sphere, 2:1 to 4:1 prolate and 1:3 oblate spheroids, cylinder, capsule, cone-tipped
+// cylinder, dumbbell; ka 0.01 to 8 with pi and 4.4934; one and three origins) and on revolved bodies of 74 to
+// 338 nodes from 7 to 30 origins at ka 0.1 to 4.4934: runs within 1 % reached 0.0050 on a meridian and 0.0058
+// in three dimensions (0.76 %), those off by more started at 0.0052 (the dumbbell on 10 lines at ka 2.5, 1.02 %)
+// and 0.0054 (the capsule of 290 nodes at ka 2.5, 1.10 %). Near an interior eigenfrequency the Helmholtz rows are
+// nearly singular and a small residual does not bound the error (the 10-line sphere at ka pi, 155 % off at
+// 0.0045 to 0.0054): there the conditioning judge stands. The 74-node sphere's nodal null field (2.7 to 4.5 %
+// off, HELMHOLT 1.2 %) is refused at 0.009 to 0.019. The fields' judge takes its surface error from the least
+// squares, as before.
+constexpr double kNullNodalLimit = 0.0045, kBodyNullNodalLimit = 0.004;
 
 // Whether the pressures judged are nodal pressures.
 bool nodal() { return zebct3.pressure_form != kFourier; }
@@ -65,7 +83,10 @@ bool surface_residual_judged() {
     if (zebct3.pressure_form == kFourier) return true;
     // Nodal pressures on a meridian: the coupled run's (its least squares' own residual, SOLCN 10, let a null
     // field integrated on too few points through) and those a post-generation run sums, which no least squares
-    // judge (kNodalLimit). The null field's nodal rows are judged by their conditioning (SOLCN 23, 24).
+    // judge (kNodalLimit), and the null field's, whose least squares and conditioning (SOLCN 10, 23, 24) let
+    // runs through off by more than their mesh on bodies with tips and necks, on a meridian and in three
+    // dimensions (kNullNodalLimit, kBodyNullNodalLimit).
+    if (zebct3.formulation == kNullField && zebct3.generation == 0) return true;
     return zebct3.geometry != kGeometry3D && (zebct3.generation != 0 || zebct3.formulation == kCoupling);
 }
 
@@ -77,13 +98,20 @@ void judge_surface_residual(int32_t l, double residual, double largest) {
     lvlctr.set_real(5, static_cast<float>(figure));
     vormsg(kKey, lunit.term_out, kResidualFigure);  // messages: SOLCN 21
     vormsg(kKey, lunit.listing, kResidualFigure);
-    if (nodal()) note_surface_error(l, figure);
-    const double limit = nodal() ? kNodalLimit : kResidualLimit;
+    // The null field's own least squares give the fields' judge its surface error (SOLCN 10); the residual
+    // weighs the nodal pressures of the other runs.
+    if (nodal() && zebct3.formulation != kNullField) note_surface_error(l, figure);
+    const double limit = !nodal()                           ? kResidualLimit
+                         : zebct3.formulation != kNullField ? kNodalLimit
+                         : zebct3.geometry == kGeometry3D   ? kBodyNullNodalLimit
+                                                            : kNullNodalLimit;
     if (figure <= limit) return;
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
     lvlctr.set_real(6, static_cast<float>(limit));
-    fatal_message(kKey, kResidualRefused, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 22
+    const bool null_nodal = nodal() && zebct3.formulation == kNullField;
+    const int32_t num = null_nodal ? kNullNodalRefused : kResidualRefused, lines = null_nodal ? 8 : 6;
+    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, lines);  // messages: SOLCN 22 25
 }
 
 void keep_surface_residual(int32_t l, double residual, double largest) { kept.push_back({l, residual, largest}); }

@@ -11,11 +11,13 @@ namespace zeb {
 // Whether the current run's surface pressures are judged by their residual: PRESSURE FOURIER under the null
 // field or the coupled formulation, outside the pre-generation and the interpolation, on every geometry (the
 // coupled formulation's least squares hold the rows; the null field's, and a post-generation run's, which
-// solves no rows, are formed by chkres).
+// solves no rows, are formed by chkres); nodal pressures of a meridian's coupled run or post-generation run,
+// and of the null field's direct run on every geometry.
 bool surface_residual_judged();
 
 // Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal
-// pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3).
+// pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3; SOLCN
+// 25 for the null field's nodal pressures).
 void judge_surface_residual(int32_t l, double residual, double largest);
 
 // The coupled formulation's residual of load case L, kept by its least squares until the judges before it

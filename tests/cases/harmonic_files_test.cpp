@@ -263,9 +263,11 @@ TEST(HarmonicFiles, TwoHarmonicsSideBySideAndHarmonicZeroStartsAfresh) {
 
 // With the null field each incident-pressure column holds the n node values and the null-field rows below
 // them: the CHAMP0 record of every wave is its own column's node values, read at the column's full stride.
+// The meridian of 8 lines (MAXDEGRE 20, rows for its 17 nodes): on 4 lines the nodal null field is stopped by
+// its surface equation's residual (0.0064 in the wave along the axis, SOLCN 25).
 TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
     zebtest::TempDir dir;
-    const zebtest::Meridian m = zebtest::sphere_meridian(4, 1.0);
+    const zebtest::Meridian m = zebtest::sphere_meridian(8, 1.0);
     zebtest::SphereRun run;
     run.set_ka(1.0, 1.0);
     run.ng1 = run.ng2 = 16;
@@ -276,7 +278,7 @@ TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
     std::string text = zebtest::meridian_command_file("two waves", m, 1.0, {first, second}, run);
     const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 16\n";
     text.replace(text.find(helmholtz), helmholtz.size(),
-                 "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n12\nPRESSURE\nQUADRATI\n");
+                 "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n20\nPRESSURE\nQUADRATI\n");
     text.replace(text.find("PROBLEM\nAXI\n"), 12, "PROBLEM\nOBLICAXI\nNHARMONI 0\n");
     const zebtest::SolverRun r = zebtest::run_solver_in_child(text, nullptr);
     ASSERT_EQ(r.exit_code, 0) << r.terminal;

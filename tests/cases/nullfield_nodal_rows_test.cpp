@@ -76,7 +76,8 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // needs as many rows as nodes only. Between these limits no warning is printed: a run is refused or right.
 // The meridian's two origins pass the count and are solved, then stopped by the conditioning of their rows
 // (SOLCN 24: the two origins' rows are nearly dependent; a pulsating pressure within 5e-5, a wave 0.25 % off
-// at ka 1 and 1.8 % at ka pi on this mesh).
+// at ka 1 and 1.8 % at ka pi on this mesh); the 74 nodes' 567 rows are solved, then stopped by the residual of
+// the surface equation (SOLCN 25: 0.010, the pressures 2.7 % off on this coarse mesh).
 TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
     const struct {
         const char* name;
@@ -89,7 +90,7 @@ TEST(NullFieldNodalRows, RowsOfAllOriginsAreJudgedAgainstTheNodes) {
         {"74 nodes, 2 origins of 25 terms: 50 rows", false, 4, 2, true, 3},
         {"74 nodes, 6 origins of 25 terms: 150 rows, twice the nodes", false, 4, 6, true, 3},
         {"74 nodes, 7 origins of 64 terms: 448 rows, six times the nodes", false, 7, 7, true, 3},
-        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false, 0},
+        {"74 nodes, 7 origins of 81 terms: 567 rows, above seven times the nodes", false, 8, 7, false, 3},
         {"meridian, 1 origin of 11 terms: 11 rows for 17 nodes", true, 10, 1, true, 3},
         {"meridian, 2 origins of 11 terms: 22 rows for 17 nodes", true, 10, 2, false, 3},
     };
@@ -136,10 +137,11 @@ TEST(NullFieldNodalRows, SingleOriginOnAThreeDimensionalBodyIsRefused) {
 // fit: 15 origins (the centre, the axes and the cube's diagonals) at 0.75 of the radius of the 164-node sphere
 // give 1215 rows, enough by the row rule, but the rows of origins so near the surface are integrated too
 // coarsely: residual 0.4, pressures 50 % to 55 times off (measured). At half the radius the same rows hold
-// the pressures (residual 0.0014, 1.3 %), and the residual is printed on the terminal and the listing. At 0.75
-// the rows, now integrated on a grid chosen from each origin's distance to each element, hold them (1.4 and
-// 1.6 %) but amplify the mesh's errors: stopped by their conditioning (SOLCN 24, figure 15.5 above 12) before
-// any load case is solved.
+// the pressures (residual 0.0014), and the residual is printed on the terminal and the listing; they are still
+// 1.3 % off on this mesh, which the fit's residual does not see: the residual of the surface equation (0.0057)
+// stops the run before any result (SOLCN 25). At 0.75 the rows, now integrated on a grid chosen from each
+// origin's distance to each element, hold them (1.4 and 1.6 %) but amplify the mesh's errors: stopped by their
+// conditioning (SOLCN 24, figure 15.5 above 12) before any load case is solved.
 TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) {
     auto spread = [](double d) {
         std::string s = "ORIGINS\nNUMBER 15\n0 0 0\n";
@@ -159,14 +161,15 @@ TEST(NullFieldNodalRows, RowsThatDoNotHoldTheSolutionAreRefusedByTheirResidual) 
         SCOPED_TRACE(d);
         const RunResult run = nodal_run(false, 8, spread(d), 3);
         const bool conditioned = d < 0.6;
-        EXPECT_EQ(run.exit_code, conditioned ? 0 : 3) << run.terminal;
+        EXPECT_EQ(run.exit_code, 3) << run.terminal;
         EXPECT_FALSE(has(run.terminal, refusal)) << run.terminal;
         EXPECT_FALSE(has(run.listing, refusal)) << run.listing;
         EXPECT_EQ(has(run.terminal, residual), conditioned) << run.terminal;
         EXPECT_EQ(has(run.listing, residual), conditioned) << run.listing;
         EXPECT_EQ(has(run.terminal, "Message: SOLCN 24"), !conditioned) << run.terminal;
+        EXPECT_EQ(has(run.terminal, "Message: SOLCN 25"), conditioned) << run.terminal;
         // Refused before any surface result is printed.
-        EXPECT_EQ(has(run.listing, "Results of load case"), conditioned);
+        EXPECT_FALSE(has(run.listing, "Results of load case"));
     }
 }
 
@@ -213,7 +216,8 @@ TEST(NullFieldNodalRows, WholeBodyNodesAndOriginsAreJudged) {
         int cuts;
         const char* planes;
         std::string origins;
-        int refusal;  // INIDAT number, 0 when the run goes through
+        int refusal;  // INIDAT number; 0 when the rows are solved (and then stopped by the surface equation's
+                      // residual, SOLCN 25: 0.011 to 0.014, the 74-node sphere's nodal pressures 2.7 to 3.6 % off)
     } rows[] = {
         {"half of 74 nodes, 5 origins in XOY: 405 rows for the body's 74", 2, "XOY", origins_in(5, x, y), 5},
         {"half of 74 nodes, 7 origins in XOY: 567 rows", 2, "XOY", origins_in(7, x, y), 0},
@@ -227,8 +231,12 @@ TEST(NullFieldNodalRows, WholeBodyNodesAndOriginsAreJudged) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const RunResult run = nodal_run(false, 8, r.origins, r.cuts, r.planes);
-        EXPECT_EQ(run.exit_code, r.refusal != 0 ? 3 : 0) << run.terminal;
-        if (r.refusal == 0) continue;
+        EXPECT_EQ(run.exit_code, 3) << run.terminal;
+        if (r.refusal == 0) {
+            EXPECT_TRUE(has(run.listing, zebtest::message_text("SOLCN", 1, kEnglish))) << "not solved";
+            EXPECT_TRUE(has(run.terminal, "Message: SOLCN 25")) << run.terminal;
+            continue;
+        }
         const std::string text = zebtest::message_text("INIDAT", r.refusal, kEnglish);
         EXPECT_TRUE(has(run.terminal, text)) << run.terminal;
         EXPECT_TRUE(has(run.listing, text)) << run.listing;

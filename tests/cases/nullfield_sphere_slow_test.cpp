@@ -144,14 +144,16 @@ struct Tolerance {
     double pulsating, wave;
 };
 
-// The run of C within TOL of the exact pressures, or, when REFUSED, stopped by the conditioning of its rows
-// (SOLCN 24) with exit 3.
-void expect_right_or_refused(NullRun c, const Tolerance& tol, bool refused) {
+// The run of C within TOL of the exact pressures, or, when REFUSED, stopped with exit 3 by the conditioning of its
+// rows (SOLCN 24) or, when BY_RESIDUAL, by the residual of its surface equation (SOLCN 25).
+void expect_right_or_refused(NullRun c, const Tolerance& tol, bool refused, bool by_residual = false) {
     c.may_be_refused = refused;
     const Result r = run(c);
     if (refused) {
         EXPECT_EQ(r.exit_code, 3) << c.name;
-        EXPECT_NE(r.terminal.find("Message: SOLCN 24"), std::string::npos) << c.name << '\n' << r.terminal;
+        EXPECT_NE(r.terminal.find(by_residual ? "Message: SOLCN 25" : "Message: SOLCN 24"), std::string::npos)
+            << c.name << '\n'
+            << r.terminal;
         return;
     }
     EXPECT_EQ(r.exit_code, 0) << c.name;
@@ -384,7 +386,8 @@ std::string spread_origins(int count, double d) {
 // (theta, phi) = (60, 30) degrees.
 // Measured: 74 nodes, 7 origins at ka = 1: 2.9 % and 4.4 %; 164 nodes, 15 origins: 1.2 % and 1.2 % at
 // ka = 1, 1.9 % and 5.1 % at ka = 2; 27 origins at ka = 2: 1.4 % and 3.9 %. The runs at ka = 2 (where HELMHOLT
-// is 0.2 to 1 %) are now refused by the conditioning of their rows (SOLCN 24, figures 32 and 13.3 above 12).
+// is 0.2 to 1 %) are refused by the conditioning of their rows (SOLCN 24, figures 32 and 13.3 above 12), those
+// at ka = 1, more than 1 % off, by the residual of their surface equation (SOLCN 25: 0.0097 on 164 nodes).
 // The meridian (3e-5 and 0.37 %) is refused by the conditioning of its two origins' nearly dependent rows
 // (SOLCN 24; the same origins at ka pi 1.8 % off).
 TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
@@ -392,11 +395,14 @@ TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
         NullRun run;
         Tolerance tol;
         bool refused = false;
+        bool by_residual = false;
     };
     const Case cases[] = {
         {{"74 nodes, 7 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(7, 0.5), 0, 8, 0, 2},
-         {6e-2, 9e-2}},
-        {{"164 nodes, 15 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(15, 0.5)}, {2.4e-2, 2.5e-2}},
+         {},
+         true,
+         true},
+        {{"164 nodes, 15 origins, ka 1", false, false, 1.0, 60.0, 30.0, spread_origins(15, 0.5)}, {}, true, true},
         {{"164 nodes, 15 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(15, 0.5)}, {}, true},
         {{"164 nodes, 27 origins, ka 2", false, false, 2.0, 60.0, 30.0, spread_origins(27, 0.75)}, {}, true},
         {{"meridian, 2 origins of 11 terms, ka 1", true, false, 1.0, 0.0, 0.0,
@@ -404,7 +410,7 @@ TEST(NullFieldSphere, NodalPressuresOnAThreeDimensionalMesh) {
          {},
          true},
     };
-    for (const auto& c : cases) expect_right_or_refused(c.run, c.tol, c.refused);
+    for (const auto& c : cases) expect_right_or_refused(c.run, c.tol, c.refused, c.by_residual);
 }
 }  // namespace
 

@@ -101,8 +101,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory wave near +iwt", right(0.0003)},
         {"3d nullfourier memory wave bistatic axialwave", right(0.029)},
         {"3d nullquad memory pulsating surface", refused("NOTAVL", 4)},
-        {"3d nullquad memory pulsating surface origins", right(0.054)},
-        {"3d nullquad memory wave surface origins", right(0.071)},
+        // The null field's nodal pressures on the 74-node sphere are 2.7 to 4.5 % off the exact pressure (HELMHOLT on
+        // that mesh 1.2 %): their residual of the surface equation, 0.009 to 0.019, stops them (SOLCN 25). A
+        // revolved sphere of 338 nodes from 30 origins runs right (0.26 % at ka 1, residual 0.0013).
+        {"3d nullquad memory pulsating surface origins", refused("SOLCN", 25)},
+        {"3d nullquad memory wave surface origins", refused("SOLCN", 25)},
         {"3d nullquad memory pulsating surface origins fewrows", refused("INIDAT", 5)},
         // On the coarse 74-node sphere the null field's series leave the Helmholtz rows a residual of 0.008 to
         // 0.021 of the largest pressure (SOLCN 22 above 0.0035): the pulsation 1.4 % off, FOURIER 0 0 0.62 %
@@ -273,13 +276,15 @@ inline const std::vector<Cell>& quick_cells() {
         // give the whole sphere's numbers from the same origins, seven of them, enough rows for the whole
         // sphere's 74 nodes (measured 3.56 % for the pulsating sphere and 4.44 % for the oscillating one from
         // seven origins in XOY, near field 1.45 %; the quarter 2.97 % pulsating and 2.71 % in the wave along z
-        // from seven on the z axis). An origin off a plane is refused with or without load symmetry; the
+        // from seven on the z axis), each now stopped by the residual of its surface equation (SOLCN 25,
+        // 0.010 to 0.019: the 74-node sphere's nodal null field is off the HELMHOLT solution on that mesh by
+        // more than 1 %). An origin off a plane is refused with or without load symmetry; the
         // eighth's one origin falls under the single-origin rule.
-        {"3d nullquad memory loadsym pulsating surface planeorigins", right(0.072)},
-        {"3d nullquad memory loadanti oscillating surface planeorigins", right(0.089)},
-        {"3d nullquad memory loadsym wave near planeorigins", right(0.029)},
-        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", right(0.06)},
-        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", right(0.055)},
+        {"3d nullquad memory loadsym pulsating surface planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadanti oscillating surface planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym wave near planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym pulsating surface quarter planeorigins", refused("SOLCN", 25)},
+        {"3d nullquad memory loadsym wave surface quarter planeorigins axialwave", refused("SOLCN", 25)},
         {"3d nullquad memory loadsym pulsating surface eighth planeorigins", refused("NOTAVL", 4)},
         // The rows are judged against the whole body's nodes: five origins in the half's plane are 405 rows,
         // enough for the half's 45 nodes but not for the sphere's 74 that it stands for.
@@ -289,7 +294,7 @@ inline const std::vector<Cell>& quick_cells() {
         // 74-node sphere (16 half-planes round z) fifteen on the z axis are right (measured 3.61 %).
         {"3d nullquad memory pulsating surface planeorigins", refused("INIDAT", 28)},
         {"3d nullquad memory pulsating surface fine lineorigins", refused("INIDAT", 27)},
-        {"3d nullquad memory wave surface lineorigins", right(0.072)},
+        {"3d nullquad memory wave surface lineorigins", refused("SOLCN", 25)},
         {"3d nullfourier memory loadsym pulsating surface eighth", refused("VEROC", 4)},
         {"3d nullquad memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
         {"3d coupling memory loadsym pulsating surface origins", refused("CHKVAL", 5)},
@@ -368,10 +373,11 @@ inline const std::vector<Cell>& quick_cells() {
         {"3d baffle memory oscillating surface +iwt prepost nodisp", right(1e-09)},
         // The time convention with each load of the null-field rows: +IWT gives the -IWT figures (4.2 %, 2.9 %
         // and 3.6 % from seven origins, 3.7 % and 1.4 % in the Fourier series) where the load is symmetric
-        // about the axis z, or the series has its order 0 only.
-        {"3d nullquad memory oscillating surface origins +iwt", right(0.085)},
-        {"3d nullquad memory source surface origins +iwt", right(0.058)},
-        {"3d nullquad memory wave surface origins +iwt", right(0.071)},
+        // about the axis z, or the series has its order 0 only; the nodal null field's runs stopped by their
+        // surface equation's residual (SOLCN 25, 0.010 to 0.018).
+        {"3d nullquad memory oscillating surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory source surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory wave surface origins +iwt", refused("SOLCN", 25)},
         {"3d nullquad memory plugin surface origins +iwt", refused("NOTAVL", 2)},
         {"3d nullfourier memory oscillating surface +iwt", refused("SOLCN", 22)},
         {"3d nullfourier memory several surface axialwave +iwt", refused("SOLCN", 22)},
@@ -419,8 +425,9 @@ inline const std::vector<Cell>& quick_cells() {
         // faces; the part alone would not show the origins at (0.99, 0, 0) near the image of the face x = 1.
         {"3d nullquad memory loadsym pulsating surface planeskin", refused("INIDAT", 30)},
         // SOLVING NULLFIEL from the fifteen origins at 0.75 of the 74-node sphere's radius: 2.7 % (3.2 % in
-        // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02.
-        {"3d nullquad memory pulsating surface nearorigins", right(0.054)},
+        // the wave), where the coarse mesh had left near origins 15 to 25 % off with a residual of 0.02; the
+        // residual of the surface equation, 0.009, stops it (SOLCN 25).
+        {"3d nullquad memory pulsating surface nearorigins", refused("SOLCN", 25)},
         // The same origins in the wave at ka = pi: 29 % off (SOLVING HELMHOLT on that mesh 7.2 % at ka 3.0), the
         // residual 0.085 above 0.025; stopped before it by the conditioning of the rows (figure 30.6 above 12).
         {"3d nullquad memory wave surface nearorigins irregular", refused("SOLCN", 24)},
@@ -891,9 +898,11 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d baffle memory oscillating imp-node", right(0.013)},
         {"3d baffle memory several selfdiff", refused("VEROC", 19)},
         {"axi nullquad memory pulsating surface +iwt", right(0.00011)},
-        {"3d nullquad memory several surface origins +iwt", right(0.054)},
-        {"3d nullquad memory source surface origins", right(0.058)},
-        {"3d nullquad memory oscillating surface origins", right(0.085)},
+        // The 74-node sphere's nodal null field from seven origins, 2.7 to 4.2 % off: stopped by the residual of
+        // its surface equation (SOLCN 25, 0.010 to 0.018).
+        {"3d nullquad memory several surface origins +iwt", refused("SOLCN", 25)},
+        {"3d nullquad memory source surface origins", refused("SOLCN", 25)},
+        {"3d nullquad memory oscillating surface origins", refused("SOLCN", 25)},
         // 567 rows of seven origins for 164 nodes, 3.5 times the nodes: below the seven times the row rule asks.
         {"3d nullquad memory wave surface fine origins", refused("INIDAT", 5)},
         // 1215 rows of fifteen origins at 0.75 of the radius, integrated on a grid chosen from each origin's
@@ -1027,10 +1036,12 @@ inline const std::vector<Cell>& slow_cells() {
         {"3d helmholtz memory pulsating surface inside +iwt prepost", right(0.018)},
         {"axi helmholtz memory wave surface +iwt timedomain", right(0.0023)},
         {"axi helmholtz memory wave surface +iwt timedomain prepost", refused("NOTAVL", 2)},
-        {"3d nullquad memory pulsating bistatic origins", right(0.025)},
-        {"3d nullquad memory wave near origins", right(0.032)},
-        {"3d nullquad memory pulsating imp-average origins", right(0.024)},
-        {"3d nullquad memory several selfdiff origins", right(0.016)},
+        // Their fields, impedance and self-diffraction come from the same surface pressures, 2.7 % off on the
+        // 74-node sphere: the whole run is stopped by the surface equation's residual (SOLCN 25, 0.010 to 0.015).
+        {"3d nullquad memory pulsating bistatic origins", refused("SOLCN", 25)},
+        {"3d nullquad memory wave near origins", refused("SOLCN", 25)},
+        {"3d nullquad memory pulsating imp-average origins", refused("SOLCN", 25)},
+        {"3d nullquad memory several selfdiff origins", refused("SOLCN", 25)},
         // The Fourier null field from seven origins: as right as from one origin (1.39 % in the same cell
         // without them); in the wave off the axis its series has not converged, as from one origin (the
         // series one lower 19 to 21 % away).

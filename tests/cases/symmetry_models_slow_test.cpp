@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -242,7 +243,21 @@ struct Result {
     std::vector<cplx> impedances;       // Z of each radiation load case, from the listing
     std::vector<cplx> self_scattering;  // D of each pair, from the listing
     bool ran = false;                   // the run ended with code 0 and its surface solution was kept
+    bool residual_refused = false;      // stopped by its surface equation's residual, its solution kept
 };
+
+// Stage observer for the nodal null field, whose run the residual of its surface equation may stop before the
+// surface printing: keeps the solved nodal pressures as keep_solution does, when that residual is formed.
+void keep_solution_at_residual(std::string_view stage, int32_t) {
+    if (stage != "chkres") return;
+    const int32_t n = zeb::zebct3.n, cases = zeb::zebct3.load_cases;
+    std::ofstream out(zebtest::kSolutionFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(reinterpret_cast<const char*>(&cases), sizeof cases);
+    for (int32_t l = 1; l <= cases; ++l)
+        out.write(reinterpret_cast<const char*>(&zeb::matri9.b(int64_t{l - 1} * zeb::matri9.ld + 1)),
+                  std::streamsize(sizeof(std::complex<double>)) * n);
+}
 
 // The values "re im" of the listing lines "LABEL ..." ("Z =", "D ="), none when the run was not asked for them
 // (REQUEST, its command, not among REQUESTS).
@@ -256,9 +271,10 @@ std::vector<cplx> labelled(const std::string& lst, const std::string& requests, 
 
 // One whole run on MESH with the SYMMETRY command of SYM, the load cases of LOAD, the far and near fields
 // and the commands REQUESTS (the impedance, the self-scattering).
-// SOLVING, when given, replaces the Helmholtz formulation and its INTEGRAT command.
+// SOLVING, when given, replaces the Helmholtz formulation and its INTEGRAT command; with RESIDUAL_REFUSED the run
+// must stop on its surface equation's residual (SOLCN 25) and its solved pressures are kept alone.
 Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::string& requests = "",
-           const std::string& solving = "") {
+           const std::string& solving = "", bool residual_refused = false) {
     std::string commands = "* symmetry models\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(mesh) + sym.command() +
                            "EXTERNAL\n0 0 10\n" + load_commands(load, mesh) +
                            zebtest::detail::run_commands(run_options());
@@ -267,9 +283,16 @@ Result run(const SphereMesh& mesh, const Symmetry& sym, Load load, const std::st
     commands.insert(commands.rfind("END\n"), requests + kFarField + near_field_command());
     zebtest::TempDir dir;
     zebtest::FieldKeeper fields;
-    const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, zebtest::keep_solution, "sphere", &fields);
+    const zebtest::SolverRun r = zebtest::run_solver_in_child(
+        commands, residual_refused ? keep_solution_at_residual : zebtest::keep_solution, "sphere", &fields);
     const std::string lst = zebtest::read_file("sphere.lst");
     Result res{mesh, zebtest::read_solution(), zebtest::read_fields(), {}, {}};
+    if (residual_refused) {
+        res.residual_refused = r.exit_code == 3 && r.terminal.find("Message: SOLCN 25") != std::string::npos;
+        res.ran = res.residual_refused && res.surface.n == int(mesh.nodes.size());
+        if (!res.ran) ADD_FAILURE() << "not stopped by the residual with its solution kept\n" << r.terminal;
+        return res;
+    }
     if (r.exit_code != 0) {
         ADD_FAILURE() << "the run ended with code " << r.exit_code << "\n" << r.terminal;
     } else if (res.surface.n != int(mesh.nodes.size())) {
@@ -724,7 +747,9 @@ TEST(SymmetryModels, CoupledFormulationModelsMatchTheWholeSphere) {
 // solution of their load within about twice the error measured on the whole sphere (measured, surface, far and near:
 // the pulsating sphere 3.6 %, 1.2 %, 1.2 % from seven origins in XOY and 2.9 %, 1.2 %, 1.2 % from seven on the z axis;
 // the hemispheres, against the series of the step displacement, 7.5 %, 4.6 %, 4.1 %; the models equal the whole sphere
-// to 1e-14). The null-field rows need their own Gauss points: at 6 x 6 the same runs were 26 % off.
+// to 1e-14). The null-field rows need their own Gauss points: at 6 x 6 the same runs were 26 % off. Those errors
+// are the nodal null field's on this coarse mesh, and the residual of its surface equation (0.010 to 0.014) now
+// stops every one of these runs before its fields (SOLCN 25): the solved surface pressures are compared.
 TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
     using P = Plane;
     // Seven origins of 81 terms: 567 rows, 7.7 times the nodes of the whole sphere, above the seven times that
@@ -735,24 +760,22 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
         "-0.25 -0.433 0\nCLOSENOD DESACTIV\n";
     const std::string on_z =
         "ORIGINS\nNUMBER 7\n0 0 0\n0 0 0.2\n0 0 -0.2\n0 0 0.4\n0 0 -0.4\n0 0 0.6\n0 0 -0.6\nCLOSENOD DESACTIV\n";
-    struct Tolerance {
-        double surface, far, near;
-    };
     const struct {
         Model model;
         Load load;
         std::string_view origins;  // in_xoy or on_z
-        Tolerance exact;
+        double exact;              // the surface pressures' tolerance against the exact solution
     } rows[] = {
-        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, {0.054, 0.025, 0.025}},
-        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPulsating, on_z, {0.058, 0.025, 0.025}},
-        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres, in_xoy, {0.16, 0.092, 0.082}},
+        {{Elements::kQuadrilaterals, {{P::kXOY}, {}, {}}}, Load::kPulsating, in_xoy, 0.054},
+        {{Elements::kQuadrilaterals, {{P::kXOZ, P::kYOZ}, {}, {}}}, Load::kPulsating, on_z, 0.058},
+        {{Elements::kQuadrilaterals, {{}, {P::kXOY}, {}}}, Load::kHemispheres, in_xoy, 0.16},
     };
     std::map<std::pair<Load, std::string>, Result> wholes;
     for (const auto& row : rows) {
         const std::pair key{row.load, std::string(row.origins)};
         if (wholes.count(key) != 0 || row.origins == in_xoy) continue;
-        wholes.emplace(key, run(sphere(Elements::kQuadrilaterals, {}, 2), {}, row.load, "", null_field + key.second));
+        wholes.emplace(key,
+                       run(sphere(Elements::kQuadrilaterals, {}, 2), {}, row.load, "", null_field + key.second, true));
         print("NULLFIEL whole vs exact", compare(wholes.at(key), exact(row.load), 1));
     }
     for (const auto& row : rows) {
@@ -760,20 +783,16 @@ TEST(SymmetryModels, NullFieldModelsWithOriginsOnThePlanesMatchTheWholeSphere) {
         const std::string what = std::string("NULLFIEL ") + name(m.elements) + m.symmetry.describe();
         SCOPED_TRACE(what);
         const Result r = run(sphere(m.elements, m.symmetry.load_planes(), 2), m.symmetry, row.load, "",
-                             null_field + std::string(row.origins));
+                             null_field + std::string(row.origins), true);
         if (!r.ran) continue;
         if (row.origins != in_xoy) {
             const Errors w = compare(r, whole(wholes.at({row.load, std::string(row.origins)})), 1);
             print(what + " vs whole", w);
             EXPECT_LT(w.surface, kSame);
-            EXPECT_LT(w.far, kSame);
-            EXPECT_LT(w.near, kSame);
         }
         const Errors x = compare(r, exact(row.load), 1);
         print(what + " vs exact", x);
-        EXPECT_LT(x.surface, row.exact.surface);
-        EXPECT_LT(x.far, row.exact.far);
-        EXPECT_LT(x.near, row.exact.near);
+        EXPECT_LT(x.surface, row.exact);
     }
 }
 
