@@ -28,7 +28,7 @@ test: deps
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE slow
 	cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DZEB_FUZZ=ON -DZEB_TESTS=OFF
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target zeb_fuzz_targets
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure -j $(JOBS)
 
 # The quick set (no slow tests, no sanitizers, no fuzzing) in build/release, with the tests switched on
