@@ -58,22 +58,16 @@ double quad_point(double a, double b, double* nv, double* dv, double* du) {
     return 1.0;
 }
 
-// The grid of an element of Nne nodes on PART of its parameter square: point (j1, j2) takes b from the rule
-// NG1 and a from NG2, both mapped onto the part, whose weights carry the part's share of the square;
-// POINT(a, b, N, DNA, DNB) as triangle_point and quad_point.
+// The grid of an element of Nne nodes on PART of its parameter square (each_part_point's points, whose
+// weights carry the part's share of the square); POINT(a, b, N, DNA, DNB) as triangle_point and quad_point.
 template <int32_t Nne, class Point>
 void element_grid(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2, const GridPart& part,
                   Point point) {
     double nv[Nne], dna[Nne], dnb[Nne];
-    const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
-    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
-        const double a = part.a0 + ha * (gauss2.x(j2, ng2) + 1.0), w2 = ha * gauss2.w(j2, ng2);
-        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
-            const double jacobian = point(a, b, nv, dna, dnb);
-            grid_point(Nne, nv, dna, dnb, x, y, z, j1, j2, w1 * w2 * jacobian);
-        }
-    }
+    each_part_point(ng1, ng2, part, [&](int32_t j1, int32_t j2, double a, double b, double w) {
+        const double jacobian = point(a, b, nv, dna, dnb);
+        grid_point(Nne, nv, dna, dnb, x, y, z, j1, j2, w * jacobian);
+    });
 }
 
 void triangle_grid(const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "solver/kernels/vec3.h"
+#include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 
 namespace zeb {
@@ -87,6 +88,21 @@ void chkgrd(int32_t ng1, int32_t ng2);
 struct GridPart {
     double a0 = -1.0, a1 = 1.0, b0 = -1.0, b1 = 1.0;
 };
+
+// The Gauss points on PART of the parameter square: point (j1, j2) takes b from the rule of order NG1 and a
+// from NG2, both mapped onto the part; F(j1, j2, a, b, w) for each, W the product of the mapped weights (the
+// part's share of the square).
+template <class F>
+void each_part_point(int32_t ng1, int32_t ng2, const GridPart& part, F&& f) {
+    const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
+    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
+        const double a = part.a0 + ha * (gauss2.x(j2, ng2) + 1.0), w2 = ha * gauss2.w(j2, ng2);
+        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
+            const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
+            f(j1, j2, a, b, w1 * w2);
+        }
+    }
+}
 
 // The Gauss grid of a 6-node triangle or an 8-node quadrilateral of node coordinates X, Y, Z on the rules
 // of orders NG1 (first index j1) and NG2 (second index j2), 1 to 10: shape values, weights times surface

@@ -64,6 +64,42 @@ void ring_geometry(const FarRule& rule, double rp, double zp, double* r, double*
     }
 }
 
+// The terms of RULE's points seen from a point: R, V (as ring_geometry forms them) and cos kR, and the real
+// and imaginary parts of the single and double layers' integrands that each kernel forms from them.
+struct FarPoints {
+    double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
+    double gr[kFarMaxPoints], gi[kFarMaxPoints], hr[kFarMaxPoints], hi[kFarMaxPoints];
+};
+
+// R, V and cos kR of RULE's points seen from (RP, ZP), at the run's wave number K.
+void far_points(const FarRule& rule, double rp, double zp, double k, FarPoints& p) {
+    const int32_t nf = rule.n1 * rule.n2;
+    double* ck = p.ck;
+    const double* r = p.r;
+    ring_geometry(rule, rp, zp, p.r, p.v);
+#pragma omp simd
+    for (int32_t f = 0; f < nf; ++f) ck[f] = cos(k * r[f]);
+}
+
+// The sums round the ring of line point I of RULE of the layers' integrands, in the order of the ring points;
+// the double layer's are zero under FLAG (the single layer alone).
+struct LineSums {
+    double g_re = 0.0, g_im = 0.0, h_re = 0.0, h_im = 0.0;
+};
+
+LineSums line_sums(const FarRule& rule, const FarPoints& p, int32_t i, int32_t flag) {
+    const int32_t n1 = rule.n1, nf = n1 * rule.n2;
+    LineSums s;
+    for (int32_t f = i - 1; f < nf; f += n1) {
+        s.g_re += p.gr[f];
+        s.g_im += p.gi[f];
+        s.h_re += p.hr[f];
+        s.h_im += p.hi[f];
+    }
+    if (flag != 0) s.h_re = s.h_im = 0.0;
+    return s;
+}
+
 }  // namespace
 
 void far_rule(const MeridianWork& work, const AxiTables& t, int32_t n1, int32_t n2, int32_t m, FarRule& rule) {
@@ -96,16 +132,14 @@ void far_rule(const MeridianWork& work, const AxiTables& t, int32_t n1, int32_t 
 }
 
 void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
+    const int32_t n1 = rule.n1, nf = n1 * rule.n2;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
     clear(g, h, alpha);
-    double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
-    double gr[kFarMaxPoints], gi[kFarMaxPoints], hr[kFarMaxPoints], hi[kFarMaxPoints];
-    ring_geometry(rule, rp, zp, r, v);
-    const double* qw = rule.qw.data();
-#pragma omp simd
-    for (int32_t f = 0; f < nf; ++f) ck[f] = cos(k * r[f]);
+    FarPoints p;
+    far_points(rule, rp, zp, k, p);
+    const double *r = p.r, *v = p.v, *ck = p.ck, *qw = rule.qw.data();
+    double *gr = p.gr, *gi = p.gi, *hr = p.hr, *hi = p.hi;
 #pragma omp simd
     for (int32_t f = 0; f < nf; ++f) {
         const double kr = k * r[f], c = ck[f], s = sin(kr), w = qw[f] / r[f];
@@ -118,14 +152,7 @@ void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex*
     dcomplex ga[kLineNne] = {}, ha[kLineNne] = {};
     double gs[kLineNne] = {}, hs[kLineNne] = {};
     for (int32_t i = 1; i <= n1; ++i) {
-        double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0;
-        for (int32_t f = i - 1; f < nf; f += n1) {
-            sg_re += gr[f];
-            sg_im += gi[f];
-            sh_re += hr[f];
-            sh_im += hi[f];
-        }
-        if (flag != 0) sh_re = sh_im = 0.0;
+        const LineSums ls = line_sums(rule, p, i, flag);
         const double wi = rule.w[static_cast<std::size_t>(i - 1)], ri = rule.work(i, 6);
         const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, ri, rule.work(i, 4), rule.work(i, 5));
         const double g0 = sr.g0(wi, pi);
@@ -133,8 +160,8 @@ void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex*
         if (flag == 0) alpha -= s * ri * rule.work(i, 7);
         for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = rule.work(i, a);
-            ga[a - 1] += dcomplex(sg_re * b, sg_im * b);
-            ha[a - 1] += dcomplex(sh_re * b, sh_im * b);
+            ga[a - 1] += dcomplex(ls.g_re * b, ls.g_im * b);
+            ha[a - 1] += dcomplex(ls.h_re * b, ls.h_im * b);
             gs[a - 1] += g0 * b;
             hs[a - 1] -= s * b;
         }
@@ -146,16 +173,14 @@ void ihaxi_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex*
 }
 
 void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex* h, double& alpha, int32_t flag) {
-    const int32_t n1 = rule.n1, n2 = rule.n2, nf = n1 * n2;
+    const int32_t n1 = rule.n1, nf = n1 * rule.n2;
     const double k = zebct2.k, pi = zebct1.pi;
     const bool sl = single_layer_wanted();
     clear(g, h, alpha);
-    double r[kFarMaxPoints], v[kFarMaxPoints], ck[kFarMaxPoints];
-    double gr[kFarMaxPoints], gi[kFarMaxPoints], hr[kFarMaxPoints], hi[kFarMaxPoints];
-    ring_geometry(rule, rp, zp, r, v);
-    const double *qw = rule.qw.data(), *cm = rule.cos_m.data();
-#pragma omp simd
-    for (int32_t f = 0; f < nf; ++f) ck[f] = cos(k * r[f]);
+    FarPoints p;
+    far_points(rule, rp, zp, k, p);
+    const double *r = p.r, *v = p.v, *ck = p.ck, *qw = rule.qw.data(), *cm = rule.cos_m.data();
+    double *gr = p.gr, *gi = p.gi, *hr = p.hr, *hi = p.hi;
 #pragma omp simd
     for (int32_t f = 0; f < nf; ++f) {
         const double kr = k * r[f], m = cm[f], er = ck[f] * m, ei = sin(kr) * m;
@@ -168,15 +193,9 @@ void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex
     }
     dcomplex gs[kLineNne] = {}, hs[kLineNne] = {};
     for (int32_t i = 1; i <= n1; ++i) {
-        double sg_re = 0.0, sg_im = 0.0, sh_re = 0.0, sh_im = 0.0, sv = 0.0;
-        for (int32_t f = i - 1; f < nf; f += n1) {
-            sv += v[f];
-            sg_re += gr[f];
-            sg_im += gi[f];
-            sh_re += hr[f];
-            sh_im += hi[f];
-        }
-        if (flag != 0) sh_re = sh_im = 0.0;
+        const LineSums ls = line_sums(rule, p, i, flag);
+        double sv = 0.0;
+        for (int32_t f = i - 1; f < nf; f += n1) sv += v[f];
         alpha -= sv * rule.work(i, 6) * rule.work(i, 7);
         const double wi = rule.w[static_cast<std::size_t>(i - 1)];
         const StaticRing sr(rp, rule.pz[static_cast<std::size_t>(i - 1)] - zp, rule.work(i, 6), rule.work(i, 4),
@@ -184,8 +203,8 @@ void ihxitp_far(double rp, double zp, const FarRule& rule, dcomplex* g, dcomplex
         const double g0 = sr.g0(wi, pi);
         for (int32_t a = 1; a <= kLineNne; ++a) {
             const double b = rule.work(i, a);
-            gs[a - 1] += dcomplex(sg_re * b + g0 * b, sg_im * b);
-            hs[a - 1] += dcomplex(sh_re * b, sh_im * b);
+            gs[a - 1] += dcomplex(ls.g_re * b + g0 * b, ls.g_im * b);
+            hs[a - 1] += dcomplex(ls.h_re * b, ls.h_im * b);
         }
     }
     for (int a = 0; a < kLineNne; ++a) {

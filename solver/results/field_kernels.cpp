@@ -195,28 +195,23 @@ double holding_distance(int32_t n) {
 void part_grid(int32_t nnod, const float* x, const float* y, const float* z, int32_t ng1, int32_t ng2,
                const GridPart& part, std::vector<GridPoint>& out) {
     double nv[kQuadNne], dna[kQuadNne], dnb[kQuadNne];
-    const double ha = (part.a1 - part.a0) / 2.0, hb = (part.b1 - part.b0) / 2.0;
-    for (int32_t j2 = 1; j2 <= ng2; ++j2) {
-        const double a = part.a0 + ha * (gauss2.x(j2, ng2) + 1.0), w2 = ha * gauss2.w(j2, ng2);
-        for (int32_t j1 = 1; j1 <= ng1; ++j1) {
-            const double b = part.b0 + hb * (gauss2.x(j1, ng1) + 1.0), w1 = hb * gauss2.w(j1, ng1);
-            const double jacobian = square_point(nnod, a, b, nv, dna, dnb);
-            Vec3 q, nq;
-            double aj = 0.0;
-            icalc1(nnod, nv, dna, dnb, x, y, z, q, aj, nq);
-            GridPoint& g = out.emplace_back();
-            g.y[0] = q.x;
-            g.y[1] = q.y;
-            g.y[2] = q.z;
-            g.n[0] = nq.x;
-            g.n[1] = nq.y;
-            g.n[2] = nq.z;
-            g.aj = aj;
-            g.wj = w1 * w2 * jacobian * aj;
-            std::fill(g.shape, g.shape + kGridNodes, 0.0);
-            std::copy_n(nv, nnod, g.shape);
-        }
-    }
+    each_part_point(ng1, ng2, part, [&](int32_t, int32_t, double a, double b, double w) {
+        const double jacobian = square_point(nnod, a, b, nv, dna, dnb);
+        Vec3 q, nq;
+        double aj = 0.0;
+        icalc1(nnod, nv, dna, dnb, x, y, z, q, aj, nq);
+        GridPoint& g = out.emplace_back();
+        g.y[0] = q.x;
+        g.y[1] = q.y;
+        g.y[2] = q.z;
+        g.n[0] = nq.x;
+        g.n[1] = nq.y;
+        g.n[2] = nq.z;
+        g.aj = aj;
+        g.wj = w * jacobian * aj;
+        std::fill(g.shape, g.shape + kGridNodes, 0.0);
+        std::copy_n(nv, nnod, g.shape);
+    });
 }
 
 }  // namespace

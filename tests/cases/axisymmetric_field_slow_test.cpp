@@ -24,6 +24,7 @@
 namespace {
 
 using zebtest::cplx;
+using zebtest::harmonic_of;
 using zebtest::SphereLoad;
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadius = 1.0;
@@ -80,17 +81,6 @@ std::vector<cplx> diagram_values(const zebtest::FieldValues& f, int g, int l = 1
     if (!f.has(g)) return v;
     for (int p = 1; p <= f.diagram(g).points; ++p) v.push_back(f.at(g, p, l));
     return v;
-}
-
-// Harmonic M of the function F(phi) of the azimuth, so that F = sum of the harmonics times cos(M phi).
-cplx harmonic_of(int m, const std::function<cplx(double)>& f) {
-    constexpr int kAzimuths = 512;
-    cplx sum = 0.0;
-    for (int q = 0; q < kAzimuths; ++q) {
-        const double phi = 2.0 * kPi * q / kAzimuths;
-        sum += f(phi) * std::cos(m * phi);
-    }
-    return sum * (m == 0 ? 1.0 : 2.0) / double(kAzimuths);
 }
 
 // The cosine of the angle between the travel (sin ti, 0, cos ti) of a wave and the direction (theta, phi).
@@ -300,6 +290,30 @@ cplx exact_near_field(const zebtest::SphereRun& run, bool pulsating, int harmoni
     });
 }
 
+// The load of a meridian case: the pulsating sphere, or the rigid sphere in the plane wave along the axis
+// (HARMONIC < 0, PROBLEM AXI) or at INCIDENCE degrees from it (an oblique harmonic).
+SphereLoad meridian_load(bool pulsating, int harmonic, double incidence) {
+    SphereLoad load;
+    load.u = kU;
+    if (!pulsating) {
+        load.kind = SphereLoad::kPlaneWave;
+        load.theta_deg = harmonic < 0 ? 0.0 : incidence;
+    }
+    return load;
+}
+
+// The NEARFIEL block of the points in the meridian plane at each of DISTANCES from the centre and each of the
+// polar ANGLES (degrees), distance by distance.
+std::string meridian_near_points(const std::vector<double>& distances, const std::vector<double>& angles) {
+    std::ostringstream near;
+    near.precision(12);
+    near << "NEARFIEL\nNODES NUMBER " << distances.size() * angles.size() << '\n';
+    for (double d : distances)
+        for (double a : angles) near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
+    near << '\n';
+    return near.str();
+}
+
 }  // namespace
 
 // The near field of the sphere's meridian against the exact sphere, from ka 0.01 to 8, at points beside the
@@ -339,20 +353,9 @@ TEST(AxisymmetricField, NearFieldBesideAndFarFromTheSphere) {
         zebtest::SphereRun run;
         run.set_ka(c.ka, kRadius);
         run.ng1 = 16;
-        SphereLoad load;
-        load.u = kU;
-        if (!c.pulsating) {
-            load.kind = SphereLoad::kPlaneWave;
-            load.theta_deg = c.harmonic < 0 ? 0.0 : kIncidence;
-        }
-        std::ostringstream near;
-        near.precision(12);
-        near << "NEARFIEL\nNODES NUMBER " << 2 * std::size(angles) << '\n';
-        for (double d : {beside, far})
-            for (double a : angles)
-                near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
-        near << '\n';
-        const Result r = solve(meridian_commands(m, {load}, run, near.str(), c.harmonic));
+        const SphereLoad load = meridian_load(c.pulsating, c.harmonic, kIncidence);
+        const std::string near = meridian_near_points({beside, far}, {std::begin(angles), std::end(angles)});
+        const Result r = solve(meridian_commands(m, {load}, run, near, c.harmonic));
         ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
         const std::vector<cplx> got = diagram_values(r.fields, 81);
         ASSERT_EQ(got.size(), 2 * std::size(angles));
@@ -408,20 +411,10 @@ TEST(AxisymmetricField, NearFieldCloseToCoarseMeridians) {
         run.set_ka(c.ka, kRadius);
         run.ng1 = 16;
         run.ng2 = 16;  // the surface solution of the harmonics right to 1e-4 at ka 1
-        SphereLoad load;
-        load.u = kU;
-        if (!c.pulsating) {
-            load.kind = SphereLoad::kPlaneWave;
-            load.theta_deg = c.harmonic < 0 ? 0.0 : kIncidence;
-        }
-        std::ostringstream near;
-        near.precision(12);
-        near << "NEARFIEL\nNODES NUMBER " << std::size(distances) * std::size(angles) << '\n';
-        for (double d : distances)
-            for (double a : angles)
-                near << d * std::sin(a * kPi / 180.0) << ' ' << d * std::cos(a * kPi / 180.0) << " 0\n";
-        near << '\n';
-        const Result r = solve(meridian_commands(m, {load}, run, near.str(), c.harmonic));
+        const SphereLoad load = meridian_load(c.pulsating, c.harmonic, kIncidence);
+        const std::string near =
+            meridian_near_points({std::begin(distances), std::end(distances)}, {std::begin(angles), std::end(angles)});
+        const Result r = solve(meridian_commands(m, {load}, run, near, c.harmonic));
         ASSERT_EQ(r.run.exit_code, 0) << r.run.terminal;
         const std::vector<cplx> got = diagram_values(r.fields, 81);
         ASSERT_EQ(got.size(), std::size(distances) * std::size(angles));

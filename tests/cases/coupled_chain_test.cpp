@@ -206,6 +206,15 @@ const std::string kObliqueCoupled = "SOLVING COUPLING\nINTEGRAT\n16 4 16 16\nMAX
 
 class ObliqueMovingChain : public ::testing::TestWithParam<std::size_t> {};
 
+// The run of the meridian's moving chains and of their direct pulsation: ka 1 under "+IWT", 16 line points.
+zebtest::SphereRun ka_one_run() {
+    zebtest::SphereRun run;
+    run.set_ka(1.0, kRadius);
+    run.time_sign = 1;
+    run.ng1 = 16;
+    return run;
+}
+
 const std::vector<ObliqueChain>& oblique_chains() {
     // Measured on 16 lines at ka 1: HELMHOLT 2.5e-4, 2.4e-5, 8.1e-6, 3.1e-5; QUADRATI 1.7e-4 and 2.5e-5;
     // FOURIER 8 0 (harmonic 1 is refused before any work, INIDAT 25; harmonic 3's rigid body by its field
@@ -228,10 +237,7 @@ TEST_P(ObliqueMovingChain, RadiatesTheExactHarmonic) {
     const int m = c.harmonic;
     SCOPED_TRACE(testing::Message() << "harmonic " << m << ", " << c.solving);
     zebtest::TempDir dir;
-    zebtest::SphereRun run;
-    run.set_ka(1.0, kRadius);
-    run.time_sign = 1;
-    run.ng1 = 16;
+    const zebtest::SphereRun run = ka_one_run();
     zebtest::SphereLoad wave;
     wave.kind = zebtest::SphereLoad::kPlaneWave;
     wave.theta_deg = 50.0;
@@ -294,10 +300,7 @@ INSTANTIATE_TEST_SUITE_P(SphereAtKaOne, ObliqueMovingChain, ::testing::Range<std
 // to 1,636 for 1,591).
 TEST(ObliqueMovingChain, DirectPulsationOnTheGaussLegendreRingsIsExact) {
     zebtest::TempDir dir;
-    zebtest::SphereRun run;
-    run.set_ka(1.0, kRadius);
-    run.time_sign = 1;
-    run.ng1 = 16;
+    const zebtest::SphereRun run = ka_one_run();
     zebtest::SphereLoad pulsating;
     pulsating.u = kDisplacement;
     const zebtest::Meridian mesh = zebtest::sphere_meridian(16, kRadius);

@@ -25,20 +25,10 @@
 namespace {
 
 using zebtest::cplx;
+using zebtest::harmonic_of;
 using zebtest::SphereLoad;
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadius = 1.0;
-
-// Harmonic M of the function F(phi) of the azimuth, so that F = sum of the harmonics times cos(M phi).
-cplx harmonic_of(int m, const std::function<cplx(double)>& f) {
-    constexpr int kAzimuths = 512;
-    cplx sum = 0.0;
-    for (int q = 0; q < kAzimuths; ++q) {
-        const double phi = 2.0 * kPi * q / kAzimuths;
-        sum += f(phi) * std::cos(m * phi);
-    }
-    return sum * (m == 0 ? 1.0 : 2.0) / double(kAzimuths);
-}
 
 // Harmonic M of the exact surface pressure of the rigid sphere at reduced wave number KA, at the polar angle
 // THETA, in the unit wave travelling at INCIDENCE (radians) from the axis in the plane phi = 0.

@@ -22,6 +22,7 @@
 namespace {
 
 using zebtest::cplx;
+using zebtest::harmonic_of;
 using zebtest::SphereLoad;
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadius = 1.0;
@@ -31,17 +32,6 @@ constexpr int kLines = 16;
 // Bistatic directions in the plane PHI 0, theta 0 to 180 degrees by 30: far-field diagram 1.
 const std::string kFarField = "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 30\n\n";
 constexpr int kDirections = 7;
-
-// Harmonic M of the function F(phi) of the azimuth, so that F = sum of the harmonics times cos(M phi).
-cplx harmonic_of(int m, const std::function<cplx(double)>& f) {
-    constexpr int kAzimuths = 512;
-    cplx sum = 0.0;
-    for (int q = 0; q < kAzimuths; ++q) {
-        const double phi = 2.0 * kPi * q / kAzimuths;
-        sum += f(phi) * std::cos(m * phi);
-    }
-    return sum * (m == 0 ? 1.0 : 2.0) / double(kAzimuths);
-}
 
 // The cosine of the angle between the wave's travel and the direction (theta, phi).
 double cos_between(double theta, double phi) {

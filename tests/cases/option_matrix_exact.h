@@ -162,15 +162,7 @@ struct Exact {
     }
 
     // The harmonic M of F(phi) in the series of cos(M phi) (the convention of the oblique-harmonic runs).
-    static cplx harmonic_of(int m, const std::function<cplx(double)>& f) {
-        constexpr int kAzimuths = 256;
-        cplx sum = 0.0;
-        for (int q = 0; q < kAzimuths; ++q) {
-            const double phi = 2.0 * kPi * q / kAzimuths;
-            sum += f(phi) * std::cos(m * phi);
-        }
-        return sum * (m == 0 ? 1.0 : 2.0) / double(kAzimuths);
-    }
+    static cplx harmonic_of(int m, const std::function<cplx(double)>& f) { return zebtest::harmonic_of(m, f, 256); }
     // F at the point of polar angle THETA and azimuth PHI of a surface, or its harmonic on an oblique body.
     cplx around(double theta, double phi, const std::function<cplx(const Point&)>& f) const {
         auto at = [&](double p) {

@@ -6,11 +6,24 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <vector>
 
 namespace zebtest {
 
 using cplx = std::complex<double>;
+
+// Harmonic M of the function F(phi) of the azimuth, so that F = sum of the harmonics times cos(M phi): the
+// rectangle rule on AZIMUTHS points of the turn, exact for the harmonics below AZIMUTHS / 2.
+inline cplx harmonic_of(int m, const std::function<cplx(double)>& f, int azimuths = 512) {
+    constexpr double kPi = 3.141592653589793;
+    cplx sum = 0.0;
+    for (int q = 0; q < azimuths; ++q) {
+        const double phi = 2.0 * kPi * q / azimuths;
+        sum += f(phi) * std::cos(m * phi);
+    }
+    return sum * (m == 0 ? 1.0 : 2.0) / double(azimuths);
+}
 
 // What a comparison reports when the values it needs are missing (or their counts differ).
 constexpr double kMissingValues = 1.0e9;

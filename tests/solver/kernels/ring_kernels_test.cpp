@@ -48,6 +48,26 @@ TEST(Elliptic, AgreesWithTheLibraryOverTheRange) {
     }
 }
 
+// Calls F(rp, zp, re, ze, own, ng1, work) for each element of meridian M seen from its global node NODE at
+// (rp, zp): the element's line coordinates RE and ZE, OWN its node that is NODE (1 to 3, 0 where NODE is none
+// of them), NG1 the run's line count (F may change the count for its element: it is put back after each) and
+// the line points' work arrays.
+template <class F>
+void each_element_seen_from(const Meridian& m, int node, F&& f) {
+    const int ng1 = zeb::gauss1.ng1;
+    const double rp = m.r[node - 1], zp = m.z[node - 1];
+    zeb::MeridianWork work;
+    for (int e = 1; e <= m.ne; ++e) {
+        float re[3], ze[3];
+        m.element(e, re, ze);
+        int own = 0;
+        for (int a = 1; a <= 3; ++a)
+            if (m.nodes(e, a) == node) own = a;
+        f(rp, zp, re, ze, own, ng1, work);
+        zeb::gauss1.ng1 = ng1;
+    }
+}
+
 // The terms of a whole closed meridian seen from global node I, summed over the elements and their nodes,
 // each element integrated as the element driver does for the scheme: ELLIPTIC doubles the line points at
 // the element's middle node and integrates the static logarithm apart at every own node; GAUSSLEG doubles
@@ -59,35 +79,28 @@ struct Sums {
 
 Sums sphere_sums(const Meridian& m, int node, bool elliptic) {
     Sums s{};
-    const int ng1 = zeb::gauss1.ng1;
-    const double rp = m.r[node - 1], zp = m.z[node - 1];
-    zeb::MeridianWork work;
-    for (int e = 1; e <= m.ne; ++e) {
-        float re[3], ze[3];
-        m.element(e, re, ze);
-        int own = 0;
-        for (int a = 1; a <= 3; ++a)
-            if (m.nodes(e, a) == node) own = a;
-        dcomplex g[3], h[3];
-        double alpha = 0.0;
-        zeb::gauss1.ng1 = (own == 2 || (!elliptic && own != 0)) ? 2 * ng1 : ng1;
-        if (!elliptic && own == 2) {
-            zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
-        } else {
-            zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
-            const zeb::OwnNode at{re, ze, own - 2.0};
-            if (elliptic)
-                zeb::ihaxi(rp, zp, work, g, h, alpha, 0, own != 0 ? &at : nullptr);
-            else
-                zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
-        }
-        zeb::gauss1.ng1 = ng1;
-        for (int a = 0; a < 3; ++a) {
-            s.g += g[a];
-            s.h += h[a];
-        }
-        s.alpha += alpha;
-    }
+    each_element_seen_from(
+        m, node,
+        [&](double rp, double zp, const float* re, const float* ze, int own, int ng1, zeb::MeridianWork& work) {
+            dcomplex g[3], h[3];
+            double alpha = 0.0;
+            zeb::gauss1.ng1 = (own == 2 || (!elliptic && own != 0)) ? 2 * ng1 : ng1;
+            if (!elliptic && own == 2) {
+                zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
+            } else {
+                zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
+                const zeb::OwnNode at{re, ze, own - 2.0};
+                if (elliptic)
+                    zeb::ihaxi(rp, zp, work, g, h, alpha, 0, own != 0 ? &at : nullptr);
+                else
+                    zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
+            }
+            for (int a = 0; a < 3; ++a) {
+                s.g += g[a];
+                s.h += h[a];
+            }
+            s.alpha += alpha;
+        });
     return s;
 }
 
@@ -143,26 +156,19 @@ TEST(RingKernels, SphereMatchesClosedFormsFromEveryKindOfNode) {
 // density sin^M(theta) of the unit sphere's meridian, seen from global node NODE.
 dcomplex harmonic_single_layer(const Meridian& m, int node, int power) {
     dcomplex sum{};
-    const int ng1 = zeb::gauss1.ng1;
-    const double rp = m.r[node - 1], zp = m.z[node - 1];
-    zeb::MeridianWork work;
-    for (int e = 1; e <= m.ne; ++e) {
-        float re[3], ze[3];
-        m.element(e, re, ze);
-        int own = 0;
-        for (int a = 1; a <= 3; ++a)
-            if (m.nodes(e, a) == node) own = a;
-        zeb::gauss1.ng1 = own != 0 ? 2 * ng1 : ng1;
-        dcomplex g[3], h[3];
-        double alpha = 0.0;
-        if (own == 2) zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
-        zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
-        if (own != 2) zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
-        const zeb::OwnNode at{re, ze, own - 2.0};
-        zeb::ihxitp_single_layer(rp, zp, work, g, own != 0 ? &at : nullptr);
-        zeb::gauss1.ng1 = ng1;
-        for (int a = 0; a < 3; ++a) sum += g[a] * std::pow(double(re[a]), power);
-    }
+    each_element_seen_from(
+        m, node,
+        [&](double rp, double zp, const float* re, const float* ze, int own, int ng1, zeb::MeridianWork& work) {
+            zeb::gauss1.ng1 = own != 0 ? 2 * ng1 : ng1;
+            dcomplex g[3], h[3];
+            double alpha = 0.0;
+            if (own == 2) zeb::i3n2d2(rp, zp, re, ze, g, h, alpha, 0);
+            zeb::p3n2d(re, ze, work, zeb::gauss1.ng1, zeb::gauss1.ng2);
+            if (own != 2) zeb::ihxitp(rp, zp, work, g, h, alpha, 0);
+            const zeb::OwnNode at{re, ze, own - 2.0};
+            zeb::ihxitp_single_layer(rp, zp, work, g, own != 0 ? &at : nullptr);
+            for (int a = 0; a < 3; ++a) sum += g[a] * std::pow(double(re[a]), power);
+        });
     return sum;
 }
 
