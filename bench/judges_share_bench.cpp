@@ -5,7 +5,8 @@
 // cylinder and a hexagonal prism, 6-node triangles, about 400, 1,000 and 2,600 nodes; SOLVING COUPLING or
 // NULLFIEL, FOURIER 8 0). The judges' share is read from the listing (processor time of the process, every
 // thread counted): judges over the total; the meridian's FOURIER run is given over HELMHOLT's in wall time and
-// in processor time.
+// in processor time. `listed` is the listing's total over the child's processor time as the system counts it
+// (wait4), which also holds the loader and the exit after the summary: the listing's count of the whole run.
 // Run by hand (see README.md):
 //   bench_judges_share [--threads=T] [--repeat=R] [--formulation=coupling|nullfiel] [--k=K] [--fourier=P]
 //                      [--write] [CASE ...]
@@ -17,6 +18,8 @@
 // their series' order (FOURIER P 0, default 20, with MAXDEGRE 8: the cylinder's series of orders 4 to 14 are
 // refused there, not converged or off, and rightly); --write only writes the cases' command files in the
 // current directory.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,11 +67,20 @@ std::string body_commands(bool prism, int rings, const std::string& formulation,
     return s.str();
 }
 
-// The figures of one run: wall time, the listing's total and judges' processor times, the exit code.
+// The figures of one run: wall time, the listing's total and judges' processor times, the child's processor time
+// as the system counts it, the exit code.
 struct Figures {
-    double wall = -1.0, total = -1.0, judges = -1.0, solution = -1.0;
+    double wall = -1.0, total = -1.0, judges = -1.0, solution = -1.0, child_cpu = -1.0;
     int exit_code = -1;
 };
+
+// The processor time, user and system, of this process's children that have been waited for.
+double children_cpu_seconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0.0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 Figures run(const std::string& commands, int threads) {
     zebtest::write_file("case.zeb", commands);
@@ -76,9 +88,11 @@ Figures run(const std::string& commands, int threads) {
     for (const char* name : {"OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"})
         env.push_back(threads > 0 ? std::string(name) + "=" + std::to_string(threads) : std::string(name));
     Figures f;
+    const double children_before = children_cpu_seconds();
     const auto t0 = zebbench::Clock::now();
     const zebtest::ChildResult r = zebtest::run_child(ZEB_ZEBSOLVE, {"case", "zeb"}, "", env);
     f.wall = zebbench::seconds_since(t0);
+    f.child_cpu = children_cpu_seconds() - children_before;
     f.exit_code = r.exit_code;
     if (r.exit_code != 0) {
         std::fprintf(stderr, "run ended with code %d:\n%s%s\n", r.exit_code, r.out.c_str(), r.err.c_str());
@@ -112,6 +126,7 @@ Figures least(const std::string& commands, int threads, int repeat) {
         best.total = std::min(best.total, f.total);
         best.judges = std::min(best.judges, f.judges);
         best.solution = std::min(best.solution, f.solution);
+        best.child_cpu = std::min(best.child_cpu, f.child_cpu);
     }
     return best;
 }
@@ -169,8 +184,8 @@ int main(int argc, char** argv) {
     std::printf("threads: %s; cores online: %u; load average at the start: %.1f\n",
                 threads > 0 ? std::to_string(threads).c_str() : "the run's own choice",
                 std::thread::hardware_concurrency(), zebbench::load_average());
-    std::printf("%-10s %6s %10s %10s %10s %10s %8s %12s %12s %6s\n", "case", "nodes", "wall", "CPU", "solution",
-                "judges", "share", "wall/HELMH", "CPU/HELMH", "load");
+    std::printf("%-10s %6s %10s %10s %10s %10s %8s %12s %12s %7s %6s\n", "case", "nodes", "wall", "CPU", "solution",
+                "judges", "share", "wall/HELMH", "CPU/HELMH", "listed", "load");
     for (const std::string& c : cases) {
         const std::size_t colon = c.find(':');
         const std::string kind = c.substr(0, colon);
@@ -192,7 +207,7 @@ int main(int argc, char** argv) {
             std::printf(" %12.2f %12.2f", ratio(f.wall, h.wall), ratio(f.total, h.total));
         else
             std::printf(" %12s %12s", "", "");
-        std::printf(" %6.1f%s\n", zebbench::load_average(),
+        std::printf(" %7.3f %6.1f%s\n", ratio(f.total, f.child_cpu), zebbench::load_average(),
                     f.exit_code != 0 ? (" exit " + std::to_string(f.exit_code)).c_str() : "");
         std::fflush(stdout);
     }
