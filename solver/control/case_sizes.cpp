@@ -294,6 +294,7 @@ constexpr double kInsideTolerance = 0.01, kNearestElement = 0.025;
 struct OriginView {
     double solid_angle = 0.0;  // over 4 pi
     double nearest = 1.0e30;   // the nearest element's distance over its span
+    double seen_again = 0.0;   // over 4 pi: the directions along which the surface is met more than once
 };
 
 // Under load planes the mesh holds the part, the body is the part and its images (a mesh under free planes
@@ -301,7 +302,7 @@ struct OriginView {
 // the origin's image through the same planes.
 OriginView view_from(const float origin[3]) {
     OriginView v;
-    double flux = 0.0;
+    double flux = 0.0, flux_moduli = 0.0;
     int32_t nodes[kMaxElementNodes];
     float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
     std::vector<Point3> images;
@@ -335,12 +336,17 @@ OriginView view_from(const float origin[3]) {
                     for (int32_t i = 1; i <= p.ng3; ++i) {
                         const Vec3 q = vec3(gauss4.point(i, j)), n = vec3(gauss5.normal(i, j));
                         const double r = norm(q);
-                        if (r > 0.0) flux += dot(q, n) / (r * r * r) * gauss4.wj(i, j) / gauss5.aj(i, j);
+                        if (r <= 0.0) continue;
+                        const double f = dot(q, n) / (r * r * r) * gauss4.wj(i, j) / gauss5.aj(i, j);
+                        flux += f;
+                        flux_moduli += std::fabs(f);
                     }
             }
         }
     constexpr double kFourPi = 12.566370614359172;
     v.solid_angle = flux / kFourPi;
+    // A direction met 2 m + 1 times counts 2 m + 1 times in the moduli and once in the flux.
+    v.seen_again = std::max(0.0, flux_moduli - std::fabs(flux)) / (2.0 * kFourPi);
     return v;
 }
 
@@ -358,7 +364,8 @@ OriginView view_from(const float origin[3]) {
 constexpr int32_t kMeridianOriginNotInside = 32, kMeridianOffAxis = 33;
 constexpr double kNearestPerDegree = 0.02;
 
-void check_meridian_origins_inside() {
+// The generating lines of the meridian, radius and axial coordinate.
+std::vector<GeneratingLine> meridian_lines() {
     std::vector<GeneratingLine> lines;
     int32_t nodes[kMaxElementNodes];
     float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
@@ -369,6 +376,11 @@ void check_meridian_origins_inside() {
         const float* axis = nodes_in_ring_frame() ? z : y;
         lines.push_back({{x[0], x[1], x[2]}, {axis[0], axis[1], axis[2]}});
     }
+    return lines;
+}
+
+void check_meridian_origins_inside() {
+    const std::vector<GeneratingLine> lines = meridian_lines();
     int32_t nmax = 0;
     for (int32_t l = 1; l <= cnuct3.nterms; ++l) nmax = std::max(nmax, cnuct3.ideg(l));
     const double margin = std::max(kNearestElement, kNearestPerDegree * nmax);
@@ -403,6 +415,38 @@ void check_origins_inside() {
         lvlctr.set_real(6, static_cast<float>(v.nearest));
         fatal_message(kKey, kOriginNotInside, kRefusedExit, FatalUnits::listing_terminal, 7);
     }
+}
+
+// PRESSURE FOURIER of the null field: the series is a function of the polar angles seen from the coordinate
+// origin, whatever the ORIGINS of the rows (the surface results rebuild the nodal pressures from those angles,
+// fourier_pressure), so it can only stand for a surface that the coordinate origin sees once along every
+// direction: inside the body and round which the body is star-shaped. A sphere of radius 0.5 centred at z 0.7
+// (meridian and 3-D, one origin at its centre) left residuals of 0.19 to 0.60 at FOURIER 8 0 to 16 0, where the
+// same sphere at the origin is 3.6e-4 off. Refused before any work, with the inside test of the origins (the
+// solid angle of the surface seen from the point, and what it sees through more than one sheet, each within
+// kInsideTolerance). A meridian that never meets the axis has no point of its axis inside: kMeridianOffAxis
+// says so for every origin.
+constexpr int32_t kSeriesCentreNotInside = 34;
+
+void check_series_centre() {
+    if (zebct3.formulation != kNullField || zebct3.pressure_form != kFourier || zebct3.ne == 0) return;
+    double solid_angle = 0.0, seen_again = 0.0;
+    if (zebct3.geometry != kGeometry3D) {
+        const AxisView v = view_from_axis(meridian_lines(), 0.0);
+        if (!v.meets_axis) return;
+        solid_angle = v.solid_angle;
+        seen_again = v.seen_again;
+    } else {
+        ingaus(kGeometry3D, 0, nullptr, nullptr);
+        constexpr float kCoordinateOrigin[3] = {0.0f, 0.0f, 0.0f};
+        const OriginView v = view_from(kCoordinateOrigin);
+        solid_angle = v.solid_angle;
+        seen_again = v.seen_again;
+    }
+    if (std::fabs(std::fabs(solid_angle) - 1.0) <= kInsideTolerance && seen_again <= kInsideTolerance) return;
+    lvlctr.set_real(4, static_cast<float>(solid_angle));
+    lvlctr.set_real(5, static_cast<float>(seen_again));
+    fatal_message(kKey, kSeriesCentreNotInside, kRefusedExit, FatalUnits::listing_terminal, 6);
 }
 
 // The generation chain (PRE-VOR, then POST-VOR) of SOLVING COUPLING on a three-dimensional body solves no
@@ -492,6 +536,7 @@ int32_t null_field_terms() {
         fatal_message(kKey, kTooFewTermsForFourier, kRefusedExit, FatalUnits::listing_terminal, 2);
     check_rows_for_nodes(k);
     check_origins_spread();
+    check_series_centre();
     check_origins_inside();
     check_chain_origins();
     check_rows_of_each_order(k);

@@ -5,7 +5,8 @@
 // from a point that the closed outline goes round once, 0 from one it does not, whatever the lines' shape
 // between their ends: the crossing count of the outline closed through the axis, and the value 3-D bodies
 // get from the surface's solid angle. Where the outline has a gap, or the point lies on it, the sum is a
-// fraction.
+// fraction. Summed as moduli along each line (on samples) it counts every direction as often as the outline
+// crosses it: the excess over the sum is what the point sees through more than one sheet of the surface.
 #include "solver/kernels/axis_view.h"
 
 #include <algorithm>
@@ -64,6 +65,21 @@ double line_distance(const GeneratingLine& l, double z0) {
     return best;
 }
 
+// The total variation of the polar cosine seen from Z0 along the line, on kSamples samples.
+double polar_variation(const GeneratingLine& l, double z0) {
+    constexpr int32_t kSamples = 33;
+    double r = 0.0, z = 0.0, variation = 0.0;
+    line_point(l, -1.0, r, z);
+    double previous = polar_cosine(r, z, z0);
+    for (int32_t i = 1; i < kSamples; ++i) {
+        line_point(l, -1.0 + 2.0 * i / (kSamples - 1), r, z);
+        const double c = polar_cosine(r, z, z0);
+        variation += std::fabs(c - previous);
+        previous = c;
+    }
+    return variation;
+}
+
 double line_span(const GeneratingLine& l) {
     double span = 0.0;
     for (int32_t i = 0; i < 3; ++i)
@@ -76,14 +92,17 @@ double line_span(const GeneratingLine& l) {
 
 AxisView view_from_axis(std::span<const GeneratingLine> lines, double z0) {
     AxisView v;
-    double flux = 0.0;
+    double flux = 0.0, variation = 0.0;
     for (const GeneratingLine& l : lines) {
         flux += polar_cosine(l.r[0], l.z[0], z0) - polar_cosine(l.r[2], l.z[2], z0);
+        variation += polar_variation(l, z0);
         const double span = line_span(l);
         v.meets_axis = v.meets_axis || std::fabs(l.r[0]) <= kOnAxis * span || std::fabs(l.r[2]) <= kOnAxis * span;
         if (span > 0.0) v.nearest = std::min(v.nearest, line_distance(l, z0) / span);
     }
     v.solid_angle = flux / 2.0;  // 2 pi flux over 4 pi
+    // A direction met 2 m + 1 times counts 2 m + 1 times in the variation and once in the flux.
+    v.seen_again = std::max(0.0, variation - std::fabs(flux)) / 4.0;
     return v;
 }
 

@@ -18,6 +18,9 @@ struct AxisView {
     double solid_angle = 0.0;  // over 4 pi: +-1 inside the body, 0 outside (its sign the lines' orientation)
     double nearest = 1.0e30;   // the nearest line's distance over its span (the largest distance of two nodes)
     bool meets_axis = false;   // some line ends on the axis: without one, no point of the axis is inside
+    double seen_again = 0.0;   // over 4 pi: the directions along which the surface is met more than once,
+                               // weighed by the extra pairs of sheets (0 from a point the body is star-shaped
+                               // round)
 };
 
 // The view of the meridian LINES from the point of the axis at Z0.

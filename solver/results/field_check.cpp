@@ -36,9 +36,10 @@ namespace zeb {
 namespace {
 
 constexpr std::string_view kKey = "CHKFLD  ";
-constexpr int32_t kFigure = 1;    // the field's error figure of a diagram and load case
-constexpr int32_t kRefused = 2;   // that figure above its bound: the run stops
-constexpr int32_t kUnjudged = 3;  // no surface error to weigh where the field is small: the run stops
+constexpr int32_t kFigure = 1;     // the field's error figure of a diagram and load case
+constexpr int32_t kRefused = 2;    // that figure above its bound, the field small beside its reach: the run stops
+constexpr int32_t kUnjudged = 3;   // no surface error to weigh where the field is small: the run stops
+constexpr int32_t kMeshError = 4;  // the figure above its bound where the field is not small: the run stops
 
 // The bound of the figure on a meridian and on a three-dimensional body (measured: see docs/accuracy.md).
 // The field inside a three-dimensional body holds the mesh's own error, which is smooth and moves the
@@ -51,6 +52,14 @@ constexpr double kFieldLimit3d = 0.15;
 // A field whose largest value is below its reach by this factor or more is a small difference of large
 // terms: with no surface error measured it cannot be judged.
 constexpr double kUnjudgedGain = 100.0;
+// What a refused figure says depends on the gain (the reach over the field). From this gain on, the field is
+// small beside what the surface pressure can move it by (the scattered field of a body small beside the
+// wavelength: 60 on the unit sphere at ka 0.01, 72 and 331 on its 1:3 slender spheroid, meridian and 3-D), and
+// the surface error is magnified (kRefused). Below it (1.5 to 3.0 on the unit sphere at ka 1 to 3) the figure
+// is about the surface error itself, which on a series or nodal pressures that have converged is the mesh's:
+// the 8-line meridian sphere at ka 3 was refused at 0.00581 with FOURIER 8 0, 12 0 and 16 0 alike, and 16
+// lines bring it to 4.8e-4 (kMeshError).
+constexpr double kSmallFieldGain = 10.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The reach of diagram g (1-based, far and near) for load case L at [(g - 1) kMaxLoadCases + L - 1].
@@ -78,7 +87,7 @@ void figure_message(int32_t l, int32_t j, double figure) {
     lvlctr.set_text(6, far_field() ? "FARFIELD" : "NEARFIEL");
     lvlctr.set_real(8, static_cast<float>(figure));
     lvlctr.set_real(9, static_cast<float>(limit));
-    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKFLD 2 3
+    fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKFLD 2 3 4
 }
 
 // The larger of A and B, a value that is not a number counting as infinite.
@@ -104,7 +113,10 @@ void judge(int32_t l, int32_t j, double reach, double largest, double integratio
     if (std::isnan(figure)) figure = kInfinity;
     figure_message(l, j, figure);
     const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
-    if (figure > limit) refuse(kRefused, l, j, figure, limit);
+    if (figure <= limit) return;
+    // A figure held by the field's own integration keeps the message of a small field.
+    const bool mesh = gain < kSmallFieldGain && (integration <= 0.0 || error >= integration);
+    refuse(mesh ? kMeshError : kRefused, l, j, figure, limit);
 }
 
 // The relative error that the line rule of the element in WORK (NG1 points) leaves in the ring-summed

@@ -280,7 +280,7 @@ TEST(FaultInjection, ASecondRunIsRefusedAndAKilledRunSaysSoAndLeavesItsInputs) {
     const zebtest::ChildResult second = zebtest::run_child(zebtest::built(kSolver), {"sphere", "zeb"}, "", kEnglish);
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_THAT(second.out,
-                HasSubstr("The job SPHERE    is running in this folder already (process " + std::to_string(first)));
+                HasSubstr("The job SPHERE   is running in this folder already (process " + std::to_string(first)));
     EXPECT_THAT(second.out, HasSubstr(" Lock file: sphere.lock"));
     EXPECT_EQ(zebtest::read_file("sphere.lst").substr(0, listing.size()), listing)
         << "the refused run leaves the running one's listing alone";

@@ -228,9 +228,9 @@ TEST(MalformedInputs, TheReaderStopsAtTheRecordAndNamesIt) {
          "Line 19 : the word PLANEWAV is followed on its record by 1 1 0 0"},
         {"PLANEWAV without its count record", edit(h, "PLANEWAV\n1\n", "PLANEWAV\n"),
          "PLANEWAV: wave 1 of load case 1 has the amplitude 0"},
-        {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7  of the command file holds a NUL character"},
+        {"NUL in a node", edit(h, "0.7071 0.7071 0", nul), "Line 7 of the command file holds a NUL character"},
         {"NUL in the title", edit(h, "* meridian", std::string("* meri") + '\0' + "dian"),
-         "Line 1  of the command file holds a NUL character"},
+         "Line 1 of the command file holds a NUL character"},
         // The wave's phi, 30, in columns 80 and 81: the 80 columns the reader takes hold only its 3; the row
         // checks that the text past column 80 stops the run, naming the line, instead of a run at phi 3.
         {"a value across column 80",

@@ -43,6 +43,8 @@ using zebtest::cplx;
 using Point = std::array<double, 3>;
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadius = 1.0;  // the sphere's radius, and the piston's half side
+// The centre of the moved sphere on the z axis: the coordinate origin outside the body ("moved").
+constexpr double kMovedCentre = 1.4;
 constexpr double kKa = 1.0;
 constexpr double kU = 1.0e-6;       // displacement amplitude (m)
 constexpr double kStrength = 2.0;   // point-source strength
@@ -187,7 +189,8 @@ const std::set<std::string> kModifiers = {
     "withdecompos", "nearorigins", "fewplaneorigins", "lineorigins", "equator",   "series",       "seriesq",
     "axisnear",     "axisedge",    "surfaceorigins",  "skinorigins", "planeskin", "series53",     "series00",
     "lowka",        "xwave",       "series20",        "prolate",     "cylinder",  "tiporigin",    "poleorigin",
-    "ring",         "slender",     "tinyka",          "conetip",     "dumbbell",  "axisorigins"};
+    "ring",         "slender",     "tinyka",          "conetip",     "dumbbell",  "axisorigins",  "moved",
+    "ka3"};
 
 inline int dimension_size(int d) {
     int n = 0;
@@ -430,6 +433,8 @@ inline Model model_of(const Options& o) {
         }
         if (o.has("slender"))
             for (float& r : meridian.r) r /= 3.0f;
+        if (o.has("moved"))
+            for (float& z : meridian.z) z += static_cast<float>(kMovedCentre);
         const bool half = o.load_plane() && !o.has("uncut");
         const int elements = half ? meridian.ne / 2 : meridian.ne;
         std::ostringstream s;
@@ -468,6 +473,8 @@ inline Model model_of(const Options& o) {
         for (Point& p : sphere.nodes) p[2] *= 2.0;
     if (o.has("slender"))
         for (Point& p : sphere.nodes) p[0] /= 3.0, p[1] /= 3.0;
+    if (o.has("moved"))
+        for (Point& p : sphere.nodes) p[2] += kMovedCentre;
     if (o.has("rounded"))
         for (Point& p : sphere.nodes)
             for (double& c : p)
@@ -557,7 +564,9 @@ inline Point displacement(const Options& o, const Model& m, std::size_t i, Kind 
         const Point a = oscillation_axis(o);
         return {kU * a[0], kU * a[1], kU * a[2]};
     }
-    const Point& p = m.nodes[i];
+    // Along the radius from the sphere's centre.
+    Point p = m.nodes[i];
+    if (o.has("moved")) p[2] -= kMovedCentre;
     const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     return {kU * p[0] / r, kU * p[1] / r, kU * p[2] / r};
 }
@@ -606,6 +615,7 @@ inline std::string load_commands(const Options& o, const Model& m) {
 inline zebtest::SphereRun run_options(const Options& o) {
     zebtest::SphereRun run;
     run.set_ka(o.has("irregular")                      ? kPi
+               : o.has("ka3")                          ? 3.0
                : o.has("lowka")                        ? 0.5
                : o.has("tinyka")                       ? 0.01
                : o.has("prolate") || o.has("cylinder") ? 1.25
@@ -690,6 +700,7 @@ inline std::string formulation_commands(const Options& o) {
             break;
     }
     if (o.has("tiporigin")) s << "ORIGINS\nNUMBER 1\n0 0 1.3\nCLOSENOD DESACTIV\n";
+    if (o.has("moved")) s << "ORIGINS\nNUMBER 1\n0 0 " << kMovedCentre << "\nCLOSENOD DESACTIV\n";
     if (o.has("poleorigin")) s << "ORIGINS\nNUMBER 1\n0 0 0.9\nCLOSENOD DESACTIV\n";
     if (o.has("axisorigins")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD DESACTIV\n";
     if (o.has("closenodes")) s << "ORIGINS\nNUMBER 2\n0 0 0.4\n0 0 -0.4\nCLOSENOD ACTIVATI\n";

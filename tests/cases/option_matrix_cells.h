@@ -153,6 +153,24 @@ inline const std::vector<Cell>& quick_cells() {
         {"axi nullfourier memory wave bistatic slender tinyka", refused("CHKFLD", 2)},
         {"3d nullfourier memory wave bistatic axialwave slender tinyka", refused("CHKFLD", 2)},
         {"axi nullfourier memory wave bistatic tinyka", right(2e-4)},
+        // At ka 3 the far field is of the size of its reach (a gain of 2.8): the 8-line meridian's figure 0.0058
+        // is the surface error of the mesh itself, the same with FOURIER 8 0, 12 0 and 16 0, and is refused with
+        // the message that names the finer mesh (CHKFLD 4).
+        {"axi nullfourier memory wave bistatic ka3", refused("CHKFLD", 4)},
+        // The series of PRESSURE FOURIER is seen from the coordinate origin: a sphere that does not hold it (centred
+        // at z 1.4, its origin at its centre: residuals of 0.19 to 0.60 in a wave, SOLCN 9), or a body not
+        // star-shaped round it (the dumbbell's spheres seen past its neck: SOLCN 12), is refused before any work
+        // (INIDAT 34). The pulsating sphere's constant surface pressure, which any series holds, was right
+        // (3.1e-5 on the meridian) and is refused with them. The coupled series and the nodal null field serve.
+        {"axi nullfourier memory wave surface moved", refused("INIDAT", 34)},
+        {"3d nullfourier memory wave surface moved", refused("INIDAT", 34)},
+        {"axi nullfourier memory pulsating surface moved", refused("INIDAT", 34)},
+        {"3d nullfourier memory pulsating surface moved", refused("INIDAT", 34)},
+        {"axi nullfourier memory wave surface dumbbell", refused("INIDAT", 34)},
+        {"axi coupling memory pulsating surface series moved", right(3e-4)},
+        {"3d coupling memory pulsating surface series moved fine", right(0.0073)},
+        {"3d coupling memory pulsating surface moved", right(0.034)},
+        {"axi nullquad memory pulsating surface moved", right(1e-4)},
         // The scattered near field at ka 0.01 is of order (ka)^2 of the incident wave, a small difference of
         // ring and element integrals as large as the wave: the rings are summed on azimuthal points that follow
         // the point's distance as well as the wavelength, and the meridian's line rule is weighed by the field

@@ -64,6 +64,19 @@ Body sphere(int m, const zebtest::ElementFilter& keep = {}) {
     return b;
 }
 
+// The sphere of m x m elements a cube face centred at z = ZC.
+Body moved_sphere(int m, double zc) {
+    zebtest::SphereMesh s = zebtest::sphere_of_quadrilaterals(m, kRadius);
+    Body b{"", {}, {}};
+    for (Point& p : s.nodes) {
+        b.radial.push_back({p[0] / kRadius, p[1] / kRadius, p[2] / kRadius});
+        p[2] += zc;
+    }
+    b.nodes = s.nodes;
+    b.mesh = zebtest::mesh_commands(s);
+    return b;
+}
+
 // The part KEEP of the sphere of 2 x 2 elements a cube face whose corner nodes of z = 0 are moved to z = DZ
 // (the mid-side nodes of a free edge must lie in the plane exactly).
 Body sphere_with_plane_corners_at(double dz, const zebtest::ElementFilter& keep) {
@@ -79,8 +92,9 @@ Body sphere_with_plane_corners_at(double dz, const zebtest::ElementFilter& keep)
     return b;
 }
 
-Body meridian() {
-    const zebtest::Meridian m = zebtest::sphere_meridian(8, kRadius);
+Body meridian(double zc = 0.0) {
+    zebtest::Meridian m = zebtest::sphere_meridian(8, kRadius);
+    for (float& z : m.z) z += static_cast<float>(zc);
     Body b{zebtest::meridian_mesh_commands(m), {}, {}};
     for (std::size_t i = 0; i < m.r.size(); ++i) {
         b.radial.push_back({m.r[i] / kRadius, m.z[i] / kRadius, 0.0});
@@ -195,6 +209,41 @@ TEST(OptionRefusals, HelmholtzWithAnInteriorFluidStillRuns) {
     for (const zebtest::SurfaceRow& v : p) worst = std::max(worst, std::abs(v.p - exact) / std::abs(exact));
     std::cout << "interior Helmholtz: " << worst << '\n';
     EXPECT_LT(worst, 5e-3);
+}
+
+// PRESSURE FOURIER of the null field is a series seen from the coordinate origin: a sphere that does not hold
+// it is refused before any work, whatever the ORIGINS, with the share of directions along which the origin
+// sees the surface twice (the cone of the unit sphere centred at 1.4: (1 - sqrt(1 - 1 / 1.96)) / 2 = 0.150)
+// and the remedies that serve. The same sphere round the origin runs.
+TEST(OptionRefusals, AFourierSeriesOfABodyThatDoesNotHoldTheCoordinateOriginIsRefused) {
+    constexpr double kCentre = 1.4;
+    const std::string origin = "ORIGINS\nNUMBER 1\n0 0 1.4\nCLOSENOD DESACTIV\n";
+    const std::string meridian_series =
+        "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n20\nPRESSURE\nFOURIER\nFOURIER\n8 0\n";
+    const std::string series = "SOLVING NULLFIEL\nINTEGRAT\n4 4 10 10\nMAXDEGRE\n8\nPRESSURE\nFOURIER\nFOURIER\n6 2\n";
+    const struct {
+        const char* name;
+        Body body;
+        std::string options;
+    } rows[] = {
+        {"meridian", meridian(kCentre), meridian_series + origin},
+        {"3-D sphere", moved_sphere(2, kCentre), series + origin},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zebtest::TempDir dir;
+        const Outcome o = run(command_file(row.body, "", row.options, "0 0 11.4"));
+        expect_refused(o, {"SOLVING NULLFIEL with PRESSURE FOURIER: the series of the", "Move the mesh so",
+                           "take SOLVING COUPLING or PRESSURE QUADRATI.", "Message: INIDAT 34"});
+        EXPECT_THAT(o.listing, ::testing::Not(HasSubstr("Assembly")));
+        const std::string listed = single_blanks(o.listing);
+        const std::string at = "more than one sheet is ";
+        const auto p = listed.find(at);
+        ASSERT_NE(p, std::string::npos) << o.listing;
+        EXPECT_NEAR(std::stod(listed.substr(p + at.size())), 0.150, 0.01) << o.listing;
+    }
+    zebtest::TempDir dir;
+    EXPECT_EQ(run(command_file(meridian(), "", meridian_series)).exit_code, 0);
 }
 
 // A model cut by two load planes has every origin on both, on the axis where they meet, and a point of that

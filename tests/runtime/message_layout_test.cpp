@@ -1,9 +1,10 @@
 // The layout of the shipped message file as a listing shows it: a name or text value never glued to the
-// word before it, and every line a message starts left free in column 1 (the carriage-control column of the
-// listing), in both languages.
+// word before it, every line a message starts left free in column 1 (the carriage-control column of the
+// listing), and no run of blanks where two records of a sentence meet, in both languages.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,36 @@ TEST(MessageLayout, EveryLineOfAMessageStartsInColumnTwo) {
         }
         if (r.code() == 'E') starts = true;
         if (r.sub() == '/' && r.code() != '+') starts = true;
+    }
+}
+
+// A record that joins the next one with a blank (a text line of code blank, or a line ending with values,
+// which the builder follows with a blank) is followed by a text that begins with its word, not with more
+// blanks: "the" and "surface integral" print as "the surface integral". Tables and banners, whose records
+// space their columns with runs of blanks, keep their layout.
+TEST(MessageLayout, RecordsOfASentenceMeetWithOneBlank) {
+    const std::regex layout(R"(\S  +\S)");
+    const std::vector<Record> records = message_records();
+    for (std::size_t first = 0; first < records.size();) {
+        std::size_t end = first;
+        while (end < records.size() && records[end].head() == records[first].head()) {
+            if (records[end++].code() == 'E') break;
+        }
+        bool table = false;
+        for (std::size_t i = first; i < end; ++i) table = table || std::regex_search(records[i].text(), layout);
+        bool joins = false;
+        for (std::size_t i = first; i < end && !table; ++i) {
+            const Record& r = records[i];
+            if (r.code() == 'R') continue;  // a repeat line prints no text
+            const std::string t = r.text();
+            if (joins && !t.empty() && t.find_first_not_of(' ') != std::string::npos) {
+                EXPECT_NE(t[0], ' ') << "record " << r.number << ": " << r.line;
+            }
+            const bool values = std::string("0123456789V").find(r.code()) != std::string::npos &&
+                                std::string("IJRFC").find(r.sub()) != std::string::npos;
+            joins =
+                r.code() != 'E' && ((r.code() == ' ' && (r.sub() == ' ' || r.sub() == 'X') && !t.empty()) || values);
+        }
+        first = end;
     }
 }

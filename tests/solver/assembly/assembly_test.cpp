@@ -313,7 +313,7 @@ TEST(Assembly, GaussSetUpOfAxisymmetricStages) {
         EXPECT_DOUBLE_EQ(gauss7.ptr[0], 2.0);
         libaxi();
         if (c.naz == 300) {
-            EXPECT_THAT(s.terminal(), HasSubstr("Azimuthal integration order 350  reduced to 300"));
+            EXPECT_THAT(s.terminal(), HasSubstr("Azimuthal integration order 350 reduced to 300"));
         }
     }
 }

@@ -288,11 +288,11 @@ TEST(Eiwaxi, CountsAndWarnings) {
         EXPECT_EQ(count(text, c.nint2 + std::string("\n")), 1) << text;
         EXPECT_EQ(count(text, "Ring points of the element:"), c.ring_warnings) << text;
         if (c.ring_warnings) {
-            EXPECT_NE(text.find("301  reduced to the limit of 300"), std::string::npos) << text;
+            EXPECT_NE(text.find("301 reduced to the limit of 300"), std::string::npos) << text;
         }
         EXPECT_EQ(count(text, "Doubled line points"), c.line_warnings) << text;
         if (c.line_warnings) {
-            EXPECT_NE(text.find("302  reduced to the limit of 300"), std::string::npos) << text;
+            EXPECT_NE(text.find("302 reduced to the limit of 300"), std::string::npos) << text;
         }
     }
     zeb::zebct3.harmonic = 0;

@@ -1,6 +1,7 @@
 // The view of a body of revolution from a point of its axis: inside when the meridian closed through the axis
 // goes round the point (solid angle 1 over 4 pi), outside beyond a tip, in a ring's hole and between two
-// bodies on one axis (0), and the nearest line's distance over its span.
+// bodies on one axis (0), the nearest line's distance over its span, and the directions along which the point
+// sees the surface more than once (0 from a point the body is star-shaped round).
 #include "solver/kernels/axis_view.h"
 
 #include <gtest/gtest.h>
@@ -64,29 +65,38 @@ struct Case {
     double z0;
     double solid_angle;  // over 4 pi
     bool meets_axis;
+    double seen_again;  // over 4 pi; not checked where negative
 };
+
+// Over 4 pi, the cone of directions from a point at DISTANCE from the centre of a sphere of RADIUS that meet it.
+double cone(double radius, double distance) {
+    return (1.0 - std::sqrt(1.0 - radius * radius / (distance * distance))) / 2.0;
+}
 
 TEST(AxisView, InsideOutsideTable) {
     const double span8 = 2.0 * std::sin(kPi / 16.0);  // a line of the 8-line unit sphere
     const std::vector<Case> cases = {
-        {"sphere, centre", spheroid(1.0, 1.0), 0.0, 1.0, true},
-        {"sphere, near its pole", spheroid(1.0, 1.0), 0.9, 1.0, true},
-        {"sphere, beyond its pole", spheroid(1.0, 1.0), 1.3, 0.0, true},
-        {"sphere, lines reversed", reversed(spheroid(1.0, 1.0)), 0.5, -1.0, true},
-        {"2:1 spheroid, inside its tip", spheroid(0.5, 1.0), 0.9, 1.0, true},
-        {"2:1 spheroid, beyond its tip", spheroid(0.5, 1.0), 1.3, 0.0, true},
-        {"2:1 spheroid, far beyond its tip", spheroid(0.5, 1.0), 2.0, 0.0, true},
-        {"2:1 spheroid, below it", spheroid(0.5, 1.0), -1.3, 0.0, true},
-        {"ring, its centre in the hole", ring(), 0.0, 0.0, false},
-        {"ring, above the hole", ring(), 0.5, 0.0, false},
-        {"two spheres, inside the upper", two_spheres(), 0.6, 1.0, true},
-        {"two spheres, between them", two_spheres(), 0.0, 0.0, true},
-        {"two spheres, inside the lower", two_spheres(), -0.7, 1.0, true},
+        {"sphere, centre", spheroid(1.0, 1.0), 0.0, 1.0, true, 0.0},
+        {"sphere, near its pole", spheroid(1.0, 1.0), 0.9, 1.0, true, 0.0},
+        {"sphere, beyond its pole", spheroid(1.0, 1.0), 1.3, 0.0, true, cone(1.0, 1.3)},
+        {"sphere, lines reversed", reversed(spheroid(1.0, 1.0)), 0.5, -1.0, true, 0.0},
+        {"2:1 spheroid, inside its tip", spheroid(0.5, 1.0), 0.9, 1.0, true, 0.0},
+        {"2:1 spheroid, beyond its tip", spheroid(0.5, 1.0), 1.3, 0.0, true, -1.0},
+        {"2:1 spheroid, far beyond its tip", spheroid(0.5, 1.0), 2.0, 0.0, true, -1.0},
+        {"2:1 spheroid, below it", spheroid(0.5, 1.0), -1.3, 0.0, true, -1.0},
+        {"ring, its centre in the hole", ring(), 0.0, 0.0, false, -1.0},
+        {"ring, above the hole", ring(), 0.5, 0.0, false, -1.0},
+        {"two spheres, inside the upper", two_spheres(), 0.6, 1.0, true, cone(0.4, 1.2)},
+        {"two spheres, between them", two_spheres(), 0.0, 0.0, true, 2.0 * cone(0.4, 0.6)},
+        {"two spheres, inside the lower", two_spheres(), -0.7, 1.0, true, cone(0.4, 1.3)},
     };
     for (const Case& c : cases) {
         const zeb::AxisView v = zeb::view_from_axis(c.meridian, c.z0);
         EXPECT_NEAR(v.solid_angle, c.solid_angle, 1e-6) << c.what;
         EXPECT_EQ(v.meets_axis, c.meets_axis) << c.what;
+        if (c.seen_again >= 0.0) {
+            EXPECT_NEAR(v.seen_again, c.seen_again, 2e-3) << c.what;
+        }
     }
     // The nearest line: the pole node of the unit sphere, 0.1 from z0 = 0.9, over the span of its line.
     EXPECT_NEAR(zeb::view_from_axis(spheroid(1.0, 1.0), 0.9).nearest, 0.1 / span8, 1e-6);

@@ -171,7 +171,7 @@ TEST_F(LeastSquares, ARowLeftUnweightedIsSaidOnTheListing) {
     }
     zebct2.k = 1.0e-6;
     solcn();
-    EXPECT_NE(listing().find(" Warning: 1 null-field rows of origin 1  keep the weight 1"), std::string::npos)
+    EXPECT_NE(listing().find(" Warning: 1 null-field rows of origin 1 keep the weight 1"), std::string::npos)
         << listing();
     EXPECT_NE(listing().find("is not a finite number"), std::string::npos);
 }

@@ -137,7 +137,7 @@ TEST_F(TimeDomainTest, RightHandSidesOfTheFirstStepsFromOneElement) {
         m2tr1();
         for (int32_t i = 1; i <= 3; ++i) EXPECT_NEAR(zebtrn3(i), want[m - 1][i - 1], 1e-12) << "node " << i;
     }
-    EXPECT_THAT(terminal(), HasSubstr("Time step 3  ( 100  %) at "));
+    EXPECT_THAT(terminal(), HasSubstr("Time step 3 ( 100 %) at "));
 }
 
 // A field point's record sums the history of each element node over its lags, the current step (lag 0)
