@@ -578,16 +578,17 @@ void chkext() {
         if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
         if (!judged_case(l) || np == 0) continue;
         double largest = 0.0;
-        for (int32_t i = 1; i <= n; ++i) largest = std::max(largest, std::abs(matri9.b((l - 1) * ld + i)));
+        for (int32_t i = 1; i <= n; ++i) largest = judged_max(largest, std::abs(matri9.b((l - 1) * ld + i)));
         double worst = 0.0;
         for (int64_t j = 0; j < np; ++j) {
             const Point& p = points[static_cast<std::size_t>(j)];
             dcomplex total = field[static_cast<std::size_t>((l - 1) * np + j)];
             if (zebct3.load_kind(l) == kScattering) total += incident_wave(l, p, axi);
-            worst = std::max(worst, std::abs(total));
+            worst = judged_max(worst, std::abs(total));
         }
         const double figure = largest > 0.0 ? worst / largest : (worst > 0.0 ? 1.0 : 0.0);
-        judge(l, std::isfinite(figure) ? figure : 1.0);
+        // A field or a pressure that is not a number refuses the run, as an infinite one does.
+        judge(l, std::isfinite(figure) && !std::isnan(worst) && !std::isnan(largest) ? figure : 1.0);
     }
 }
 

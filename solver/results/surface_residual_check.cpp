@@ -31,6 +31,7 @@
 #include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
+#include "solver/state/surface_errors.h"
 
 namespace zeb {
 
@@ -165,10 +166,10 @@ void chkres() {
             // The solid-angle terms sum to -(1 - c_i): the free term is c_i = 1 + ALPHA(i).
             dcomplex r = out[at] - (1.0 + alpha[static_cast<std::size_t>(i - 1)]) * pressures[at];
             if (incident) r += matr11((column - 1) * len + i);
-            residual = std::max(residual, std::abs(r));
+            residual = judged_max(residual, std::abs(r));
         }
         for (int32_t i = 1; i <= n; ++i)
-            largest = std::max(largest, std::abs(pressures[static_cast<std::size_t>((l - 1) * ld + i - 1)]));
+            largest = judged_max(largest, std::abs(pressures[static_cast<std::size_t>((l - 1) * ld + i - 1)]));
         judge_surface_residual(l, residual, largest);
     }
 }

@@ -92,7 +92,8 @@ bool surface_residual_judged() {
 
 void judge_surface_residual(int32_t l, double residual, double largest) {
     double figure = largest > 0.0 ? residual / largest : (residual > 0.0 ? 1.0 : 0.0);
-    if (!std::isfinite(figure)) figure = 1.0;
+    // A residual or a pressure that is not a number refuses the run, as an infinite one does.
+    if (!std::isfinite(figure) || std::isnan(residual) || std::isnan(largest)) figure = 1.0;
     nwpage(2);
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
