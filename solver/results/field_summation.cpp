@@ -141,11 +141,19 @@ int32_t vector_batch(const MonostaticVectors& vectors, int32_t np) {
 // The larger of A and B, a value that is not a number counting as infinite (as the field judge counts it).
 double larger(double a, double b) { return std::isnan(b) ? std::numeric_limits<double>::infinity() : std::max(a, b); }
 
-// The reach of each load case at the points of diagram G, whose largest sum over the nodes of |T(i)| is
-// MOST: (k / 4 pi) MOST times the load case's largest surface pressure (field_check.h).
-void note_reaches(int32_t g, double most) {
+// The reach of each load case at the NP points of diagram G, whose coefficients are FMAT: the largest over
+// the points of (k / 4 pi) sum |T(i)|, times the load case's largest surface pressure (field_check.h). A sum
+// or a pressure that is not a number counts as infinite, as the field judge counts it.
+void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
     const int32_t n = zebct3.n;
     const int64_t ld = matri9.ld;
+    double most = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : most) if (int64_t{np} * n >= kParallelTerms)
+    for (int32_t d = 1; d <= np; ++d) {
+        double sum = 0.0;
+        for (int32_t i = 1; i <= n; ++i) sum += std::abs(fmat(int64_t{d - 1} * n + i));
+        most = larger(most, sum);
+    }
     most *= std::abs(scaled(dcomplex{1.0, 0.0}));
     // A post-generation run's surface pressure is "B" plus the rigid body's in "BVOR", as summed here.
     const bool whole = (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) && matr10.allocated();
@@ -157,23 +165,6 @@ void note_reaches(int32_t g, double most) {
         }
         note_field_reach(g, l, most * largest);
     }
-}
-
-// The reach of each load case at the NP points of diagram G, whose coefficients are FMAT.
-void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
-    const int32_t n = zebct3.n;
-    double most = 0.0;
-    bool lost = false;  // a sum that is not a number, which the reduction's max would drop
-#pragma omp parallel for schedule(static) reduction(max                  \
-                                                    : most) reduction(|| \
-                                                                      : lost) if (int64_t{np} * n >= kParallelTerms)
-    for (int32_t d = 1; d <= np; ++d) {
-        double sum = 0.0;
-        for (int32_t i = 1; i <= n; ++i) sum += std::abs(fmat(int64_t{d - 1} * n + i));
-        if (std::isnan(sum)) lost = true;
-        most = std::max(most, sum);
-    }
-    note_reaches(g, lost ? std::numeric_limits<double>::infinity() : most);
 }
 
 // Storage mode 1: the coefficients of every diagram in FMAT, released after their diagram.
@@ -240,7 +231,6 @@ void sum_from_files(MonostaticVectors& vectors) {
     const int32_t nload = zebct3.load_cases;
     const int64_t ld = matri9.ld;
     std::vector<dcomplex> records, batch;
-    std::vector<double> spreads;
     for (int32_t j = 1; j <= dirc7.field_count; ++j) {
         const int32_t g = j + dirc7.field_offset;
         const int32_t np = npts(g);
@@ -254,10 +244,6 @@ void sum_from_files(MonostaticVectors& vectors) {
         const int32_t size = mono ? vector_batch(vectors, np) : np;
         const int64_t stride = vectors.stride();
         if (mono) batch.resize(static_cast<std::size_t>(size * stride));
-        // The sum over the nodes of |T(i)| of each point of a judged bistatic diagram, node after node as the
-        // records come, for the reach (note_reaches).
-        const bool reach = !mono && fields_judged();
-        spreads.assign(reach ? static_cast<std::size_t>(np) : 0, 0.0);
         for (int32_t first = 1; first <= np; first += size) {
             const int32_t count = std::min(size, np - first + 1);
             for (int32_t b = 0; b < count && mono; ++b) vectors.next(batch.data() + b * stride);
@@ -277,7 +263,6 @@ void sum_from_files(MonostaticVectors& vectors) {
                         if (mono) {
                             fdir(d) -= scaled(field_term(t, v[i - 1]));
                         } else {
-                            if (reach) spreads[static_cast<std::size_t>(d - 1)] += std::abs(t);
                             for (int32_t l = 1; l <= nload; ++l)
                                 fdir(int64_t{l - 1} * np + d) -=
                                     scaled(field_term(t, matri9.b(int64_t{l - 1} * ld + i)));
@@ -286,10 +271,6 @@ void sum_from_files(MonostaticVectors& vectors) {
                 }
             }
         }
-        if (!reach) continue;
-        double most = 0.0;
-        for (const double spread : spreads) most = larger(most, spread);
-        note_reaches(g, most);
     }
 }
 
