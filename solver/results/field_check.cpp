@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,14 +19,8 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
-#include "solver/assembly/assembly.h"
-#include "solver/kernels/axisymmetric_tables.h"
-#include "solver/results/axisymmetric_field.h"
-#include "solver/results/field_integrals.h"
-#include "solver/results/field_kernels.h"
 #include "solver/results/field_output.h"
 #include "solver/state/field_blocks.h"
-#include "solver/state/gauss_blocks.h"
 #include "solver/state/stage_trace.h"
 #include "solver/state/surface_errors.h"
 
@@ -119,142 +112,35 @@ void judge(int32_t l, int32_t j, double reach, double largest, double integratio
     refuse(mesh ? kMeshError : kRefused, l, j, figure, limit);
 }
 
-// The relative error that the line rule of the element in WORK (NG1 points) leaves in the ring-summed
-// kernels of the meridian point (RHO, ZP), as a bound of the Gauss-Legendre rule's convergence: the
-// kernel is singular where the point meets the line, at an element coordinate no nearer the real segment
-// than i d / h (d the point's smallest distance to the line points, h half the element's length), and the
-// n-point rule converges as (d / h + sqrt((d / h)^2 + 1))^(-2n). The rings themselves are summed to about
-// 1e-6 of their terms, to (kr)^2 of it at small ka (ifaxi follows the distance), not counted here.
-double line_rule_error(double rho, double zp, const MeridianWork& work, int32_t ng1) {
-    const AxiTables t = AxiTables::current();
-    double nearest = kInfinity, half = 0.0;
-    for (int32_t i = 1; i <= ng1; ++i) {
-        nearest = std::min(nearest, std::hypot(work(i, 6) - rho, t.pz(i) - zp));
-        half += 0.5 * t.w(i, ng1) * work(i, 7);
-    }
-    if (half <= 0.0) return 0.0;
-    const double q = nearest / half;
-    return std::pow(q + std::sqrt(q * q + 1.0), -2.0 * ng1);
+// The largest line-rule error of the points of diagram g (1-based, far and near) at [g - 1], noted by the
+// field stage's element loop on a meridian's near field (note_field_integration).
+std::vector<double> integrations;
+
+double& integration_of(int32_t g) {
+    if (integrations.empty()) integrations.assign(static_cast<std::size_t>(kMaxRequests), 0.0);
+    return integrations[static_cast<std::size_t>(g - 1)];
 }
 
-// Whether the fields are judged before the surface results, from the surface solution and the elements
-// alone: a run without symmetry planes or decomposition (with them the field stage's image sums are needed,
-// and the fields are judged before their tables, chkfdr).
+// Whether the fields are judged before the surface results: a run without symmetry planes or decomposition
+// (with them the field stage's image sums are needed, and the fields are judged before their tables, chkfdr).
 bool judged_before_results() { return sympb2.decomposed != 1 && sympb2.nf == 0 && sympb2.nload == 0; }
 
-// The fields of every bistatic diagram of the current kind (dirc7 words 7-9) at their points, from the
-// nodal pressures in "B" and the prescribed normal velocities, as the field stage forms them (without its
-// images: judged_before_results), and each load case judged.
-void judge_computed_fields() {
-    const int32_t n = zebct3.n, cases = zebct3.load_cases;
-    const int64_t ld = matri9.ld;
+// Each load case of every bistatic diagram of the current kind (dirc7 words 7-9), from the fields that the
+// field stage formed ahead of the surface results ("FDIR"), the reach its summation noted and, on a
+// meridian's near field, the line-rule error its element loop noted.
+void judge_formed_fields() {
     const bool axi = zebct3.geometry != kGeometry3D;
-    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
-    if (axi) cgauss(dirc7.field_kind + 1);
-    field_loop::FieldRun run = field_loop::field_run();
-    // Every point of every bistatic diagram, in order, with its diagram.
-    struct Site {
-        int32_t j, g;
-        field_loop::FieldPoint pt;
-    };
-    std::vector<Site> sites;
-    for (int32_t j = 1; j <= dirc7.field_count; ++j) {
-        const int32_t g = j + dirc7.field_offset;
-        if (monostatic(g)) continue;
-        for (int32_t k = 1; k <= npts(g); ++k) sites.push_back({j, g, field_loop::field_point(run, j, g, k)});
-    }
-    const int64_t np = static_cast<int64_t>(sites.size());
-    // The pressure coefficients T of every point (point p, node i at p n + i - 1) and the velocity terms.
-    std::vector<dcomplex> t(static_cast<std::size_t>(np * n));
-    std::vector<dcomplex> field(static_cast<std::size_t>(np * cases));
-    // The integration error estimated at each point: 0 in the far field, the largest line-rule error over
-    // the elements on a meridian's near field, not estimated (-1) for a three-dimensional near field.
-    std::vector<double> integration(static_cast<std::size_t>(np), run.far ? 0.0 : (axi ? 0.0 : -1.0));
-    auto work = std::make_unique<MeridianWork>();
-    std::vector<field_loop::GridPoint> grid;
-    for (int32_t iel = 1; iel <= zebct3.ne; ++iel) {
-        const int32_t nnod = element_nodes(elemen.ityp(iel));
-        int32_t node[kMaxElementNodes];
-        float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
-        gather_element(iel, nnod, node, x, y, z);
-        ElementLoads vn{};
-        if (run.velocity) element_loads(nnod, node, x, y, z, vn);
-        field_loop::element_geometry(run, nnod, x, y, z, *work);
-        field_loop::ElementReach reach{};
-        if (!axi) {
-            grid.resize(static_cast<std::size_t>(gauss1.ng1 * gauss1.ng2));
-            field_loop::copy_grid(gauss1.ng1, gauss1.ng2, grid.data());
-            if (!run.far) reach = field_loop::element_reach(nnod, x, y, z, gauss1.ng1, gauss1.ng2);
-        }
-        const int32_t points = static_cast<int32_t>(grid.size());
-#pragma omp parallel for schedule(static) if (np * nnod >= kParallelGaussPoints)
-        for (int64_t p = 0; p < np; ++p) {
-            const Site& s = sites[static_cast<std::size_t>(p)];
-            double kp[3];
-            field_loop::kernel_point(run, s.pt, kp);
-            dcomplex fh[kMaxElementNodes] = {}, fg[kMaxElementNodes] = {};
-            BesselFailures failures;
-            if (run.far) {
-                if (!axi)
-                    field_loop::far_integrals(run, nnod, grid.data(), points, kp[0], kp[1], kp[2], fh, fg);
-                else if (!run.harmonic)
-                    idaxi(s.pt.rho, kp[2], *work, fh, fg);
-                else
-                    idobl(s.pt.rho, kp[2], *work, fh, fg, failures);
-            } else if (!axi) {
-                field_loop::near_integrals_cut(run, nnod, x, y, z, gauss1.ng1, gauss1.ng2, grid.data(), reach, kp[0],
-                                               kp[1], kp[2], s.pt.rp, fh, fg);
-            } else {
-                const bool listed = dirc7.form(s.g) == kPointList;
-                const double rho = listed ? std::hypot(s.pt.p[0], s.pt.p[1]) : s.pt.rp * s.pt.rho;
-                const double zp = listed ? s.pt.p[2] : s.pt.rp * s.pt.d[2];
-                const double cut = ifaxi_line(rho, zp, x, z, *work, fh, fg);
-                double& e = integration[static_cast<std::size_t>(p)];
-                e = std::max(e, cut >= 0.0 ? cut : line_rule_error(rho, zp, *work, gauss1.ng1));
-            }
-            if (run.inside)
-                for (int32_t m = 0; m < nnod; ++m) fh[m] = -fh[m];
-            for (int32_t m = 0; m < nnod; ++m) t[static_cast<std::size_t>(p * n + node[m] - 1)] += fh[m];
-            for (int32_t l = 1; l <= cases && run.velocity; ++l) {
-                if (!field_loop::has_velocity_term(l)) continue;
-                dcomplex v{};
-                for (int32_t m = 1; m <= nnod; ++m) v += fg[m - 1] * vn(m, l);
-                field[static_cast<std::size_t>(p * cases + l - 1)] -= v * 0.25 / run.pi;
-            }
-        }
-        gauss1.ng2 = ng2;  // the ring count that element_geometry set for this element
-    }
-    if (axi) libaxi();
-    gauss1.ng1 = ng1;
-    gauss1.ng2 = ng2;
-
-    // The field and the reach of each point, load case by load case, then each diagram judged.
-    const double scale = run.k * 0.25 / run.pi;
-    for (int32_t l = 1; l <= cases; ++l) {
+    for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
-        const dcomplex* b = &matri9.b(int64_t{l - 1} * ld + 1);
-        double pressure = 0.0;
-        for (int32_t i = 0; i < n; ++i) pressure = larger(pressure, std::abs(b[i]));
-        int64_t p = 0;
         for (int32_t j = 1; j <= dirc7.field_count; ++j) {
             const int32_t g = j + dirc7.field_offset;
             if (monostatic(g)) continue;
-            double largest = 0.0, reach = 0.0, integrated = run.far || axi ? 0.0 : -1.0;
-            for (int32_t k = 1; k <= npts(g); ++k, ++p) {
-                if (integrated >= 0.0) integrated = std::max(integrated, integration[static_cast<std::size_t>(p)]);
-                const dcomplex* tp = t.data() + p * n;
-                dcomplex sum{};
-                double spread = 0.0;
-                for (int32_t i = 0; i < n; ++i) {
-                    sum += tp[i] * b[i];
-                    spread += std::abs(tp[i]);
-                }
-                const dcomplex value =
-                    field[static_cast<std::size_t>(p * cases + l - 1)] - scale * dcomplex(0.0, 1.0) * sum;
-                largest = larger(largest, std::abs(value));
-                reach = larger(reach, scale * spread * pressure);
-            }
-            judge(l, j, reach, largest, integrated);
+            const int32_t np = npts(g);
+            const Anchor<dcomplex>& fdir = dirc2.a(g);
+            double largest = 0.0;
+            for (int32_t d = 1; d <= np; ++d) largest = larger(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
+            const double integration = far_field() ? 0.0 : (axi ? integration_of(g) : -1.0);
+            judge(l, j, reach_of(g, l), largest, integration);
         }
     }
 }
@@ -271,8 +157,16 @@ void note_field_reach(int32_t g, int32_t l, double reach) {
     r = std::isnan(reach) ? kInfinity : std::max(r, reach);
 }
 
+bool fields_formed_ahead() { return fields_judged() && zebct3.load_cases != 0 && judged_before_results(); }
+
+void note_field_integration(int32_t g, double error) {
+    if (g < 1 || g > kMaxRequests) return;
+    double& e = integration_of(g);
+    e = larger(e, error);
+}
+
 void chkfld() {
-    if (!fields_judged() || zebct3.load_cases == 0 || !judged_before_results()) return;
+    if (!fields_formed_ahead()) return;
     trace_stage("chkfld");
     const int32_t saved_kind = dirc7.field_kind, saved_count = dirc7.field_count, saved_offset = dirc7.field_offset;
     for (const int32_t kind : {kFarField, kNearField}) {
@@ -281,7 +175,7 @@ void chkfld() {
         dirc7.field_kind = kind;
         dirc7.field_count = count;
         dirc7.field_offset = kind == kFarField ? 0 : kMaxDiagrams;
-        judge_computed_fields();
+        judge_formed_fields();
     }
     dirc7.field_kind = saved_kind;
     dirc7.field_count = saved_count;

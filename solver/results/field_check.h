@@ -21,13 +21,22 @@ bool fields_judged();
 // is kept.
 void note_field_reach(int32_t g, int32_t l, double reach);
 
-// Judges every bistatic far-field and near-field diagram of the run, load case by load case, before the
-// surface results: the fields and their reach at the diagrams' points from the nodal pressures in "B" and
-// the elements; the surface error noted by the judges after the solution times the reach, relative to the
-// diagram's largest value, on the terminal and the listing (CHKFLD 1); above its bound (CHKFLD 2), or where
-// the field is small beside its reach and no surface error was measured or the field is a near field, whose
-// own integration is not measured (CHKFLD 3), the run stops with exit 3. A run with symmetry planes or
-// decomposition is judged by chkfdr instead.
+// Whether the fields of the current run are formed ahead of the surface results (dirfrm) and judged there
+// (chkfld): a judged run with load cases and without symmetry planes or decomposition.
+bool fields_formed_ahead();
+
+// The error that the line rule leaves in the near field of a meridian at the points of diagram G, noted by
+// the field stage's element loop; the largest is kept, a value that is not a number as infinite.
+void note_field_integration(int32_t g, double error);
+
+// Judges every bistatic far-field and near-field diagram of a run whose fields were formed ahead of the
+// surface results (fields_formed_ahead), load case by load case, before those results: from the fields that
+// the field stage summed in "FDIR" and the reach its summation noted, the surface error noted by the judges
+// after the solution times the reach, relative to the diagram's largest value, on the terminal and the
+// listing (CHKFLD 1); above its bound (CHKFLD 2), or where the field is small beside its reach and no surface
+// error was measured or the field is a three-dimensional near field, whose own integration is not measured
+// (CHKFLD 3), the run stops with exit 3. A meridian's near field adds the line-rule error that the element
+// loop noted. A run with symmetry planes or decomposition is judged by chkfdr instead.
 void chkfld();
 
 // The same judgement in the field stage, before the tables of the current computation (dirc7 words 7-9),

@@ -27,6 +27,7 @@
 #include "solver/results/results.h"
 #include "solver/state/array_triples.h"
 #include "solver/state/field_blocks.h"
+#include "solver/state/gauss_blocks.h"
 #include "solver/state/run_blocks.h"
 #include "solver/state/stage_trace.h"
 
@@ -100,16 +101,29 @@ int32_t missing_images(int32_t g) {
 
 }  // namespace
 
-void dirprs(int32_t kind) {
+namespace {
+
+// The rule that opens the stage's section of the listing.
+void section_rule() {
+    nwpage(4);
+    rio::write_line(lunit.listing, "");
+    rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
+    rio::write_line(lunit.listing, "");
+}
+
+// Whether the fields of kind 1 (far) and 2 (near) of the current case were formed ahead of the surface
+// results (dirfrm), at [kind - 1]: the field stage then prints their tables only.
+bool formed_ahead[2] = {};
+
+// The field computation of KIND up to its values in "FDIR": the stage's banner, its arrays and work files,
+// the element loop, the image completion and the summation; its time goes to the stage's line.
+void form_fields(int32_t kind) {
     trace_stage("dirprs", kind);
     fit_threads(zebct3.rows);
     refuse_four_node_elements("DIRPRS  ", 4, 3);  // post-generation runs come here without the assembly
     timer.start = second();
-    nwpage(4);
-    rio::write_line(lunit.listing, "");
-    rio::write_line(lunit.listing, " *" + std::string(69, '-') + "*");
+    section_rule();
     time_of_day();
-    rio::write_line(lunit.listing, "");
     const int32_t banner = kind == kFarField ? 1 : 2;
     vormsg("DIRPRS  ", lunit.term_out, banner);  // messages: DIRPRS 1 2
     vormsg("DIRPRS  ", lunit.listing, banner);   // messages: DIRPRS 1 2
@@ -137,8 +151,41 @@ void dirprs(int32_t kind) {
     if (axisymmetric) libaxi();
     float& stage_total = kind == kFarField ? timer.far_field : timer.near_field;
     stage_total += second() - timer.start;
-    timer.start = second();
+}
 
+}  // namespace
+
+void dirfrm() {
+    if (!fields_formed_ahead()) return;
+    // The element loop leaves the ring count of its last element (and the line rule's) in gauss1: the
+    // surface results and the impedance that come next read those of the solution.
+    const int32_t ng1 = gauss1.ng1, ng2 = gauss1.ng2;
+    for (const int32_t kind : {kFarField, kNearField}) {
+        if ((kind == kFarField ? dirc7.nfar : dirc7.nnear) <= 0) continue;
+        form_fields(kind);
+        // The work files of the computation are not read again; the next kind's take their units.
+        dirend();
+        formed_ahead[kind - 1] = true;
+    }
+    gauss1.ng1 = ng1;
+    gauss1.ng2 = ng2;
+}
+
+void dirprs(int32_t kind) {
+    if (formed_ahead[kind - 1]) {
+        formed_ahead[kind - 1] = false;
+        dirc7.field_kind = kind;
+        dirc7.field_count = kind == kFarField ? dirc7.nfar : dirc7.nnear;
+        dirc7.field_offset = kind == kFarField ? 0 : kMaxDiagrams;
+        // The tables open a section of their own after the surface results.
+        if (sympb2.current_case == sympb2.cases) section_rule();
+    } else {
+        form_fields(kind);
+    }
+    timer.start = second();
+    const Zebct3& c = zebct3;
+    const bool decomposed = sympb2.decomposed == 1;
+    const bool last = sympb2.current_case == sympb2.cases;
     if (last) {
         // The fields judged before their tables and files: a field small beside the surface pressure may
         // not bear the surface error that the judges after the solution accepted.

@@ -14,6 +14,7 @@
 // matters most on a machine that other work shares.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,10 +24,12 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
+#include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/element_geometry.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
 #include "solver/results/axisymmetric_field.h"
+#include "solver/results/field_check.h"
 #include "solver/results/field_image_sums.h"
 #include "solver/results/field_integrals.h"
 #include "solver/results/field_kernels.h"
@@ -65,6 +68,27 @@ std::vector<int32_t> entry_codes(const FieldRun& run, int32_t np, int32_t& icas,
     }
     return codes;
 }
+
+// The relative error that the line rule of the element in WORK (NG1 points) leaves in the ring-summed
+// kernels of the meridian point (RHO, ZP), as a bound of the Gauss-Legendre rule's convergence: the
+// kernel is singular where the point meets the line, at an element coordinate no nearer the real segment
+// than i d / h (d the point's smallest distance to the line points, h half the element's length), and the
+// n-point rule converges as (d / h + sqrt((d / h)^2 + 1))^(-2n). The rings themselves are summed to about
+// 1e-6 of their terms, to (kr)^2 of it at small ka (ifaxi follows the distance), not counted here.
+double line_rule_error(double rho, double zp, const MeridianWork& work, int32_t ng1) {
+    const AxiTables t = AxiTables::current();
+    double nearest = std::numeric_limits<double>::infinity(), half = 0.0;
+    for (int32_t i = 1; i <= ng1; ++i) {
+        nearest = std::min(nearest, std::hypot(work(i, 6) - rho, t.pz(i) - zp));
+        half += 0.5 * t.w(i, ng1) * work(i, 7);
+    }
+    if (half <= 0.0) return 0.0;
+    const double q = nearest / half;
+    return std::pow(q + std::sqrt(q * q + 1.0), -2.0 * ng1);
+}
+
+// The larger of A and B, a value that is not a number counting as infinite (as the field judge counts it).
+double larger(double a, double b) { return std::isnan(b) ? std::numeric_limits<double>::infinity() : std::max(a, b); }
 
 // How the nodes of image OP pair with the element's: POS[m-1] the local position in the image element of
 // the image of node NODE(m) (0 when the image table names none), and VNLOC the image's normal derivatives
@@ -187,6 +211,9 @@ private:
         std::vector<dcomplex> held;            // member b, point k, slot s: ((b np + k - 1) slots + s) nvel
         std::vector<int32_t> first, from;      // the held terms each point takes (prepare_sources)
         std::vector<BesselFailures> failures;  // point k's failed Bessel evaluations at [k - 1], said after
+        // The line-rule error of point k at [k - 1] (a meridian's near field that the field judge weighs:
+        // empty otherwise), the largest over the elements, noted for the judge after the points.
+        std::vector<double> integration;
     };
 
     void diagram(int32_t j, int32_t& icas);
@@ -194,8 +221,8 @@ private:
     void prepare_sources(Pass& pass) const;
     void point(Pass& pass, int32_t k);
     void subtract_held(const Pass& pass, int32_t p);
-    void kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh, dcomplex* fg,
-                BesselFailures& failures) const;
+    double kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh, dcomplex* fg,
+                  BesselFailures& failures) const;
     void image_kernel(const Member& e, double x, double y, double z, double rp, dcomplex* fh, dcomplex* fg,
                       BesselFailures& failures) const;
     void load_plane_images(int32_t icas, const Member& e, double kp[3], double rp, dcomplex* fh, dcomplex* fg,
@@ -323,8 +350,11 @@ void ElementBlock::prepare_sources(Pass& pass) const {
     });
 }
 
-void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh,
-                          dcomplex* fg, BesselFailures& failures) const {
+// The integrals of member E at the point PT of the pass (its kernel point into KP); returns, for a meridian's
+// near field whose points the pass estimates (pass.integration), the error that the line rule is estimated
+// to leave there (the cut line's own estimate where it was cut into pieces), 0 otherwise.
+double ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& pt, double kp[3], dcomplex* fh,
+                            dcomplex* fg, BesselFailures& failures) const {
     kernel_point(run_, pt, kp);
     const GridPoint* grid = grid_.data() + e.grid;
     if (run_.far) {
@@ -334,17 +364,19 @@ void ElementBlock::kernel(const Member& e, const Pass& pass, const FieldPoint& p
             idaxi(pt.rho, kp[2], *work_, fh, fg);
         else
             idobl(pt.rho, kp[2], *work_, fh, fg, failures);
-        return;
+        return 0.0;
     }
     if (!run_.axisymmetric) {
         near_integrals_cut(run_, e.nnod, e.x, e.y, e.z, e.ng1, e.ng2, grid, e.reach, kp[0], kp[1], kp[2], pt.rp, fh,
                            fg);
-    } else if (dirc7.form(pass.g) == kPointList) {
-        ifaxi_line(std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]), pt.p[2], line_r_, line_z_, *work_, fh, fg);
-    } else {
-        const double dist = pt.rp;
-        ifaxi_line(dist * pt.rho, dist * pt.d[2], line_r_, line_z_, *work_, fh, fg);
+        return 0.0;
     }
+    const bool listed = dirc7.form(pass.g) == kPointList;
+    const double rho = listed ? std::sqrt(pt.p[0] * pt.p[0] + pt.p[1] * pt.p[1]) : pt.rp * pt.rho;
+    const double zp = listed ? pt.p[2] : pt.rp * pt.d[2];
+    const double cut = ifaxi_line(rho, zp, line_r_, line_z_, *work_, fh, fg);
+    if (pass.integration.empty()) return 0.0;
+    return cut >= 0.0 ? cut : line_rule_error(rho, zp, *work_, gauss1.ng1);
 }
 
 // Member E at an image (X, Y, Z) of its kernel point, RP the near-field point's distance from the origin:
@@ -411,7 +443,11 @@ void ElementBlock::point(Pass& pass, int32_t k) {
         const Member& e = members_[b];
         double kp[3];
         dcomplex fh[kMaxElementNodes], fg[kMaxElementNodes];
-        kernel(e, pass, pt, kp, fh, fg, failures);
+        const double estimate = kernel(e, pass, pt, kp, fh, fg, failures);
+        if (!pass.integration.empty()) {
+            double& at = pass.integration[static_cast<std::size_t>(k - 1)];
+            at = larger(at, estimate);
+        }
         if (!pass.codes.empty())
             load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg, failures);
         if (run_.inside) turn_over(e.nnod, fh);
@@ -498,6 +534,8 @@ void ElementBlock::diagram(int32_t j, int32_t& icas) {
     }
     prepare_records(pass);
     pass.failures.resize(static_cast<std::size_t>(pass.np));
+    if (run_.axisymmetric && !run_.far && fields_judged())
+        pass.integration.assign(static_cast<std::size_t>(pass.np), 0.0);
     if (pass.hold) {
         pass.held.assign(members_.size() * static_cast<std::size_t>(pass.np) * static_cast<std::size_t>(pass.slots) *
                              static_cast<std::size_t>(run_.nvel),
@@ -512,6 +550,9 @@ void ElementBlock::diagram(int32_t j, int32_t& icas) {
     for (int32_t k = 1; k <= pass.np; ++k) point(pass, k);
     // What the points had to say, in point order, whichever threads took them.
     for (const BesselFailures& said : pass.failures) report_bessel_failures(said);
+    double estimate = 0.0;
+    for (const double e : pass.integration) estimate = larger(estimate, e);
+    if (!pass.integration.empty()) note_field_integration(g, estimate);
     if (pass.hold) {
 #pragma omp parallel for schedule(dynamic) if (threads)
         for (int32_t p = 1; p <= pass.np; ++p) subtract_held(pass, p);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -137,8 +138,12 @@ int32_t vector_batch(const MonostaticVectors& vectors, int32_t np) {
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / bytes, 1, np));
 }
 
+// The larger of A and B, a value that is not a number counting as infinite (as the field judge counts it).
+double larger(double a, double b) { return std::isnan(b) ? std::numeric_limits<double>::infinity() : std::max(a, b); }
+
 // The reach of each load case at the NP points of diagram G, whose coefficients are FMAT: the largest over
-// the points of (k / 4 pi) sum |T(i)|, times the load case's largest surface pressure (field_check.h).
+// the points of (k / 4 pi) sum |T(i)|, times the load case's largest surface pressure (field_check.h). A sum
+// or a pressure that is not a number counts as infinite, as the field judge counts it.
 void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
     const int32_t n = zebct3.n;
     const int64_t ld = matri9.ld;
@@ -147,16 +152,16 @@ void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
     for (int32_t d = 1; d <= np; ++d) {
         double sum = 0.0;
         for (int32_t i = 1; i <= n; ++i) sum += std::abs(fmat(int64_t{d - 1} * n + i));
-        most = std::max(most, sum);
+        most = larger(most, sum);
     }
     most *= std::abs(scaled(dcomplex{1.0, 0.0}));
+    // A post-generation run's surface pressure is "B" plus the rigid body's in "BVOR", as summed here.
+    const bool whole = (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) && matr10.allocated();
     for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
         double largest = 0.0;
-        // A post-generation run's surface pressure is "B" plus the rigid body's in "BVOR", as summed here.
-        const bool whole = (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) && matr10.allocated();
         for (int32_t i = 1; i <= n; ++i) {
             const int64_t at = int64_t{l - 1} * ld + i;
-            largest = std::max(largest, std::abs(matri9.b(at) + (whole ? matr10(at) : dcomplex{})));
+            largest = larger(largest, std::abs(matri9.b(at) + (whole ? matr10(at) : dcomplex{})));
         }
         note_field_reach(g, l, most * largest);
     }

@@ -15,6 +15,10 @@ void imped();                    // radiation impedance and self-scattering of t
 void clcimp();                   // radiation impedance of each load case from the sums
 void check_average_reference();  // refuses an average reference velocity of 0, before the solve
 void dirprs(int32_t kind);       // field of the current case: 1 far field, 2 near field
+// The far and near fields of a run that the field judge weighs before its surface results (a judged run
+// without symmetry planes or decomposition), formed by the field stage ahead of those results, which the
+// judge and then the tables read: the stage's element loop and summation, once.
+void dirfrm();
 
 // A null-field solution as a Fourier series (series_gives_nodal_pressures), a stage of its own between the
 // solution and the surface results: every column of "B" replaced by the pressures at the n nodes, which the

@@ -134,12 +134,14 @@ void zebhr() {
             else
                 judge_kept_surface_residuals();
         }
-        // The fields that the run will print, judged against the surface error before any result.
+        whole.reset();
+        // The fields that the run will print, formed by the field stage (which sums "B" and "BVOR" itself)
+        // and judged against the surface error before any result.
+        dirfrm();
         {
             const JudgeTime judged;
             chkfld();
         }
-        whole.reset();
         const bool decomposed = sympb2.decomposed == 1;
         if (decomposed)
             edtps();

@@ -77,4 +77,40 @@ TEST(FieldOutputCase, PointSourceInsideASphereGivesTheSourceField) {
     EXPECT_THAT(lst, ContainsRegex("Dynamic array FDIR +released"));
 }
 
+// A run whose fields the field judge weighs (SOLVING NULLFIEL on the sphere's meridian, a far and a near field)
+// integrates each field once: the field stage forms both ahead of the surface results, the judge prints its
+// figure of each diagram from them before those results, and the stage's tables follow the surface results.
+// A judge that integrated the points again, or that read the fields after the surface results were written,
+// shows here.
+TEST(FieldOutputCase, AJudgedRunFormsEachFieldOnceAndJudgesItBeforeTheSurfaceResults) {
+    std::string commands = zebtest::plane_wave_meridian_commands(8, true);
+    commands.insert(commands.rfind("END\n"),
+                    "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 45\n\n"
+                    "NEARFIEL\nNODES NUMBER 2\n3 4 0\n1.2 0 0\n\n");
+    zebtest::TempDir dir;
+    zebtest::write_file("merid.zeb", commands);
+    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"merid", "zeb"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string lst = zebtest::read_file("merid.lst");
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = lst.find(text); at != std::string::npos; at = lst.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Integration of the elements for the field"), 2) << lst;
+    EXPECT_EQ(count("Field summation with the surface solution"), 2) << lst;
+    EXPECT_EQ(count("error figure of the field"), 2) << lst;
+    const std::size_t summed = lst.rfind("Field summation with the surface solution");
+    const std::size_t far = lst.find("of FARFIELD : error figure of the field");
+    const std::size_t near = lst.find("of NEARFIEL : error figure of the field");
+    const std::size_t surface = lst.find("Results of load case");
+    const std::size_t tables = lst.find("Field tables of load case");
+    ASSERT_NE(tables, std::string::npos) << lst;
+    EXPECT_LT(summed, far);
+    EXPECT_LT(far, near);
+    EXPECT_LT(near, surface);
+    EXPECT_LT(surface, tables);
+    EXPECT_EQ(lst.find("Pressure in the fluid", surface), std::string::npos) << "the fields formed again";
+}
+
 }  // namespace
