@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "driver/vorrun.h"
+#include "runtime/platform/interrupts.h"
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/staged_files.h"
 
@@ -179,6 +180,8 @@ void catch_interruptions() {
         if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
     }
+    // Held since the driver's first instruction (its entry's hold): one that came meanwhile is delivered now.
+    interrupts::release_start_hold();
 }
 
 int interruption_received() { return static_cast<int>(interruption); }
@@ -264,6 +267,8 @@ std::string program_folder(std::string& error) {
 }
 
 int zebvorrun(const std::vector<std::string>& args, char* const* env) {
+    // An interruption in the driver's first moments: nothing is touched yet.
+    if (interruption_received() != 0) return interrupted();
     if (args.size() != 2) {
         std::cerr << "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
         return kExitDriverError;
