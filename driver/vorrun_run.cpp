@@ -12,9 +12,12 @@
 #include <iostream>
 
 #include "driver/vorrun.h"
+#include "runtime/blocks.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/interrupts.h"
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/staged_files.h"
+#include "runtime/startup.h"
 
 namespace zeb::vorrun {
 
@@ -118,6 +121,18 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
     }
     ::close(report[0]);
     return pid;
+}
+
+// The lock file PATH cannot be made (ERR): the message the programs print for their own lock file, numbered, naming
+// it with the reason and the remedy of the cause (OUTERR 1 a full disk, 2 a folder that cannot be written, 4 a folder
+// at its name), on the standard output as theirs; then their exit code, 1. The driver has touched nothing yet.
+[[noreturn]] void lock_file_refused(const std::string& path, int err) {
+    program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false, .writes_files = false};
+    static char program[] = "zebvorrun";
+    static char* argv[] = {program, nullptr};
+    program_entry(1, argv);
+    iniuse();
+    opnerr(path, err);
 }
 
 // The interruption received, on the standard error stream; the driver's code for it, 128 + the signal.
@@ -321,8 +336,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
                       << "): wait for the end of that run !\n";
             return kExitDriverError;
         case joblock::Outcome::failed:
-            std::cerr << lock_file << ": " << std::strerror(errno) << "\n";
-            return kExitDriverError;
+            lock_file_refused(lock_file, errno);
     }
     struct LockRelease {
         ~LockRelease() { joblock::release(); }
