@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +37,7 @@ struct ConsoleRecord {
 };
 ConsoleRecord console_record;
 
-bool iniuse_pending = true;  // only the first call of iniuse does anything
+std::atomic<bool> iniuse_pending{true};  // only the first call of iniuse does anything (read by the watch too)
 
 constexpr int32_t kStandardOutput = 6;  // the terminal's unit, as inilv0 sets it
 
