@@ -97,7 +97,8 @@ std::string program_folder(std::string& error);
 // ---- Interruptions ----
 
 // SIGTERM, SIGINT and SIGHUP, except those ignored when the driver started (nohup), are caught from now
-// on and passed on to the child that is running; called once at the driver's entry.
+// on and passed on to the child that is running; called once at the driver's entry. One that came since the
+// driver's first instruction, held there (interrupts::hold_at_start), is caught too.
 void catch_interruptions();
 // The first interruption received since, or 0.
 int interruption_received();

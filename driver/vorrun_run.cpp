@@ -12,8 +12,12 @@
 #include <iostream>
 
 #include "driver/vorrun.h"
+#include "runtime/blocks.h"
+#include "runtime/output_faults.h"
+#include "runtime/platform/interrupts.h"
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/staged_files.h"
+#include "runtime/startup.h"
 
 namespace zeb::vorrun {
 
@@ -119,6 +123,18 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
     return pid;
 }
 
+// The lock file PATH cannot be made (ERR): the message the programs print for their own lock file, numbered, naming
+// it with the reason and the remedy of the cause (OUTERR 1 a full disk, 2 a folder that cannot be written, 4 a folder
+// at its name), on the standard output as theirs; then their exit code, 1. The driver has touched nothing yet.
+[[noreturn]] void lock_file_refused(const std::string& path, int err) {
+    program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false, .writes_files = false};
+    static char program[] = "zebvorrun";
+    static char* argv[] = {program, nullptr};
+    program_entry(1, argv);
+    iniuse();
+    opnerr(path, err);
+}
+
 // The interruption received, on the standard error stream; the driver's code for it, 128 + the signal.
 int interrupted() {
     const int sig = interruption_received();
@@ -179,6 +195,8 @@ void catch_interruptions() {
         if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
     }
+    // Held since the driver's first instruction (its entry's hold): one that came meanwhile is delivered now.
+    interrupts::release_start_hold();
 }
 
 int interruption_received() { return static_cast<int>(interruption); }
@@ -264,6 +282,8 @@ std::string program_folder(std::string& error) {
 }
 
 int zebvorrun(const std::vector<std::string>& args, char* const* env) {
+    // An interruption in the driver's first moments: nothing is touched yet.
+    if (interruption_received() != 0) return interrupted();
     if (args.size() != 2) {
         std::cerr << "Usage: zebvorrun CASE FREQ (the case name and the frequency in Hz) !\n";
         return kExitDriverError;
@@ -316,8 +336,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
                       << "): wait for the end of that run !\n";
             return kExitDriverError;
         case joblock::Outcome::failed:
-            std::cerr << lock_file << ": " << std::strerror(errno) << "\n";
-            return kExitDriverError;
+            lock_file_refused(lock_file, errno);
     }
     struct LockRelease {
         ~LockRelease() { joblock::release(); }

@@ -36,6 +36,11 @@ constexpr int32_t kCommitNoRoom = 7;
 constexpr int32_t kCommitRefused = 8;
 constexpr int32_t kCommitInTheWay = 9;
 constexpr int32_t kCommitAcrossFileSystems = 10;
+constexpr int32_t kListingCut = 11;  // the listing, after the run's files were put in place
+
+// The run's files are in place (commit_outputs succeeded in a program that writes files): from here a write that
+// fails on the listing cuts the listing only.
+bool files_in_place = false;
 
 // The listing hears of a file fault when it is open; a listing that is the failing file drops the lines.
 FatalUnits fault_units() {
@@ -45,12 +50,12 @@ FatalUnits fault_units() {
 
 // The message of a file fault: NUM, unless the reason calls for another one whose advice fits it (a write
 // that the file's permissions refuse, a folder at the file's name).
-[[noreturn]] void file_fault(int32_t num, std::string_view path, int err) {
+[[noreturn]] void file_fault(int32_t num, std::string_view path, int err, int32_t code = kOutputFaultExit) {
     if (num == kWriteFault && (err == EACCES || err == EPERM || err == EROFS)) num = kWriteRefused;
     if (err == EISDIR && (num == kWriteFault || num == kOpenFault || num == kDeleteFault)) num = kInTheWay;
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10
+    fatal_message(kKey, num, code, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10 11
 }
 
 // The commit's message for the cause ERR.
@@ -75,7 +80,10 @@ int32_t commit_message(int err) {
     }
 }
 
-void write_failure(int /*lu*/, const std::string& path, int err) { outerr(path, err); }
+void write_failure(int lu, const std::string& path, int err) {
+    if (files_in_place && lu == lunit.listing) listing_cut(path, err);
+    outerr(path, err);
+}
 
 constexpr std::string_view kInputKey = "INPERR";
 
@@ -110,6 +118,8 @@ void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int
 
 void outerr(std::string_view path, int err) { file_fault(kWriteFault, path, err); }
 
+void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path, err, kListingCutExit); }
+
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
 // disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
 void opnerr(std::string_view path, int err) {
@@ -122,6 +132,8 @@ void commit_outputs() {
     interrupts::begin_successful_end();
     if (const rio::CommitFailure f = rio::commit_at_successful_end(); f.status != 0)
         file_fault(commit_message(f.status), f.path, f.status);
+    // zeblg writes nothing but its listing and consumes nothing: running it again is the remedy of a cut listing.
+    if (program_profile.writes_files) files_in_place = true;
 }
 
 std::string staged_fault_path(const std::string& path) {

@@ -13,12 +13,19 @@ namespace zeb {
 
 // Exit code of a run whose output could not be written or whose file could not be opened.
 constexpr int kOutputFaultExit = 1;
+// Exit code of a run that completed, its files put in place, whose listing could not be completed after that.
+constexpr int kListingCutExit = 4;
 
 // The file PATH could not be written (ERR the system's error number): message OUTERR 1 with the file and
 // the reason on the terminal and the listing (when the listing is open and is not that file), EXIT(1).
 // A reason that is no lack of room has its own advice: the file or its folder may not be written (OUTERR 3),
 // a folder stands at the file's name (OUTERR 4).
 [[noreturn]] void outerr(std::string_view path, int err);
+// The listing PATH could not be completed after the run's files were put in place (commit_outputs) by a program that
+// writes files: those files are complete and valid, and the inputs the run consumed are gone, so that the remedy of
+// OUTERR 1 (run the job again) cannot work. Message OUTERR 11 with the file and the reason on the terminal, saying
+// so, EXIT(4) (kListingCutExit). The record layer's write failures on the listing come here once the files are in.
+[[noreturn]] void listing_cut(std::string_view path, int err);
 // The file PATH could not be opened: message OUTERR 2, the same way (OUTERR 4 for a folder at its name; OUTERR 1
 // when the disk or the quota is full, or the file-size limit reached, as its temporary copy was made).
 [[noreturn]] void opnerr(std::string_view path, int err);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +37,16 @@ struct ConsoleRecord {
 };
 ConsoleRecord console_record;
 
-bool iniuse_pending = true;  // only the first call of iniuse does anything
+std::atomic<bool> iniuse_pending{true};  // only the first call of iniuse does anything (read by the watch too)
+
+constexpr int32_t kStandardOutput = 6;  // the terminal's unit, as inilv0 sets it
+
+// The language of the messages that VORNE_LANGUAGE asks for: only its first character counts, read as one
+// digit; anything else is French (0).
+int32_t environment_language() {
+    const char* lang = std::getenv("VORNE_LANGUAGE");
+    return lang && lang[0] >= '0' && lang[0] <= '9' ? lang[0] - '0' : 0;
+}
 
 int g_argc = 0;
 char** g_argv = nullptr;
@@ -112,18 +122,23 @@ const char* signal_name(int sig) {
     }
 }
 
-// The last lines of an interrupted run, on the listing (when open) and the terminal.
+// The last lines of an interrupted run, on the listing (when open) and the terminal. A signal that came before the
+// start values were stored (held since the program's first moments) is told on the standard output in the language
+// the environment asks for, as the run would have told it.
 void interrupted(int sig, bool locked) {
     if (!locked) return;
+    const bool started = !iniuse_pending;
+    const int32_t language = started ? lvlctr.language : environment_language();
+    const int32_t terminal = started ? lunit.term_out : kStandardOutput;
     const std::string signal = std::to_string(sig) + " (" + signal_name(sig) + ")";
-    const std::string line = lvlctr.language == 1 ? " >>>>> Signal " + signal + " received: run interrupted."
-                                                  : " >>>>> Signal " + signal + " recu : execution interrompue.";
-    if (lunit.listing != 0 && rio::is_open(lunit.listing)) {
+    const std::string line = language == 1 ? " >>>>> Signal " + signal + " received: run interrupted."
+                                           : " >>>>> Signal " + signal + " recu : execution interrompue.";
+    if (started && lunit.listing != 0 && rio::is_open(lunit.listing)) {
         rio::write_line(lunit.listing, "");
         rio::write_line(lunit.listing, line);
     }
-    rio::write_line(lunit.term_out, "");
-    rio::write_line(lunit.term_out, line);
+    rio::write_line(terminal, "");
+    rio::write_line(terminal, line);
 }
 
 // Every orderly end of a run goes through the exit routine. A process that ends otherwise, by a call of
@@ -209,7 +224,7 @@ void iniuse() {
 void inilv0() {
     lunit = {};
     lunit.term_in = 5;
-    lunit.term_out = 6;
+    lunit.term_out = kStandardOutput;
     lunit.listing = 0;
     lunit.read_unit = 5;
     lunit.command = 22;
@@ -238,12 +253,7 @@ void inilv0() {
     locctr.mask28 = 0x0FFFFFFF;
 
     lvlctr.w1 = 3;
-    lvlctr.language = 0;
-    // Only the first character of VORNE_LANGUAGE counts, read as one digit; anything else is French.
-    const char* lang = std::getenv("VORNE_LANGUAGE");
-    if (lang && lang[0] != '\0' && lang[0] != ' ') {
-        if (lang[0] >= '0' && lang[0] <= '9') lvlctr.language = lang[0] - '0';
-    }
+    lvlctr.language = environment_language();
 
     getusr(vaxvm1.user);
     gksctr.dialog = 0;

@@ -3,12 +3,14 @@
 #include "runtime/platform/interrupts.h"
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <thread>
 
 #include "runtime/platform/record_io.h"
@@ -35,6 +37,25 @@ bool ignored_at_start(int sig) {
     return sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
 }
 
+// The start's hold works on the system's own records, by system calls only: before the libraries' start-up no
+// library call is safe (the sanitizers' runtime, which intercepts the signal calls, has not started either).
+// The system's record of a signal action (handler, flags, restorer, mask) and its 64-signal mask.
+struct SystemAction {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    uint64_t mask;
+};
+constexpr uint64_t bit_of(int sig) { return uint64_t{1} << (sig - 1); }
+uint64_t start_mask = 0;  // the mask the program started with
+bool start_held = false;  // hold_at_start has run
+
+[[noreturn]] void end_interrupted(Notice notice, int sig) {
+    const bool locked = rio::hold_for_end(kTransferWait);
+    if (notice) notice(sig, locked);
+    rio::finish_interrupted(128 + sig);
+}
+
 [[noreturn]] void wait_for_interrupt(Notice notice) {
     const sigset_t set = watched;
     int sig = 0;
@@ -44,9 +65,7 @@ bool ignored_at_start(int sig) {
         if (run_end.compare_exchange_strong(expected, End::interrupted)) break;
         // The run is committing its outputs and deleting its inputs: it ends with 0, the signal is let go.
     }
-    const bool locked = rio::hold_for_end(kTransferWait);
-    if (notice) notice(sig, locked);
-    rio::finish_interrupted(128 + sig);
+    end_interrupted(notice, sig);
 }
 
 // Threads that existed before the watch began (a library's worker threads, started when it was loaded)
@@ -81,6 +100,25 @@ constexpr bool kCrashHandlers = true;
 
 }  // namespace
 
+void hold_at_start(int, char**, char**) {
+    uint64_t hold = 0;
+    for (int sig : kInterruptSignals) {
+        SystemAction old{};
+        // A signal ignored at the start stays ignored, and is not held (a blocked signal is kept pending even so).
+        if (::syscall(SYS_rt_sigaction, sig, nullptr, &old, sizeof(uint64_t)) == 0 &&
+            old.handler == reinterpret_cast<void*>(SIG_IGN))
+            continue;
+        hold |= bit_of(sig);
+    }
+    if (::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &hold, &start_mask, sizeof(uint64_t)) == 0) start_held = true;
+}
+
+void release_start_hold() {
+    if (!start_held) return;
+    start_held = false;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &start_mask, nullptr, sizeof(uint64_t));
+}
+
 void watch(Notice notice) {
     if (watching) return;
     watching = true;
@@ -88,6 +126,13 @@ void watch(Notice notice) {
     for (int sig : kInterruptSignals)
         if (!ignored_at_start(sig)) sigaddset(&watched, sig);
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    // A signal that came in the first moments waited, held since the start: the run ends with it here, before it
+    // touches any file.
+    const timespec now{0, 0};
+    if (const int early = sigtimedwait(&watched, nullptr, &now); early > 0) {
+        run_end = End::interrupted;
+        end_interrupted(notice, early);
+    }
     std::thread thread(wait_for_interrupt, notice);
     watcher = thread.native_handle();
     thread.detach();

@@ -9,12 +9,27 @@
 
 namespace zeb::interrupts {
 
+// Holds SIGTERM, SIGINT and SIGHUP (those not ignored) from the first instruction of the program's own: each
+// program's entry lists it in its .preinit_array, which the system runs before the libraries start (OpenBLAS starts
+// its threads there) and long before main. A signal that comes in those first moments then waits, blocked in every
+// thread, for the watch (which ends the run with it at once, before any file is touched) or for a program's own
+// handlers (release_start_hold); without it, the signal's default action ended the process outright. Before that
+// instruction only the system's loader runs (mapping the program and its libraries): no file of the job is touched
+// there, and a signal ends the process by the signal. The arguments are those the system gives a .preinit_array
+// entry, unused. Nothing here calls a library: none has started yet.
+void hold_at_start(int argc, char** argv, char** envp);
+// The signal mask the program started with, back (a program that handles the interruptions with its own handlers,
+// once they are installed): a signal held since the start is then delivered.
+void release_start_hold();
+
 // Called on the watching thread, the file layer's lock held (LOCKED true) or not obtainable in time
 // (LOCKED false: a transfer is blocked, on the terminal say, and nothing may be written).
 using Notice = void (*)(int sig, bool locked);
 
 // Starts the watch; to be called at the program's entry, before any other thread exists, so that every
-// later thread inherits the blocked signals. A second call does nothing.
+// later thread inherits the blocked signals. A signal already waiting (held since the start by hold_at_start)
+// ends the run there, on the calling thread: NOTICE(sig, locked), then the exit with 128 + the signal. A second
+// call does nothing.
 void watch(Notice notice);
 
 // Passes the interruptions pending on the calling thread to the watching thread. A signal raised in a

@@ -1,13 +1,20 @@
-// The solver started as a user starts it: command-line words, a command file, and its exit; and the job
-// names that the programs' dialogue refuses.
+// The solver started as a user starts it: command-line words, a command file, and its exit; the job
+// names that the programs' dialogue refuses; and a signal in the programs' first moments.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +24,8 @@
 #include "tests/cases/command_files.h"
 #include "tests/solver/control/message_text.h"
 #include "tests/support/test_support.h"
+
+extern char** environ;
 
 namespace {
 
@@ -141,5 +150,126 @@ TEST(ProgramStart, ACommandFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
             EXPECT_EQ(r.exit_code, p.code) << r.out << r.err;
             EXPECT_THAT(r.out + r.err, HasSubstr(p.said));
         }
+    }
+}
+
+namespace {
+
+constexpr uint64_t kEntryPointTag = 9;  // AT_ENTRY: the program's entry point in the process's auxiliary vector
+
+// The entry point of the stopped process PID (the first instruction of the program's own after the system's loader
+// and the libraries' start-up), 0 when unknown.
+uint64_t entry_point(pid_t pid) {
+    const std::string auxv = zebtest::read_file("/proc/" + std::to_string(pid) + "/auxv");
+    for (std::size_t at = 0; at + 16 <= auxv.size(); at += 16) {
+        uint64_t tag = 0, value = 0;
+        std::memcpy(&tag, auxv.data() + at, 8);
+        std::memcpy(&value, auxv.data() + at + 8, 8);
+        if (tag == kEntryPointTag) return value;
+    }
+    return 0;
+}
+
+// Runs PROGRAM with ARGS (in the test's environment with VORNE_LANGUAGE=1, its output to OUT) and sends it SIG at
+// its entry point: the program is traced from its start, stopped there by a breakpoint, sent the signal while it
+// is stopped and let go, so that the signal waits for it at that instruction whatever the machine's load. Where
+// tracing is refused (or on another processor), the signal is sent before the program starts: blocked and raised
+// in the child, it waits for the program from its first instruction. The result is the program's wait status.
+int signalled_at_entry(const std::string& program, const std::vector<std::string>& args, int sig,
+                       const std::string& out) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"VORNE_LANGUAGE=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("VORNE_LANGUAGE=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY), to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0 || ::dup2(to, 2) < 0) ::_exit(127);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+#if defined(__x86_64__)
+        const bool traced = ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+#else
+        const bool traced = false;
+#endif
+        if (!traced) {
+            ::sigprocmask(SIG_BLOCK, &one, nullptr);
+            ::raise(sig);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+#if defined(__x86_64__)
+    if (WIFSTOPPED(status)) {  // stopped at the start of the program's image, before the system's loader ran
+        const uint64_t entry = entry_point(pid);
+        errno = 0;
+        const long word = ::ptrace(PTRACE_PEEKTEXT, pid, entry, nullptr);
+        EXPECT_TRUE(entry != 0 && errno == 0) << "no entry point";
+        constexpr long kBreakpoint = 0xCC;  // int3
+        ::ptrace(PTRACE_POKETEXT, pid, entry, (word & ~0xFFL) | kBreakpoint);
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        // Signals on the way to the breakpoint (none is expected) go on to the program.
+        while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP)
+            ::ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(status));
+        if (!WIFSTOPPED(status)) return status;
+        user_regs_struct regs{};
+        ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        EXPECT_EQ(regs.rip, entry + 1) << "stopped elsewhere than at the entry point";
+        regs.rip = entry;
+        ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        ::ptrace(PTRACE_POKETEXT, pid, entry, word);
+        ::kill(pid, sig);
+        ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+    }
+#endif
+    return status;
+}
+
+}  // namespace
+
+// A signal in a program's first moments (the libraries' start-up, OpenBLAS starting its threads, the start of the
+// program's own code) ended the process by the signal itself, with nothing said. Sent at the program's entry point,
+// it now ends the run as it ends a running one: the line "run interrupted" and exit 128 + the signal, and nothing is
+// touched (no lock file, no listing, no job folder).
+TEST(ProgramStart, ASignalAtTheProgramsEntryPointEndsTheRunAsInterruptedTouchingNothing) {
+    struct Row {
+        const char* program;
+        const char* second;  // the second command-line word
+        int sig;
+        const char* said;
+    };
+    const Row rows[] = {{"bin/zebsolve", "zeb", SIGTERM, "Signal 15 (SIGTERM) received: run interrupted."},
+                        {"bin/zebvorlink", "zeb", SIGINT, "Signal 2 (SIGINT) received: run interrupted."},
+                        {"bin/zebap", "zeb", SIGHUP, "Signal 1 (SIGHUP) received: run interrupted."},
+                        {"bin/zeblg", "zeb", SIGTERM, "Signal 15 (SIGTERM) received: run interrupted."},
+                        {"bin/zebvorrun", "100", SIGTERM, "Signal 15 (Terminated) received: run interrupted !"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.program);
+        zebtest::TempDir dir;
+        fs::create_directory("case");
+        zebtest::write_file("case/sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
+        const std::string out = fs::absolute("run.out").string();
+        fs::current_path("case");
+        const auto before = files();
+        const int status = signalled_at_entry(zebtest::built(row.program), {"sphere", row.second}, row.sig, out);
+        const auto after = files();
+        fs::current_path("..");
+        const std::string said = zebtest::read_file("run.out");
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal's default action";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + row.sig) << said;
+        EXPECT_THAT(said, HasSubstr(row.said));
+        EXPECT_EQ(after, before) << "a file was touched";
     }
 }

@@ -293,7 +293,8 @@ TEST(HarmonicFiles, IncidentRecordOfEveryWaveWithTheNullField) {
 // end (OUTERR 6, exit 1), a SIGTERM while it writes CHAMP2 or CHAMP4, a SIGINT while it writes CHAMP0 (the first
 // file it closes). A SIGINT once its files have begun to take their names is let go: the run ends with 0 and its
 // files are those of the run undisturbed. Each harmonic-0 file is also started afresh: the run of harmonic 0 that
-// stops leaves the longer files of harmonic 1 as they were.
+// stops leaves the longer files of harmonic 1 as they were. A full disk at the listing's last write, once the files
+// are in place, leaves them as the undisturbed run does and says so (OUTERR 11, exit 4).
 TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     zebtest::TempDir dir;
@@ -350,6 +351,8 @@ TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) 
     };
     const std::string commit_failed = zebtest::message_text("OUTERR", 6, 1);
     const std::string interrupted = "run interrupted";
+    // A full disk at the listing's last write, once the harmonic's files are in place: they stay, complete.
+    const std::string listing_cut = zebtest::message_text("OUTERR", 11, 1);
     const Row rows[] = {{1, "sphere.champ:1:fdatasync-enospc", 1, commit_failed},
                         {1, "sphere.champ:2:fdatasync-enospc", 1, commit_failed},
                         {1, "sphere.champ:3:fdatasync-enospc", 1, commit_failed},
@@ -360,7 +363,8 @@ TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) 
                         {1, "sphere.champ0:1:int", 130, interrupted},
                         {1, "sphere.champ:1:int-at-rename", 0, ""},
                         {0, "sphere.champ4:1:term", 143, interrupted},
-                        {0, "sphere.champ:2:fdatasync-enospc", 1, commit_failed}};
+                        {0, "sphere.champ:2:fdatasync-enospc", 1, commit_failed},
+                        {1, "sphere.lst$:1:enospc:end of job", 4, listing_cut}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "harmonic " << row.harmonic << " " << row.fault);
         const Files& before = row.harmonic == 1 ? harmonic0 : harmonic1;
@@ -373,7 +377,7 @@ TEST(HarmonicFiles, ARunThatDoesNotEndWithZeroLeavesTheEarlierFilesByteForByte) 
         }
         const Files got = files();
         for (std::size_t i = 0; i < names.size(); ++i)
-            EXPECT_TRUE(got[i] == (row.code == 0 ? after : before)[i]) << names[i];
+            EXPECT_TRUE(got[i] == (row.code == 0 || row.code == 4 ? after : before)[i]) << names[i];
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists("sphere.lock"));
     }

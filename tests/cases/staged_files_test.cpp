@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/solver/control/message_text.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -640,6 +641,79 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         const zebtest::ChildResult again = job.run({});
         EXPECT_EQ(again.exit_code, 0) << again.out;
     }
+}
+
+// A full disk at the last write of a program's listing, after its files were put in place and the inputs it consumes
+// deleted: the run told the user to free some space and run the job again (OUTERR 1, exit 1), which the job then
+// refused (its inputs gone) while every file was an undisturbed run's. It now says what happened, the files in place
+// and complete and the listing cut, with the reason and the listing named (OUTERR 11, exit 4): every file is the
+// undisturbed run's, the listing keeps the lines before its last write, and zebvorlink's set is taken by the
+// post-generation. zeblg, which consumes nothing, keeps OUTERR 1: running it again is its remedy.
+TEST(StagedFiles, AFullDiskAtTheListingsLastWriteAfterTheFilesAreInPlaceSaysTheFilesAreComplete) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* program;
+        Program setup;
+        const char* listing;
+        const char* last;  // a text of the listing's last write (its end of job)
+    };
+    const Row rows[] = {
+        {"pre-generation", Program::pre, "chain.lst", "end of job"},
+        {"zebvorlink", Program::vorlink, "chain.lstef", "end of job"},
+        {"post-generation of a moving structure", Program::post, "chain.lst", "end of job"},
+        {"zebap", Program::zebap, "case.lstap", "end of job"},
+        {"frequency run deleting its bound files", Program::frequency, "case.lst", "end of job"},
+    };
+    const std::string cut = zebtest::message_text("OUTERR", 11, 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.program);
+        Job job;
+        prepare(row.setup, job);
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_here();
+        std::map<std::string, std::string> undisturbed;
+        std::string whole_listing;
+        {
+            zebtest::TempDir other;
+            restore(before);
+            ASSERT_EQ(job.run({}).exit_code, 0);
+            undisturbed = files_here();
+            whole_listing = zebtest::read_file(row.listing);
+        }
+        const zebtest::ChildResult r =
+            job.run({"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+                     "ZEBTEST_WRITE_FAULT=" + std::string(row.listing) + "$:1:enospc:" + row.last});
+        EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(cut + " No space left on device"));
+        EXPECT_THAT(r.out, HasSubstr(" File: " + std::string(row.listing) + " "));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 11"));
+        EXPECT_THAT(r.out, Not(HasSubstr("run the job again")));
+        EXPECT_TRUE(files_here() == undisturbed) << differences(files_here(), undisturbed);
+        EXPECT_FALSE(fs::exists(job.name + ".lock"));
+        // The listing keeps what it held before its last write: every line but the end of job.
+        const std::string listing = zebtest::read_file(row.listing);
+        EXPECT_THAT(whole_listing, HasSubstr(row.last));
+        EXPECT_THAT(listing, Not(HasSubstr(row.last)));
+        EXPECT_FALSE(listing.empty());
+        EXPECT_LT(listing.size(), whole_listing.size());
+        if (row.setup == Program::vorlink) {
+            // As the message says, the next program of the job takes the files.
+            job.chain->structure();
+            job.chain->commands("POST-VOR");
+            const zebtest::ChildResult post = job.chain->solver();
+            EXPECT_EQ(post.exit_code, 0) << post.out;
+        }
+    }
+    // zeblg writes no file but its listing and consumes nothing: its listing cut is a failed run, which runs again.
+    Chain chain;
+    chain.up_to_post();
+    const zebtest::ChildResult r = chain.zeblg(write_fault("chain.lst$", 1, "enospc:end of job"));
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 1 "));
+    EXPECT_THAT(r.out, HasSubstr("run the job again"));
+    const zebtest::ChildResult again = chain.zeblg();
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_THAT(zebtest::read_file("chain.lst"), HasSubstr("end of job"));
 }
 
 // A commit cut by SIGKILL (a power cut stops a run the same way) at each of its steps on the disk, for each program

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runtime/platform/job_lock.h"
+#include "tests/solver/control/message_text.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/test_support.h"
 
@@ -699,6 +700,50 @@ TEST(Vorrun, ACaseRunningInTheFolderIsRefused) {
     const zebtest::ChildResult again = zebtest::run_child(driver, {"case", "1000"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
     EXPECT_FALSE(fs::exists("case.lock"));
+}
+
+// A lock file that cannot be made stops the driver before it touches anything, with the message the programs print
+// for their own lock file: numbered, naming the file and the reason, with the remedy of the cause ("case.lock: No
+// space left on device" gave no remedy).
+TEST(Vorrun, ALockFileThatCannotBeMadeIsRefusedWithANumberedMessageAndItsRemedy) {
+    struct Row {
+        const char* what;
+        std::string fault;   // ZEBTEST_WRITE_FAULT (tests/support/write_fault.cpp)
+        bool folder;         // a folder stands at the lock file's name
+        int message;         // OUTERR's number
+        const char* reason;  // the system's
+        const char* remedy;
+    };
+    const Row rows[] = {
+        {"a full disk", "case.lock$:1:enospc", false, 1, "No space left on device", "Free some space on the disk"},
+        {"a folder at its name", "", true, 4, "Is a directory", "Move or remove that folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.fault.empty() && zebtest::kSanitized) continue;  // preloaded before the sanitizers' runtime
+        zebtest::TempDir dir;
+        const std::string stub = zebtest::built("tests/vorrun_stub_child");
+        const std::string driver = install_driver(stub, stub);
+        zebtest::write_file("case.zeb", kBase);
+        zebtest::write_file("case.lst", kOld);
+        if (row.folder) fs::create_directory("case.lock");
+        std::vector<std::string> env = {"VORNE_LANGUAGE=1"};
+        if (!row.fault.empty()) {
+            env.push_back("LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"));
+            env.push_back("ZEBTEST_WRITE_FAULT=" + row.fault);
+        }
+        const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", env);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("OUTERR", row.message, 1) + " " + row.reason));
+        EXPECT_THAT(r.out, ::testing::HasSubstr(" File: case.lock "));
+        EXPECT_THAT(r.out, ::testing::HasSubstr(row.remedy));
+        EXPECT_THAT(r.out, ::testing::HasSubstr("Message: OUTERR " + std::to_string(row.message)));
+        EXPECT_EQ(zebtest::read_file("case.zeb"), kBase);
+        EXPECT_EQ(file_or_none("case.lst"), kOld);
+        EXPECT_FALSE(fs::exists("stub.log")) << "no child was started";
+        EXPECT_EQ(fs::is_directory("case.lock"), row.folder);
+        EXPECT_EQ(fs::exists("case.lock"), row.folder);
+    }
 }
 
 // Every regular file under the current folder with its content, hidden ones included, the listings left out (they
