@@ -7,9 +7,19 @@ namespace zeb {
 namespace {
 
 constexpr MessageKeys kRuntimeMessages[] = {
-    {"EXITER", "1"},  {"FATAL", "1"},  {"IMPDYN", "1 2"}, {"INPERR", "1 2 3 4 5 6 7 8 9"}, {"COMMIT", "1 2 3 4"},
-    {"JOBNAM", "1"},  {"LCKJOB", "1"}, {"NOTAVL", "2"},   {"OUTERR", "1 2 3 4 5 6 7 8 9 10"},
-    {"RDBUF", "1 2"}, {"READI", "1"},  {"READR", "1"},    {"TABDYN", "1 2 3 4"},
+    {"EXITER", "1"},
+    {"FATAL", "1"},
+    {"IMPDYN", "1 2"},
+    {"INPERR", "1 2 3 4 5 6 7 8 9"},
+    {"COMMIT", "1 2 3 4 5"},
+    {"JOBNAM", "1"},
+    {"LCKJOB", "1"},
+    {"NOTAVL", "2"},
+    {"OUTERR", "1 2 3 4 5 6 7 8 9 10"},
+    {"RDBUF", "1 2"},
+    {"READI", "1"},
+    {"READR", "1"},
+    {"TABDYN", "1 2 3 4"},
 };
 
 }  // namespace

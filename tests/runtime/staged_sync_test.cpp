@@ -72,6 +72,13 @@ using ::testing::ElementsAre;
 
 constexpr int kLu = 64;
 
+// The files a note of these tests may name: a.dat and b.dat written, in.dat deleted (older notes, as they were
+// written before their entries gave the files' sizes and last changes, are carried out as they are).
+const NoteScope kScope{[](const std::string& target) {
+                           return target == "a.dat" || target == "b.dat" ? FileScope::own : FileScope::outside;
+                       },
+                       [](const std::string& target) { return target == "in.dat"; }};
+
 class StagedSync : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -269,7 +276,7 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
                 zebtest::write_file("job.commit", "my own notes\n");
                 break;
         }
-        const CutCommit done = recover_cut_commit("job.commit");
+        const CutCommit done = recover_cut_commit("job.commit", kScope);
         EXPECT_EQ(done.outcome, row.outcome);
         EXPECT_EQ(zebtest::read_file("a.dat"), row.a);
         EXPECT_EQ(zebtest::read_file("b.dat"), row.b);
