@@ -51,7 +51,7 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
+        if (cut_commit_noted()) opnjob();  // the inputs as the note of a cut commit puts them back
         // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason, and
         // one that cannot be written too.
         if (prsnti("MATA    ") != 1) {
@@ -236,7 +236,7 @@ void refuse_unwritable(std::string_view lname) {
 void iniea() {
     iniuse();
     ask_job();
-    lckjob();  // one run of the job at a time in this folder
+    opnjob();  // the job opened: its lock, then the checked note of a cut commit
     // The record of the case is rewritten at the end with the outputs: one that may not be written is refused
     // before any file is touched.
     chkwrt("MADEBY  ");

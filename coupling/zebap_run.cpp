@@ -48,7 +48,7 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (cut_commit_noted()) lckjob();  // the inputs as the note of a cut commit puts them back
+        if (cut_commit_noted()) opnjob();  // the inputs as the note of a cut commit puts them back
         if (prsnti(kMatb) == 1) {          // an unreadable MATB refused with the reason
             vorlink::refuse_unwritable(kMatb);
             return;
@@ -152,7 +152,7 @@ void finish(std::string_view key, int32_t first) {
 void iniap() {
     iniuse();
     ask_job();
-    lckjob();  // one run of the job at a time in this folder
+    opnjob();  // the job opened: its lock, then the checked note of a cut commit
     // The listing first, so that a refused input is told there too.
     if (presnt("LSTAP   ") == 1) del("LSTAP   ");
     lunit.listing = 0;

@@ -62,7 +62,7 @@ void zeblg_main() {
 void inizeb() {
     iniuse();
     const Name8 data = ask_job_and_data_file(kProgram, 1);
-    lckjob();  // a run of the job in this folder keeps its listing: the checker is refused instead
+    opnjob();  // the job opened (a run of the job in this folder keeps its listing: the checker is refused)
 
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);

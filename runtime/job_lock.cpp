@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/blocks.h"
 #include "runtime/fatal.h"
@@ -17,6 +19,7 @@
 #include "runtime/platform/job_lock.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/platform/staged_files.h"
+#include "runtime/units.h"
 
 namespace zeb {
 
@@ -34,15 +37,66 @@ constexpr int kReasonTexts = 8;
 constexpr int kLastWord = 104;
 constexpr int kFileTexts = 20;
 
+constexpr int32_t kIncomplete = 5;
+
 // The note of a cut commit found when the job was opened: told on the listing once it is open.
 int32_t pending_report = 0;
 std::string pending_path;
+std::string opened_job;  // the lock path of the job opnjob opened
 
-// The files of a commit that a crash cut put back (or its end completed) before the run touches anything.
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string lowered(std::string_view t) {
+    std::string out(t);
+    std::ranges::transform(out, out.begin(), lower);
+    return out;
+}
+
+// The paths of the job's files NAMES (logical names) as the file-name layer makes them for any program of the job:
+// JOB.NAME in the case folder and in the job's folder (a name is a work file of one program and a plain file of
+// another), in lower case or as VORNE_UPCASE keeps it; none that climbs out of the folder (a job named "..").
+std::vector<std::string> job_paths(std::span<const std::string_view> names) {
+    Name8 job;
+    int32_t len = 0;
+    getnam(job, len);
+    const std::string name(job.view().substr(0, static_cast<std::size_t>(len)));
+    const std::string folder = lowered(name) + "/";
+    std::vector<std::string> paths;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return paths;
+    for (const std::string_view n : names)
+        for (const std::string& base : {lowered(name) + "." + lowered(n), name + "." + std::string(n)})
+            for (const std::string& path : {base, folder + base})
+                if (std::ranges::find(paths, path) == paths.end()) paths.push_back(path);
+    return paths;
+}
+
+// What a note of this job may name: the files its programs stage, or the files those lead to now where they are
+// symbolic links (as the commit resolves them), and the inputs its runs delete.
+rio::NoteScope job_scope() {
+    const std::vector<std::string> own = job_paths(staged_names());
+    std::vector<std::string> linked;
+    for (const std::string& path : own) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            if (std::string to = rio::linked_file(path); !to.empty() && to != path) linked.push_back(std::move(to));
+    }
+    const std::vector<std::string> inputs = job_paths(consumed_names());
+    rio::NoteScope scope;
+    scope.file = [own, linked](const std::string& target) {
+        if (std::ranges::find(own, target) != own.end()) return rio::FileScope::own;
+        if (std::ranges::find(linked, target) != linked.end()) return rio::FileScope::linked;
+        return rio::FileScope::outside;
+    };
+    scope.input = [inputs](const std::string& target) { return std::ranges::find(inputs, target) != inputs.end(); };
+    return scope;
+}
+
+// The note of a commit that a crash cut, read and checked, then carried out: the job's files put back as they were
+// before it, or its end completed, before the run touches anything; refused, nothing touched, when it is no note of
+// this job's or cannot be carried out whole.
 void recover_cut_commit() {
     modnam(kJournalName);
     const std::string journal(current_path());
-    const rio::CutCommit cut = rio::recover_cut_commit(journal);
+    const rio::CutCommit cut = rio::recover_cut_commit(journal, job_scope());
     rio::set_journal(journal);
     switch (cut.outcome) {
         case rio::CutCommit::Outcome::none:
@@ -62,9 +116,16 @@ void recover_cut_commit() {
             put_counted_text(after, journal, (kLastWord - after - 1) / 2);
             fatal_message(kCommitKey, kNotPutBack, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 3
         }
-        case rio::CutCommit::Outcome::unreadable:
-            put_counted_text(4, journal, kPathTexts);
+        case rio::CutCommit::Outcome::unreadable: {
+            const int next = put_counted_text(4, journal, kFileTexts);
+            put_counted_text(next, cut.refused, (kLastWord - next - 1) / 2);
             fatal_message(kCommitKey, kNotANote, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 4
+        }
+        case rio::CutCommit::Outcome::incomplete: {
+            const int next = put_counted_text(4, cut.path, kFileTexts);
+            put_counted_text(next, journal, (kLastWord - next - 1) / 2);
+            fatal_message(kCommitKey, kIncomplete, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 5
+        }
     }
 }
 
@@ -84,10 +145,7 @@ void lckjob() {
     }
     switch (outcome) {
         case joblock::Outcome::taken:
-            recover_cut_commit();
-            return;
         case joblock::Outcome::inherited:
-            recover_cut_commit();
             return;
         case joblock::Outcome::failed:
             opnerr(path, errno);
@@ -106,6 +164,15 @@ void lckjob() {
     const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
     fatal_message(kKey, 1, kJobRunningExit,  // messages: LCKJOB 1
                   listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+}
+
+void opnjob() {
+    modnam(kLockName);
+    const std::string lock(current_path());
+    if (lock == opened_job) return;
+    lckjob();
+    recover_cut_commit();
+    opened_job = lock;
 }
 
 bool cut_commit_noted() {

@@ -12,14 +12,20 @@ constexpr int32_t kJobRunningExit = 1;
 // Takes the lock of the current job (the file job.lock of the job's files, in the current folder), held
 // until the process ends, however it ends. A job running in the folder ends this run with message
 // LCKJOB 1 (the job, the owner's process id and the lock file) and EXIT(1); a lock file that cannot be
-// created (an unwritable folder) ends it with the message of a file that cannot be opened.
-// Under the lock, before anything else, the note of a commit that a crash cut (JOB.commit beside the lock) is
-// read: every file of that commit put back as it was before it, or, when all its new files were in place, its end
-// completed (report_cut_commit then tells which). A note that cannot be carried out ends the run with COMMIT 3
-// (the reason, the file and the note; the note is kept for the next run to try again), a file at its name that is
-// no such note with COMMIT 4, EXIT(1), nothing touched.
+// created (an unwritable folder) ends it with the message of a file that cannot be opened. It touches no
+// other file.
 void lckjob();
-// The note of a commit cut in an earlier run, when lckjob found one (and told it on the terminal), on the listing:
+// Opens the job, the first step of every program that changes the job's files, once the job name is known: its
+// lock (lckjob), then the note of a commit that a crash cut (JOB.commit beside the lock), read only when it is a
+// regular file of the running user's no larger than a note, and carried out only when every entry is one this
+// job's commit could have written (runtime/platform/staged_files.h): every file of that commit put back as it was
+// before it, or, when all its new files were in place, its end completed (report_cut_commit then tells which). A
+// note that cannot be carried out ends the run with COMMIT 3 (the reason, the file and the note; the note is kept
+// for the next run to try again), a file at its name that is no such note with COMMIT 4 (the note and what in it
+// is refused), a note whose roll-back or completion needs a file that is missing or not the one it names with
+// COMMIT 5 (that file and the note), EXIT(1), nothing touched. A second call for the same job does nothing.
+void opnjob();
+// The note of a commit cut in an earlier run, when opnjob found one (and told it on the terminal), on the listing:
 // COMMIT 1 (the files put back as before that run) or COMMIT 2 (that run's files all in place, its end completed).
 void report_cut_commit();
 // Whether the current job has the note of a cut commit (a program that checks its inputs before it takes the job's

@@ -11,7 +11,7 @@ constexpr MessageKeys kRuntimeMessages[] = {
     {"FATAL", "1"},
     {"IMPDYN", "1 2"},
     {"INPERR", "1 2 3 4 5 6 7 8 9"},
-    {"COMMIT", "1 2 3 4"},
+    {"COMMIT", "1 2 3 4 5"},
     {"JOBNAM", "1"},
     {"LCKJOB", "1"},
     {"NOTAVL", "2"},

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -204,15 +205,31 @@ void chkreg(std::string_view lname) {
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) inperr(path, rio::ReadFault::not_regular);
 }
 
+namespace {
+
+constexpr std::string_view kStaged[] = {"MATA",  "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",  "MATBY",
+                                        "MATBZ", "VECALP", "MEQAP",  "UXMONO", "UYMONO", "UZMONO", "MADEBY",
+                                        "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4"};
+// kStaged and the bound records, which are opened by their path.
+constexpr std::string_view kStagedOrRecords[] = {
+    "MATA",   "MATB",   "PRESB",  "PRESM", "VECS",   "MATBX",  "MATBY",  "MATBZ",  "VECALP", "MEQAP",    "UXMONO",
+    "UYMONO", "UZMONO", "MADEBY", "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4", "MADEBYF1", "MADEBYF2"};
+// What delend is given (zebvorlink's MATA and MATB, zebap's MATB, the meridian coupling's VECALP, the bound files of
+// MATRICES REMOVAL) and the bound records removed with them.
+constexpr std::string_view kConsumed[] = {"MATA",    "MATB",    "VECALP",  "MATAF1",  "MATAF2",   "MATBXF1", "MATBXF2",
+                                          "MATBYF1", "MATBYF2", "MATBZF1", "MATBZF2", "MADEBYF1", "MADEBYF2"};
+
+}  // namespace
+
 bool staged_name(std::string_view lname) {
-    static constexpr std::string_view kStaged[] = {"MATA",  "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",  "MATBY",
-                                                   "MATBZ", "VECALP", "MEQAP",  "UXMONO", "UYMONO", "UZMONO", "MADEBY",
-                                                   "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4"};
     const Name8 name(lname);
     for (std::string_view s : kStaged)
         if (name == s) return true;
     return false;
 }
+
+std::span<const std::string_view> staged_names() { return kStagedOrRecords; }
+std::span<const std::string_view> consumed_names() { return kConsumed; }
 
 int32_t presnt(std::string_view lname) {
     modnam(lname);
@@ -253,6 +270,8 @@ void del(std::string_view lname) {
 }
 
 void delend(std::string_view lname) {
+    // Only an input the note of a cut commit may name (consumed_names) is deleted at the end.
+    if (std::ranges::none_of(kConsumed, [&lname](std::string_view c) { return Name8(lname) == c; })) std::abort();
     modnam(lname);
     rio::remove_at_success(cut_current_name());
 }

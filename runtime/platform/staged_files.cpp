@@ -33,7 +33,7 @@ constexpr std::size_t kCopyBytes = std::size_t{1} << 20;  // the block of a copy
 // the name and keeps the copy only when the number was even and the same before and after. The path the
 // program names and the file that the temporary becomes (a symbolic link's target) are read under the lock
 // only.
-constexpr int kMaxStaged = 128;
+constexpr int kMaxStaged = static_cast<int>(kMaxStagedFiles);
 struct StagedTemp {
     std::atomic<uint32_t> seq{0};
     char temp[PATH_MAX] = {};  // "" when the slot is free
@@ -201,15 +201,31 @@ std::string& journal_path() {
 // Set by keep_commits_for_the_end: a staged file closed complete waits for the group commit at the end.
 bool commits_at_end = false;
 
+// A file's size and last change, as a note gives them: a copy with cp -a, a move to another file system or a
+// disk mounted again keep them, where the device and inode numbers change.
+struct Stamp {
+    long long size = -1;
+    long long sec = 0;
+    long long nsec = 0;
+    bool operator==(const Stamp&) const = default;
+};
+Stamp stamp_of(const struct stat& st) {
+    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+            static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
 // One file of a group commit: a temporary to become TARGET (SLOT its slot), or an input to delete (no TEMP).
 struct Step {
     std::string path;     // as the program names it (for the report)
     std::string target;   // the file replaced or deleted
     std::string temp;     // the temporary, empty for an input deleted
     std::string earlier;  // the second name of TARGET's earlier file during the commit, "" when it had none
-    dev_t dev = 0;        // the temporary's file: TARGET is it once renamed
+    dev_t dev = 0;        // the temporary's file: TARGET is it once renamed (read in the same process only)
     ino_t ino = 0;
     int slot = -1;
+    Stamp made;            // the new file's size and last change (a note's FILE entry)
+    Stamp before;          // those of TARGET's earlier file, when it has one
+    bool stamped = false;  // a note read that gives them (an older note gives the device and inode alone)
 };
 
 // Whether the file at NAME is the file DEV:INO (not following a link).
@@ -246,6 +262,11 @@ int keep_earlier(const Step& step) {
     if (::link(step.target.c_str(), step.earlier.c_str()) == 0) return 0;
     if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
     if (const int status = make_temp(step.earlier, step.target, true); status != 0) return status;
+    // The copy keeps the file's last change, by which the note tells the earlier file from the new one.
+    struct stat st {};
+    if (::stat(step.target.c_str(), &st) != 0) return errno;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(AT_FDCWD, step.earlier.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     return sync_to_disk(step.earlier, false);
 }
 
@@ -260,13 +281,18 @@ void clear_slot(int i, const std::function<void()>& change) {
 }
 
 // The note of a commit: what it is about to do, one path a line (a path holding a line end is refused before).
+// A FILE entry's last line gives the new file's device and inode (all that older notes give), then its size and
+// last change (seconds, nanoseconds), then those of the earlier file when there is one.
 constexpr std::string_view kJournalHead = "ZEB GROUP COMMIT 1";
+std::string stamp_text(const Stamp& st) {
+    return " " + std::to_string(st.size) + " " + std::to_string(st.sec) + " " + std::to_string(st.nsec);
+}
 std::string journal_text(const std::vector<Step>& steps, const std::vector<Step>& consumed,
                          const std::vector<std::string>& folders) {
     std::string text = std::string(kJournalHead) + "\n";
     for (const Step& s : steps)
         text += "FILE\n" + s.target + "\n" + s.temp + "\n" + s.earlier + "\n" + std::to_string(s.dev) + " " +
-                std::to_string(s.ino) + "\n";
+                std::to_string(s.ino) + stamp_text(s.made) + (s.earlier.empty() ? "" : stamp_text(s.before)) + "\n";
     for (const Step& c : consumed) text += "INPUT\n" + c.target + "\n" + c.earlier + "\n";
     for (const std::string& f : folders) text += "FOLDER\n" + f + "\n";
     return text + "END\n";
@@ -330,13 +356,6 @@ int undo(const std::vector<Step>& steps, const std::vector<Step>& consumed, cons
     return status;
 }
 
-// Whether every file of the group is in place and every input moved aside: the commit is then done but for
-// dropping the earlier names.
-bool all_in_place(const std::vector<Step>& steps, const std::vector<Step>& consumed) {
-    return std::ranges::all_of(steps, [](const Step& s) { return is_file(s.target, s.dev, s.ino); }) &&
-           std::ranges::all_of(consumed, [](const Step& c) { return absent(c.target); });
-}
-
 // The earlier names dropped, then the note; 0 or the errno of the first removal that failed (FAILED its path). An
 // earlier name that cannot be dropped keeps the note, so that the next program of the job drops it.
 int finish(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::string& journal,
@@ -352,6 +371,21 @@ int finish(const std::vector<Step>& steps, const std::vector<Step>& consumed, co
     for (const Step& c : consumed) drop(c.earlier, c.path);
     if (status != 0) return status;
     if (journal.empty()) return 0;
+    // The removals reach the disk before the note goes: a power cut then leaves no hidden earlier name in a
+    // folder other than the note's without the note that drops it.
+    std::vector<std::string> folders;
+    for (const Step& s : steps)
+        if (!s.earlier.empty() && std::ranges::find(folders, folder_of(s.earlier)) == folders.end())
+            folders.push_back(folder_of(s.earlier));
+    for (const Step& c : consumed)
+        if (!c.earlier.empty() && std::ranges::find(folders, folder_of(c.earlier)) == folders.end())
+            folders.push_back(folder_of(c.earlier));
+    for (const std::string& f : folders)
+        if (f != folder_of(journal))
+            if (const int s = sync_to_disk(f, true); s != 0) {
+                failed = f;
+                return s;
+            }
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT) {
         failed = journal;
         return errno;
@@ -402,18 +436,25 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
     };
     std::erase_if(consumed, [](const Step& c) { return ::access(c.target.c_str(), F_OK) != 0; });
     if (steps.empty() && consumed.empty()) return {};
+    if (consumed.size() > kMaxConsumedInputs) return fail(EMFILE, consumed.back().path);  // more than a note holds
     for (Step& step : steps) {
         if (const int status = sync_to_disk(step.temp, false); status != 0) return fail(status, step.path);
         struct stat st {};
         if (::lstat(step.temp.c_str(), &st) != 0) return fail(errno, step.path);
         step.dev = st.st_dev;
         step.ino = st.st_ino;
+        step.made = stamp_of(st);
         folder(step.target);
     }
     const auto has_line_end = [](const Step& s) { return (s.target + s.temp).find('\n') != std::string::npos; };
     for (Step& step : steps) {
         if (has_line_end(step)) return fail(EINVAL, step.path);
-        if (absent(step.target)) continue;
+        struct stat st {};
+        if (::lstat(step.target.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            return fail(errno, step.path);
+        }
+        step.before = stamp_of(st);
         step.earlier = earlier_name(step.target);
         if (step.earlier.empty()) return fail(errno, step.path);
     }
@@ -471,7 +512,7 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
 // rename's folder sync included. 0 or the errno; the slot is freed either way.
 int commit_slot(int i) {
     const StagedFile& f = staged_files()[i];
-    std::vector<Step> steps{{f.path, f.target, f.temp, {}, 0, 0, i}};
+    std::vector<Step> steps{{f.path, f.target, f.temp, {}, 0, 0, i, {}, {}, false}};
     std::vector<Step> none;
     return commit_group(steps, none).status;
 }
@@ -558,10 +599,13 @@ CommitFailure commit_all_staged(bool remove_consumed) {
         if (!table[i].temp.empty()) slots.push_back(i);
     std::ranges::sort(slots, [&](int a, int b) { return table[a].order < table[b].order; });
     std::vector<Step> steps;
-    for (const int i : slots) steps.push_back({table[i].path, table[i].target, table[i].temp, {}, 0, 0, i});
+    for (const int i : slots)
+        steps.push_back({table[i].path, table[i].target, table[i].temp, {}, 0, 0, i, {}, {}, false});
     std::vector<Step> consumed;
     if (remove_consumed)
-        for (const std::string& path : consumed_inputs()) consumed.push_back({path, path, {}, {}, 0, 0, -1});
+        for (const std::string& path : consumed_inputs())
+            if (std::ranges::none_of(consumed, [&path](const Step& c) { return c.path == path; }))
+                consumed.push_back({path, path, {}, {}, 0, 0, -1, {}, {}, false});
     consumed_inputs().clear();
     commits_at_end = false;  // the end's group is done: a later staged file is committed when it is closed
     return commit_group(steps, consumed);
@@ -592,66 +636,360 @@ void set_journal(const std::string& path) {
     journal_path() = path;
 }
 
-CutCommit recover_cut_commit(const std::string& journal) {
-    Guard g;
-    std::ifstream in(journal, std::ios::binary);
-    if (!in) {
-        if (absent(journal)) return {};
-        return {CutCommit::Outcome::failed, errno, journal};
+namespace {
+
+// ---- The note of a cut commit, read and checked before anything is touched ----
+
+// Whether NAME is a hidden earlier name that the commit gives TARGET's earlier file: ".NAME.<pid>[-k].prev" beside it.
+bool is_earlier_name_of(const std::string& name, const std::string& target) {
+    const auto slash = target.rfind('/');
+    const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
+                             target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    constexpr std::string_view kTail = ".prev";
+    if (!name.starts_with(stem) || !name.ends_with(kTail) || name.size() <= stem.size() + kTail.size()) return false;
+    const std::string_view id = std::string_view(name).substr(stem.size(), name.size() - stem.size() - kTail.size());
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto dash = id.find('-');
+    return dash == std::string_view::npos ? digits(id) : digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
+}
+
+// The text of the note JOURNAL when it is a regular file of the user who runs the program, no larger than a note
+// (opened without following a link and without waiting: a FIFO or a device at its name is never read).
+enum class NoteFile { none, read, refused, failed };
+NoteFile read_note(const std::string& journal, std::string& text, int& status) {
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0) {
+        status = errno;
+        return errno == ENOENT ? NoteFile::none : NoteFile::failed;
     }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (in.bad()) return {CutCommit::Outcome::failed, EIO, journal};
-    if (lines.empty() || lines.front() != kJournalHead) {
-        // Cut while its first line was written, or someone else's file: only the former may go.
-        if (!lines.empty() && !std::string_view(kJournalHead).starts_with(lines.front()))
-            return {CutCommit::Outcome::unreadable, 0, journal};
-        lines.clear();
+    const auto acceptable = [](const struct stat& s) {
+        return S_ISREG(s.st_mode) && s.st_uid == ::geteuid() && static_cast<std::size_t>(s.st_size) <= kMaxNoteBytes;
+    };
+    if (!acceptable(st)) return NoteFile::refused;
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status = errno;
+        return errno == ELOOP ? NoteFile::refused : NoteFile::failed;
     }
-    CutCommit done{CutCommit::Outcome::rolled_back, 0, journal};
-    std::string failed;
-    if (lines.empty() || lines.back() != "END") {
-        // Cut while the note was written: no file had been touched yet.
-        if (::unlink(journal.c_str()) != 0) return {CutCommit::Outcome::failed, errno, journal};
-        if (const int status = sync_to_disk(folder_of(journal), true); status != 0)
-            return {CutCommit::Outcome::failed, status, folder_of(journal)};
-        return done;
-    }
-    std::vector<Step> steps, consumed;
-    std::vector<std::string> folders;
-    for (std::size_t k = 1; k + 1 < lines.size();) {
-        const std::string& kind = lines[k];
-        if (kind == "FILE" && k + 4 < lines.size()) {
-            Step s{lines[k + 1], lines[k + 1], lines[k + 2], lines[k + 3]};
-            unsigned long long dev = 0, ino = 0;
-            if (std::sscanf(lines[k + 4].c_str(), "%llu %llu", &dev, &ino) != 2)
-                return {CutCommit::Outcome::unreadable, 0, journal};
-            s.dev = static_cast<dev_t>(dev);
-            s.ino = static_cast<ino_t>(ino);
-            steps.push_back(std::move(s));
-            k += 5;
-        } else if (kind == "INPUT" && k + 2 < lines.size()) {
-            consumed.push_back({lines[k + 1], lines[k + 1], {}, lines[k + 2]});
-            k += 3;
-        } else if (kind == "FOLDER" && k + 1 < lines.size()) {
-            folders.push_back(lines[k + 1]);
-            k += 2;
-        } else {
-            return {CutCommit::Outcome::unreadable, 0, journal};
+    struct stat opened {};
+    NoteFile outcome = NoteFile::read;
+    if (::fstat(fd, &opened) != 0) {
+        status = errno;
+        outcome = NoteFile::failed;
+    } else if (!acceptable(opened) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+        outcome = NoteFile::refused;
+    } else {
+        text.clear();
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                status = errno;
+                outcome = NoteFile::failed;
+            }
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+            if (text.size() > kMaxNoteBytes) {
+                outcome = NoteFile::refused;
+                break;
+            }
         }
     }
-    if (const int status = folder_refused(steps, consumed, journal, failed); status != 0)
-        return {CutCommit::Outcome::failed, status, failed};
-    if (all_in_place(steps, consumed)) {
-        done.outcome = CutCommit::Outcome::completed;
-        for (const std::string& f : folders)
-            if (const int status = sync_to_disk(f, true); status != 0) return {CutCommit::Outcome::failed, status, f};
-    } else if (const int status = undo(steps, consumed, folders, failed); status != 0) {
-        return {CutCommit::Outcome::failed, status, failed};
+    ::close(fd);
+    return outcome;
+}
+
+// The note parsed: its entries, and whether it ends with END (a note without it was cut while it was written).
+struct Note {
+    std::vector<Step> steps, consumed;
+    std::vector<std::string> folders;
+    bool ended = false;
+    std::string refused;  // the first entry refused, "" when every entry is one the job's commit could write
+};
+
+bool has_parent_step(const std::string& path) {
+    return path == ".." || path.starts_with("../") || path.ends_with("/..") || path.find("/../") != std::string::npos;
+}
+
+// The note's lines (the text after the last line end, a line cut short, left out) read as entries, each checked
+// against SCOPE and the names the commit gives: a temporary is the target's ".part", an earlier name the hidden
+// one beside it; no path twice, no ".." outside what a link of the job's leads to, no NUL.
+Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
+    Note note;
+    std::vector<std::string> targets, earlier;
+    const auto refuse = [&note](const std::string& what) {
+        if (note.refused.empty()) note.refused = what.empty() ? std::string("(empty)") : what;
+    };
+    const auto once = [&](std::vector<std::string>& seen, const std::string& name) {
+        if (std::ranges::find(seen, name) != seen.end()) refuse(name);
+        seen.push_back(name);
+    };
+    for (const std::string& line : lines)
+        if (line.find('\0') != std::string::npos) {
+            std::string shown = line;
+            std::ranges::replace(shown, '\0', '?');
+            refuse(shown);
+            return note;
+        }
+    std::size_t k = 1;
+    while (k < lines.size() && note.refused.empty()) {
+        const std::string& kind = lines[k];
+        if (kind == "END") {
+            note.ended = k + 1 == lines.size();
+            if (!note.ended) refuse(lines[k + 1]);
+            break;
+        }
+        if (kind == "FILE" && k + 4 < lines.size()) {
+            Step s{lines[k + 1], lines[k + 1], lines[k + 2], lines[k + 3], 0, 0, -1, {}, {}, false};
+            unsigned long long dev = 0, ino = 0;
+            long long v[6] = {};
+            char tail = 0;
+            const int n = std::sscanf(lines[k + 4].c_str(), "%llu %llu %lld %lld %lld %lld %lld %lld %c", &dev, &ino,
+                                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail);
+            s.dev = static_cast<dev_t>(dev);
+            s.ino = static_cast<ino_t>(ino);
+            s.stamped = n == 5 || n == 8;
+            if (s.stamped) s.made = {v[0], v[1], v[2]};
+            if (n == 8) s.before = {v[3], v[4], v[5]};
+            const bool stamps_fit = n == 2 || (n == 5 && s.earlier.empty()) || (n == 8 && !s.earlier.empty());
+            const FileScope where = scope.file ? scope.file(s.target) : FileScope::outside;
+            if (where == FileScope::outside || (where == FileScope::own && has_parent_step(s.target)))
+                refuse(s.target);
+            else if (s.temp != s.target + ".part")
+                refuse(s.temp);
+            else if (!s.earlier.empty() && !is_earlier_name_of(s.earlier, s.target))
+                refuse(s.earlier);
+            else if (!stamps_fit)
+                refuse(lines[k + 4]);
+            once(targets, s.target);
+            if (!s.earlier.empty()) once(earlier, s.earlier);
+            note.steps.push_back(std::move(s));
+            k += 5;
+        } else if (kind == "INPUT" && k + 2 < lines.size()) {
+            Step c{lines[k + 1], lines[k + 1], {}, lines[k + 2], 0, 0, -1, {}, {}, false};
+            if (!scope.input || !scope.input(c.target) || has_parent_step(c.target))
+                refuse(c.target);
+            else if (!is_earlier_name_of(c.earlier, c.target))
+                refuse(c.earlier);
+            once(targets, c.target);
+            once(earlier, c.earlier);
+            note.consumed.push_back(std::move(c));
+            k += 3;
+        } else if (kind == "FOLDER" && k + 1 < lines.size()) {
+            const std::string& f = lines[k + 1];
+            const auto of_an_entry = [&f](const Step& s) { return folder_of(s.target) == f; };
+            if (std::ranges::none_of(note.steps, of_an_entry) && std::ranges::none_of(note.consumed, of_an_entry))
+                refuse(f);
+            once(note.folders, f);
+            k += 2;
+        } else if (kind == "FILE" || kind == "INPUT" || kind == "FOLDER") {
+            // An entry that the end of the text cut short: the lines it has are still those the commit writes.
+            const std::size_t have = lines.size() - k - 1;
+            const std::string target = have > 0 ? lines[k + 1] : std::string();
+            if (have > 0 && kind == "FILE") {
+                const FileScope where = scope.file ? scope.file(target) : FileScope::outside;
+                if (where == FileScope::outside || (where == FileScope::own && has_parent_step(target)))
+                    refuse(target);
+                else if (have > 1 && lines[k + 2] != target + ".part")
+                    refuse(lines[k + 2]);
+                else if (have > 2 && !lines[k + 3].empty() && !is_earlier_name_of(lines[k + 3], target))
+                    refuse(lines[k + 3]);
+            } else if (have > 0 && kind == "INPUT" &&
+                       (!scope.input || !scope.input(target) || has_parent_step(target))) {
+                refuse(target);
+            } else if (have > 0 && kind == "FOLDER") {
+                refuse(target);  // a FOLDER entry is one line: not cut short when a line follows it
+            }
+            break;
+        } else {
+            refuse(kind);
+        }
     }
-    if (const int status = finish(steps, consumed, journal, failed); status != 0)
-        return {CutCommit::Outcome::failed, status, failed};
-    return done;
+    return note;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What the folders show of one file of the note, at recovery time: whether its new file took its name, and whether
+// the job can be put back (or the commit completed) as far as this file goes. A file is known by its size and last
+// change (a copy with cp -a keeps them), and a target and its hidden earlier name by being one file (one inode in one
+// folder, compared now); an older note's device and inode are only taken where they match.
+struct Seen {
+    enum class State { earlier_in_place, new_in_place, unknown } state = State::unknown;
+    bool can_undo = false;      // every file the roll-back needs is there and is the one the note names
+    bool can_complete = false;  // the new file is in place and an earlier name to drop is the earlier file
+    std::string needed;         // the file that is missing or not the one the note names
+};
+Seen look_at(const Step& s) {
+    struct stat t {
+    }, p{}, h{};
+    const bool T = ::lstat(s.target.c_str(), &t) == 0;
+    const bool P = ::lstat(s.temp.c_str(), &p) == 0;
+    const bool E = !s.earlier.empty();
+    const bool H = E && ::lstat(s.earlier.c_str(), &h) == 0;
+    // Stamps that tell the new file from the earlier one (two writes within the clock's step may not).
+    const bool distinct = s.stamped && (!E || s.made != s.before);
+    const auto is_new = [&](const struct stat& st) {
+        return distinct ? stamp_of(st) == s.made : !s.stamped && st.st_dev == s.dev && st.st_ino == s.ino;
+    };
+    const auto is_earlier = [&](const struct stat& st) { return !distinct || stamp_of(st) == s.before; };
+    using State = Seen::State;
+    Seen seen;
+    if (P) {
+        seen.state = State::earlier_in_place;  // the rename takes the temporary's name away with it
+    } else if (!E) {
+        if (!T)
+            seen.state = State::earlier_in_place;
+        else if (is_new(t) || !s.stamped)
+            seen.state = State::new_in_place;  // nothing but the rename made the file at a name that had none
+    } else if (T && H && same_file(t, h)) {
+        seen.state = State::earlier_in_place;
+    } else if (T && is_new(t)) {
+        seen.state = State::new_in_place;
+    } else if (T && distinct && stamp_of(t) == s.before) {
+        seen.state = State::earlier_in_place;  // put back, or kept as a copy where the file system has no links
+    } else if (T && H && !distinct) {
+        seen.state = State::new_in_place;  // two files at the two names and no temporary: the rename was done
+    } else if (!T && H) {
+        seen.state = State::earlier_in_place;  // the target's name emptied by hand: the earlier file goes back
+    }
+    switch (seen.state) {
+        case State::unknown:
+            seen.needed = s.target;
+            break;
+        case State::earlier_in_place:
+            if (!E)
+                seen.can_undo = true;
+            else if (T)
+                seen.can_undo = is_earlier(t) && (!H || same_file(t, h) || is_earlier(h));
+            else
+                seen.can_undo = H && is_earlier(h);
+            if (!seen.can_undo) seen.needed = T && !is_earlier(t) ? s.target : s.earlier;
+            break;
+        case State::new_in_place:
+            seen.can_undo = !E || (H && !same_file(t, h) && is_earlier(h));
+            seen.can_complete = !H || is_earlier(h);
+            if (!seen.can_undo || !seen.can_complete) seen.needed = s.earlier;
+            break;
+    }
+    return seen;
+}
+
+// The job put back from the note: what look_at found, done; every step may be done again after a cut.
+int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
+             const std::vector<Seen>& seen, std::string& failed) {
+    int status = 0;
+    const auto note = [&](bool ok, const std::string& path) {
+        if (!ok && status == 0 && errno != ENOENT) {
+            status = errno;
+            failed = path;
+        }
+    };
+    for (const Step& c : consumed)
+        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        const Step& s = steps[i];
+        if (seen[i].state == Seen::State::new_in_place) {
+            if (s.earlier.empty())
+                note(::unlink(s.target.c_str()) == 0, s.path);
+            else
+                note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
+            continue;
+        }
+        if (!absent(s.temp)) note(::unlink(s.temp.c_str()) == 0, s.path);
+        if (s.earlier.empty() || absent(s.earlier)) continue;
+        if (absent(s.target))
+            note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
+        else
+            note(::unlink(s.earlier.c_str()) == 0, s.path);  // the earlier file is at the target's name
+    }
+    for (const std::string& f : folders)
+        if (const int st = sync_to_disk(f, true); st != 0 && status == 0) {
+            status = st;
+            failed = f;
+        }
+    return status;
+}
+
+}  // namespace
+
+CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope) {
+    Guard g;
+    std::string text;
+    int status = 0;
+    switch (read_note(journal, text, status)) {
+        case NoteFile::none:
+            return {};
+        case NoteFile::failed:
+            return {CutCommit::Outcome::failed, status, journal, {}};
+        case NoteFile::refused:
+            return {CutCommit::Outcome::unreadable, 0, journal, journal};
+        case NoteFile::read:
+            break;
+    }
+    const auto remove_note = [&journal]() -> CutCommit {
+        if (::unlink(journal.c_str()) != 0) return {CutCommit::Outcome::failed, errno, journal, {}};
+        if (const int st = sync_to_disk(folder_of(journal), true); st != 0)
+            return {CutCommit::Outcome::failed, st, folder_of(journal), {}};
+        return {CutCommit::Outcome::rolled_back, 0, journal, {}};
+    };
+    // A note cut in its first line: empty, or nothing but a beginning of the head line.
+    if (text.find('\n') == std::string::npos) {
+        if (std::string_view(kJournalHead).starts_with(text)) return remove_note();
+        return {CutCommit::Outcome::unreadable, 0, journal, journal};
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (lines.front() != kJournalHead) return {CutCommit::Outcome::unreadable, 0, journal, lines.front()};
+    const Note note = parse_note(lines, scope);
+    if (!note.refused.empty()) return {CutCommit::Outcome::unreadable, 0, journal, note.refused};
+    if (!note.ended) {
+        // Cut while it was written, before any file was touched: then no earlier file has its hidden name yet.
+        // A note without its end whose files were touched was changed.
+        for (const Step& s : note.steps)
+            if (!s.earlier.empty() && !absent(s.earlier)) return {CutCommit::Outcome::unreadable, 0, journal, "END"};
+        for (const Step& c : note.consumed)
+            if (!absent(c.earlier)) return {CutCommit::Outcome::unreadable, 0, journal, "END"};
+        return remove_note();
+    }
+    std::string failed;
+    if (const int st = folder_refused(note.steps, note.consumed, journal, failed); st != 0)
+        return {CutCommit::Outcome::failed, st, failed, {}};
+
+    // What the folders show, before anything is touched: the commit completed when every new file is in place and
+    // every input put aside, else the job put back; each only when every file it needs is the one the note names.
+    std::vector<Seen> seen;
+    for (const Step& s : note.steps) seen.push_back(look_at(s));
+    const auto missing = [](const std::string& file) { return CutCommit{CutCommit::Outcome::incomplete, 0, file, {}}; };
+    for (const Seen& v : seen)
+        if (v.state == Seen::State::unknown) return missing(v.needed);
+    for (const Step& c : note.consumed)
+        if (!absent(c.target) && !absent(c.earlier)) return missing(c.earlier);  // a file at both names
+    const bool all_new =
+        std::ranges::all_of(seen, [](const Seen& v) { return v.state == Seen::State::new_in_place; }) &&
+        std::ranges::all_of(note.consumed, [](const Step& c) { return absent(c.target); });
+    if (all_new) {
+        for (const Seen& v : seen)
+            if (!v.can_complete) return missing(v.needed);
+        for (const std::string& f : note.folders)
+            if (const int st = sync_to_disk(f, true); st != 0) return {CutCommit::Outcome::failed, st, f, {}};
+        if (const int st = finish(note.steps, note.consumed, journal, failed); st != 0)
+            return {CutCommit::Outcome::failed, st, failed, {}};
+        return {CutCommit::Outcome::completed, 0, journal, {}};
+    }
+    for (const Seen& v : seen)
+        if (!v.can_undo) return missing(v.needed);
+    for (const Step& c : note.consumed)
+        if (absent(c.target) && absent(c.earlier)) return missing(c.target);
+    if (const int st = put_back(note.steps, note.consumed, note.folders, seen, failed); st != 0)
+        return {CutCommit::Outcome::failed, st, failed, {}};
+    // The earlier names are gone already; the note goes.
+    if (const int st = finish({}, {}, journal, failed); st != 0) return {CutCommit::Outcome::failed, st, failed, {}};
+    return {CutCommit::Outcome::rolled_back, 0, journal, {}};
 }
 
 void remove_temps_at_end() {

@@ -19,9 +19,26 @@
 // drops the earlier names.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zeb::rio {
+
+// The files one run may have staged at once, and the inputs its successful end may delete.
+constexpr std::size_t kMaxStagedFiles = 128;
+constexpr std::size_t kMaxConsumedInputs = 16;
+// The largest note a commit writes (journal_text): its head and END; for each staged file a FILE entry (its
+// kind, three paths, each shorter than PATH_MAX, and a line of eight numbers of at most 20 characters and a
+// separator) and a FOLDER entry; for each input an INPUT entry (two paths) and a FOLDER entry. A larger file at
+// the note's name is no note and is not read.
+constexpr std::size_t kNoteStampLineBytes = 8 * 21;
+constexpr std::size_t kMaxNoteBytes =
+    sizeof "ZEB GROUP COMMIT 1\n" + sizeof "END\n" +
+    kMaxStagedFiles *
+        (sizeof "FILE\n" + 3 * std::size_t{PATH_MAX} + kNoteStampLineBytes + sizeof "FOLDER\n" + PATH_MAX) +
+    kMaxConsumedInputs * (sizeof "INPUT\n" + 2 * std::size_t{PATH_MAX} + sizeof "FOLDER\n" + PATH_MAX);
 
 // The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
 // (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
@@ -73,17 +90,32 @@ CommitFailure commit_all_staged(bool remove_consumed);
 // The note that every later commit of this process writes before its first rename and removes at its end, in the
 // job's folder (the programs' job lock names it, JOB.commit beside JOB.lock); "" (the start): none is written.
 void set_journal(const std::string& path);
+// Which paths a note may name: SCOPE.file tells whether a FILE entry's target is one of the job's own files
+// (own), the file that one of them, a symbolic link, leads to now as the commit resolves it (linked), or neither;
+// SCOPE.input whether an INPUT entry's target is an input that the job's runs delete.
+enum class FileScope { outside, own, linked };
+struct NoteScope {
+    std::function<FileScope(const std::string&)> file;
+    std::function<bool(const std::string&)> input;
+};
 // What the note JOURNAL left by a commit that was cut tells, and what was done with it: nothing (no note); every
 // file put back as it was before that commit; the commit completed (every new file was in place: the earlier
-// names dropped); not done (the errno of the step that failed and its path: the note is kept for the next try); the
-// note cannot be read as one (another program's file at its name: left as it is). Called under the job's lock.
+// names dropped); not done (the errno of the step that failed and its path: the note is kept for the next try);
+// refused, nothing touched: the file at the note's name is no note this job's commit could have written
+// (unreadable: not a regular file of the running user's, no larger than kMaxNoteBytes, opened without following a
+// link or waiting; or an entry outside SCOPE, a temporary or an earlier name not the commit's own, a path twice,
+// a ".." outside what a link leads to, a NUL, no END while its files were touched: REFUSED names it), or a file
+// that the roll-back or the completion needs is missing or is not the file the note names (incomplete: PATH).
+// Called under the job's lock. A note cut while it was written (no END, no file touched yet) or in its first line
+// (an empty file, or one holding a beginning of the head line alone) is removed, the job as before.
 struct CutCommit {
-    enum class Outcome { none, rolled_back, completed, failed, unreadable };
+    enum class Outcome { none, rolled_back, completed, failed, unreadable, incomplete };
     Outcome outcome = Outcome::none;
     int status = 0;
     std::string path;
+    std::string refused;
 };
-CutCommit recover_cut_commit(const std::string& journal);
+CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope);
 // Every pending temporary removed under the lock, the inputs to remove forgotten.
 void discard_pending_staged();
 // The end of a process whose other threads may be changing the table (the lock was not taken): the pending

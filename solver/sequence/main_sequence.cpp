@@ -79,7 +79,7 @@ void inizeb() {
     clrscr();
     iniuse();
     const Name8 data = ask_job_and_data_file();
-    lckjob();  // one run of the job at a time in this folder, before its files are replaced
+    opnjob();  // the job opened: its lock, then the checked note of a cut commit, before its files are replaced
 
     if (presnt("LST") == 1) del("LST");
     lunit.listing = 0;

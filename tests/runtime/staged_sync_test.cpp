@@ -37,6 +37,12 @@ void note(const char* kind, int fd) {
     std::string present;
     for (const char* name : {"x.dat", "x.dat.part"})
         if (::access(name, F_OK) == 0) present += std::string(present.empty() ? "" : " ") + name;
+    // The folder "sub" of a group whose note is in the current folder: a hidden earlier name in it, the note.
+    if (fd_name(fd) == "sub") {
+        for (const auto& e : std::filesystem::directory_iterator("sub"))
+            if (e.path().extension() == ".prev") present += " prev";
+        if (::access("job.commit", F_OK) == 0) present += " note";
+    }
     syncs.push_back(std::string(kind) + " " + fd_name(fd) + " [" + present + "]");
 }
 
@@ -71,6 +77,13 @@ using namespace zeb::rio;
 using ::testing::ElementsAre;
 
 constexpr int kLu = 64;
+
+// The files a note of these tests may name: a.dat and b.dat written, in.dat deleted (older notes, as they were
+// written before their entries gave the files' sizes and last changes, are carried out as they are).
+const NoteScope kScope{[](const std::string& target) {
+                           return target == "a.dat" || target == "b.dat" ? FileScope::own : FileScope::outside;
+                       },
+                       [](const std::string& target) { return target == "in.dat"; }};
 
 class StagedSync : public ::testing::Test {
 protected:
@@ -207,6 +220,28 @@ TEST_F(StagedSync, AFileCommittedDuringTheRunWhoseCommitFailsKeepsItsEarlierFile
     set_journal("");
 }
 
+// The hidden earlier name of a file in a folder other than the note's (the job folder's MATA beside the case folder's
+// note) is dropped, and that folder sent to the disk, before the note goes: a power cut then leaves no stray hidden
+// name without the note that drops it.
+TEST_F(StagedSync, AHiddenEarlierNameInAnotherFolderIsGoneOnTheDiskBeforeTheNote) {
+    std::filesystem::create_directory("sub");
+    zebtest::write_file("sub/a.dat", "a before\n");
+    set_journal("job.commit");
+    OpenOptions opts{Access::Sequential, Form::Formatted, Status::Replace};
+    opts.staged = true;
+    keep_commits_for_the_end();
+    ASSERT_EQ(open_unit(kLu, "sub/a.dat", opts), 0);
+    write_line(kLu, "a after");
+    ASSERT_EQ(close_unit(kLu), 0);
+    syncs.clear();
+    EXPECT_EQ(commit_all_staged(true).status, 0);
+    set_journal("");
+    EXPECT_EQ(zebtest::read_file("sub/a.dat"), "a after\n");
+    EXPECT_FALSE(std::filesystem::exists("job.commit"));
+    EXPECT_THAT(syncs, ::testing::Contains("folder sub [ note]"))
+        << "sub synced without its hidden name, note still there";
+}
+
 // What the next program does with the note a commit leaves when it is cut, the note and the folder as the cut left
 // them: nothing at all without a note; a note cut while it was written (nothing renamed yet) removed; a cut after
 // the first rename rolled back, earlier file and input back; a cut once every file was in place completed; a file
@@ -269,7 +304,7 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
                 zebtest::write_file("job.commit", "my own notes\n");
                 break;
         }
-        const CutCommit done = recover_cut_commit("job.commit");
+        const CutCommit done = recover_cut_commit("job.commit", kScope);
         EXPECT_EQ(done.outcome, row.outcome);
         EXPECT_EQ(zebtest::read_file("a.dat"), row.a);
         EXPECT_EQ(zebtest::read_file("b.dat"), row.b);

@@ -1,0 +1,377 @@
+// The note of a cut commit (JOB.commit) as the next program of the job finds it: carried out only when it is the
+// note this job's own commit could have written, and only when the job then ends wholly as before the cut run or
+// wholly as after it; anything else refused with nothing touched, inside the job or outside it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
+constexpr uid_t kNobody = 65534;
+
+// Every regular file below FOLDER with its content, the listings left out (they hold the times).
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (!e.is_symlink() && e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
+            files[fs::relative(e.path(), folder).string()] = zebtest::read_file(e.path());
+    return files;
+}
+
+std::string differences(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+    std::string text;
+    for (const auto& [name, content] : got)
+        if (const auto w = want.find(name); w == want.end() || w->second != content) text += " " + name;
+    for (const auto& [name, content] : want)
+        if (!got.contains(name)) text += " " + name + " (missing)";
+    return text;
+}
+
+// The chain example's job in the folder "case" below the test's folder, the programs reached by a link, and a
+// decoy folder "victim" beside it that no note of the job may reach.
+class ChainJob {
+public:
+    ChainJob() {
+        fs::create_directory("victim");
+        zebtest::write_file("victim/file.txt", "a file outside the job\n");
+        fs::create_directory("case");
+        fs::current_path("case");
+        fs::create_directory_symlink(zebtest::built("bin"), "bin");
+        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
+        commands_ = zebtest::read_file("chain.zeb");
+    }
+    ~ChainJob() { fs::current_path(dir_.path()); }
+    ChainJob(const ChainJob&) = delete;
+    ChainJob& operator=(const ChainJob&) = delete;
+
+    static zebtest::ChildResult run(const std::string& program, std::vector<std::string> env = {}) {
+        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
+        return zebtest::run_child(zebtest::built("bin/" + program), {"chain", "zeb"}, "", env);
+    }
+    void commands(const std::string& mode) const {
+        zebtest::write_file("chain.zeb",
+                            std::regex_replace(commands_, std::regex("GENERATI PRE-VOR"), "GENERATI " + mode));
+    }
+    // The pre-generation and zebvorlink, then the structural package's displacements of a moving structure: what
+    // a post-generation that rewrites PRESM and the monostatic displacement files reads.
+    void up_to_post() const {
+        commands("PRE-VOR");
+        ASSERT_EQ(run("zebsolve").exit_code, 0);
+        ASSERT_EQ(run("zebvorlink").exit_code, 0);
+        const zebtest::ChildResult r =
+            zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
+                                                 "1.0e-6", "1.0e-6", "0", "45", "90", "135", "180"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        commands("POST-VOR");
+    }
+    std::string victim() const { return zebtest::read_file(dir_.path() / "victim/file.txt"); }
+
+private:
+    zebtest::TempDir dir_;
+    std::string commands_;
+};
+
+// The folder holding FILES only: every other regular file, hidden ones included, removed.
+void restore(const std::map<std::string, std::string>& files) {
+    std::vector<fs::path> present;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (!e.is_symlink() && e.is_regular_file()) present.push_back(e.path());
+    for (const fs::path& p : present) fs::remove(p);
+    for (const auto& [name, content] : files) {
+        fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+        zebtest::write_file(name, content);
+    }
+}
+
+std::vector<std::string> kill_at(int n) {
+    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+            "ZEBTEST_WRITE_FAULT=:" + std::to_string(n) + ":kill-at-step"};
+}
+
+// The hidden earlier names a cut commit left below the current folder whose file has been renamed already (its
+// temporary gone): what the user sees as stray hidden files.
+std::vector<std::string> renamed_earlier_names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(".")) {
+        const std::string leaf = e.path().filename().string();
+        if (e.is_symlink() || !leaf.starts_with(".") || !leaf.ends_with(".prev")) continue;
+        const std::string target = leaf.substr(1, leaf.find('.', leaf.find('.', 1) + 1) - 1);
+        if (!fs::exists(e.path().parent_path() / (target + ".part")))
+            names.push_back(fs::relative(e.path(), ".").string());
+    }
+    return names;
+}
+
+// The file at the note's name that is no note this job's commit could have written, met by zebvorlink after the
+// pre-generation: COMMIT 4 naming the note and what in it is refused, exit 1, no file of the job or outside it
+// changed, no FIFO waited on, no device read; the note's name freed, the job runs.
+TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouched) {
+    const std::string head = "ZEB GROUP COMMIT 1\n";
+    const std::string stamps = "1 2 3 4 5 6 7 8\n";
+    // A FILE entry of TARGET as a commit writes it, with EARLIER as its hidden name.
+    const auto file = [&](const std::string& target, const std::string& earlier) {
+        return "FILE\n" + target + "\n" + target + ".part\n" + earlier + "\n" + stamps;
+    };
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path& outside)> make;  // the file at chain.commit, and what goes with it
+        std::string refused;                                // after "Refused: "
+    };
+    const auto note = [](const std::string& text) { zebtest::write_file("chain.commit", text); };
+    const Row rows[] = {
+        {"an absolute path",
+         [&](const fs::path& outside) {
+             const std::string t = (outside / "victim/file.txt").string();
+             note(head + file(t, (outside / "victim/.file.txt.1.prev").string()) + "END\n");
+         },
+         "/victim/file.txt"},
+        {"a path climbing out of the folder",
+         [&](const fs::path&) { note(head + "INPUT\n../victim/file.txt\n../victim/.file.txt.1.prev\nEND\n"); },
+         "../victim/file.txt"},
+        {"a linked folder",
+         [&](const fs::path& outside) {
+             fs::create_directory_symlink(outside / "victim", "lnk");
+             note(head + file("lnk/file.txt", "lnk/.file.txt.1.prev") + "END\n");
+         },
+         "lnk/file.txt"},
+        {"the note a link to a note",
+         [&](const fs::path& outside) {
+             zebtest::write_file(outside / "victim/x.commit", head + "END\n");
+             fs::create_symlink(outside / "victim/x.commit", "chain.commit");
+         },
+         "chain.commit"},
+        {"a FIFO", [&](const fs::path&) { ASSERT_EQ(::mkfifo("chain.commit", 0644), 0); }, "chain.commit"},
+        {"a link to /dev/zero", [&](const fs::path&) { fs::create_symlink("/dev/zero", "chain.commit"); },
+         "chain.commit"},
+        {"a folder", [&](const fs::path&) { fs::create_directory("chain.commit"); }, "chain.commit"},
+        {"a NUL in a path",
+         [&](const fs::path&) {
+             note(head + file(std::string("chain/chain.matbx\0x", 19), "chain/.chain.matbx.1.prev") + "END\n");
+         },
+         "chain/chain.matbx?x"},
+        {"an entry twice",
+         [&](const fs::path&) {
+             note(head + file("chain/chain.matbx", "chain/.chain.matbx.1.prev") +
+                  file("chain/chain.matbx", "chain/.chain.matbx.2.prev") + "END\n");
+         },
+         "chain/chain.matbx"},
+        {"END missing while an earlier file has its hidden name",
+         [&](const fs::path&) {
+             fs::create_hard_link("chain.presm", ".chain.presm.1.prev");
+             note(head + file("chain.presm", ".chain.presm.1.prev"));
+         },
+         "END"},
+        {"a temporary that is not the file's own",
+         [&](const fs::path&) {
+             note(head + "FILE\nchain.presm\n../victim/file.txt\n.chain.presm.1.prev\n" + stamps + "END\n");
+         },
+         "../victim/file.txt"},
+        {"another user's note in a folder anyone may write",
+         [&](const fs::path&) {
+             fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
+             note(head + "END\n");
+             ASSERT_EQ(::lchown("chain.commit", kNobody, kNobody), 0);
+         },
+         "chain.commit"},
+        {"another job's note in the same folder",
+         [&](const fs::path&) {
+             note(head + file("sphere/sphere.mata", "sphere/.sphere.mata.1.prev") + "FOLDER\nsphere\nEND\n");
+         },
+         "sphere/sphere.mata"},
+        {"the job's own command file",
+         [&](const fs::path&) { note(head + file("chain.zeb", ".chain.zeb.1.prev") + "END\n"); }, "chain.zeb"},
+        {"the job's lock", [&](const fs::path&) { note(head + file("chain.lock", ".chain.lock.1.prev") + "END\n"); },
+         "chain.lock"},
+        {"the user's notes after a blank line", [&](const fs::path&) { note("\nmy notes\n"); }, ""},
+        {"the user's notes", [&](const fs::path&) { note("my own notes\n"); }, "my own notes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (::geteuid() != 0 && std::string(row.what).starts_with("another user's")) continue;  // root may chown
+        ChainJob job;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        const fs::path outside = fs::current_path().parent_path();
+        row.make(outside);
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_in(".");
+        const std::string victim = job.victim();
+        const zebtest::ChildResult r = ChainJob::run("zebvorlink");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("is no such note:\n chain.commit"));
+        EXPECT_THAT(r.out,
+                    HasSubstr(" Refused: " + (row.refused.starts_with("/") ? outside.string() : "") + row.refused));
+        EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 4"));
+        EXPECT_TRUE(files_in(".") == before) << differences(files_in("."), before);
+        EXPECT_EQ(job.victim(), victim);
+        EXPECT_NE(fs::symlink_status("chain.commit").type(), fs::file_type::not_found) << "the note left alone";
+        EXPECT_FALSE(fs::exists("chain.lock"));
+        fs::remove_all("chain.commit");
+        fs::remove_all("lnk");
+        EXPECT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+    }
+}
+
+// A note cut in its first line (an empty file, a beginning of the head line and nothing after it) is removed and the
+// job runs: no file had been touched.
+TEST(CommitNote, ANoteCutInItsFirstLineIsRemoved) {
+    for (const std::string text : {"", "ZEB GRO", "ZEB GROUP COMMIT 1"}) {
+        SCOPED_TRACE(text);
+        ChainJob job;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        zebtest::write_file("chain.commit", text);
+        const zebtest::ChildResult r = ChainJob::run("zebvorlink");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("The job's files are back as they were before that run"));
+        EXPECT_FALSE(fs::exists("chain.commit"));
+    }
+}
+
+// A post-generation of a moving structure (it rewrites PRESM and the monostatic displacement files) killed once some
+// of its files are renamed, the hidden earlier file of one of them then deleted, changed, or copied back over the new
+// file by hand and deleted: the job can be neither wholly put back nor wholly completed, and the next post-generation
+// says so with the file (COMMIT 5), exit 1, nothing touched; it neither claims the job is as before nor runs on a
+// PRESM and a UXMONO of two runs (234.44 dB where the chain gives 59.98 dB). Left as the cut left it, the job is put
+// back, or completed.
+TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesAnything) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    ChainJob job;
+    job.up_to_post();
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto before = files_in(".");
+    // Kills after which a renamed file's earlier file has its hidden name and another file is not renamed yet.
+    std::vector<int> cuts;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 200) << "the run is still killed";
+        restore(before);
+        if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
+        const bool part = std::ranges::any_of(fs::recursive_directory_iterator("."), [](const fs::directory_entry& e) {
+            return e.path().extension() == ".part";
+        });
+        if (fs::exists("chain.commit") && !renamed_earlier_names().empty() && part) cuts.push_back(n);
+    }
+    ASSERT_FALSE(cuts.empty());
+    enum class Hand { deleted, changed, copied_back };
+    for (const int n : {cuts.front(), cuts.back()})
+        for (const Hand hand : {Hand::deleted, Hand::changed, Hand::copied_back}) {
+            SCOPED_TRACE("killed at step " + std::to_string(n) + ", hand " + std::to_string(static_cast<int>(hand)));
+            restore(before);
+            ASSERT_EQ(ChainJob::run("zebsolve", kill_at(n)).exit_code, 128 + SIGKILL);
+            const std::string hidden = renamed_earlier_names().front();
+            const fs::path folder = fs::path(hidden).parent_path();
+            const std::string leaf = fs::path(hidden).filename().string();
+            const std::string target = (folder / leaf.substr(1, leaf.find('.', leaf.find('.', 1) + 1) - 1)).string();
+            std::string named = hidden;
+            switch (hand) {
+                case Hand::deleted:
+                    fs::remove(hidden);
+                    break;
+                case Hand::changed: {
+                    std::string text = zebtest::read_file(hidden);
+                    text[text.size() / 2] ^= 1;
+                    zebtest::write_file(hidden + ".tmp", text);
+                    fs::rename(hidden + ".tmp", hidden);
+                    break;
+                }
+                case Hand::copied_back:
+                    zebtest::write_file(target, zebtest::read_file(hidden));  // into the new file, as cp does
+                    fs::remove(hidden);
+                    named = target;
+                    break;
+            }
+            auto cut = files_in(".");
+            cut.erase("chain.lock");  // left by the killed run, taken over and released
+            const zebtest::ChildResult r = ChainJob::run("zebsolve");
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_THAT(r.out, HasSubstr("can be neither all put back nor\n all put in place"));
+            EXPECT_THAT(r.out, HasSubstr("by hand):\n " + (named.starts_with("./") ? named.substr(2) : named)));
+            EXPECT_THAT(r.out, HasSubstr(" Its note: chain.commit"));
+            EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 5"));
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr("back as they were")));
+            EXPECT_TRUE(files_in(".") == cut) << differences(files_in("."), cut);
+        }
+}
+
+// A cut job folder copied with cp -a (every inode new, on another file system its device too) and moved elsewhere:
+// the next program tells the renamed files from the others by what the folder shows and the files' sizes and last
+// changes, and puts the job back or completes the cut commit, as in the folder the run was cut in. The post-generation
+// of a moving structure, its PRESM and UXMONO behind symbolic links to another folder (as the commit resolves them),
+// killed at each step of its commit.
+TEST(CommitNote, ACutJobCopiedWithCpAAndLinkedFilesAreCarriedOutRight) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "PRESM and UXMONO behind links" : "plain files");
+        ChainJob job;
+        job.up_to_post();
+        if (::testing::Test::HasFatalFailure()) return;
+        if (linked) {
+            fs::create_directory("store");
+            for (const char* f : {"chain.presm", "chain.uxmono"}) {
+                fs::rename(f, std::string("store/") + f);
+                fs::create_symlink(std::string("store/") + f, f);
+            }
+        }
+        const auto before = files_in(".");
+        std::map<std::string, std::string> undisturbed;
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        undisturbed = files_in(".");
+        const fs::path here = fs::current_path();
+        int carried = 0;
+        for (int n = 1;; n += 1) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 200) << "the run is still killed";
+            fs::current_path(here);
+            fs::remove_all(here.parent_path() / "moved");
+            restore(before);
+            if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
+            if (!fs::exists("chain.commit")) continue;
+            // The copy: every file new, the links and the hard links as they were (cp -a), in another folder.
+            const zebtest::ChildResult cp =
+                zebtest::run_child("/bin/cp", {"-a", here.string(), (here.parent_path() / "moved").string()});
+            ASSERT_EQ(cp.exit_code, 0) << cp.err;
+            fs::current_path(here.parent_path() / "moved");
+            ++carried;
+            const zebtest::ChildResult r = ChainJob::run("zebsolve");
+            if (r.exit_code == 0) {
+                EXPECT_THAT(r.out, HasSubstr("The job's files are back as they were before that run")) << r.out;
+                EXPECT_TRUE(files_in(".") == undisturbed) << differences(files_in("."), undisturbed);
+                EXPECT_THAT(zebtest::read_file("chain.lst"), HasSubstr("maximum level (dB):      59.98"));
+            } else {
+                // Completed: the files are the cut run's, which the post-generation does not take twice.
+                EXPECT_THAT(r.out, HasSubstr("That end is completed")) << r.out;
+                auto now = files_in("."), want = undisturbed;
+                now.erase("chain.lock");
+                for (auto* files : {&now, &want})  // the pattern file, which a run writes in place
+                    std::erase_if(*files, [](const auto& f) { return f.first.ends_with(".pat"); });
+                EXPECT_TRUE(now == want) << differences(now, want);
+            }
+            if (linked) {
+                EXPECT_TRUE(fs::is_symlink("chain.presm"));
+                EXPECT_TRUE(fs::is_symlink("chain.uxmono"));
+            }
+            for (const auto& e : fs::recursive_directory_iterator("."))
+                EXPECT_FALSE(e.path().extension() == ".prev" || e.path().extension() == ".part") << e.path();
+        }
+        EXPECT_GT(carried, 3) << "kills within the commit, after its note";
+        fs::current_path(here);
+    }
+}
+
+}  // namespace
