@@ -19,15 +19,8 @@
 
 namespace zeb::rio {
 
-using group::absent;
-using group::finish;
-using group::folder_of;
-using group::folder_refused;
-using group::kJournalHead;
-using group::Stamp;
-using group::stamp_of;
-using group::Step;
-using group::sync_to_disk;
+// The steps it shares with the commit (group_commit.h).
+using namespace group;
 
 namespace {
 

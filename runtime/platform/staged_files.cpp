@@ -23,15 +23,8 @@ namespace zeb::rio {
 
 namespace {
 
-using group::absent;
-using group::finish;
-using group::folder_of;
-using group::folder_refused;
-using group::kJournalHead;
-using group::Stamp;
-using group::stamp_of;
-using group::Step;
-using group::sync_to_disk;
+// The steps it shares with the recovery of a cut commit (group_commit.h).
+using namespace group;
 
 constexpr std::size_t kCopyBytes = std::size_t{1} << 20;  // the block of a copy into a temporary
 // The staged files, in a fixed table that the end of a run can read without the lock and without

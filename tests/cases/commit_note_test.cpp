@@ -87,18 +87,6 @@ private:
     std::string commands_;
 };
 
-// The folder holding FILES only: every other regular file, hidden ones included, removed.
-void restore(const std::map<std::string, std::string>& files) {
-    std::vector<fs::path> present;
-    for (const auto& e : fs::recursive_directory_iterator("."))
-        if (!e.is_symlink() && e.is_regular_file()) present.push_back(e.path());
-    for (const fs::path& p : present) fs::remove(p);
-    for (const auto& [name, content] : files) {
-        fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
-        zebtest::write_file(name, content);
-    }
-}
-
 std::vector<std::string> kill_at(int n) {
     return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
             "ZEBTEST_WRITE_FAULT=:" + std::to_string(n) + ":kill-at-step"};
@@ -260,7 +248,7 @@ TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesA
     std::vector<int> cuts;
     for (int n = 1;; ++n) {
         ASSERT_LT(n, 200) << "the run is still killed";
-        restore(before);
+        zebtest::restore_files(before);
         if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
         const bool part = std::ranges::any_of(fs::recursive_directory_iterator("."), [](const fs::directory_entry& e) {
             return e.path().extension() == ".part";
@@ -272,7 +260,7 @@ TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesA
     for (const int n : {cuts.front(), cuts.back()})
         for (const Hand hand : {Hand::deleted, Hand::changed, Hand::copied_back}) {
             SCOPED_TRACE("killed at step " + std::to_string(n) + ", hand " + std::to_string(static_cast<int>(hand)));
-            restore(before);
+            zebtest::restore_files(before);
             ASSERT_EQ(ChainJob::run("zebsolve", kill_at(n)).exit_code, 128 + SIGKILL);
             const std::string hidden = renamed_earlier_names().front();
             const fs::path folder = fs::path(hidden).parent_path();
@@ -339,7 +327,7 @@ TEST(CommitNote, ACutJobCopiedWithCpAAndLinkedFilesAreCarriedOutRight) {
             ASSERT_LT(n, 200) << "the run is still killed";
             fs::current_path(here);
             fs::remove_all(here.parent_path() / "moved");
-            restore(before);
+            zebtest::restore_files(before);
             if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
             if (!fs::exists("chain.commit")) continue;
             // The copy: every file new, the links and the hard links as they were (cp -a), in another folder.

@@ -339,18 +339,6 @@ std::string differences(const std::map<std::string, std::string>& got, const std
     return text;
 }
 
-// The folder holding FILES only (beside the programs' link): every other file, hidden ones included, removed.
-void restore(const std::map<std::string, std::string>& files) {
-    std::vector<fs::path> present;
-    for (const auto& e : fs::recursive_directory_iterator("."))
-        if (!e.is_symlink() && e.is_regular_file()) present.push_back(e.path());
-    for (const fs::path& p : present) fs::remove(p);
-    for (const auto& [name, content] : files) {
-        fs::create_directories(fs::path(name).parent_path());
-        zebtest::write_file(name, content);
-    }
-}
-
 // The two-frequency interpolation on the 24-element sphere or its 4-line meridian, the pulsating sphere at
 // ka 1.1 between ka 1 and ka 1.25, as README's steps run it: a storage run at each bound, zebap on its MATB,
 // the outputs given the bound's names.
@@ -675,7 +663,7 @@ TEST(StagedFiles, AFullDiskAtTheListingsLastWriteAfterTheFilesAreInPlaceSaysTheF
         std::string whole_listing;
         {
             zebtest::TempDir other;
-            restore(before);
+            zebtest::restore_files(before);
             ASSERT_EQ(job.run({}).exit_code, 0);
             undisturbed = files_here();
             whole_listing = zebtest::read_file(row.listing);
@@ -752,7 +740,7 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
         std::map<std::string, std::string> undisturbed;
         {
             zebtest::TempDir other;
-            restore(before);
+            zebtest::restore_files(before);
             ASSERT_EQ(run({}).exit_code, 0);
             undisturbed = files_here();
         }
@@ -760,7 +748,7 @@ TEST(StagedFiles, ACommitCutAtAnyStepLeavesTheJobAsBeforeTheRunOrAsAfterIt) {
         for (int n = 1;; ++n) {
             SCOPED_TRACE("killed at step " + std::to_string(n));
             ASSERT_LT(n, 200) << "the run is still killed";
-            restore(before);
+            zebtest::restore_files(before);
             const zebtest::ChildResult cut = run({"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
                                                   "ZEBTEST_WRITE_FAULT=:" + std::to_string(n) + ":kill-at-step"});
             if (cut.exit_code != 128 + SIGKILL) {

@@ -253,4 +253,17 @@ void write_file(const std::filesystem::path& p, const std::string& text) {
     f << text;
 }
 
+void restore_files(const std::map<std::string, std::string>& files) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> present;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (!e.is_symlink() && e.is_regular_file()) present.push_back(e.path());
+    for (const fs::path& p : present) fs::remove(p);
+    for (const auto& [name, content] : files) {
+        const fs::path folder = fs::path(name).parent_path();
+        fs::create_directories(folder.empty() ? fs::path(".") : folder);
+        write_file(name, content);
+    }
+}
+
 }  // namespace zebtest

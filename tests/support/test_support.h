@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ std::string source(const std::string& relative);
 std::string read_file(const std::filesystem::path& p);
 std::vector<unsigned char> read_bytes(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& text);
+// The current folder holding FILES (path to content) only: every other regular file below it, hidden ones
+// included, removed (symbolic links stay), then each of FILES written, its folders made.
+void restore_files(const std::map<std::string, std::string>& files);
 
 // Gives FILE's present size and checksum to the line of NAME (MATBX, PRESM...) in the record of the case
 // RECORD, as a run that wrote FILE so would have: the tests that change a file of a set on purpose reach
