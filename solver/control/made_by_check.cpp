@@ -386,8 +386,9 @@ void seal_monostatic_pair(std::span<const int32_t> units) {
         const exchange::SetFile written{record_name(kPairFiles[k]), seal.size, seal.checksum};
         if (std::ranges::find(pair_found, written) == pair_found.end()) m.files.push_back(written);
     }
-    // Left open: the group commit at the run's successful end puts it in place, first, as it was staged.
+    // Left open: the group commit at the run's successful end puts it in place, first, as it was staged. Written once.
     exchange::write_made_by(pair_unit, m);
+    pair_unit = 0;
 }
 
 // ---- The bound files of the two-frequency interpolation ----
