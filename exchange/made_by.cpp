@@ -19,6 +19,7 @@ constexpr std::string_view kPreGeneration = "ZEBSOLVE PRE-VOR";
 constexpr std::string_view kVorlink = "ZEBVORLINK";
 constexpr std::string_view kStorage = "ZEBSOLVE STORAGE";
 constexpr std::string_view kZebap = "ZEBAP";
+constexpr std::string_view kPostGeneration = "ZEBSOLVE POST-VOR";
 constexpr std::string_view kIncomplete = "INCOMPLETE";
 constexpr std::string_view kEnd = "END";
 
@@ -30,6 +31,8 @@ std::string_view first_line(SetWriter w) {
             return kStorage;
         case SetWriter::zebap:
             return kZebap;
+        case SetWriter::post_generation:
+            return kPostGeneration;
         case SetWriter::pre_generation:
             break;
     }
@@ -121,6 +124,8 @@ RecordState read_made_by(int32_t lu, MadeBy& m) {
         m.writer = SetWriter::storage;
     else if (line == kZebap)
         m.writer = SetWriter::zebap;
+    else if (line == kPostGeneration)
+        m.writer = SetWriter::post_generation;
     else
         return RecordState::damaged;
     if (rio::read_line(lu, line) != 0) return RecordState::damaged;

@@ -9,7 +9,10 @@
 //                                       record of the bound files of an interpolation at one bound frequency
 //                                       (JOB/JOB.madebyf1 or JOB.madebyf2: MATAF1, MATB until zebap has
 //                                       taken it, MATBXF1 to MATBZF1; VECALP with the second bound), which
-//                                       names the files by the names the frequency run reads them under
+//                                       names the files by the names the frequency run reads them under;
+//                                       ZEBSOLVE POST-VOR for the record of the monostatic pair (JOB/JOB.madebym):
+//                                       PRESM and the monostatic displacement files UXMONO, UYMONO, UZMONO as a
+//                                       post-generation rewrote them, those it changed only
 //   FREQUENCY  f                      Hz, 9 significant digits (the solver's 32-bit value, exactly)
 //   SOUNDSPEED c                      m/s, 17 significant digits (the solver's 64-bit value, exactly)
 //   NODES      n
@@ -31,7 +34,7 @@
 
 namespace zeb::exchange {
 
-enum class SetWriter { pre_generation, vorlink, storage, zebap };
+enum class SetWriter { pre_generation, vorlink, storage, zebap, post_generation };
 
 struct SetFile {
     std::string name;  // logical name, upper case, without blanks (MATA, PRESB...)

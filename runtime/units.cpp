@@ -210,10 +210,11 @@ namespace {
 constexpr std::string_view kStaged[] = {"MATA",  "MATB",   "PRESB",  "PRESM",  "VECS",   "MATBX",  "MATBY",
                                         "MATBZ", "VECALP", "MEQAP",  "UXMONO", "UYMONO", "UZMONO", "MADEBY",
                                         "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4"};
-// kStaged and the bound records, which are opened by their path.
-constexpr std::string_view kStagedOrRecords[] = {
-    "MATA",   "MATB",   "PRESB",  "PRESM", "VECS",   "MATBX",  "MATBY",  "MATBZ",  "VECALP", "MEQAP",    "UXMONO",
-    "UYMONO", "UZMONO", "MADEBY", "DEFI",  "CHAMP0", "CHAMP1", "CHAMP2", "CHAMP3", "CHAMP4", "MADEBYF1", "MADEBYF2"};
+// kStaged and the records of the bounds and of the monostatic pair, which are opened by their path.
+constexpr std::string_view kStagedOrRecords[] = {"MATA",   "MATB",   "PRESB",    "PRESM",    "VECS",   "MATBX",
+                                                 "MATBY",  "MATBZ",  "VECALP",   "MEQAP",    "UXMONO", "UYMONO",
+                                                 "UZMONO", "MADEBY", "DEFI",     "CHAMP0",   "CHAMP1", "CHAMP2",
+                                                 "CHAMP3", "CHAMP4", "MADEBYF1", "MADEBYF2", "MADEBYM"};
 // What delend is given (zebvorlink's MATA and MATB, zebap's MATB, the meridian coupling's VECALP, the bound files of
 // MATRICES REMOVAL) and the bound records removed with them.
 constexpr std::string_view kConsumed[] = {"MATA",    "MATB",    "VECALP",  "MATAF1",  "MATAF2",   "MATBXF1", "MATBXF2",

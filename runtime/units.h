@@ -41,8 +41,9 @@ void chkreg(std::string_view lname);  // a present input that is not a regular f
 // opnfd, a block file whose first access is a write, opnfi of a file rewritten in place), readable under
 // their name only once complete.
 bool staged_name(std::string_view lname);
-// The logical names that a program stages (those of staged_name and the records of the interpolation's bounds,
-// MADEBYF1 and MADEBYF2, which made_by_check stages by their path), and those of the inputs a successful end may
+// The logical names that a program stages (those of staged_name, the records of the interpolation's bounds,
+// MADEBYF1 and MADEBYF2, and POST-VOR's record of the monostatic pair, MADEBYM, which made_by_check stages by their
+// path), and those of the inputs a successful end may
 // delete (delend, remove_bound_records_at_success): the files that the note of a cut commit may name.
 std::span<const std::string_view> staged_names();
 std::span<const std::string_view> consumed_names();

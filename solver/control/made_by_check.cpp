@@ -36,7 +36,7 @@ namespace {
 constexpr std::string_view kKey = "MADEBY  ";
 constexpr std::string_view kRecord = "MADEBY  ";
 constexpr int32_t kNoRecord = 1, kDamaged = 2, kFrequency = 3, kSoundSpeed = 4, kCount = 5, kTimeConvention = 6,
-                  kIncomplete = 7, kForeignFile = 8, kOtherCase = 9;
+                  kIncomplete = 7, kForeignFile = 8, kOtherCase = 9, kMixedPair = 11, kPairUnreadable = 12;
 constexpr int kPathTexts = 20;  // the path named, up to 160 characters (its end kept)
 
 exchange::CaseDigest noted_digest;
@@ -83,7 +83,7 @@ constexpr int32_t kBoundFiles = 10;
         vormsg(kKey, lunit.term_out, kBoundFiles);  // messages: MADEBY 10
         vormsg(kKey, lunit.listing, kBoundFiles);   // messages: MADEBY 10
     }
-    // messages: MADEBY 2 3 4 5 6 7 8 9
+    // messages: MADEBY 2 3 4 5 6 7 8 9 11 12
     fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
 
@@ -293,6 +293,104 @@ void check_set_file(std::string_view lname) {
     if (taken) compare_listed(*taken, record_name(lname), path_of(lname));
 }
 
+// ---- The monostatic pair: PRESM and the monostatic displacement files ----
+
+namespace {
+
+// The files of the pair, by their logical names, in the order of the units seal_monostatic_pair is given.
+constexpr std::string_view kPairFiles[] = {"PRESM   ", "UXMONO  ", "UYMONO  ", "UZMONO  "};
+std::vector<exchange::SetFile> pair_found;  // each file of the pair there, as check_monostatic_pair found it
+int32_t pair_unit = 0;                      // the record of the pair, staged by check_monostatic_pair
+
+// JOB/JOB.madebym, beside the record of the case.
+std::string pair_record_path() {
+    const std::string path = path_of(kRecord);
+    return path + (path.ends_with("MADEBY") ? "M" : "m");
+}
+
+// The record at PATH when there, read as a regular file; STATE tells whether it could be read.
+std::optional<exchange::MadeBy> read_record_file(const std::string& path, exchange::RecordState& state) {
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) inperr(path, rio::ReadFault::system, errno);
+        return std::nullopt;
+    }
+    int32_t lu = 0;
+    taklu(lu);
+    rio::OpenOptions opts;
+    opts.status = rio::Status::Old;
+    opts.read_only = true;
+    opts.regular_only = true;
+    if (const int status = rio::open_unit(lu, path, opts); status != 0)
+        inperr(path, status == rio::kNotRegularFile ? rio::ReadFault::not_regular : rio::ReadFault::system, errno);
+    exchange::MadeBy made;
+    state = exchange::read_made_by(lu, made);
+    if (rio::close_unit(lu, true) != 0) outerr(path, errno);
+    letlu(lu);
+    return made;
+}
+
+}  // namespace
+
+void check_monostatic_pair(bool stage) {
+    pair_found.clear();
+    for (std::string_view lname : kPairFiles) {
+        if (prsnti(lname) != 1) continue;
+        const std::string path = path_of(lname);
+        rio::FileSeal seal;
+        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        pair_found.push_back({record_name(lname), seal.size, seal.checksum});
+    }
+    const std::string record = pair_record_path();
+    exchange::RecordState state = exchange::RecordState::complete;
+    if (const std::optional<exchange::MadeBy> made = read_record_file(record, state)) {
+        if (state != exchange::RecordState::complete || made->writer != exchange::SetWriter::post_generation) {
+            put_counted_text(4, record, kPathTexts);
+            refuse(kPairUnreadable);
+        }
+        // A file the post-generation changed, as it wrote it, and one it changed that is not as it wrote it.
+        const exchange::SetFile *written = nullptr, *other = nullptr;
+        for (const exchange::SetFile& f : made->files) {
+            const auto now = std::ranges::find(pair_found, f.name, &exchange::SetFile::name);
+            if (now == pair_found.end()) continue;  // missing: refused with its own message when it is read
+            const exchange::SetFile*& slot = *now == f ? written : other;
+            if (slot == nullptr) slot = &f;
+        }
+        if (written != nullptr && other != nullptr) {
+            lvlctr.set_text(4, written->name);
+            lvlctr.set_text(6, other->name);
+            std::string lname = other->name;
+            lname.resize(8, ' ');
+            put_counted_text(8, path_of(lname), kPathTexts);
+            refuse(kMixedPair);
+        }
+    }
+    if (!stage) return;
+    pair_unit = 0;
+    taklu(pair_unit);
+    rio::OpenOptions opts;
+    opts.status = rio::Status::Replace;
+    opts.staged = true;
+    if (rio::open_unit(pair_unit, record, opts) != 0) outerr(rio::temporary_of(record), errno);
+}
+
+void seal_monostatic_pair(std::span<const int32_t> units) {
+    if (pair_unit == 0) return;
+    exchange::MadeBy m = own_case();
+    m.writer = exchange::SetWriter::post_generation;
+    for (std::size_t k = 0; k < units.size() && k < std::size(kPairFiles); ++k) {
+        if (units[k] == 0) continue;
+        rio::flush(units[k]);
+        const std::string path = rio::unit_path(units[k]);
+        rio::FileSeal seal;
+        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        const exchange::SetFile written{record_name(kPairFiles[k]), seal.size, seal.checksum};
+        if (std::ranges::find(pair_found, written) == pair_found.end()) m.files.push_back(written);
+    }
+    // Left open: the group commit at the run's successful end puts it in place, first, as it was staged. Written once.
+    exchange::write_made_by(pair_unit, m);
+    pair_unit = 0;
+}
+
 // ---- The bound files of the two-frequency interpolation ----
 
 namespace {
@@ -332,24 +430,10 @@ void write_bound_record(int32_t bound, const exchange::MadeBy* m, bool pending) 
 
 // The record of BOUND when there; MADEBY 2 when it cannot be read, 7 when it was begun and not sealed.
 std::optional<exchange::MadeBy> read_bound_record(int32_t bound) {
-    const std::string path = bound_record_path(bound);
-    if (::access(path.c_str(), F_OK) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) inperr(path, rio::ReadFault::system, errno);
-        return std::nullopt;
-    }
-    int32_t lu = 0;
-    taklu(lu);
-    rio::OpenOptions opts;
-    opts.status = rio::Status::Old;
-    opts.read_only = true;
-    opts.regular_only = true;
-    if (const int status = rio::open_unit(lu, path, opts); status != 0)
-        inperr(path, status == rio::kNotRegularFile ? rio::ReadFault::not_regular : rio::ReadFault::system, errno);
-    exchange::MadeBy made;
-    const exchange::RecordState state = exchange::read_made_by(lu, made);
-    close_record(lu, path);
-    if (state == exchange::RecordState::incomplete) refuse(kIncomplete);
-    if (state != exchange::RecordState::complete) refuse(kDamaged);
+    exchange::RecordState state = exchange::RecordState::complete;
+    std::optional<exchange::MadeBy> made = read_record_file(bound_record_path(bound), state);
+    if (made && state == exchange::RecordState::incomplete) refuse(kIncomplete);
+    if (made && state != exchange::RecordState::complete) refuse(kDamaged);
     return made;
 }
 

@@ -39,6 +39,25 @@ const exchange::MadeBy* check_made_by(const exchange::MadeBy& own, bool whole_ca
 // checked without a record.
 void check_set_file(std::string_view lname);
 
+// ---- The monostatic pair: PRESM and the monostatic displacement files ----
+// POST-VOR with a moving structure rewrites PRESM and UXMONO, UYMONO, UZMONO in one group commit. The structural
+// package writes the displacement files and no record, so JOB.madeby cannot cover them: a PRESM put back by hand
+// beside the rewritten UXMONO (after a cut commit whose note was then deleted) passed every check and ran to exit 0
+// with a monostatic level of 234.44 dB where the chain gives 59.98 dB. The post-generation therefore writes the
+// record of the pair, JOB/JOB.madebym (exchange/made_by.h), first in its group commit: each of those files that it
+// changed, as it wrote it. The pre-generation and zebvorlink leave it alone (it covers the structural package's files).
+
+// Before PRESM and the displacement files are opened (POST-VOR, the summation's inputs; zeblg's checks): each of them
+// there sealed as found, and compared with the record of the pair. One file as the post-generation wrote it beside
+// another that the same run changed and that is not as it wrote it ends the run (MADEBY 11, exit 3); a record that
+// cannot be read too (MADEBY 12). Without a record the files are taken as they are. With STAGE (the solver, which
+// rewrites them), the record is staged here, ahead of PRESM, so that the group commit puts it in place first.
+void check_monostatic_pair(bool stage);
+// Once the summation has rewritten them: the record of the pair written, pending until the run ends with 0, with the
+// size and checksum of each file open on UNITS (PRESM, UXMONO, UYMONO, UZMONO; 0 for one not open) that differs from
+// what check_monostatic_pair found. Nothing when check_monostatic_pair staged no record.
+void seal_monostatic_pair(std::span<const int32_t> units);
+
 // ---- The bound files of the two-frequency interpolation ----
 // Each bound K has a record of its own in the same form (JOB/JOB.madebyfK, exchange/made_by.h), which names
 // the files by the names the frequency run reads them under (MATAFK, MATBXFK..., VECALP), so that the

@@ -144,6 +144,9 @@ void direct_access_inputs() {
     if (present) {
         luunit.presm = 0;
         check_set_file("PRESM   ");
+        // PRESM and the displacement files of two runs are refused before either is opened; the record of the pair
+        // that the summation rewrites is staged ahead of them, to be put in place first.
+        if (required()) check_monostatic_pair(summed_here());
         opnfi("PRESM   ", layout.recl, 'U', 'D', luunit.presm, summed_here());  // its columns are updated in place
         note(11);
         const exchange::PresmHeader h = exchange::read_presm_header(luunit.presm);

@@ -17,6 +17,7 @@
 #include "runtime/messages.h"
 #include "solver/assembly/assembly.h"
 #include "solver/control/command_support.h"
+#include "solver/control/made_by_check.h"
 #include "solver/coupling/coupling.h"
 #include "solver/kernels/blas.h"
 #include "solver/state/array_triples.h"
@@ -285,6 +286,8 @@ void sompr1() {
         const int64_t chunk = std::min(std::max(luea2.chunk1, 1), std::max(luea2.directions, 1));
         std::vector<dcomplex> w1 = work_area(chunk * slot), w2 = work_area(chunk * slot);
         diapiu(w1, w2);
+        const int32_t rewritten[] = {luunit.presm, luea3.uxmono, luea3.uymono, luea3.uzmono};
+        seal_monostatic_pair(rewritten);
     }
 }
 

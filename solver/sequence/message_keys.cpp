@@ -69,7 +69,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"IOBLC", "1"},
     {"LECZEB", "1 2 3 5 6 7"},
     {"M2TR1", "1"},
-    {"MADEBY", "1 2 3 4 5 6 7 8 9 10"},
+    {"MADEBY", "1 2 3 4 5 6 7 8 9 10 11 12"},
     {"MDCPTR", "1"},
     {"MULTXZ", "1 2"},
     {"NORCNQ", "1"},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chain_job.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,89 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
+using zebtest::ChainJob;
+using zebtest::differences;
+using zebtest::files_in;
+using zebtest::kill_at;
+using zebtest::renamed_earlier_names;
+using zebtest::restore_files;
 constexpr uid_t kNobody = 65534;
-
-// Every regular file below FOLDER with its content, the listings left out (they hold the times).
-std::map<std::string, std::string> files_in(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (!e.is_symlink() && e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
-            files[fs::relative(e.path(), folder).string()] = zebtest::read_file(e.path());
-    return files;
-}
-
-std::string differences(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
-    std::string text;
-    for (const auto& [name, content] : got)
-        if (const auto w = want.find(name); w == want.end() || w->second != content) text += " " + name;
-    for (const auto& [name, content] : want)
-        if (!got.contains(name)) text += " " + name + " (missing)";
-    return text;
-}
-
-// The chain example's job in the folder "case" below the test's folder, the programs reached by a link, and a
-// decoy folder "victim" beside it that no note of the job may reach.
-class ChainJob {
-public:
-    ChainJob() {
-        fs::create_directory("victim");
-        zebtest::write_file("victim/file.txt", "a file outside the job\n");
-        fs::create_directory("case");
-        fs::current_path("case");
-        fs::create_directory_symlink(zebtest::built("bin"), "bin");
-        fs::copy_file(zebtest::source("examples/chain/chain.zeb"), "chain.zeb");
-        commands_ = zebtest::read_file("chain.zeb");
-    }
-    ~ChainJob() { fs::current_path(dir_.path()); }
-    ChainJob(const ChainJob&) = delete;
-    ChainJob& operator=(const ChainJob&) = delete;
-
-    static zebtest::ChildResult run(const std::string& program, std::vector<std::string> env = {}) {
-        env.insert(env.end(), kEnglish.begin(), kEnglish.end());
-        return zebtest::run_child(zebtest::built("bin/" + program), {"chain", "zeb"}, "", env);
-    }
-    void commands(const std::string& mode) const {
-        zebtest::write_file("chain.zeb",
-                            std::regex_replace(commands_, std::regex("GENERATI PRE-VOR"), "GENERATI " + mode));
-    }
-    // The pre-generation and zebvorlink, then the structural package's displacements of a moving structure: what
-    // a post-generation that rewrites PRESM and the monostatic displacement files reads.
-    void up_to_post() const {
-        commands("PRE-VOR");
-        ASSERT_EQ(run("zebsolve").exit_code, 0);
-        ASSERT_EQ(run("zebvorlink").exit_code, 0);
-        const zebtest::ChildResult r =
-            zebtest::run_child("/usr/bin/perl", {zebtest::source("examples/chain/structure.pl"), "chain", "74",
-                                                 "1.0e-6", "1.0e-6", "0", "45", "90", "135", "180"});
-        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        commands("POST-VOR");
-    }
-    std::string victim() const { return zebtest::read_file(dir_.path() / "victim/file.txt"); }
-
-private:
-    zebtest::TempDir dir_;
-    std::string commands_;
-};
-
-std::vector<std::string> kill_at(int n) {
-    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
-            "ZEBTEST_WRITE_FAULT=:" + std::to_string(n) + ":kill-at-step"};
-}
-
-// The hidden earlier names a cut commit left below the current folder whose file has been renamed already (its
-// temporary gone): what the user sees as stray hidden files.
-std::vector<std::string> renamed_earlier_names() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(".")) {
-        const std::string leaf = e.path().filename().string();
-        if (e.is_symlink() || !leaf.starts_with(".") || !leaf.ends_with(".prev")) continue;
-        const std::string target = leaf.substr(1, leaf.find('.', leaf.find('.', 1) + 1) - 1);
-        if (!fs::exists(e.path().parent_path() / (target + ".part")))
-            names.push_back(fs::relative(e.path(), ".").string());
-    }
-    return names;
-}
 
 // The file at the note's name that is no note this job's commit could have written, met by zebvorlink after the
 // pre-generation: COMMIT 4 naming the note and what in it is refused, exit 1, no file of the job or outside it
@@ -248,7 +173,7 @@ TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesA
     std::vector<int> cuts;
     for (int n = 1;; ++n) {
         ASSERT_LT(n, 200) << "the run is still killed";
-        zebtest::restore_files(before);
+        restore_files(before);
         if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
         const bool part = std::ranges::any_of(fs::recursive_directory_iterator("."), [](const fs::directory_entry& e) {
             return e.path().extension() == ".part";
@@ -260,7 +185,7 @@ TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesA
     for (const int n : {cuts.front(), cuts.back()})
         for (const Hand hand : {Hand::deleted, Hand::changed, Hand::copied_back}) {
             SCOPED_TRACE("killed at step " + std::to_string(n) + ", hand " + std::to_string(static_cast<int>(hand)));
-            zebtest::restore_files(before);
+            restore_files(before);
             ASSERT_EQ(ChainJob::run("zebsolve", kill_at(n)).exit_code, 128 + SIGKILL);
             const std::string hidden = renamed_earlier_names().front();
             const fs::path folder = fs::path(hidden).parent_path();
@@ -327,7 +252,7 @@ TEST(CommitNote, ACutJobCopiedWithCpAAndLinkedFilesAreCarriedOutRight) {
             ASSERT_LT(n, 200) << "the run is still killed";
             fs::current_path(here);
             fs::remove_all(here.parent_path() / "moved");
-            zebtest::restore_files(before);
+            restore_files(before);
             if (ChainJob::run("zebsolve", kill_at(n)).exit_code != 128 + SIGKILL) break;
             if (!fs::exists("chain.commit")) continue;
             // The copy: every file new, the links and the hard links as they were (cp -a), in another folder.

@@ -503,7 +503,8 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     // Measured 1.8e-15: the monostatic product and the direct solution round apart only in double precision.
     EXPECT_LT(worst, 1e-8);
 
-    // A PRESM header that does not match the case stops the run.
+    // A PRESM header that does not match the case stops the run. The run above rewrote the displacement files, which
+    // beside the set's PRESM would be a mix of two runs (MADEBY 11): the structural package writes them again first.
     struct Row {
         const char* name;
         int word;
@@ -520,6 +521,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
             .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
         rewrite_presm_header("case.presm", row.word, row.value);
         zebtest::reseal_set("case");
+        ASSERT_NO_FATAL_FAILURE(write_monostatic_displacements());
         const zebtest::SolverRun bad =
             zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
         EXPECT_EQ(bad.exit_code, 3) << bad.terminal;
@@ -529,6 +531,7 @@ TEST_F(PostGenerationFields, MonostaticPressuresTakeTheStructuralTerm) {
     std::ofstream("case.presm", std::ios::binary)
         .write(reinterpret_cast<const char*>(presm.data()), std::streamsize(presm.size()));
     zebtest::reseal_set("case");
+    ASSERT_NO_FATAL_FAILURE(write_monostatic_displacements());
     fs::remove("case.uymono");
     const zebtest::SolverRun bad = zebtest::run_solver_in_child(c.commands("POST-VOR", kMonostatic), nullptr, "case");
     EXPECT_EQ(bad.exit_code, 3) << bad.terminal;
