@@ -264,42 +264,6 @@ Seen look_at(const Step& s) {
     return seen;
 }
 
-// The job put back from the note: what look_at found, done; every step may be done again after a cut.
-int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
-             const std::vector<Seen>& seen, std::string& failed) {
-    int status = 0;
-    const auto note = [&](bool ok, const std::string& path) {
-        if (!ok && status == 0 && errno != ENOENT) {
-            status = errno;
-            failed = path;
-        }
-    };
-    for (const Step& c : consumed)
-        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
-    for (std::size_t i = steps.size(); i-- > 0;) {
-        const Step& s = steps[i];
-        if (seen[i].state == Seen::State::new_in_place) {
-            if (s.earlier.empty())
-                note(::unlink(s.target.c_str()) == 0, s.path);
-            else
-                note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
-            continue;
-        }
-        if (!absent(s.temp)) note(::unlink(s.temp.c_str()) == 0, s.path);
-        if (s.earlier.empty() || absent(s.earlier)) continue;
-        if (absent(s.target))
-            note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
-        else
-            note(::unlink(s.earlier.c_str()) == 0, s.path);  // the earlier file is at the target's name
-    }
-    for (const std::string& f : folders)
-        if (const int st = sync_to_disk(f, true); st != 0 && status == 0) {
-            status = st;
-            failed = f;
-        }
-    return status;
-}
-
 }  // namespace
 
 CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope) {
@@ -371,7 +335,9 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
         if (!v.can_undo) return missing(v.needed);
     for (const Step& c : note.consumed)
         if (absent(c.target) && absent(c.earlier)) return missing(c.target);
-    if (const int st = put_back(note.steps, note.consumed, note.folders, seen, failed); st != 0)
+    std::vector<bool> renamed;
+    for (const Seen& v : seen) renamed.push_back(v.state == Seen::State::new_in_place);
+    if (const int st = put_back(note.steps, note.consumed, note.folders, renamed, failed); st != 0)
         return {CutCommit::Outcome::failed, st, failed, {}};
     // The earlier names are gone already; the note goes.
     if (const int st = finish({}, {}, journal, failed); st != 0) return {CutCommit::Outcome::failed, st, failed, {}};

@@ -48,6 +48,10 @@ std::string folder_of(const std::string& name);
 int sync_to_disk(const std::string& name, bool folder);
 // Whether nothing stands at NAME (not following a link).
 bool absent(const std::string& name);
+// Every file of the group put back as it was before it, RENAMED telling for each step whether its new file took the
+// target's name; may be cut and done again. 0 or the errno of the first step that failed (FAILED its path).
+int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
+             const std::vector<bool>& renamed, std::string& failed);
 // The earlier names of STEPS and CONSUMED dropped, their folders sent to the disk, then the note JOURNAL; 0 or the
 // errno of the first step that failed (FAILED its path), the note then kept for the next program of the job.
 int finish(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::string& journal,

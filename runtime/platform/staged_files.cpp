@@ -267,43 +267,13 @@ int write_new_file(const std::string& name, const std::string& text) {
     return status;
 }
 
-// Every file of a group as it was before it, from what the folders show, so that it serves a commit that failed
-// and the next program after one that was cut alike, and may be cut and done again: a target that is its new
-// file gets its earlier file back (or goes, when it had none), the temporaries and the earlier names of the files
-// not renamed go, the inputs moved aside come back; then each folder is sent to the disk. 0 or the errno of the
-// first step that failed (the others still done), FAILED its path.
+// Every file of a group as it was before its commit, the commit having failed in this process: a target is its new
+// file when it is the temporary's file (device and inode, read in this process).
 int undo(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
          std::string& failed) {
-    int status = 0;
-    const auto note = [&](bool ok, const std::string& path) {
-        if (!ok && status == 0 && errno != ENOENT) {
-            status = errno;
-            failed = path;
-        }
-    };
-    for (const Step& c : consumed)
-        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        if (is_file(it->target, it->dev, it->ino)) {
-            if (it->earlier.empty())
-                note(::unlink(it->target.c_str()) == 0, it->path);
-            else
-                note(::rename(it->earlier.c_str(), it->target.c_str()) == 0, it->path);
-            continue;
-        }
-        if (is_file(it->temp, it->dev, it->ino)) note(::unlink(it->temp.c_str()) == 0, it->path);
-        if (it->earlier.empty()) continue;
-        if (absent(it->target))
-            note(::rename(it->earlier.c_str(), it->target.c_str()) == 0, it->path);
-        else
-            note(::unlink(it->earlier.c_str()) == 0, it->path);
-    }
-    for (const std::string& f : folders)
-        if (const int s = sync_to_disk(f, true); s != 0 && status == 0) {
-            status = s;
-            failed = f;
-        }
-    return status;
+    std::vector<bool> renamed;
+    for (const Step& s : steps) renamed.push_back(is_file(s.target, s.dev, s.ino));
+    return put_back(steps, consumed, folders, renamed, failed);
 }
 
 }  // namespace
@@ -331,6 +301,46 @@ int sync_to_disk(const std::string& name, bool folder) {
 bool absent(const std::string& name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Every file of a group as it was before it, so that it serves a commit that failed and the next program after one
+// that was cut alike, and may be cut and done again: a target whose new file took its name (RENAMED, one flag a step)
+// gets its earlier file back (or goes, when it had none), the temporaries and the earlier names of the files not
+// renamed go, the inputs moved aside come back; then each folder is sent to the disk. 0 or the errno of the first
+// step that failed (the others still done), FAILED its path.
+int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
+             const std::vector<bool>& renamed, std::string& failed) {
+    int status = 0;
+    const auto note = [&](bool ok, const std::string& path) {
+        if (!ok && status == 0 && errno != ENOENT) {
+            status = errno;
+            failed = path;
+        }
+    };
+    for (const Step& c : consumed)
+        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        const Step& s = steps[i];
+        if (renamed[i]) {
+            if (s.earlier.empty())
+                note(::unlink(s.target.c_str()) == 0, s.path);
+            else
+                note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
+            continue;
+        }
+        if (!absent(s.temp)) note(::unlink(s.temp.c_str()) == 0, s.path);
+        if (s.earlier.empty() || absent(s.earlier)) continue;
+        if (absent(s.target))
+            note(::rename(s.earlier.c_str(), s.target.c_str()) == 0, s.path);
+        else
+            note(::unlink(s.earlier.c_str()) == 0, s.path);  // the earlier file is at the target's name
+    }
+    for (const std::string& f : folders)
+        if (const int st = sync_to_disk(f, true); st != 0 && status == 0) {
+            status = st;
+            failed = f;
+        }
+    return status;
 }
 
 // The earlier names dropped, then the note; 0 or the errno of the first removal that failed (FAILED its path). An
