@@ -1,7 +1,10 @@
 // The recovery of a group commit that a crash cut (staged_files.h, recover_cut_commit): the note JOB.commit read
 // only when it is the running user's own regular file of a note's size, each entry checked against what this job's
-// commit could have written, then, from what the folders show, every file put back as it was before that commit
-// or the commit completed; refused, nothing touched, where it cannot be carried out whole.
+// commit could have written, then, from what the folders show and what the note proves of each file, every file put
+// back as it was before that commit or the commit completed; refused, nothing touched, where it cannot be carried out
+// whole. A note that no longer says what its commit did is removed only while no file of the job has a hidden
+// earlier name, which no commit gives before its note is whole on the disk.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +96,8 @@ struct Note {
     std::vector<Step> steps, consumed;
     std::vector<std::string> folders;
     bool ended = false;
-    std::string refused;  // the first entry refused, "" when every entry is one the job's commit could write
+    std::string cut_earlier;  // the earlier name that an entry cut short gives, "" when none
+    std::string refused;      // the first entry refused, "" when every entry is one the job's commit could write
 };
 
 bool has_parent_step(const std::string& path) {
@@ -183,6 +187,8 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
                     refuse(lines[k + 2]);
                 else if (have > 2 && !lines[k + 3].empty() && !is_earlier_name_of(lines[k + 3], target))
                     refuse(lines[k + 3]);
+                else if (have > 2)
+                    note.cut_earlier = lines[k + 3];
             } else if (have > 0 && kind == "INPUT" &&
                        (!scope.input || !scope.input(target) || has_parent_step(target))) {
                 refuse(target);
@@ -199,16 +205,84 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// What the folders show of one file of the note, at recovery time: whether its new file took its name, and whether
-// the job can be put back (or the commit completed) as far as this file goes. A file is known by its size and last
-// change (a copy with cp -a keeps them), and a target and its hidden earlier name by being one file (one inode in one
-// folder, compared now); an older note's device and inode are only taken where they match.
+// What the folders show of one file of the note, at recovery time, and what the note proves of it. Each of the
+// three names is first classed by that proof alone, then one row of a table gives, for what the three show, whether
+// the new file took the target's name and which of the roll-back and the completion this file allows.
+//
+// The proof: a FILE entry written by this version gives the new file's size and last change, and those of the
+// earlier file when the target had one (a copy with cp -a keeps them); the target and its hidden earlier name being
+// one file (one inode under both names in one folder, compared now) shows the earlier file not yet replaced. An
+// older entry gives the new file's device and inode alone: it shows a file to be the new one only where they still
+// match, and never shows a separate file at the hidden name to be the earlier one. A file that nothing shows to be
+// the one the note names is never deleted, moved or taken as proof: the recovery then stops, nothing touched.
 struct Seen {
     enum class State { earlier_in_place, new_in_place, unknown } state = State::unknown;
     bool can_undo = false;      // every file the roll-back needs is there and is the one the note names
     bool can_complete = false;  // the new file is in place and an earlier name to drop is the earlier file
     std::string needed;         // the file that is missing or not the one the note names
 };
+
+// The temporary's name: nothing there; the temporary the note names (the rename not done); another file.
+enum Temp : unsigned { t_none = 1, t_made = 2, t_other = 4 };
+// The target's name: nothing there; the new file; the earlier file; a file with both stamps (the note's two are the
+// same: two writes within the clock's step); another file.
+enum Target : unsigned { g_none = 1, g_new = 2, g_earlier = 4, g_either = 8, g_other = 16 };
+// The hidden earlier name: the note gives none (the target had no file); nothing there; the target's own file under
+// it; the earlier file, apart from the target; another file.
+enum Hidden : unsigned { h_unnamed = 1, h_none = 2, h_same = 4, h_earlier = 8, h_other = 16 };
+constexpr unsigned kAny = ~0U;
+
+// The file a row names when this file stops the recovery.
+enum class Told { nothing, target, temp, earlier };
+
+struct Case {
+    unsigned temp, target, hidden;  // the classes the row covers (one bit each)
+    Seen::State state;
+    bool undo, complete;
+    Told told;
+};
+using St = Seen::State;
+// One row per case, the first that covers what the folders show applies. What the roll-back does (put_back):
+// earlier_in_place removes the temporary, and the hidden name when the target holds the earlier file, or moves the
+// hidden earlier file back to an empty target; new_in_place moves the hidden earlier file over the target, or removes
+// the target when it had none. The completion (finish) removes the hidden name. Each row allows only the moves that
+// touch files the proof shows to be the note's.
+constexpr Case kCases[] = {
+    // A file at the temporary's name that is not the note's temporary: nothing tells whether the rename was done.
+    {t_other, kAny, kAny, St::unknown, false, false, Told::temp},
+    // The temporary still there: not renamed. It goes; a target that had no file is left as it is.
+    {t_made, kAny, h_unnamed, St::earlier_in_place, true, false, Told::nothing},
+    {t_made, g_earlier | g_either, h_none | h_same | h_earlier, St::earlier_in_place, true, false, Told::nothing},
+    {t_made, g_none, h_earlier, St::earlier_in_place, true, false, Told::nothing},  // the earlier file moved back
+    {t_made, g_none, h_none | h_other, St::earlier_in_place, false, false, Told::earlier},
+    {t_made, g_earlier | g_either, h_other, St::earlier_in_place, false, false, Told::earlier},
+    {t_made, kAny, kAny, St::earlier_in_place, false, false, Told::target},
+    // No temporary, no earlier file: the new file was renamed to a name that had none (it goes back to none), or
+    // nothing was made yet.
+    {t_none, g_none, h_unnamed, St::earlier_in_place, true, false, Told::nothing},
+    {t_none, g_new, h_unnamed, St::new_in_place, true, true, Told::nothing},
+    {t_none, kAny, h_unnamed, St::unknown, false, false, Told::target},
+    // No temporary, the target one file with its hidden name: not renamed (a roll-back cut after the temporary went).
+    {t_none, g_earlier | g_either, h_same, St::earlier_in_place, true, false, Told::nothing},
+    {t_none, kAny, h_same, St::earlier_in_place, false, false, Told::target},
+    // The new file in place: renamed. The roll-back needs the earlier file; the completion drops only that file.
+    {t_none, g_new, h_earlier, St::new_in_place, true, true, Told::nothing},
+    {t_none, g_new, h_none, St::new_in_place, false, true, Told::earlier},
+    {t_none, g_new, h_other, St::new_in_place, false, false, Told::earlier},
+    // The earlier file at the target's name, apart from its hidden name: put back already, or kept as a copy where
+    // the file system has no links (the copy goes).
+    {t_none, g_earlier, h_none | h_earlier, St::earlier_in_place, true, false, Told::nothing},
+    {t_none, g_earlier, h_other, St::earlier_in_place, false, false, Told::earlier},
+    // Two files with the note's one stamp at the two names and no temporary: the rename was done.
+    {t_none, g_either, h_earlier, St::new_in_place, true, true, Told::nothing},
+    {t_none, g_either, h_other, St::unknown, false, false, Told::earlier},
+    // The target's name emptied by hand: the earlier file goes back.
+    {t_none, g_none, h_earlier, St::earlier_in_place, true, false, Told::nothing},
+    {t_none, g_none, h_other, St::unknown, false, false, Told::earlier},
+    // Anything else (the target neither file, the target and its earlier file both gone).
+    {kAny, kAny, kAny, St::unknown, false, false, Told::target},
+};
+
 Seen look_at(const Step& s) {
     struct stat t {
     }, p{}, h{};
@@ -216,52 +290,106 @@ Seen look_at(const Step& s) {
     const bool P = ::lstat(s.temp.c_str(), &p) == 0;
     const bool E = !s.earlier.empty();
     const bool H = E && ::lstat(s.earlier.c_str(), &h) == 0;
-    // Stamps that tell the new file from the earlier one (two writes within the clock's step may not).
-    const bool distinct = s.stamped && (!E || s.made != s.before);
-    const auto is_new = [&](const struct stat& st) {
-        return distinct ? stamp_of(st) == s.made : !s.stamped && st.st_dev == s.dev && st.st_ino == s.ino;
+    const bool linked = T && H && same_file(t, h);
+    // What the note shows a file to be: its stamps where it gives them, else the new file's device and inode.
+    const auto made = [&](const struct stat& st) {
+        return s.stamped ? stamp_of(st) == s.made : st.st_dev == s.dev && st.st_ino == s.ino;
     };
-    const auto is_earlier = [&](const struct stat& st) { return !distinct || stamp_of(st) == s.before; };
-    using State = Seen::State;
-    Seen seen;
-    if (P) {
-        seen.state = State::earlier_in_place;  // the rename takes the temporary's name away with it
-    } else if (!E) {
-        if (!T)
-            seen.state = State::earlier_in_place;
-        else if (is_new(t) || !s.stamped)
-            seen.state = State::new_in_place;  // nothing but the rename made the file at a name that had none
-    } else if (T && H && same_file(t, h)) {
-        seen.state = State::earlier_in_place;
-    } else if (T && is_new(t)) {
-        seen.state = State::new_in_place;
-    } else if (T && distinct && stamp_of(t) == s.before) {
-        seen.state = State::earlier_in_place;  // put back, or kept as a copy where the file system has no links
-    } else if (T && H && !distinct) {
-        seen.state = State::new_in_place;  // two files at the two names and no temporary: the rename was done
-    } else if (!T && H) {
-        seen.state = State::earlier_in_place;  // the target's name emptied by hand: the earlier file goes back
-    }
-    switch (seen.state) {
-        case State::unknown:
+    const auto earlier = [&](const struct stat& st) { return s.stamped && E && stamp_of(st) == s.before; };
+
+    const unsigned temp = !P ? t_none : made(p) ? t_made : t_other;
+    unsigned target = g_other;
+    if (!T)
+        target = g_none;
+    else if (made(t) && earlier(t))
+        target = g_either;
+    else if (made(t))
+        target = g_new;
+    else if (earlier(t) || (!s.stamped && linked))  // an older entry's one proof of the earlier file: the link
+        target = g_earlier;
+    unsigned hidden = h_other;
+    if (!E)
+        hidden = h_unnamed;
+    else if (!H)
+        hidden = h_none;
+    else if (linked)
+        hidden = h_same;
+    else if (earlier(h))
+        hidden = h_earlier;
+
+    const Case* row = std::ranges::find_if(kCases, [&](const Case& c) {
+        return (c.temp & temp) != 0 && (c.target & target) != 0 && (c.hidden & hidden) != 0;
+    });
+    Seen seen{row->state, row->undo, row->complete, {}};
+    switch (row->told) {
+        case Told::nothing:
+            break;
+        case Told::target:
             seen.needed = s.target;
             break;
-        case State::earlier_in_place:
-            if (!E)
-                seen.can_undo = true;
-            else if (T)
-                seen.can_undo = is_earlier(t) && (!H || same_file(t, h) || is_earlier(h));
-            else
-                seen.can_undo = H && is_earlier(h);
-            if (!seen.can_undo) seen.needed = T && !is_earlier(t) ? s.target : s.earlier;
+        case Told::temp:
+            seen.needed = s.temp;
             break;
-        case State::new_in_place:
-            seen.can_undo = !E || (H && !same_file(t, h) && is_earlier(h));
-            seen.can_complete = !H || is_earlier(h);
-            if (!seen.can_undo || !seen.can_complete) seen.needed = s.earlier;
+        case Told::earlier:
+            seen.needed = s.earlier;
             break;
     }
     return seen;
+}
+
+// The hidden earlier names of the job's files that stand now, which only a commit of the job makes (or a user by
+// hand): in the note's folder and the folders in it, the files SCOPE gives as the job's own or as inputs, and beside
+// the files that the job's links there lead to; "" when none stands, else the first found. What a damaged note no
+// longer tells: whether any file of the job was touched.
+std::string hidden_name_standing(const std::string& journal, const NoteScope& scope) {
+    // The name of the file whose hidden earlier name NAME could be ("dir/.x.y.123.prev" -> "dir/x.y"), "" for none.
+    const auto target_of = [](const std::string& prefix, const std::string& leaf) -> std::string {
+        constexpr std::string_view kTail = ".prev";
+        if (!leaf.starts_with(".") || !leaf.ends_with(kTail)) return {};
+        const std::string stem = leaf.substr(1, leaf.size() - 1 - kTail.size());
+        const auto dot = stem.rfind('.');
+        if (dot == std::string::npos || dot == 0) return {};
+        const std::string target = prefix + stem.substr(0, dot);
+        return is_earlier_name_of(prefix + leaf, target) ? target : std::string();
+    };
+    const auto entries = [](const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+                    names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    };
+    const auto of_the_job = [&scope](const std::string& target) {
+        return (scope.file && scope.file(target) != FileScope::outside) || (scope.input && scope.input(target));
+    };
+    const std::string base = folder_of(journal);
+    std::vector<std::string> prefixes{base == "." ? std::string() : base + "/"};
+    for (const std::string& leaf : entries(base)) {
+        struct stat st {};
+        if (::lstat((prefixes.front() + leaf).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            prefixes.push_back(prefixes.front() + leaf + "/");
+    }
+    std::vector<std::string> links;  // the files the job's links lead to
+    for (const std::string& prefix : prefixes) {
+        for (const std::string& leaf : entries(prefix.empty() ? "." : prefix)) {
+            const std::string name = prefix + leaf;
+            if (const std::string target = target_of(prefix, leaf); !target.empty() && of_the_job(target)) return name;
+            struct stat st {};
+            if (scope.file && scope.file(name) == FileScope::own && ::lstat(name.c_str(), &st) == 0 &&
+                S_ISLNK(st.st_mode))
+                if (const std::string to = linked_file(name); !to.empty() && to != name) links.push_back(to);
+        }
+    }
+    for (const std::string& to : links) {
+        const auto slash = to.rfind('/');
+        const std::string prefix = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+        for (const std::string& leaf : entries(folder_of(to)))
+            if (is_earlier_name_of(prefix + leaf, to)) return prefix + leaf;
+    }
+    return {};
 }
 
 }  // namespace
@@ -280,7 +408,16 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
         case NoteFile::read:
             break;
     }
-    const auto remove_note = [&journal]() -> CutCommit {
+    const auto missing = [](const std::string& file) { return CutCommit{CutCommit::Outcome::incomplete, 0, file, {}}; };
+    // A note that does not say what its commit did (emptied, cut in its first line or inside an entry, no END, no
+    // entry): a note cut while it was written, removed, only while no file of the job has a hidden earlier name,
+    // which its commit gives them after the note is on the disk; otherwise it was damaged after its commit began,
+    // and nothing is touched.
+    const auto torn = [&](const std::vector<std::string>& named) -> CutCommit {
+        for (const std::string& earlier : named)
+            if (!earlier.empty() && !absent(earlier)) return missing(earlier);
+        if (const std::string standing = hidden_name_standing(journal, scope); !standing.empty())
+            return missing(standing);
         if (::unlink(journal.c_str()) != 0) return {CutCommit::Outcome::failed, errno, journal, {}};
         if (const int st = sync_to_disk(folder_of(journal), true); st != 0)
             return {CutCommit::Outcome::failed, st, folder_of(journal), {}};
@@ -288,7 +425,7 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
     };
     // A note cut in its first line: empty, or nothing but a beginning of the head line.
     if (text.find('\n') == std::string::npos) {
-        if (std::string_view(kJournalHead).starts_with(text)) return remove_note();
+        if (std::string_view(kJournalHead).starts_with(text)) return torn({});
         return {CutCommit::Outcome::unreadable, 0, journal, journal};
     }
     std::vector<std::string> lines;
@@ -297,14 +434,14 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
     if (lines.front() != kJournalHead) return {CutCommit::Outcome::unreadable, 0, journal, lines.front()};
     const Note note = parse_note(lines, scope);
     if (!note.refused.empty()) return {CutCommit::Outcome::unreadable, 0, journal, note.refused};
-    if (!note.ended) {
-        // Cut while it was written, before any file was touched: then no earlier file has its hidden name yet.
-        // A note without its end whose files were touched was changed.
-        for (const Step& s : note.steps)
-            if (!s.earlier.empty() && !absent(s.earlier)) return {CutCommit::Outcome::unreadable, 0, journal, "END"};
-        for (const Step& c : note.consumed)
-            if (!absent(c.earlier)) return {CutCommit::Outcome::unreadable, 0, journal, "END"};
-        return remove_note();
+    if (!note.ended || (note.steps.empty() && note.consumed.empty())) {
+        // The earlier names it still gives are looked at first (one may be beside a file a link leads to), then
+        // those of every file of the job.
+        std::vector<std::string> named;
+        for (const Step& s : note.steps) named.push_back(s.earlier);
+        for (const Step& c : note.consumed) named.push_back(c.earlier);
+        named.push_back(note.cut_earlier);
+        return torn(named);
     }
     std::string failed;
     if (const int st = folder_refused(note.steps, note.consumed, journal, failed); st != 0)
@@ -314,7 +451,6 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
     // every input put aside, else the job put back; each only when every file it needs is the one the note names.
     std::vector<Seen> seen;
     for (const Step& s : note.steps) seen.push_back(look_at(s));
-    const auto missing = [](const std::string& file) { return CutCommit{CutCommit::Outcome::incomplete, 0, file, {}}; };
     for (const Seen& v : seen)
         if (v.state == Seen::State::unknown) return missing(v.needed);
     for (const Step& c : note.consumed)

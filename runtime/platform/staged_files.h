@@ -104,10 +104,11 @@ struct NoteScope {
 // refused, nothing touched: the file at the note's name is no note this job's commit could have written
 // (unreadable: not a regular file of the running user's, no larger than kMaxNoteBytes, opened without following a
 // link or waiting; or an entry outside SCOPE, a temporary or an earlier name not the commit's own, a path twice,
-// a ".." outside what a link leads to, a NUL, no END while its files were touched: REFUSED names it), or a file
-// that the roll-back or the completion needs is missing or is not the file the note names (incomplete: PATH).
-// Called under the job's lock. A note cut while it was written (no END, no file touched yet) or in its first line
-// (an empty file, or one holding a beginning of the head line alone) is removed, the job as before.
+// a ".." outside what a link leads to, a NUL, a line after END: REFUSED names it), or a file that the roll-back or
+// the completion needs is missing or is not the file the note names, or a note damaged (no END, no entry, cut in
+// its first line) while a hidden earlier name of the job stands (incomplete: PATH). Called under the job's lock. A
+// note cut while it was written (no END, or its first line alone or cut short, and no hidden earlier name of the
+// job anywhere yet) is removed, the job as before.
 struct CutCommit {
     enum class Outcome { none, rolled_back, completed, failed, unreadable, incomplete };
     Outcome outcome = Outcome::none;

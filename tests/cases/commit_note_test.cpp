@@ -31,9 +31,13 @@ using zebtest::renamed_earlier_names;
 using zebtest::restore_files;
 constexpr uid_t kNobody = 65534;
 
-// The file at the note's name that is no note this job's commit could have written, met by zebvorlink after the
-// pre-generation: COMMIT 4 naming the note and what in it is refused, exit 1, no file of the job or outside it
-// changed, no FIFO waited on, no device read; the note's name freed, the job runs.
+// The file at the note's name that is no note this job's commit could have written, met by the next program of the
+// job (zebvorlink after the pre-generation, unless the row says otherwise): COMMIT 4 naming the note and what in it
+// is refused, exit 1, no file of the job or outside it changed, no FIFO waited on, no device read; the note's name
+// freed, the job runs. A note whose entries the job's commit could write but which does not prove the files it would
+// have the recovery delete or move (an older entry, which gives the new file's device and inode alone, where they do
+// not match; a file at a hidden earlier name that is not the earlier file), or which lacks its END while an earlier
+// file has its hidden name: COMMIT 5 naming the file, exit 1, the same nothing touched.
 TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouched) {
     const std::string head = "ZEB GROUP COMMIT 1\n";
     const std::string stamps = "1 2 3 4 5 6 7 8\n";
@@ -41,10 +45,27 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
     const auto file = [&](const std::string& target, const std::string& earlier) {
         return "FILE\n" + target + "\n" + target + ".part\n" + earlier + "\n" + stamps;
     };
+    // A FILE entry as an earlier version wrote it: the new file's device and inode alone (NUMBERS).
+    const auto older = [](const std::string& target, const std::string& earlier, const std::string& numbers) {
+        return "FILE\n" + target + "\n" + target + ".part\n" + earlier + "\n" + numbers + "\n";
+    };
+    // PRESM made a link to TO (as an archive received from someone else can hold), and put back afterwards.
+    const auto link_presm_to = [](const fs::path& to) {
+        fs::rename("chain.presm", "../presm.kept");
+        fs::create_symlink(to, "chain.presm");
+    };
+    const auto put_presm_back = [] {
+        if (!fs::is_symlink("chain.presm")) return;
+        fs::remove("chain.presm");
+        fs::rename("../presm.kept", "chain.presm");
+    };
     struct Row {
         const char* what;
         std::function<void(const fs::path& outside)> make;  // the file at chain.commit, and what goes with it
-        std::string refused;                                // after "Refused: "
+        std::string refused;                                // after "Refused: ", or the file COMMIT 5 names
+        int message = 4;
+        const char* program = "zebvorlink";
+        bool after_vorlink = false;  // the job as zebvorlink leaves it, else as the pre-generation does
     };
     const auto note = [](const std::string& text) { zebtest::write_file("chain.commit", text); };
     const Row rows[] = {
@@ -89,7 +110,7 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
              fs::create_hard_link("chain.presm", ".chain.presm.1.prev");
              note(head + file("chain.presm", ".chain.presm.1.prev"));
          },
-         "END"},
+         ".chain.presm.1.prev", 5},
         {"a temporary that is not the file's own",
          [&](const fs::path&) {
              note(head + "FILE\nchain.presm\n../victim/file.txt\n.chain.presm.1.prev\n" + stamps + "END\n");
@@ -113,6 +134,67 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
          "chain.lock"},
         {"the user's notes after a blank line", [&](const fs::path&) { note("\nmy notes\n"); }, ""},
         {"the user's notes", [&](const fs::path&) { note("my own notes\n"); }, "my own notes"},
+        // The note that had a file outside the job deleted: an older entry for the file a link of the job's leads
+        // to, beside a temporary of the job's.
+        {"an older entry for the file outside the job that a link leads to (the checker)",
+         [&](const fs::path&) {
+             link_presm_to("../victim/file.txt");
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + older("../victim/file.txt", "", "1 1") + older("chain/chain.mata", "", "1 1") + "END\n");
+         },
+         "../victim/file.txt", 5, "zeblg"},
+        {"an older entry for the file outside the job that a link leads to (the solver)",
+         [&](const fs::path&) {
+             link_presm_to("../victim/file.txt");
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + older("../victim/file.txt", "", "1 1") + older("chain/chain.mata", "", "1 1") + "END\n");
+         },
+         "../victim/file.txt", 5, "zebsolve"},
+        {"an older entry for the file outside the job that an absolute link leads to",
+         [&](const fs::path& outside) {
+             const std::string victim = (outside / "victim/file.txt").string();
+             link_presm_to(victim);
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + older(victim, "", "1 1") + older("chain/chain.mata", "", "1 1") + "END\n");
+         },
+         "/victim/file.txt", 5, "zebap"},
+        {"an older entry for another job's file that a link leads to",
+         [&](const fs::path&) {
+             zebtest::write_file("sphere.presm", "another job's file\n");
+             link_presm_to("sphere.presm");
+             note(head + older("sphere.presm", "", "1 1") + "END\n");
+         },
+         "sphere.presm", 5},
+        {"older entries, the one file there not the new one",
+         [&](const fs::path&) {
+             note(head + older("chain/chain.matbx", "", "0 0") + older("chain/chain.champ0", "", "0 0") + "END\n");
+         },
+         "chain/chain.matbx", 5, "zeblg", true},
+        {"a user's file at a hidden earlier name, an older entry naming it, another file not renamed",
+         [&](const fs::path&) {
+             zebtest::write_file(".chain.presm.7.prev", "the user's own file\n");
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + older("chain.presm", ".chain.presm.7.prev", "5 6") + older("chain/chain.mata", "", "5 7") +
+                  "END\n");
+         },
+         "chain.presm", 5},
+        {"a user's file at a hidden earlier name, an older entry naming it alone",
+         [&](const fs::path&) {
+             zebtest::write_file(".chain.presm.7.prev", "the user's own file\n");
+             note(head + older("chain.presm", ".chain.presm.7.prev", "5 6") + "END\n");
+         },
+         "chain.presm", 5},
+        {"a user's file at a hidden earlier name, an entry giving the target's size and last change twice",
+         [&](const fs::path&) {
+             zebtest::write_file(".chain.presm.7.prev", "the user's own file\n");
+             struct stat st {};
+             ASSERT_EQ(::stat("chain.presm", &st), 0);
+             const std::string stamp = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+                                       std::to_string(st.st_mtim.tv_nsec);
+             note(head + "FILE\nchain.presm\nchain.presm.part\n.chain.presm.7.prev\n5 6 " + stamp + " " + stamp +
+                  "\nEND\n");
+         },
+         ".chain.presm.7.prev", 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -120,31 +202,40 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
         ChainJob job;
         job.commands("PRE-VOR");
         ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        if (row.after_vorlink) ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
         const fs::path outside = fs::current_path().parent_path();
         row.make(outside);
         if (::testing::Test::HasFatalFailure()) return;
         const auto before = files_in(".");
         const std::string victim = job.victim();
-        const zebtest::ChildResult r = ChainJob::run("zebvorlink");
+        const zebtest::ChildResult r = ChainJob::run(row.program);
+        const std::string named = (row.refused.starts_with("/") ? outside.string() : "") + row.refused;
         EXPECT_EQ(r.exit_code, 1) << r.out;
-        EXPECT_THAT(r.out, HasSubstr("is no such note:\n chain.commit"));
-        EXPECT_THAT(r.out,
-                    HasSubstr(" Refused: " + (row.refused.starts_with("/") ? outside.string() : "") + row.refused));
-        EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 4"));
+        if (row.message == 4) {
+            EXPECT_THAT(r.out, HasSubstr("is no such note:\n chain.commit"));
+            EXPECT_THAT(r.out, HasSubstr(" Refused: " + named));
+        } else {
+            EXPECT_THAT(r.out, HasSubstr("can be neither all put back nor\n all put in place"));
+            EXPECT_THAT(r.out, HasSubstr("by hand):\n " + named));
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr("back as they were")));
+        }
+        EXPECT_THAT(r.out, HasSubstr("Message: COMMIT " + std::to_string(row.message)));
         EXPECT_TRUE(files_in(".") == before) << differences(files_in("."), before);
         EXPECT_EQ(job.victim(), victim);
         EXPECT_NE(fs::symlink_status("chain.commit").type(), fs::file_type::not_found) << "the note left alone";
         EXPECT_FALSE(fs::exists("chain.lock"));
         fs::remove_all("chain.commit");
         fs::remove_all("lnk");
-        EXPECT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+        put_presm_back();
+        EXPECT_EQ(ChainJob::run(row.after_vorlink ? "zeblg" : "zebvorlink").exit_code, 0);
     }
 }
 
-// A note cut in its first line (an empty file, a beginning of the head line and nothing after it) is removed and the
-// job runs: no file had been touched.
+// A note cut in its first line (an empty file, a beginning of the head line and nothing after it), or after it with
+// no entry, is removed and the job runs: no file had been touched, no earlier file has its hidden name.
 TEST(CommitNote, ANoteCutInItsFirstLineIsRemoved) {
-    for (const std::string text : {"", "ZEB GRO", "ZEB GROUP COMMIT 1"}) {
+    for (const std::string text :
+         {"", "ZEB GRO", "ZEB GROUP COMMIT 1", "ZEB GROUP COMMIT 1\nFI", "ZEB GROUP COMMIT 1\nEND\n"}) {
         SCOPED_TRACE(text);
         ChainJob job;
         job.commands("PRE-VOR");
@@ -154,6 +245,96 @@ TEST(CommitNote, ANoteCutInItsFirstLineIsRemoved) {
         EXPECT_EQ(r.exit_code, 0) << r.out;
         EXPECT_THAT(r.out, HasSubstr("The job's files are back as they were before that run"));
         EXPECT_FALSE(fs::exists("chain.commit"));
+    }
+}
+
+// The FILE entries of the note at chain.commit whose temporary is gone: the files a cut commit had renamed.
+std::size_t renamed_in_note() {
+    if (!fs::exists("chain.commit")) return 0;
+    const std::vector<std::string> lines = zebtest::text_lines(zebtest::read_file("chain.commit"));
+    std::size_t renamed = 0;
+    for (std::size_t k = 0; k + 2 < lines.size(); ++k)
+        if (lines[k] == "FILE" && !fs::exists(lines[k + 2])) ++renamed;
+    return renamed;
+}
+
+// The note of a commit cut once some of its files were renamed (their earlier files under hidden names), damaged
+// afterwards by a hand or a disk: emptied, cut at a few bytes, cut inside an entry's line of sizes and last changes,
+// its head line alone, with END or without. It no longer tells which files the run replaced, and a hidden earlier
+// file shows that it is no note cut while it was written: COMMIT 5 naming a hidden earlier file, exit 1, nothing
+// touched, never "back as they were" (which left a new PRESM beside an old UXMONO, or a new PRESB with the earlier
+// one under a hidden name). The note put back as the cut left it, the next run puts the job back. A post-generation
+// of a moving structure cut after its second rename; zebvorlink cut before its fifth.
+TEST(CommitNote, ANoteDamagedOnceItsCommitBeganStopsTheRecoveryBeforeItTouchesAnything) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    struct Damage {
+        const char* what;
+        std::function<std::string(const std::string&)> text;  // the note's text from the one the cut left
+    };
+    const auto cut_at = [](std::size_t n) { return [n](const std::string& t) { return t.substr(0, n); }; };
+    const Damage damages[] = {
+        {"emptied", cut_at(0)},
+        {"cut at 1 byte", cut_at(1)},
+        {"cut at 12 bytes", cut_at(12)},
+        {"cut at 18 bytes", cut_at(18)},
+        {"the head line alone", cut_at(19)},
+        {"cut at 20 bytes", cut_at(20)},
+        {"cut inside an entry's stamp line",
+         [](const std::string& t) {
+             const std::size_t entry = t.find("FILE\n");
+             std::size_t at = entry;
+             for (int line = 0; line < 4; ++line) at = t.find('\n', at) + 1;  // FILE, target, temporary, earlier
+             return t.substr(0, at + 7);
+         }},
+        {"the head line alone with END", [](const std::string&) { return std::string("ZEB GROUP COMMIT 1\nEND\n"); }},
+    };
+    struct Cut {
+        const char* program;
+        bool post;            // a post-generation of a moving structure, else zebvorlink after the pre-generation
+        std::size_t renamed;  // the files renamed when the run is killed
+    };
+    for (const Cut& cut : {Cut{"zebsolve", true, 2}, Cut{"zebvorlink", false, 4}}) {
+        SCOPED_TRACE(cut.program);
+        ChainJob job;
+        if (cut.post) {
+            job.up_to_post();
+        } else {
+            job.commands("PRE-VOR");
+            ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto before = files_in(".");
+        int n = 1;
+        for (;; ++n) {
+            ASSERT_LT(n, 200) << "no kill leaves " << cut.renamed << " files renamed";
+            restore_files(before);
+            ASSERT_EQ(ChainJob::run(cut.program, kill_at(n)).exit_code, 128 + SIGKILL);
+            if (renamed_in_note() == cut.renamed) break;
+        }
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(damage.what);
+            restore_files(before);
+            ASSERT_EQ(ChainJob::run(cut.program, kill_at(n)).exit_code, 128 + SIGKILL);
+            const std::string whole = zebtest::read_file("chain.commit");  // its process id and stamps are the run's
+            ASSERT_FALSE(renamed_earlier_names().empty());
+            zebtest::write_file("chain.commit", damage.text(whole));
+            auto left = files_in(".");
+            left.erase("chain.lock");  // left by the killed run, taken over and released
+            const std::string victim = job.victim();
+            const zebtest::ChildResult r = ChainJob::run(cut.program);
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_THAT(r.out, HasSubstr("can be neither all put back nor\n all put in place"));
+            EXPECT_THAT(r.out, ::testing::ContainsRegex("by hand\\):\n [^\n]*\\.prev"));
+            EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 5"));
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr("back as they were")));
+            EXPECT_TRUE(files_in(".") == left) << differences(files_in("."), left);
+            EXPECT_EQ(job.victim(), victim);
+            // The remedy: the note as the cut left it.
+            zebtest::write_file("chain.commit", whole);
+            const zebtest::ChildResult again = ChainJob::run(cut.program);
+            EXPECT_EQ(again.exit_code, 0) << again.out;
+            EXPECT_THAT(again.out, HasSubstr("The job's files are back as they were before that run"));
+        }
     }
 }
 

@@ -78,8 +78,7 @@ using ::testing::ElementsAre;
 
 constexpr int kLu = 64;
 
-// The files a note of these tests may name: a.dat and b.dat written, in.dat deleted (older notes, as they were
-// written before their entries gave the files' sizes and last changes, are carried out as they are).
+// The files a note of these tests may name: a.dat and b.dat written, in.dat deleted.
 const NoteScope kScope{[](const std::string& target) {
                            return target == "a.dat" || target == "b.dat" ? FileScope::own : FileScope::outside;
                        },
@@ -245,41 +244,60 @@ TEST_F(StagedSync, AHiddenEarlierNameInAnotherFolderIsGoneOnTheDiskBeforeTheNote
 // What the next program does with the note a commit leaves when it is cut, the note and the folder as the cut left
 // them: nothing at all without a note; a note cut while it was written (nothing renamed yet) removed; a cut after
 // the first rename rolled back, earlier file and input back; a cut once every file was in place completed; a file
-// at the note's name that is no note left alone, and the files too.
+// at the note's name that is no note left alone, and the files too. A note of an earlier version (each new file's
+// device and inode alone) is carried out only as far as those prove: before any rename (each target one file with
+// its hidden name) it is rolled back; after one, nothing shows the separate file at the hidden name to be the
+// earlier one, and nothing is touched.
 TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
-    enum class Cut { none, in_the_note, after_one_rename, after_every_rename, foreign_note };
+    enum class Cut { none, in_the_note, before_any_rename, after_one_rename, after_every_rename, foreign_note };
     struct Row {
         Cut cut;
+        bool older;  // the note an earlier version wrote
         CutCommit::Outcome outcome;
         const char* a;  // a.dat and b.dat afterwards; in.dat's presence
         const char* b;
         bool input;
     };
+    using Out = CutCommit::Outcome;
     const Row rows[] = {
-        {Cut::none, CutCommit::Outcome::none, "a old", "b old", true},
-        {Cut::in_the_note, CutCommit::Outcome::rolled_back, "a old", "b old", true},
-        {Cut::after_one_rename, CutCommit::Outcome::rolled_back, "a old", "b old", true},
-        {Cut::after_every_rename, CutCommit::Outcome::completed, "a new", "b new", false},
-        {Cut::foreign_note, CutCommit::Outcome::unreadable, "a old", "b old", true},
+        {Cut::none, false, Out::none, "a old", "b old", true},
+        {Cut::in_the_note, false, Out::rolled_back, "a old", "b old", true},
+        {Cut::before_any_rename, false, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, false, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_every_rename, false, Out::completed, "a newer", "b newer", false},
+        {Cut::foreign_note, false, Out::unreadable, "a old", "b old", true},
+        {Cut::in_the_note, true, Out::rolled_back, "a old", "b old", true},
+        {Cut::before_any_rename, true, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, true, Out::incomplete, "a newer", "b old", true},
+        {Cut::after_every_rename, true, Out::incomplete, "a newer", "b newer", false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(static_cast<int>(row.cut));
+        SCOPED_TRACE(std::to_string(static_cast<int>(row.cut)) + (row.older ? " older" : ""));
         for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
         zebtest::write_file("a.dat", "a old");
         zebtest::write_file("b.dat", "b old");
         zebtest::write_file("in.dat", "input");
-        zebtest::write_file("a.dat.part", "a new");
-        zebtest::write_file("b.dat.part", "b new");
+        zebtest::write_file("a.dat.part", "a newer");
+        zebtest::write_file("b.dat.part", "b newer");
         ASSERT_EQ(::link("a.dat", ".a.dat.1.prev"), 0);
         ASSERT_EQ(::link("b.dat", ".b.dat.1.prev"), 0);
-        struct stat a {
-        }, b{};
-        ::stat("a.dat.part", &a);
-        ::stat("b.dat.part", &b);
+        // Each FILE entry's last line: the new file's device and inode, then (unless older) its size and last
+        // change and those of the earlier file.
+        const auto numbers = [&row](const char* made, const char* before) {
+            struct stat m {
+            }, e{};
+            ::stat(made, &m);
+            ::stat(before, &e);
+            const auto stamp = [](const struct stat& st) {
+                return " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+                       std::to_string(st.st_mtim.tv_nsec);
+            };
+            return std::to_string(m.st_dev) + " " + std::to_string(m.st_ino) +
+                   (row.older ? std::string() : stamp(m) + stamp(e));
+        };
         const std::string note = "ZEB GROUP COMMIT 1\nFILE\na.dat\na.dat.part\n.a.dat.1.prev\n" +
-                                 std::to_string(a.st_dev) + " " + std::to_string(a.st_ino) +
-                                 "\nFILE\nb.dat\nb.dat.part\n.b.dat.1.prev\n" + std::to_string(b.st_dev) + " " +
-                                 std::to_string(b.st_ino) + "\nINPUT\nin.dat\n.in.dat.1.prev\nFOLDER\n.\nEND\n";
+                                 numbers("a.dat.part", "a.dat") + "\nFILE\nb.dat\nb.dat.part\n.b.dat.1.prev\n" +
+                                 numbers("b.dat.part", "b.dat") + "\nINPUT\nin.dat\n.in.dat.1.prev\nFOLDER\n.\nEND\n";
         switch (row.cut) {
             case Cut::none:
                 std::filesystem::remove(".a.dat.1.prev");
@@ -289,6 +307,9 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
                 zebtest::write_file("job.commit", note.substr(0, note.find("b.dat.part")));
                 std::filesystem::remove(".a.dat.1.prev");
                 std::filesystem::remove(".b.dat.1.prev");
+                break;
+            case Cut::before_any_rename:
+                zebtest::write_file("job.commit", note);
                 break;
             case Cut::after_one_rename:
                 zebtest::write_file("job.commit", note);
@@ -304,17 +325,29 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
                 zebtest::write_file("job.commit", "my own notes\n");
                 break;
         }
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
+        std::ranges::sort(left);
         const CutCommit done = recover_cut_commit("job.commit", kScope);
         EXPECT_EQ(done.outcome, row.outcome);
         EXPECT_EQ(zebtest::read_file("a.dat"), row.a);
         EXPECT_EQ(zebtest::read_file("b.dat"), row.b);
         EXPECT_EQ(std::filesystem::exists("in.dat"), row.input);
-        EXPECT_EQ(std::filesystem::exists("job.commit"), row.cut == Cut::foreign_note);
+        std::vector<std::string> now;
         for (const auto& e : std::filesystem::directory_iterator(".")) {
             const std::string name = e.path().filename().string();
-            if (row.cut == Cut::after_one_rename || row.cut == Cut::after_every_rename) {
-                EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".prev")) << name;
+            now.push_back(name);
+            if (row.outcome == Out::rolled_back || row.outcome == Out::completed) {
+                EXPECT_FALSE(name.ends_with(".prev") || name == "job.commit") << name;
+                EXPECT_FALSE(name.ends_with(".part") && row.cut != Cut::in_the_note) << name;
             }
+        }
+        std::ranges::sort(now);
+        if (row.outcome == Out::unreadable || row.outcome == Out::incomplete) {
+            EXPECT_EQ(now, left) << "nothing touched";
+        }
+        if (row.outcome == Out::incomplete) {
+            EXPECT_EQ(done.path, ".a.dat.1.prev");
         }
     }
 }
