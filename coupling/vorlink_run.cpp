@@ -46,21 +46,26 @@ void missing(std::string_view lname, int32_t num) {
 }
 
 // The job name, asked until MATA and MATB are there; an empty answer ends the run with code 0 and
-// the end of the input with code 1 (jobnam).
+// the end of the input with code 1 (jobnam). The job is opened before its inputs are looked at: a run of it in
+// the folder (zebvorrun's, before its solver has written MATA) refuses this one with LCKJOB 1, not with a missing
+// MATA, and the note of a cut commit puts the inputs back before they are checked. A job whose inputs are missing
+// is closed again before the dialogue asks for another name.
 void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (cut_commit_noted()) opnjob();  // the inputs as the note of a cut commit puts them back
+        opnjob();
         // prsnti first: a MATA or MATB that is there but cannot be read is refused with the reason, and
         // one that cannot be written too.
         if (prsnti("MATA    ") != 1) {
             missing("MATA", 2);
+            clsjob();
             continue;
         }
         refuse_unwritable("MATA    ");
         if (prsnti("MATB    ") != 1) {
             missing("MATB", 3);
+            clsjob();
             continue;
         }
         refuse_unwritable("MATB    ");
@@ -235,8 +240,7 @@ void refuse_unwritable(std::string_view lname) {
 
 void iniea() {
     iniuse();
-    ask_job();
-    opnjob();  // the job opened: its lock, then the checked note of a cut commit
+    ask_job();  // the job opened there: its lock, then the checked note of a cut commit
     // The record of the case is rewritten at the end with the outputs: one that may not be written is refused
     // before any file is touched.
     chkwrt("MADEBY  ");

@@ -48,13 +48,14 @@ void ask_job() {
     for (;;) {
         vormsg(kStart, lunit.term_out, 1);
         jobnam();
-        if (cut_commit_noted()) opnjob();  // the inputs as the note of a cut commit puts them back
-        if (prsnti(kMatb) == 1) {          // an unreadable MATB refused with the reason
+        opnjob();                  // as zebvorlink: a run of the job in the folder refuses this one first
+        if (prsnti(kMatb) == 1) {  // an unreadable MATB refused with the reason
             vorlink::refuse_unwritable(kMatb);
             return;
         }
         vormsg(kStart, lunit.term_out, 2);
         if (rio::arg_count() > 1) fatal_message(kStart, 5, kNoMoreAnswersExit, FatalUnits::terminal);
+        clsjob();
     }
 }
 
@@ -151,8 +152,7 @@ void finish(std::string_view key, int32_t first) {
 
 void iniap() {
     iniuse();
-    ask_job();
-    opnjob();  // the job opened: its lock, then the checked note of a cut commit
+    ask_job();  // the job opened there: its lock, then the checked note of a cut commit
     // The listing first, so that a refused input is told there too.
     if (presnt("LSTAP   ") == 1) del("LSTAP   ");
     lunit.listing = 0;

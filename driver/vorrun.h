@@ -2,8 +2,9 @@
 // pre-generation run at one frequency, runs zebsolve and then zebvorlink (the programs installed beside
 // itself) and reports the outcome through its exit code; a run that does not end with 0 leaves CASE.zeb
 // as it was (a command file reached through symbolic links: the file they lead to, the links kept). It finds the
-// commands it edits with the solver's command loop; its own few messages are
-// built-in English texts on the standard error stream.
+// commands it edits with the solver's command loop; its own few refusals are built-in English texts on the
+// standard error stream, and the end of a chain whose child could not complete its listing is told with a numbered
+// message (ZEBVOR 30, 31) on the standard output, in the job's language, as the children tell theirs.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,10 @@
 namespace zeb::vorrun {
 
 constexpr int kExitOk = 0;
-constexpr int kExitDriverError = 1;     // the driver's own errors
+constexpr int kExitDriverError = 1;  // the driver's own errors
+// Both children completed, their files in place, complete and valid, but a child could not complete its listing
+// after that (it ended with this code, OUTERR 11): the command file stays edited as after 0, and ZEBVOR 30 says so.
+constexpr int kExitListingCut = 4;
 constexpr int kExitResultMissing = 10;  // a child ended with 0 but left no result file
 
 // ---- Checks of the two arguments ----
@@ -42,10 +46,11 @@ struct CommandPlaces {
     int32_t frequency = 0;        // the FREQUENC command's record
     int32_t frequency_value = 0;  // the record that holds the frequency's value
     bool in_command_file = true;  // false when one of them was read from a macro file
+    int32_t language = 0;         // the language of the job's messages at the end of the file (LANGUAGE)
 };
 
-// Reads NAME.zeb with the solver's command loop, in a child process that writes nothing, and sets PLACES:
-// a record is a command or a data record of the command before it exactly as the solver's readers
+// Reads NAME.zeb with the solver's command loop, in a child process that writes nothing, and sets PLACES (and the
+// job's language): a record is a command or a data record of the command before it exactly as the solver's readers
 // take it (a MATERIAL whose name is FR is no FREQUENC). The result is 0, or the exit code of a reading
 // that the solver's readers refused (OUTPUT then holds their messages), or -1 when the child could not be
 // run (ERROR then holds the report).

@@ -30,7 +30,8 @@ constexpr int32_t kFrequencyCommand = 5;    // FREQUENC in both rows of the solv
 constexpr int32_t kGenerationCommand = 17;  // GENERATI
 
 // The child's part: the solver's reading from its start values, its terminal lines on OUTPUT, its listing
-// lines nowhere, no file of the job opened for writing; the places go to PLACES as four integers.
+// lines nowhere, no file of the job opened for writing; the places and the job's language go to PLACES as five
+// integers.
 [[noreturn]] void read_in_child(const std::string& name, int output, int places) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old {};
@@ -57,7 +58,8 @@ constexpr int32_t kGenerationCommand = 17;  // GENERATI
     const CommandPlace f = last_command_place(kFrequencyCommand);
     const int in_file = (g.line == 0 || g.in_command_file) && (f.line == 0 || f.in_command_file) ? 1 : 0;
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "%d %d %d %d\n", g.line, f.line, f.data_line, in_file);
+    const int n =
+        std::snprintf(text, sizeof text, "%d %d %d %d %d\n", g.line, f.line, f.data_line, in_file, lvlctr.language);
     rio::flush_all();
     ::_exit(::write(places, text, static_cast<std::size_t>(n)) == n ? 0 : 127);
 }
@@ -124,8 +126,8 @@ int read_command_places(const std::string& name, CommandPlaces& places, std::str
     if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
     int in_file = 0;
     places = {};
-    if (std::sscanf(text.c_str(), "%d %d %d %d", &places.generation, &places.frequency, &places.frequency_value,
-                    &in_file) != 4) {
+    if (std::sscanf(text.c_str(), "%d %d %d %d %d", &places.generation, &places.frequency, &places.frequency_value,
+                    &in_file, &places.language) != 5) {
         error = "The reading of " + name + ".zeb gave no result\n";
         return -1;
     }

@@ -9,13 +9,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 
+#include "driver/message_keys.h"
 #include "driver/vorrun.h"
 #include "runtime/blocks.h"
+#include "runtime/messages.h"
 #include "runtime/output_faults.h"
 #include "runtime/platform/interrupts.h"
 #include "runtime/platform/job_lock.h"
+#include "runtime/platform/record_io.h"
 #include "runtime/platform/staged_files.h"
 #include "runtime/startup.h"
 
@@ -123,16 +127,41 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
     return pid;
 }
 
-// The lock file PATH cannot be made (ERR): the message the programs print for their own lock file, numbered, naming
-// it with the reason and the remedy of the cause (OUTERR 1 a full disk, 2 a folder that cannot be written, 4 a folder
-// at its name), on the standard output as theirs; then their exit code, 1. The driver has touched nothing yet.
-[[noreturn]] void lock_file_refused(const std::string& path, int err) {
+// The programs' file layer and message file, started for one of the numbered messages the driver prints (on the
+// standard output, as its children print theirs), in the language of VORNE_LANGUAGE. A failed write there ends the
+// process through the exit routine: the driver's lock goes with it.
+void start_messages() {
     program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false, .writes_files = false};
     static char program[] = "zebvorrun";
     static char* argv[] = {program, nullptr};
     program_entry(1, argv);
+    require_messages(driver_messages());
     iniuse();
+    rio::on_process_end(joblock::release);
+}
+
+// The lock file PATH cannot be made (ERR): the message the programs print for their own lock file, numbered, naming
+// it with the reason and the remedy of the cause (OUTERR 1 a full disk, 2 a folder that cannot be written, 4 a folder
+// at its name), on the standard output as theirs; then their exit code, 1. The driver has touched nothing yet.
+[[noreturn]] void lock_file_refused(const std::string& path, int err) {
+    start_messages();
     opnerr(path, err);
+}
+
+constexpr std::string_view kKey = "ZEBVOR";
+constexpr int32_t kChainCompleteListingCut = 30;  // both children complete, a listing not
+constexpr int32_t kLinkFailedAfterCut = 31;       // the pre-generation complete, its listing not; zebvorlink failed
+constexpr int kNameTexts = 12;                    // a file name or two, up to 96 characters
+
+// The driver's message NUM in LANGUAGE (the job's, as the children printed theirs), its values the counted texts
+// TEXTS, on the standard output.
+void tell(int32_t num, int32_t language, std::initializer_list<std::string> texts) {
+    start_messages();
+    lvlctr.language = language;
+    int w = 4;
+    for (const std::string& text : texts) w = put_counted_text(w, text, kNameTexts);
+    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31
+    rio::flush_all();
 }
 
 // The interruption received, on the standard error stream; the driver's code for it, 128 + the signal.
@@ -142,13 +171,22 @@ int interrupted() {
     return 128 + sig;
 }
 
+// How the two children ended: the driver's code, and what the end of the run tells beside it.
+struct ChainEnd {
+    int code = kExitOk;
+    bool solver_listing_cut = false;  // the pre-generation ended with 4: its files in place, its listing incomplete
+    bool link_listing_cut = false;    // zebvorlink ended with 4, likewise
+    bool link_failed = false;         // zebvorlink ran and ended otherwise than with 0 or 4, or left no MATBX
+};
+
 // The run of the two children on the edited command file, with the moves of the listings: the user's
 // listing saved as CASE_vor.lst and put back however the run ends, the solver's kept as CASE_zeb1.lst.
 // An interruption (SIGTERM, SIGINT, SIGHUP) is passed on to the running child; the driver waits for
 // the child's end, puts the listings back as after any other end of that child, starts nothing more
-// and ends with 128 + the signal.
-int run_children(const std::string& name, const std::string& solver_program, const std::string& link_program,
-                 char* const* env) {
+// and ends with 128 + the signal. A child that ends with 4 completed its run and put its files in place, complete
+// and valid; only its listing lacks its last lines (OUTERR 11): the chain goes on as after 0, and ends with 4.
+ChainEnd run_children(const std::string& name, const std::string& solver_program, const std::string& link_program,
+                      char* const* env) {
     std::string error;
     const std::string listing = name + ".lst", saved = name + "_vor.lst", kept = name + "_zeb1.lst";
     auto move = [&](const std::string& from, const std::string& to) {
@@ -156,10 +194,10 @@ int run_children(const std::string& name, const std::string& solver_program, con
         std::cerr << error;
         return false;
     };
-    if (!move(listing, saved)) return kExitDriverError;
+    if (!move(listing, saved)) return {kExitDriverError};
     // The user's listing goes back under its name however the run ends, so that the next run, which
     // saves CASE.lst again, never replaces it by nothing.
-    const auto put_back = [&](int code) { return move(saved, listing) ? code : kExitDriverError; };
+    const auto put_back = [&](int code) { return ChainEnd{move(saved, listing) ? code : kExitDriverError}; };
     if (interruption_received() != 0) return put_back(interrupted());
 
     // Both children take the case name as their job name and "zeb" as the data file's logical name.
@@ -170,16 +208,29 @@ int run_children(const std::string& name, const std::string& solver_program, con
     if (solver < 0 || !error.empty()) std::cerr << error;
     if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
     if (interruption_received() != 0) return put_back(interrupted());
-    if (solver != 0) return put_back(solver);
+    if (solver != kExitOk && solver != kExitListingCut) return put_back(solver);
     if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
 
+    ChainEnd end;
+    end.solver_listing_cut = solver == kExitListingCut;
     error.clear();
     const int link = run_program(link_program, child_args, child_env, error);
     if (link < 0 || !error.empty()) std::cerr << error;
-    if (!move(saved, listing) || link < 0) return kExitDriverError;
-    if (interruption_received() != 0) return interrupted();
-    if (link != 0) return link;
-    return exists(name + "/" + name + ".matbx") ? kExitOk : kExitResultMissing;
+    if (!move(saved, listing) || link < 0) {
+        end.code = kExitDriverError;
+    } else if (interruption_received() != 0) {
+        end.code = interrupted();
+    } else if (link != kExitOk && link != kExitListingCut) {
+        end.code = link;
+        end.link_failed = true;
+    } else if (!exists(name + "/" + name + ".matbx")) {
+        end.code = kExitResultMissing;
+        end.link_failed = true;
+    } else {
+        end.link_listing_cut = link == kExitListingCut;
+        end.code = end.solver_listing_cut || end.link_listing_cut ? kExitListingCut : kExitOk;
+    }
+    return end;
 }
 
 }  // namespace
@@ -344,7 +395,7 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
 
     // A listing saved by a driver that was killed (SIGKILL leaves no time to put it back) is the user's:
     // this run would save CASE.lst over it.
-    const std::string listing = name + ".lst", saved = name + "_vor.lst";
+    const std::string listing = name + ".lst", saved = name + "_vor.lst", kept_listing = name + "_zeb1.lst";
     if (exists(saved)) {
         std::cerr << saved << " holds the listing that a killed run of zebvorrun saved: rename it to " << listing
                   << " (or delete it), then run again !\n";
@@ -404,18 +455,30 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         std::cerr << error;
         return kExitDriverError;
     }
-    const int code = run_children(name, solver_program, link_program, env);
-    if (code == kExitOk) {
+    const ChainEnd end = run_children(name, solver_program, link_program, env);
+    if (end.code == kExitOk || end.code == kExitListingCut) {
         ::unlink(kept_command_file.c_str());
-        return code;
+        // The last line says what is done and what is left: the children's OUTERR 11 each told of its own files only
+        // (the pre-generation's before zebvorlink ran), under a listing name the driver has changed since.
+        if (end.code == kExitListingCut) {
+            std::string listings = end.solver_listing_cut ? kept_listing : std::string();
+            if (end.link_listing_cut) listings += (listings.empty() ? "" : " ") + name + ".lstef";
+            tell(kChainCompleteListingCut, places.language, {command_file, listings});
+        }
+        return end.code;
     }
     if (::rename(kept_command_file.c_str(), edited_file.c_str()) != 0) {
         std::cerr << "Can't put " << kept_command_file << " back as " << edited_file << ": " << std::strerror(errno)
                   << "\n"
                   << kept_command_file << " holds the command file as it was before the run: rename it to "
                   << edited_file << " !\n";
+        return end.code;
     }
-    return code;
+    // The pre-generation's OUTERR 11 said not to run the job again; without zebvorlink's matrices the remedy is the
+    // whole driver's run again.
+    if (end.solver_listing_cut && end.link_failed)
+        tell(kLinkFailedAfterCut, places.language, {kept_listing, command_file});
+    return end.code;
 }
 
 }  // namespace zeb::vorrun

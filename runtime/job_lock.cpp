@@ -175,10 +175,10 @@ void opnjob() {
     opened_job = lock;
 }
 
-bool cut_commit_noted() {
-    modnam(kJournalName);
-    struct stat st {};
-    return ::lstat(std::string(current_path()).c_str(), &st) == 0;
+void clsjob() {
+    joblock::release();
+    opened_job.clear();
+    pending_report = 0;  // told on the terminal already; the listing is the next job's
 }
 
 void report_cut_commit() {

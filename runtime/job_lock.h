@@ -25,11 +25,12 @@ void lckjob();
 // is refused), a note whose roll-back or completion needs a file that is missing or not the one it names with
 // COMMIT 5 (that file and the note), EXIT(1), nothing touched. A second call for the same job does nothing.
 void opnjob();
+// Closes the job opnjob opened, before a dialogue asks for another job name (the inputs of this one are missing): its
+// lock released and its file removed, so that the job named next is opened, and locked, anew. Nothing when no job is
+// open.
+void clsjob();
 // The note of a commit cut in an earlier run, when opnjob found one (and told it on the terminal), on the listing:
 // COMMIT 1 (the files put back as before that run) or COMMIT 2 (that run's files all in place, its end completed).
 void report_cut_commit();
-// Whether the current job has the note of a cut commit (a program that checks its inputs before it takes the job's
-// lock takes it first when it has, so that the inputs are checked as the note puts them back).
-bool cut_commit_noted();
 
 }  // namespace zeb

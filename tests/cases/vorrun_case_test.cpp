@@ -666,6 +666,87 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
     }
 }
 
+// A child that ends with 4 completed its run, its files in place, complete and valid, and could not complete its
+// listing after that (OUTERR 11). The driver ended with the pre-generation's 4 without running zebvorlink, and put the
+// user's command file back after zebvorlink's 4, so that the set (made at the driver's frequency) was refused by the
+// chain's next steps. The chain now goes on, the command file stays edited as after 0, and the driver ends with 4,
+// its last lines ZEBVOR 30 naming the incomplete listings, in the job's language; a zebvorlink that fails after the
+// pre-generation's 4 is followed by ZEBVOR 31 (run zebvorrun again), the user's command file put back.
+TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> env;
+        int code;
+        std::string log;
+        bool edited;           // the command file left edited, as after 0
+        int message;           // ZEBVOR 30 or 31 last on the standard output; 0: nothing there
+        std::string listings;  // the incomplete listings it names
+        bool french = false;   // the job's messages in French (its LANGUAGE), the driver's environment English
+    };
+    const std::string both = kSolverLog + kLinkLog;
+    const std::vector<Row> rows = {
+        {"the pre-generation's listing cut", {"STUB_ZEBSOLVE=4"}, 4, both, true, 30, "case_zeb1.lst"},
+        {"zebvorlink's listing cut", {"STUB_ZEBVORLINK=4"}, 4, both, true, 30, "case.lstef"},
+        {"both listings cut", {"STUB_ZEBSOLVE=4", "STUB_ZEBVORLINK=4"}, 4, both, true, 30, "case_zeb1.lst case.lstef"},
+        {"the pre-generation's listing cut, a French job",
+         {"STUB_ZEBSOLVE=4", "VORNE_LANGUAGE=1"},
+         4,
+         both,
+         true,
+         30,
+         "case_zeb1.lst",
+         true},
+        {"the pre-generation's listing cut, zebvorlink refuses",
+         {"STUB_ZEBSOLVE=4", "STUB_ZEBVORLINK=3"},
+         3,
+         both,
+         false,
+         31,
+         "case_zeb1.lst"},
+        {"the pre-generation's listing cut, zebvorlink leaves no CASE.matbx",
+         {"STUB_ZEBSOLVE=4", "STUB_ZEBVORLINK=0-nofile"},
+         10,
+         both,
+         false,
+         31,
+         "case_zeb1.lst"},
+        {"the pre-generation's listing cut, no CASE.mata", {"STUB_ZEBSOLVE=4-nofile"}, 10, kSolverLog, false, 0, ""},
+        {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 0, ""},
+    };
+    const std::string french = kBase.substr(0, kBase.rfind("END\n")) + "LANGUAGE FRENCH\nFIN\n";
+    const std::string french_edited = kBaseEdited.substr(0, kBaseEdited.rfind("END\n")) + "LANGUAGE FRENCH\nFIN\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const std::string driver = install_driver_on_base();
+        if (row.french) zebtest::write_file("case.zeb", french);
+        const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", row.env);
+        EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string user = row.french ? french : kBase, edited = row.french ? french_edited : kBaseEdited;
+        EXPECT_EQ(zebtest::read_file("case.zeb"), row.edited ? edited : user);
+        EXPECT_FALSE(fs::exists("case_vor.zeb"));
+        EXPECT_EQ(file_or_none("stub.log").value_or(""), row.log);
+        EXPECT_EQ(file_or_none("case.lst"), kOld);
+        EXPECT_FALSE(fs::exists("case_vor.lst"));
+        EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing);
+        if (row.message == 0) {
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        // The message's first line, the listings it names, and its last line last.
+        const int language = row.french ? 0 : 1;
+        const std::string first = zebtest::message_text("ZEBVOR", row.message, language);
+        ASSERT_THAT(r.out, ::testing::HasSubstr(first));
+        const std::string message = r.out.substr(r.out.find(first));
+        EXPECT_THAT(message, ::testing::HasSubstr(" " + row.listings + " "));
+        EXPECT_THAT(message, ::testing::HasSubstr(" case.zeb "));
+        const char* last = row.message == 31 ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
+                                             : "GENERATI POST-VOR.\n";
+        EXPECT_THAT(message, ::testing::EndsWith(last));
+    }
+}
+
 // A case that another process is running in the folder is refused before anything is touched; the lock
 // is the driver's while it runs, and gone after.
 TEST(Vorrun, ACaseRunningInTheFolderIsRefused) {
@@ -700,6 +781,56 @@ TEST(Vorrun, ACaseRunningInTheFolderIsRefused) {
     const zebtest::ChildResult again = zebtest::run_child(driver, {"case", "1000"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
     EXPECT_FALSE(fs::exists("case.lock"));
+}
+
+// Every regular file under the current folder with its content, hidden ones included, the listings left out (they
+// hold the times).
+std::map<std::string, std::string> files_without_listings() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        if (e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
+            files[e.path().string()] = zebtest::read_file(e.path());
+    return files;
+}
+
+// zebvorlink or zebap started by hand while zebvorrun holds the job, its solver still running (before it has written
+// MATA, or MATB): refused by the job's lock (LCKJOB 1, naming the driver) before any input is looked at. They said
+// "File MATA missing" (INIEA 6, or zebap's INIAP 5) as though the job had never been run. Nothing of the job is
+// touched, and the driver's run goes on.
+TEST(Vorrun, ACouplingProgramStartedWhileTheDriverHoldsTheJobIsRefusedByTheLock) {
+    struct Row {
+        const char* program;
+        std::string mode;  // the solver's: waits before its result file, or after it (MATA there, MATB not)
+    };
+    const Row rows[] = {
+        {"zebvorlink", "STUB_ZEBSOLVE=wait-nofile"},
+        {"zebvorlink", "STUB_ZEBSOLVE=wait"},
+        {"zebap", "STUB_ZEBSOLVE=wait-nofile"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.program) + " " + row.mode);
+        zebtest::TempDir dir;
+        const std::string driver = install_driver_on_base();
+        const pid_t pid = start_driver(driver, {row.mode}, {});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(stub_ready());
+        const auto before = files_without_listings();
+        const zebtest::ChildResult r =
+            zebtest::run_child(zebtest::built(std::string("bin/") + row.program), {"case"}, "", {"VORNE_LANGUAGE=1"});
+        const auto after = files_without_listings();
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(zebtest::message_text("LCKJOB", 1, 1)));
+        EXPECT_THAT(r.out, ::testing::HasSubstr("(process " + std::to_string(pid) + " )"));
+        EXPECT_THAT(r.out, ::testing::HasSubstr("Message: LCKJOB 1"));
+        EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("Message: INI")));
+        EXPECT_TRUE(after == before);
+        EXPECT_FALSE(fs::exists("case.lstef"));
+        EXPECT_FALSE(fs::exists("case.lstap"));
+    }
 }
 
 // A lock file that cannot be made stops the driver before it touches anything, with the message the programs print
@@ -744,16 +875,6 @@ TEST(Vorrun, ALockFileThatCannotBeMadeIsRefusedWithANumberedMessageAndItsRemedy)
         EXPECT_EQ(fs::is_directory("case.lock"), row.folder);
         EXPECT_EQ(fs::exists("case.lock"), row.folder);
     }
-}
-
-// Every regular file under the current folder with its content, hidden ones included, the listings left out (they
-// hold the times).
-std::map<std::string, std::string> files_without_listings() {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator("."))
-        if (e.is_regular_file() && e.path().string().find(".lst") == std::string::npos)
-            files[e.path().string()] = zebtest::read_file(e.path());
-    return files;
 }
 
 // A child of the driver killed by SIGKILL (a power cut stops it the same way) at each step of its commit on the

@@ -117,11 +117,10 @@ TEST(MessageFile, EveryMessageOfTheSourcesIsThereInBothLanguages) {
 // at load and no stale entry refuses a good file.
 TEST(MessageFile, EachFolderTableListsTheMessagesItsSourcesPrint) {
     // Folder -> the table that lists its messages (the plug-in's lie with the solver, which loads it).
-    const std::vector<std::pair<std::string, std::string>> tables = {{"runtime", "runtime/message_keys.cpp"},
-                                                                     {"solver", "solver/sequence/message_keys.cpp"},
-                                                                     {"plugin", "solver/sequence/message_keys.cpp"},
-                                                                     {"coupling", "coupling/message_keys.cpp"},
-                                                                     {"meshcheck", "meshcheck/message_keys.cpp"}};
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"runtime", "runtime/message_keys.cpp"},        {"solver", "solver/sequence/message_keys.cpp"},
+        {"plugin", "solver/sequence/message_keys.cpp"}, {"coupling", "coupling/message_keys.cpp"},
+        {"meshcheck", "meshcheck/message_keys.cpp"},    {"driver", "driver/message_keys.cpp"}};
     const fs::path root = zebtest::source("");
     const Scan scan = scan_tree(root);
     std::map<std::string, std::map<std::string, std::set<int>>> found;  // folder -> key -> numbers
@@ -138,8 +137,9 @@ TEST(MessageFile, EachFolderTableListsTheMessagesItsSourcesPrint) {
         for (const auto& [key, numbers] : keys) by_table[t->second][key].insert(numbers.begin(), numbers.end());
     }
     static const std::regex entry(R"re(\{"([A-Z0-9]+)",\s*"([0-9 ]*)"\})re");
-    for (const auto& file : std::set<std::string>{"runtime/message_keys.cpp", "solver/sequence/message_keys.cpp",
-                                                  "coupling/message_keys.cpp", "meshcheck/message_keys.cpp"}) {
+    for (const auto& file :
+         std::set<std::string>{"runtime/message_keys.cpp", "solver/sequence/message_keys.cpp",
+                               "coupling/message_keys.cpp", "meshcheck/message_keys.cpp", "driver/message_keys.cpp"}) {
         const std::string text = zebtest::read_file(root / file);
         std::map<std::string, std::set<int>> listed;
         for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {

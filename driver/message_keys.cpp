@@ -1,0 +1,17 @@
+// The messages that the driver zebvorrun prints itself: the end of a chain whose child could not complete its
+// listing. The test of the message file keeps this table equal to the sources.
+#include "driver/message_keys.h"
+
+namespace zeb::vorrun {
+
+namespace {
+
+constexpr MessageKeys kDriverMessages[] = {
+    {"ZEBVOR", "30 31"},
+};
+
+}  // namespace
+
+std::span<const MessageKeys> driver_messages() { return kDriverMessages; }
+
+}  // namespace zeb::vorrun
