@@ -1,10 +1,11 @@
-// A value that is not a number at one node of the 8-line sphere meridian, put in as a stage starts: the surface
-// pressure of node 5 in "B" as the judge of the field inside the body or of the surface residual starts (NULLFIEL
-// FOURIER 8 0, right and accepted as it is), node 4's solid-angle coefficient as the assembly ends (HELMHOLT).
-// The run is refused with a message that says in words that the value of that node is not a number (SOLCN 26),
-// where std::max once dropped the judges' NaN and the run went on, and their refusals then printed it as a figure
-// of 1.00000 (SOLCN 20, 22), which reads as a residual as large as the pressure, or as "NaN" in a sentence
-// (ANGMEM 1).
+// A value that is not a number put in as a stage starts, on the 8-line sphere meridian: the surface pressure of
+// node 5 in "B" as the judge of the field inside the body or of the surface residual starts (NULLFIEL FOURIER 8 0,
+// right and accepted as it is), node 4's solid-angle coefficient as the assembly ends (HELMHOLT), or the incident
+// wave's amplitude as the judge of the field inside the body starts, so that the field it forms is not a number
+// at its points while every surface pressure is one. The run is refused with a message that says in words that
+// the value is not a number and where (SOLCN 26 naming the node, SOLCN 27 the point), where std::max once dropped
+// the judges' NaN and the run went on, and their refusals then printed it as a figure of 1.00000 (SOLCN 20, 22),
+// which reads as a residual as large as the pressure, or as "NaN" in a sentence (ANGMEM 1).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,13 +21,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The stage at which the value is spoiled, set before the child is forked.
+// The stage at which the value is spoiled, and whether it is the incident wave's amplitude, set before the
+// child is forked.
 std::string spoiled_stage;
+bool spoiled_wave = false;
 
 void spoil_value(std::string_view stage, int32_t) {
     if (stage != spoiled_stage) return;
     if (stage == "assend") {
         zeb::matr13(4) = kNaN;
+    } else if (spoiled_wave) {
+        zeb::ondpl1.amp(1, 1) = std::numeric_limits<float>::quiet_NaN();
     } else {
         // Node 5, off the axis and off the poles, of the only load case.
         zeb::matri9.b(5) = std::complex<double>(kNaN, 0.0);
@@ -35,11 +40,18 @@ void spoil_value(std::string_view stage, int32_t) {
 
 TEST(JudgeNaN, AValueThatIsNotANumberAtANodeRefusesTheRunNamingTheNodeInWords) {
     struct Row {
-        const char* stage;  // where the value is spoiled: the judge or the routine that meets it first
-        bool fourier;       // NULLFIEL FOURIER 8 0, else HELMHOLT
-        const char* node;   // the node the message names
+        const char* stage;    // where the value is spoiled: the judge or the routine that meets it first
+        bool wave;            // the incident wave's amplitude, else a node's value
+        bool fourier;         // NULLFIEL FOURIER 8 0, else HELMHOLT
+        const char* message;  // the refusal
+        const char* words;    // what it says, with the node or load case it names
     };
-    const Row rows[] = {{"chkext", true, "Node 5 :"}, {"chkres", true, "Node 5 :"}, {"assend", false, "Node 4 :"}};
+    const Row rows[] = {
+        {"chkext", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
+        {"chkres", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
+        {"assend", false, false, "Message: SOLCN 26", "Node 4 : a value there is not a number"},
+        {"chkext", true, true, "Message: SOLCN 27", "Load case 1 : the field inside the body is not a number at the point"},
+    };
     for (const bool fourier : {true, false}) {
         zebtest::TempDir dir;
         const zebtest::SolverRun r =
@@ -47,15 +59,15 @@ TEST(JudgeNaN, AValueThatIsNotANumberAtANodeRefusesTheRunNamingTheNodeInWords) {
         ASSERT_EQ(r.exit_code, 0) << "the unspoiled run must pass every judge\n" << r.terminal;
     }
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.stage);
+        SCOPED_TRACE(std::string(row.stage) + (row.wave ? " wave" : ""));
         spoiled_stage = row.stage;
+        spoiled_wave = row.wave;
         zebtest::TempDir dir;
         const zebtest::SolverRun r =
             zebtest::run_solver_in_child(zebtest::plane_wave_meridian_commands(8, row.fourier), spoil_value, "merid");
         EXPECT_EQ(r.exit_code, 3) << r.terminal;
-        EXPECT_NE(r.terminal.find("Message: SOLCN 26"), std::string::npos) << r.terminal;
-        EXPECT_NE(r.terminal.find(std::string(row.node) + " a value there is not a number"), std::string::npos)
-            << r.terminal;
+        EXPECT_NE(r.terminal.find(row.message), std::string::npos) << r.terminal;
+        EXPECT_NE(r.terminal.find(row.words), std::string::npos) << r.terminal;
         // No figure stands for it: neither the judges' nor the free term's messages, nor a NaN or a 1.0.
         for (const char* absent : {"NaN", "1.00000", "SOLCN 19", "SOLCN 20", "SOLCN 21", "SOLCN 22", "ANGMEM"})
             EXPECT_EQ(r.terminal.find(absent), std::string::npos) << absent << "\n" << r.terminal;
