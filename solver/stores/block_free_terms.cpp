@@ -23,7 +23,7 @@ namespace {
 
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
-constexpr int32_t kNoSolidAngle = 1;   // message 1 of ANGMEM, ANGBC1, ANGBC2 and ANGCA: node and coefficient
+constexpr int32_t kNoSolidAngle = 1;    // message 1 of ANGMEM, ANGBC1, ANGBC2 and ANGCA: node and coefficient
 constexpr int32_t kSolidAngleNaN = 26;  // SOLCN 26: a value at a node that is not a number
 
 void coefficient_line(int32_t g, double alpha) {

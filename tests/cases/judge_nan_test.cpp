@@ -50,7 +50,8 @@ TEST(JudgeNaN, AValueThatIsNotANumberAtANodeRefusesTheRunNamingTheNodeInWords) {
         {"chkext", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
         {"chkres", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
         {"assend", false, false, "Message: SOLCN 26", "Node 4 : a value there is not a number"},
-        {"chkext", true, true, "Message: SOLCN 27", "Load case 1 : the field inside the body is not a number at the point"},
+        {"chkext", true, true, "Message: SOLCN 27",
+         "Load case 1 : the field inside the body is not a number at the point"},
     };
     for (const bool fourier : {true, false}) {
         zebtest::TempDir dir;
