@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "runtime/blocks.h"
-#include "runtime/fatal.h"
 #include "runtime/fortran_format.h"
 #include "runtime/listing.h"
 #include "solver/assembly/assembly.h"
@@ -20,8 +19,7 @@ namespace {
 
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
-constexpr std::string_view kAngmem = "ANGMEM  ";
-constexpr int32_t kNoSolidAngle = 1;  // the free term of node I is ALPHA, no solid-angle fraction
+constexpr std::string_view kAngmem = "ANGMEM  ";  // message 1: node I's free term ALPHA, no solid-angle fraction
 
 }  // namespace
 
@@ -49,9 +47,7 @@ void angmem() {
     for (int32_t i = 1; i <= zebct3.n; ++i) {
         const double alpha = matr13(i);
         if (!(alpha < kAlphaBound)) {
-            lvlctr.set_int(4, i);
-            lvlctr.set_real(5, static_cast<float>(alpha));
-            fatal_message(kAngmem, kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal, 2);
+            report_solid_angle(kAngmem, i, alpha, true);
         }
         if (ctrimp.print_level > 1) {
             nwpage(1);

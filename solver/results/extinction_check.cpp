@@ -22,6 +22,7 @@
 #include "solver/assembly/assembly.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/kernels/axisymmetric_tables.h"
+#include "solver/kernels/judged_max.h"
 #include "solver/kernels/ring_near_field.h"
 #include "solver/results/axisymmetric_field.h"
 #include "solver/results/field_integrals.h"
@@ -42,6 +43,8 @@ using field_loop::GridPoint;
 constexpr std::string_view kKey = "SOLCN   ";
 constexpr int32_t kExtinctionFigure = 19;   // the field inside the body, relative to the largest pressure
 constexpr int32_t kExtinctionRefused = 20;  // that field above its bound: the run stops
+constexpr int32_t kNotANumber = 26;         // a node's surface pressure that is not a number: the run stops
+constexpr int32_t kFieldNotANumber = 27;    // the field at a point inside that is not a number: the run stops
 
 // The limit of the field inside the body, relative to the largest surface pressure. It follows the surface
 // error at a quarter to a fifth on smooth bodies of harmonic 0. A harmonic m >= 1 is seen beside the surface
@@ -439,6 +442,21 @@ dcomplex incident_wave(int32_t l, const Point& p, bool axi) {
     return sum / static_cast<double>(kRingWaveSamples);
 }
 
+// Node I's surface pressure is not a number: no figure can judge the pressures (SOLCN 26).
+[[noreturn]] void refuse_not_a_number(int32_t i) {
+    lvlctr.set_int(4, i);
+    fatal_message(kKey, kNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 26
+}
+
+// Load case L's field at point P inside the body is not a number, every surface pressure being one (SOLCN 27).
+[[noreturn]] void refuse_field_not_a_number(int32_t l, const Point& p) {
+    lvlctr.set_int(4, l);
+    lvlctr.set_real(5, static_cast<float>(p.x));
+    lvlctr.set_real(6, static_cast<float>(p.y));
+    lvlctr.set_real(7, static_cast<float>(p.z));
+    fatal_message(kKey, kFieldNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 27
+}
+
 // Load case L's figure on the terminal and the listing, and the run stopped above the bound.
 void judge(int32_t l, double figure) {
     note_surface_error(l, figure);
@@ -577,18 +595,25 @@ void chkext() {
     for (int32_t l = 1; l <= cases; ++l) {
         if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
         if (!judged_case(l) || np == 0) continue;
+        // A pressure, or else a field, that is not a number stops the run naming the first node or point.
         double largest = 0.0;
-        for (int32_t i = 1; i <= n; ++i) largest = judged_max(largest, std::abs(matri9.b((l - 1) * ld + i)));
+        int32_t node = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            const double p = std::abs(matri9.b((l - 1) * ld + i));
+            if (node == 0 && std::isnan(p)) node = i;
+            largest = judged_max(largest, p);
+        }
+        if (node != 0) refuse_not_a_number(node);
         double worst = 0.0;
         for (int64_t j = 0; j < np; ++j) {
             const Point& p = points[static_cast<std::size_t>(j)];
             dcomplex total = field[static_cast<std::size_t>((l - 1) * np + j)];
             if (zebct3.load_kind(l) == kScattering) total += incident_wave(l, p, axi);
+            if (std::isnan(std::abs(total))) refuse_field_not_a_number(l, p);
             worst = judged_max(worst, std::abs(total));
         }
-        const double figure = largest > 0.0 ? worst / largest : (worst > 0.0 ? 1.0 : 0.0);
-        // A field or a pressure that is not a number refuses the run, as an infinite one does.
-        judge(l, std::isfinite(figure) && !std::isnan(worst) && !std::isnan(largest) ? figure : 1.0);
+        // An infinite field (or one beside pressures of 0) is printed as it is and refused.
+        judge(l, largest > 0.0 ? worst / largest : (worst > 0.0 ? 1.0 : 0.0));
     }
 }
 

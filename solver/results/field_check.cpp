@@ -19,6 +19,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "solver/kernels/judged_max.h"
 #include "solver/results/field_output.h"
 #include "solver/state/field_blocks.h"
 #include "solver/state/stage_trace.h"
@@ -83,14 +84,18 @@ void figure_message(int32_t l, int32_t j, double figure) {
     fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKFLD 2 3 4
 }
 
-// The larger of A and B, a value that is not a number counting as infinite.
-double larger(double a, double b) { return std::isnan(b) ? kInfinity : std::max(a, b); }
-
 // Load case L of diagram J: its reach REACH against its largest value LARGEST, weighed with the surface
 // error that the judges after the solution noted. INTEGRATION: the relative error, against the reach, that
 // the field's own integration is estimated to hold, or a negative value where it is not estimated (the
 // element grids of a three-dimensional near field).
 void judge(int32_t l, int32_t j, double reach, double largest, double integration) {
+    const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
+    // A field, a reach or an integration estimate that is not a number gives no figure: refused as an
+    // infinite one (a field that is not a number must not read as one infinitely far below its reach).
+    if (std::isnan(reach) || std::isnan(largest) || std::isnan(integration)) {
+        figure_message(l, j, kInfinity);
+        refuse(kRefused, l, j, kInfinity, limit);
+    }
     // The field's largest value against what a surface error of the size of the surface pressure could
     // move it by.
     const double gain = largest > 0.0 ? reach / largest : (reach > 0.0 ? kInfinity : 0.0);
@@ -105,7 +110,6 @@ void judge(int32_t l, int32_t j, double reach, double largest, double integratio
     if (integration > 0.0) figure += integration * gain;
     if (std::isnan(figure)) figure = kInfinity;
     figure_message(l, j, figure);
-    const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
     if (figure <= limit) return;
     // A figure held by the field's own integration keeps the message of a small field.
     const bool mesh = gain < kSmallFieldGain && (integration <= 0.0 || error >= integration);
@@ -138,7 +142,7 @@ void judge_formed_fields() {
             const int32_t np = npts(g);
             const Anchor<dcomplex>& fdir = dirc2.a(g);
             double largest = 0.0;
-            for (int32_t d = 1; d <= np; ++d) largest = larger(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
+            for (int32_t d = 1; d <= np; ++d) largest = judged_max(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
             const double integration = far_field() ? 0.0 : (axi ? integration_of(g) : -1.0);
             judge(l, j, reach_of(g, l), largest, integration);
         }
@@ -154,7 +158,7 @@ bool fields_judged() {
 void note_field_reach(int32_t g, int32_t l, double reach) {
     if (g < 1 || g > kMaxRequests || l < 1 || l > kMaxLoadCases) return;
     double& r = reach_of(g, l);
-    r = std::isnan(reach) ? kInfinity : std::max(r, reach);
+    r = judged_max(r, reach);
 }
 
 bool fields_formed_ahead() { return fields_judged() && zebct3.load_cases != 0 && judged_before_results(); }
@@ -162,7 +166,7 @@ bool fields_formed_ahead() { return fields_judged() && zebct3.load_cases != 0 &&
 void note_field_integration(int32_t g, double error) {
     if (g < 1 || g > kMaxRequests) return;
     double& e = integration_of(g);
-    e = larger(e, error);
+    e = judged_max(e, error);
 }
 
 void chkfld() {
@@ -192,7 +196,7 @@ void chkfdr() {
         for (int32_t l = 1; l <= zebct3.load_cases; ++l) {
             if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
             double largest = 0.0;
-            for (int32_t d = 1; d <= np; ++d) largest = larger(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
+            for (int32_t d = 1; d <= np; ++d) largest = judged_max(largest, std::abs(fdir(int64_t{l - 1} * np + d)));
             judge(l, j, reach_of(g, l), largest, far_field() ? 0.0 : -1.0);
         }
     }

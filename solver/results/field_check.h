@@ -18,7 +18,7 @@ bool fields_judged();
 // What a surface error can move the field by at the points of diagram G for load case L: the largest over
 // the points of (k / 4 pi) times the sum over the nodes of |T(i)|, the field coefficients T of the point,
 // times the largest surface pressure of the load case. Noted by the summation for every pass; the largest
-// is kept.
+// is kept, a value that is not a number kept as one (the judge refuses it).
 void note_field_reach(int32_t g, int32_t l, double reach);
 
 // Whether the fields of the current run are formed ahead of the surface results (dirfrm) and judged there
@@ -26,7 +26,8 @@ void note_field_reach(int32_t g, int32_t l, double reach);
 bool fields_formed_ahead();
 
 // The error that the line rule leaves in the near field of a meridian at the points of diagram G, noted by
-// the field stage's element loop; the largest is kept, a value that is not a number as infinite.
+// the field stage's element loop; the largest is kept, a value that is not a number kept as one (the judge
+// refuses it).
 void note_field_integration(int32_t g, double error);
 
 // Judges every bistatic far-field and near-field diagram of a run whose fields were formed ahead of the

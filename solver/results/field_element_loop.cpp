@@ -26,6 +26,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/kernels/axisymmetric_tables.h"
 #include "solver/kernels/element_geometry.h"
+#include "solver/kernels/judged_max.h"
 #include "solver/kernels/meridian_geometry.h"
 #include "solver/kernels/node_loads.h"
 #include "solver/results/axisymmetric_field.h"
@@ -86,9 +87,6 @@ double line_rule_error(double rho, double zp, const MeridianWork& work, int32_t 
     const double q = nearest / half;
     return std::pow(q + std::sqrt(q * q + 1.0), -2.0 * ng1);
 }
-
-// The larger of A and B, a value that is not a number counting as infinite (as the field judge counts it).
-double larger(double a, double b) { return std::isnan(b) ? std::numeric_limits<double>::infinity() : std::max(a, b); }
 
 // How the nodes of image OP pair with the element's: POS[m-1] the local position in the image element of
 // the image of node NODE(m) (0 when the image table names none), and VNLOC the image's normal derivatives
@@ -446,7 +444,7 @@ void ElementBlock::point(Pass& pass, int32_t k) {
         const double estimate = kernel(e, pass, pt, kp, fh, fg, failures);
         if (!pass.integration.empty()) {
             double& at = pass.integration[static_cast<std::size_t>(k - 1)];
-            at = larger(at, estimate);
+            at = judged_max(at, estimate);
         }
         if (!pass.codes.empty())
             load_plane_images(pass.codes[static_cast<std::size_t>(k - 1)], e, kp, pt.rp, fh, fg, failures);
@@ -551,7 +549,7 @@ void ElementBlock::diagram(int32_t j, int32_t& icas) {
     // What the points had to say, in point order, whichever threads took them.
     for (const BesselFailures& said : pass.failures) report_bessel_failures(said);
     double estimate = 0.0;
-    for (const double e : pass.integration) estimate = larger(estimate, e);
+    for (const double e : pass.integration) estimate = judged_max(estimate, e);
     if (!pass.integration.empty()) note_field_integration(g, estimate);
     if (pass.hold) {
 #pragma omp parallel for schedule(dynamic) if (threads)

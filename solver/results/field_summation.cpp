@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/record_io.h"
 #include "runtime/units.h"
+#include "solver/kernels/judged_max.h"
 #include "solver/results/field_check.h"
 #include "solver/results/field_output.h"
 #include "solver/state/array_triples.h"
@@ -138,22 +138,23 @@ int32_t vector_batch(const MonostaticVectors& vectors, int32_t np) {
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / bytes, 1, np));
 }
 
-// The larger of A and B, a value that is not a number counting as infinite (as the field judge counts it).
-double larger(double a, double b) { return std::isnan(b) ? std::numeric_limits<double>::infinity() : std::max(a, b); }
-
 // The reach of each load case at the NP points of diagram G, whose coefficients are FMAT: the largest over
 // the points of (k / 4 pi) sum |T(i)|, times the load case's largest surface pressure (field_check.h). A sum
-// or a pressure that is not a number counts as infinite, as the field judge counts it.
+// or a pressure that is not a number makes the reach one, which the field judge refuses.
 void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
     const int32_t n = zebct3.n;
     const int64_t ld = matri9.ld;
-    double most = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : most) if (int64_t{np} * n >= kParallelTerms)
+    // Each point's sum on the thread that owns it; the largest taken after, in point order (an OpenMP max
+    // reduction may drop a sum that is not a number).
+    std::vector<double> sums(static_cast<std::size_t>(std::max(np, 0)));
+#pragma omp parallel for schedule(static) if (int64_t{np} * n >= kParallelTerms)
     for (int32_t d = 1; d <= np; ++d) {
         double sum = 0.0;
         for (int32_t i = 1; i <= n; ++i) sum += std::abs(fmat(int64_t{d - 1} * n + i));
-        most = larger(most, sum);
+        sums[static_cast<std::size_t>(d - 1)] = sum;
     }
+    double most = 0.0;
+    for (const double sum : sums) most = judged_max(most, sum);
     most *= std::abs(scaled(dcomplex{1.0, 0.0}));
     // A post-generation run's surface pressure is "B" plus the rigid body's in "BVOR", as summed here.
     const bool whole = (zebct3.generation == kPostVor || zebct3.generation == kPostVorTest) && matr10.allocated();
@@ -161,7 +162,7 @@ void note_reaches(int32_t g, const Anchor<dcomplex>& fmat, int32_t np) {
         double largest = 0.0;
         for (int32_t i = 1; i <= n; ++i) {
             const int64_t at = int64_t{l - 1} * ld + i;
-            largest = larger(largest, std::abs(matri9.b(at) + (whole ? matr10(at) : dcomplex{})));
+            largest = judged_max(largest, std::abs(matri9.b(at) + (whole ? matr10(at) : dcomplex{})));
         }
         note_field_reach(g, l, most * largest);
     }

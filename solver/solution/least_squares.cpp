@@ -26,6 +26,7 @@
 #include "runtime/platform/record_io.h"
 #include "solver/assembly/incident_field.h"
 #include "solver/assembly/nullfield_coupling.h"
+#include "solver/kernels/judged_max.h"
 #include "solver/kernels/linpack.h"
 #include "solver/kernels/math_functions.h"
 #include "solver/kernels/thread_fit.h"
@@ -743,11 +744,21 @@ void solcn() {
         if (zebct3.formulation == kCoupling && surface_residual_judged() && !shared) {
             // The least squares leave the residual of the Helmholtz rows (weighed 1) in their rows (not with
             // the shared factor, whose rows hold it in the frame of Q^H: chkres forms those rows instead).
+            // The node named if a value is not a number: the first whose nodal pressure is not, or else the
+            // first whose row (one per node) is not.
             double residual = 0.0, largest = 0.0;
-            for (int32_t i = 0; i < zebct3.coupled_rows; ++i)
-                residual = std::max(residual, std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)]);
-            for (int32_t i = 0; i < m; ++i) largest = std::max(largest, std::abs(b[i]));
-            keep_surface_residual(l, residual, largest);
+            int32_t node = 0, row = 0;
+            for (int32_t i = 0; i < zebct3.coupled_rows; ++i) {
+                const double r = std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)];
+                if (row == 0 && std::isnan(r)) row = i + 1;
+                residual = judged_max(residual, r);
+            }
+            for (int32_t i = 0; i < m; ++i) {
+                const double p = std::abs(b[i]);
+                if (node == 0 && std::isnan(p) && zebct3.pressure_form == kQuadratic) node = i + 1;
+                largest = judged_max(largest, p);
+            }
+            keep_surface_residual(l, residual, largest, node != 0 ? node : row);
         }
         {
             const JudgeTime judged;

@@ -17,12 +17,13 @@ bool surface_residual_judged();
 
 // Load case L's largest residual of the Helmholtz rows, RESIDUAL, relative to LARGEST, the largest nodal
 // pressure: SOLCN 21 on the terminal and the listing, and above its bound the run stops (SOLCN 22, exit 3; SOLCN
-// 25 for the null field's nodal pressures).
-void judge_surface_residual(int32_t l, double residual, double largest);
+// 25 for the null field's nodal pressures). A RESIDUAL or LARGEST that is not a number stops the run naming NODE,
+// the first node whose pressure, or else whose residual, is not one (SOLCN 26).
+void judge_surface_residual(int32_t l, double residual, double largest, int32_t node);
 
 // The coupled formulation's residual of load case L, kept by its least squares until the judges before it
 // (the series, the field inside the body) have spoken; judge_kept_surface_residuals judges and forgets them.
-void keep_surface_residual(int32_t l, double residual, double largest);
+void keep_surface_residual(int32_t l, double residual, double largest, int32_t node);
 void judge_kept_surface_residuals();
 // Whether the least squares kept any load case's residual (not when their factor holds the rows' residual only in
 // a rotated frame).

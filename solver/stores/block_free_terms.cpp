@@ -2,6 +2,7 @@
 // the stored matrix, one diagonal tile (SWAPPING) or block (DISKSTOR) at a time. A coefficient that is no
 // solid-angle fraction stops the run: on the tiles at the first such node, on the blocks once every node
 // is reported and the coefficients listed.
+#include <cmath>
 #include <string_view>
 
 #include "runtime/blocks.h"
@@ -22,7 +23,8 @@ namespace {
 
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
-constexpr int32_t kNoSolidAngle = 1;  // message 1 of ANGBC1 and ANGBC2: node and coefficient
+constexpr int32_t kNoSolidAngle = 1;    // message 1 of ANGMEM, ANGBC1, ANGBC2 and ANGCA: node and coefficient
+constexpr int32_t kSolidAngleNaN = 26;  // SOLCN 26: a value at a node that is not a number
 
 void coefficient_line(int32_t g, double alpha) {
     if (ctrimp.print_level <= 1) return;
@@ -30,12 +32,18 @@ void coefficient_line(int32_t g, double alpha) {
     fmt::write(lunit.listing, "('  Alpha (',I5,') = ',1P,E10.3)", g, alpha);
 }
 
-void report_node(int32_t g, double alpha) {
-    lvlctr.set_int(4, g);
-    lvlctr.set_real(5, static_cast<float>(alpha));
-}
-
 }  // namespace
+
+void report_solid_angle(std::string_view key, int32_t i, double alpha, bool at_once) {
+    const bool nan = std::isnan(alpha);
+    lvlctr.set_int(4, i);
+    if (!nan) lvlctr.set_real(5, static_cast<float>(alpha));
+    const std::string_view k = nan ? std::string_view("SOLCN   ") : key;
+    const int32_t num = nan ? kSolidAngleNaN : kNoSolidAngle;
+    // messages: ANGMEM 1; ANGBC1 1; SOLCN 26
+    if (at_once) fatal_message(k, num, kRefusedExit, FatalUnits::listing_terminal, 2);
+    refusal_message(k, num, FatalUnits::listing_terminal, 2);  // messages: ANGBC2 1; ANGCA 1; SOLCN 26
+}
 
 void angbc1() {
     const std::span<dcomplex> tile = stokc1.xmatj(1).span();
@@ -47,8 +55,7 @@ void angbc1() {
             const int32_t g = (i - 1) * kTileDim + r;
             const double alpha = matr13(g);
             if (!(alpha < kAlphaBound)) {
-                report_node(g, alpha);
-                fatal_message("ANGBC1  ", kNoSolidAngle, kRefusedExit, FatalUnits::listing_terminal, 2);
+                report_solid_angle("ANGBC1  ", g, alpha, true);
             }
             coefficient_line(g, alpha);
             t(r, r) = dcomplex(t(r, r).real() - alpha, t(r, r).imag());
@@ -69,8 +76,7 @@ void angbc2() {
             if (g > n) break;
             const double alpha = matr13(g);
             if (!(alpha > 0.0 && alpha < kAlphaBound)) {
-                report_node(g, alpha);
-                refusal_message("ANGBC2  ", kNoSolidAngle, FatalUnits::listing_terminal, 2);
+                report_solid_angle("ANGBC2  ", g, alpha, false);
                 bad = true;
                 continue;
             }

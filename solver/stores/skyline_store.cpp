@@ -28,7 +28,6 @@ namespace {
 
 // The bound as the single-precision 1.001 reads in double precision.
 constexpr double kAlphaBound = static_cast<double>(1.001f);
-constexpr int32_t kNoSolidAngle = 1;  // message 1 of ANGCA: node and coefficient
 
 // One of the two stores: its page file, its page buffer and the descriptor of the page in memory.
 struct Side {
@@ -179,9 +178,7 @@ void angca() {
         for (int32_t j = t2; j < u.next(); ++j) {
             const double alpha = matr13(j);
             if (!(alpha > 0.0 && alpha < kAlphaBound)) {
-                lvlctr.set_int(4, j);
-                lvlctr.set_real(5, static_cast<float>(alpha));
-                refusal_message("ANGCA   ", kNoSolidAngle, FatalUnits::listing_terminal, 2);
+                report_solid_angle("ANGCA   ", j, alpha, false);
                 bad = true;
                 continue;
             }

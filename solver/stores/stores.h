@@ -57,4 +57,9 @@ void angbc1();  // free terms on the diagonal tiles of BLOCKS storage, priority 
 void angbc2();  // free terms on the diagonal blocks of BLOCKS storage, priority DISKSTOR
 void angca();   // free terms on the diagonal of the SKYLINE store
 
+// Node I's solid-angle coefficient ALPHA, no solid-angle fraction, reported by free-term routine KEY (ANGMEM, ANGBC1,
+// ANGBC2, ANGCA) with its message 1, which prints the coefficient; one that is not a number is told so in words
+// (SOLCN 26). The run ends at once when AT_ONCE, else the routine goes on to report every node and ends the run.
+void report_solid_angle(std::string_view key, int32_t i, double alpha, bool at_once);
+
 }  // namespace zeb

@@ -1,7 +1,11 @@
-// A surface pressure that is not a number at one node, put into "B" as the judge of the field inside the body
-// or of the surface residual starts, on the 8-line sphere meridian (NULLFIEL FOURIER 8 0, right and accepted as it
-// is): the judge's values are then not numbers, and the judge refuses the run with its own message, where
-// std::max dropped them and the run went on to print its pressures.
+// A value that is not a number put in as a stage starts, on the 8-line sphere meridian: the surface pressure of
+// node 5 in "B" as the judge of the field inside the body or of the surface residual starts (NULLFIEL FOURIER 8 0,
+// right and accepted as it is), node 4's solid-angle coefficient as the assembly ends (HELMHOLT), or the incident
+// wave's amplitude as the judge of the field inside the body starts, so that the field it forms is not a number
+// at its points while every surface pressure is one. The run is refused with a message that says in words that
+// the value is not a number and where (SOLCN 26 naming the node, SOLCN 27 the point), where std::max once dropped
+// the judges' NaN and the run went on, and their refusals then printed it as a figure of 1.00000 (SOLCN 20, 22),
+// which reads as a residual as large as the pressure, or as "NaN" in a sentence (ANGMEM 1).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,34 +19,59 @@
 
 namespace {
 
-// The stage at which the node's pressure is spoiled, set before the child is forked.
-std::string spoiled_stage;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void spoil_pressure(std::string_view stage, int32_t) {
+// The stage at which the value is spoiled, and whether it is the incident wave's amplitude, set before the
+// child is forked.
+std::string spoiled_stage;
+bool spoiled_wave = false;
+
+void spoil_value(std::string_view stage, int32_t) {
     if (stage != spoiled_stage) return;
-    // Node 5, off the axis and off the poles, of the only load case.
-    zeb::matri9.b(5) = std::complex<double>(std::numeric_limits<double>::quiet_NaN(), 0.0);
+    if (stage == "assend") {
+        zeb::matr13(4) = kNaN;
+    } else if (spoiled_wave) {
+        zeb::ondpl1.amp(1, 1) = std::numeric_limits<float>::quiet_NaN();
+    } else {
+        // Node 5, off the axis and off the poles, of the only load case.
+        zeb::matri9.b(5) = std::complex<double>(kNaN, 0.0);
+    }
 }
 
-TEST(JudgeNaN, ANaNAmongTheJudgedValuesRefusesTheRunWithTheJudgesMessage) {
+TEST(JudgeNaN, AValueThatIsNotANumberAtANodeRefusesTheRunNamingTheNodeInWords) {
     struct Row {
-        const char* stage;    // the judge that meets the NaN first
-        const char* message;  // its refusal
+        const char* stage;    // where the value is spoiled: the judge or the routine that meets it first
+        bool wave;            // the incident wave's amplitude, else a node's value
+        bool fourier;         // NULLFIEL FOURIER 8 0, else HELMHOLT
+        const char* message;  // the refusal
+        const char* words;    // what it says, with the node or load case it names
     };
-    const Row rows[] = {{"chkext", "Message: SOLCN 20"}, {"chkres", "Message: SOLCN 22"}};
-    const std::string commands = zebtest::plane_wave_meridian_commands(8, true);
-    {
+    const Row rows[] = {
+        {"chkext", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
+        {"chkres", false, true, "Message: SOLCN 26", "Node 5 : a value there is not a number"},
+        {"assend", false, false, "Message: SOLCN 26", "Node 4 : a value there is not a number"},
+        {"chkext", true, true, "Message: SOLCN 27",
+         "Load case 1 : the field inside the body is not a number at the point"},
+    };
+    for (const bool fourier : {true, false}) {
         zebtest::TempDir dir;
-        const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, nullptr, "merid");
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(zebtest::plane_wave_meridian_commands(8, fourier), nullptr, "merid");
         ASSERT_EQ(r.exit_code, 0) << "the unspoiled run must pass every judge\n" << r.terminal;
     }
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.stage);
+        SCOPED_TRACE(std::string(row.stage) + (row.wave ? " wave" : ""));
         spoiled_stage = row.stage;
+        spoiled_wave = row.wave;
         zebtest::TempDir dir;
-        const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, spoil_pressure, "merid");
+        const zebtest::SolverRun r =
+            zebtest::run_solver_in_child(zebtest::plane_wave_meridian_commands(8, row.fourier), spoil_value, "merid");
         EXPECT_EQ(r.exit_code, 3) << r.terminal;
         EXPECT_NE(r.terminal.find(row.message), std::string::npos) << r.terminal;
+        EXPECT_NE(r.terminal.find(row.words), std::string::npos) << r.terminal;
+        // No figure stands for it: neither the judges' nor the free term's messages, nor a NaN or a 1.0.
+        for (const char* absent : {"NaN", "1.00000", "SOLCN 19", "SOLCN 20", "SOLCN 21", "SOLCN 22", "ANGMEM"})
+            EXPECT_EQ(r.terminal.find(absent), std::string::npos) << absent << "\n" << r.terminal;
     }
 }
 

@@ -234,7 +234,8 @@ TEST(OptionRefusals, AFourierSeriesOfABodyThatDoesNotHoldTheCoordinateOriginIsRe
         zebtest::TempDir dir;
         const Outcome o = run(command_file(row.body, "", row.options, "0 0 11.4"));
         expect_refused(o, {"SOLVING NULLFIEL with PRESSURE FOURIER: the series of the", "Move the mesh so",
-                           "take SOLVING COUPLING or PRESSURE QUADRATI.", "Message: INIDAT 34"});
+                           "that the coordinate origin lies near the body's centre, as far",
+                           "take SOLVING COUPLING with PRESSURE QUADRATI", "Message: INIDAT 34"});
         EXPECT_THAT(o.listing, ::testing::Not(HasSubstr("Assembly")));
         const std::string listed = single_blanks(o.listing);
         const std::string at = "more than one sheet is ";
@@ -244,6 +245,50 @@ TEST(OptionRefusals, AFourierSeriesOfABodyThatDoesNotHoldTheCoordinateOriginIsRe
     }
     zebtest::TempDir dir;
     EXPECT_EQ(run(command_file(meridian(), "", meridian_series)).exit_code, 0);
+}
+
+// What INIDAT 34's remedy says, run on the unit sphere's meridian of 16 lines in a plane wave along its axis at
+// ka 2 (NULLFIEL FOURIER 8 0, ORIGINS at the sphere's centre): round the coordinate origin the series is
+// accepted and right (8.4e-4 off the exact pressure); with the origin inside but 0.1 of the radius from the lower
+// pole it passes INIDAT 34 and is refused after the solution (SOLCN 12; so were FOURIER 12 0 and 16 0, and the
+// sphere of radius 0.5 with the origin 0.05 and 0.01 from its pole at k 1 and 2.5, where 0.25 from it was
+// accepted, 0.55 % off).
+TEST(OptionRefusals, AFourierSeriesIsRightFromTheBodysCentreAndRefusedFromNearItsSurface) {
+    const auto commands = [](double zc) {
+        zebtest::Meridian m = zebtest::sphere_meridian(16, kRadius);
+        for (float& z : m.z) z += static_cast<float>(zc);
+        zebtest::SphereRun r;
+        r.set_ka(2.0, kRadius);
+        r.ng1 = 16;
+        zebtest::SphereLoad wave;
+        wave.kind = zebtest::SphereLoad::kPlaneWave;
+        std::string s = zebtest::meridian_command_file("sphere meridian", m, kRadius, {wave}, r);
+        const std::string helmholtz = "SOLVING HELMHOLT\nINTEGRAT\n16 4\n";
+        std::ostringstream series;
+        series << "SOLVING NULLFIEL\nINTEGRAT\n16 4 16 16\nMAXDEGRE\n20\nPRESSURE\nFOURIER\nFOURIER\n8 0\n"
+               << "ORIGINS\nNUMBER 1\n0 0 " << zc << "\nCLOSENOD DESACTIV\n";
+        s.replace(s.find(helmholtz), helmholtz.size(), series.str());
+        return s;
+    };
+    {
+        zebtest::TempDir dir;
+        const Outcome o = run(commands(0.0));
+        ASSERT_EQ(o.exit_code, 0) << o.terminal;
+        const auto rows = zebtest::surface_rows(o.listing);
+        ASSERT_EQ(rows.size(), 33u) << o.listing;
+        double worst = 0.0;
+        for (const zebtest::SurfaceRow& v : rows) {
+            const cplx exact = zebtest::rigid_sphere_surface_pressure(2.0, v.position[2] / kRadius);
+            worst = std::max(worst, std::abs(v.p - exact) / std::abs(exact));
+        }
+        std::cout << "series from the sphere's centre: " << worst << '\n';
+        EXPECT_LT(worst, 0.002);  // measured 8.4e-4
+    }
+    zebtest::TempDir dir;
+    const Outcome o = run(commands(0.9 * kRadius));
+    EXPECT_EQ(o.exit_code, 3) << o.terminal;
+    EXPECT_THAT(o.terminal, HasSubstr("Message: SOLCN 12"));
+    EXPECT_THAT(o.terminal, ::testing::Not(HasSubstr("INIDAT 34")));
 }
 
 // A model cut by two load planes has every origin on both, on the axis where they meet, and a point of that

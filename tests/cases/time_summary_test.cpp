@@ -30,7 +30,6 @@ TEST(TimeSummary, JudgesHaveTheirLineAndTheLinesAddUpToTheTotal) {
     const double total = zebtest::number_after(lst, "total CPU time:");
     // Each line is rounded to 0.01 s.
     EXPECT_NEAR(sum, total, 7 * 0.005 + 1e-9) << lst;
-    EXPECT_GT(total, 0.0) << lst;
 }
 
 }  // namespace

@@ -191,17 +191,19 @@ TEST(Assembly, AnInteriorFluidTurnsTheMatrixTermsAndTheFreeTerms) {
 }
 
 // Coefficients of 1.001 (the single-precision value) or more, and NaN, stop the run; 1.0009 and
-// negative ones pass, and each passing node's diagonal falls by its coefficient.
+// negative ones pass, and each passing node's diagonal falls by its coefficient. A coefficient that is not a
+// number is told so in words (SOLCN 26), not printed as NaN in ANGMEM 1's sentence.
 TEST(Assembly, FreeTermBoundStopsTheRunAtTheFirstBadNode) {
     struct Case {
         double alpha;
         bool stops;
+        const char* said = "Node 2 : solid-angle coefficient";
     };
     const Case cases[] = {{1.0009, false},
                           {-0.3, false},
                           {static_cast<double>(1.001f), true},
                           {1.0011, true},
-                          {std::numeric_limits<double>::quiet_NaN(), true}};
+                          {std::numeric_limits<double>::quiet_NaN(), true, "Node 2 : a value there is not a number"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha);
         zebtest::StageSession s;
@@ -213,7 +215,8 @@ TEST(Assembly, FreeTermBoundStopsTheRunAtTheFirstBadNode) {
         matr13(2) = c.alpha;
         if (c.stops) {
             EXPECT_EXIT(angmem(), ::testing::ExitedWithCode(3), "");
-            EXPECT_THAT(s.listing(), HasSubstr("Node 2 : solid-angle coefficient"));
+            EXPECT_THAT(s.listing(), HasSubstr(c.said));
+            EXPECT_THAT(s.listing(), ::testing::Not(HasSubstr("NaN")));
         } else {
             angmem();
             EXPECT_EQ(matri1.ptr[0], dcomplex(-0.5, 0));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,9 @@ TEST(TileStore, DiskstorBlockFileFilledThroughTheElementColumns) {
     del("MATABLC ");
 }
 
-// ANGBC1 stops at the first node out of range; ANGBC2 reports every such node (0 is out of its range),
-// lists all the coefficients and stops.
+// ANGBC1 stops at the first node out of range; ANGBC2 reports every such node (0 is out of its range; one that
+// is not a number in words, SOLCN 26, whose text names the solid-angle coefficient too), lists all the
+// coefficients and stops.
 TEST(TileStore, FreeTermChecksOfBothPriorities) {
     for (int32_t priority : {1, 2}) {
         SCOPED_TRACE(priority);
@@ -163,6 +165,7 @@ TEST(TileStore, FreeTermChecksOfBothPriorities) {
         for (int32_t i = 1; i <= n; ++i) matr13(i) = 0.5;
         matr13(2) = priority == 1 ? 1.0011 : 0.0;
         matr13(4) = 1.0011;
+        if (priority == 2) matr13(3) = std::numeric_limits<double>::quiet_NaN();
         EXPECT_EXIT(priority == 1 ? angbc1() : angbc2(), ::testing::ExitedWithCode(3), "");
         const std::string lst = session.listing();
         const std::string node = "Node";
@@ -170,7 +173,8 @@ TEST(TileStore, FreeTermChecksOfBothPriorities) {
         for (std::size_t p = lst.find("solid-angle coefficient"); p != std::string::npos;
              p = lst.find("solid-angle coefficient", p + 1))
             ++count;
-        EXPECT_EQ(count, priority == 1 ? 1u : 2u) << lst;
+        EXPECT_EQ(count, priority == 1 ? 1u : 3u) << lst;
+        EXPECT_EQ(lst.find("Node 3 : a value there is not a number") != std::string::npos, priority == 2) << lst;
         EXPECT_EQ(lst.find(" Alpha(    5) ") != std::string::npos, priority == 2) << lst;
     }
 }
