@@ -101,6 +101,11 @@ constexpr bool kCrashHandlers = true;
 }  // namespace
 
 void hold_at_start(int, char**, char**) {
+    // A write on a pipe whose reader has gone fails with EPIPE, which the file layer reports as any failed write,
+    // instead of ending the process by SIGPIPE with the lock and the staged files left and nothing said. An ignored
+    // signal stays ignored in the programs the driver starts, which ignore it themselves.
+    const SystemAction ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0};
+    ::syscall(SYS_rt_sigaction, SIGPIPE, &ignore, nullptr, sizeof(uint64_t));
     uint64_t hold = 0;
     for (int sig : kInterruptSignals) {
         SystemAction old{};
