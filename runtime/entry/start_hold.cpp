@@ -4,7 +4,8 @@
 // runtime's library, so that a test or a tool that links the library keeps the signal actions it started with.
 #include "runtime/platform/interrupts.h"
 
-// SIGTERM, SIGINT and SIGHUP held, SIGPIPE ignored, from the program's first instruction (interrupts::hold_at_start).
+// SIGTERM, SIGINT and SIGHUP held, SIGPIPE ignored and a closed standard output or error taken by /dev/null, from the
+// program's first instruction (interrupts::hold_at_start).
 [[gnu::used,
   gnu::section(".preinit_array")]] static void (*const hold_interrupts)(int, char**,
                                                                         char**) = zeb::interrupts::hold_at_start;
