@@ -17,10 +17,10 @@ namespace zeb::interrupts {
 // (release_start_hold); without it, the signal's default action ended the process outright. With SIGPIPE ignored,
 // output to a pipe whose reader has gone fails with EPIPE like any other failed write, and is told as one; a standard
 // output or error closed at the start is given /dev/null for reading only (writes fail with EBADF), so that the next
-// file the program opens does not take its number. Before
-// that instruction only the system's loader runs (mapping the program and its libraries): no file of the job is
-// touched there, and a signal ends the process by the signal. The arguments are those the system gives a
-// .preinit_array entry, unused. Nothing here calls a library: none has started yet.
+// file the program opens does not take its number. Before that instruction only the system's loader runs (mapping
+// the program and its libraries): no file of the job is touched there, and a signal ends the process by the signal.
+// The arguments are those the system gives a .preinit_array entry, unused. Nothing here calls a library: none has
+// started yet.
 void hold_at_start(int argc, char** argv, char** envp);
 // The signal mask the program started with, back (a program that handles the interruptions with its own handlers,
 // once they are installed): a signal held since the start is then delivered.
