@@ -2,16 +2,10 @@
 #include "coupling/message_keys.h"
 #include "coupling/vorlink.h"
 #include "runtime/blocks.h"
-#include "runtime/platform/interrupts.h"
 #include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 
-// SIGTERM, SIGINT and SIGHUP held from the program's first instruction, before the libraries start, until the watch
-// takes them over (zeb::interrupts::hold_at_start).
-[[gnu::used,
-  gnu::section(".preinit_array")]] static void (*const hold_interrupts)(int, char**,
-                                                                        char**) = zeb::interrupts::hold_at_start;
-
+// Linked with zebstart: interruptions held, SIGPIPE ignored from the first instruction (runtime/entry/start_hold.cpp).
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false};
     zeb::program_entry(argc, argv);

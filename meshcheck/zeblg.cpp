@@ -2,17 +2,11 @@
 #include "meshcheck/meshcheck.h"
 #include "meshcheck/message_keys.h"
 #include "runtime/blocks.h"
-#include "runtime/platform/interrupts.h"
 #include "runtime/second_allocator.h"
 #include "runtime/startup.h"
 #include "solver/sequence/message_keys.h"
 
-// SIGTERM, SIGINT and SIGHUP held from the program's first instruction, before the libraries start, until the watch
-// takes them over (zeb::interrupts::hold_at_start).
-[[gnu::used,
-  gnu::section(".preinit_array")]] static void (*const hold_interrupts)(int, char**,
-                                                                        char**) = zeb::interrupts::hold_at_start;
-
+// Linked with zebstart: interruptions held, SIGPIPE ignored from the first instruction (runtime/entry/start_hold.cpp).
 int main(int argc, char** argv) {
     zeb::program_profile = {.pool_units = zeb::meshcheck::kCheckerPoolUnits,
                             .buffer_chars = zeb::meshcheck::kCheckerBufferChars,

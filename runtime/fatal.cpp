@@ -7,6 +7,7 @@
 #include "runtime/blocks.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 
 namespace zeb {
@@ -16,6 +17,7 @@ namespace {
 constexpr std::string_view kUnavailable = "NOTAVL";
 constexpr std::string_view kKeyLine = "FATAL";
 constexpr int32_t kKeyLineNumber = 1;
+constexpr int32_t kInternalFault = 2;
 constexpr int kKeyTexts = 2;  // "ZEBL19 25": a 6-character key and a 2-digit number in two texts
 
 // Message NUM of KEY on LU, then the line "Message: KEY NUM" that lets a user find it in the README
@@ -66,6 +68,16 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units, int32_
 }
 
 void end_refused_run() { G77_exit_0(kRefusedExit); }
+
+void internal_fault(std::string_view routine, std::string_view value) {
+    constexpr int kRoutineTexts = 1;  // a routine's name, 6 characters
+    constexpr int kValueTexts = 8;
+    const int next = put_counted_text(4, routine, kRoutineTexts);
+    put_counted_text(next, value, kValueTexts);
+    const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
+    fatal_message(kKeyLine, kInternalFault, kInternalFaultExit,  // messages: FATAL 2
+                  listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+}
 
 void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
                         std::string_view word4) {

@@ -35,6 +35,15 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units = Fatal
                      int32_t lines = -1);
 [[noreturn]] void end_refused_run();
 
+// Exit code of a run stopped by a fault of the programs themselves (an internal fault), before it put any file in
+// place; the file layer's own report of a misused unit ends with the same code.
+constexpr int32_t kInternalFaultExit = 2;
+
+// An internal fault: the routine ROUTINE was given VALUE, which lies outside what it takes (a caller's mistake, not
+// the user's). Message FATAL 2 naming both, on the terminal and the listing when it is open, then EXIT(2): the run
+// stops there, its files not put in place, instead of aborting without a word.
+[[noreturn]] void internal_fault(std::string_view routine, std::string_view value);
+
 // "WORD1 WORD2 with WORD3 WORD4 is not available in this version" (a combination of two commands).
 [[noreturn]] void refuse_unavailable(std::string_view word1, std::string_view word2, std::string_view word3,
                                      std::string_view word4);

@@ -8,14 +8,14 @@ namespace {
 
 constexpr MessageKeys kRuntimeMessages[] = {
     {"EXITER", "1"},
-    {"FATAL", "1"},
+    {"FATAL", "1 2"},
     {"IMPDYN", "1 2"},
     {"INPERR", "1 2 3 4 5 6 7 8 9"},
     {"COMMIT", "1 2 3 4 5"},
     {"JOBNAM", "1"},
     {"LCKJOB", "1"},
     {"NOTAVL", "2"},
-    {"OUTERR", "1 2 3 4 5 6 7 8 9 10 11"},
+    {"OUTERR", "1 2 3 4 5 6 7 8 9 10 11 16 17"},
     {"RDBUF", "1 2"},
     {"READI", "1"},
     {"READR", "1"},

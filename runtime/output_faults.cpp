@@ -37,6 +37,12 @@ constexpr int32_t kCommitRefused = 8;
 constexpr int32_t kCommitInTheWay = 9;
 constexpr int32_t kCommitAcrossFileSystems = 10;
 constexpr int32_t kListingCut = 11;  // the listing, after the run's files were put in place
+// The terminal (standard output: a pipe whose reader has gone, a full disk, a closed descriptor), before the run's
+// files were put in place (every file of the job as it was) and after (the run complete).
+constexpr int32_t kTerminalFault = 16;
+constexpr int32_t kTerminalCut = 17;
+constexpr int kTerminalUnit = 6;       // standard output, as the file layer preconnects it
+constexpr int kStandardErrorUnit = 0;  // standard error, likewise
 
 // The run's files are in place (commit_outputs succeeded in a program that writes files): from here a write that
 // fails on the listing cuts the listing only.
@@ -80,7 +86,19 @@ int32_t commit_message(int err) {
     }
 }
 
+// Output to the terminal that cannot be written: the message goes to standard error instead, and to the listing,
+// and so does every later line of the terminal (the end of the run, the exit's). The run ends there, before its files
+// are put in place (OUTERR 16, exit 1: the job's files as they were) or after (OUTERR 17, exit 4: the run complete),
+// so that neither a SIGPIPE nor a silent exit leaves the user without a word.
+[[noreturn]] void terminal_fault(int err) {
+    lunit.term_out = kStandardErrorUnit;
+    put_counted_text(4, std::strerror(err), kReasonTexts);
+    if (files_in_place) fatal_message(kKey, kTerminalCut, kListingCutExit, fault_units());  // messages: OUTERR 17
+    fatal_message(kKey, kTerminalFault, kOutputFaultExit, fault_units());                   // messages: OUTERR 16
+}
+
 void write_failure(int lu, const std::string& path, int err) {
+    if (lu == kTerminalUnit) terminal_fault(err);
     if (files_in_place && lu == lunit.listing) listing_cut(path, err);
     outerr(path, err);
 }

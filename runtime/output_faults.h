@@ -41,7 +41,10 @@ void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);
 
-// Sends the record layer's write failures to outerr.
+// Sends the record layer's write failures to outerr; those of the terminal (unit 6, standard output: a pipe whose
+// reader has gone, a full device, a closed descriptor) are told on standard error, which takes the terminal's later
+// lines, and on the listing: OUTERR 16 and EXIT(1) before the run's files are put in place (every file of the job as
+// it was), OUTERR 17 and EXIT(4) after (the run complete, as for a listing cut there).
 void watch_output_faults();
 
 // Exit code of a run whose input file cannot be read as its layout says: the file is refused.

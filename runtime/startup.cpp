@@ -37,7 +37,12 @@ struct ConsoleRecord {
 };
 ConsoleRecord console_record;
 
-std::atomic<bool> iniuse_pending{true};  // only the first call of iniuse does anything (read by the watch too)
+bool iniuse_pending = true;  // only the first call of iniuse does anything
+// The start values of the library's blocks are stored (inilv0 has returned in iniuse): from then on the watch of
+// interruptions reads the run's language and terminal from the blocks. Set once they are stored, with release order,
+// so that the watching thread that sees it set sees them too; until then it takes the environment's language and the
+// standard output, as inilv0 would set them.
+std::atomic<bool> start_values_stored{false};
 
 constexpr int32_t kStandardOutput = 6;  // the terminal's unit, as inilv0 sets it
 
@@ -127,7 +132,7 @@ const char* signal_name(int sig) {
 // the environment asks for, as the run would have told it.
 void interrupted(int sig, bool locked) {
     if (!locked) return;
-    const bool started = !iniuse_pending;
+    const bool started = start_values_stored.load(std::memory_order_acquire);
     const int32_t language = started ? lvlctr.language : environment_language();
     const int32_t terminal = started ? lunit.term_out : kStandardOutput;
     const std::string signal = std::to_string(sig) + " (" + signal_name(sig) + ")";
@@ -212,6 +217,7 @@ void iniuse() {
     if (!iniuse_pending) return;
     iniuse_pending = false;
     inilv0();
+    start_values_stored.store(true, std::memory_order_release);
     inichr();
     initty(lunit.term_in, lunit.term_out);
     datep(timer1.date);

@@ -15,6 +15,7 @@
 
 #include "runtime/block_files.h"
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/file_names.h"
 #include "runtime/fortran_format.h"
 #include "runtime/output_faults.h"
@@ -271,8 +272,10 @@ void del(std::string_view lname) {
 }
 
 void delend(std::string_view lname) {
-    // Only an input the note of a cut commit may name (consumed_names) is deleted at the end.
-    if (std::ranges::none_of(kConsumed, [&lname](std::string_view c) { return Name8(lname) == c; })) std::abort();
+    // Only an input the note of a cut commit may name (consumed_names) is deleted at the end: any other name is a
+    // caller's fault, told as one before anything is deleted.
+    if (std::ranges::none_of(kConsumed, [&lname](std::string_view c) { return Name8(lname) == c; }))
+        internal_fault("DELEND", lname);
     modnam(lname);
     rio::remove_at_success(cut_current_name());
 }

@@ -2,6 +2,7 @@
 // signal handler, so that the last lines go through the file layer like any other output.
 #include "runtime/platform/interrupts.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -101,6 +102,22 @@ constexpr bool kCrashHandlers = true;
 }  // namespace
 
 void hold_at_start(int, char**, char**) {
+    // A write on a pipe whose reader has gone fails with EPIPE, which the file layer reports as any failed write,
+    // instead of ending the process by SIGPIPE with the lock and the staged files left and nothing said. An ignored
+    // signal stays ignored in the programs the driver starts, which ignore it themselves.
+    const SystemAction ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0};
+    ::syscall(SYS_rt_sigaction, SIGPIPE, &ignore, nullptr, sizeof(uint64_t));
+    // A standard output or error closed when the program started (`zebvorrun chain 300 >&-`) would be the next file
+    // the program opens (zebvorrun's lock file took descriptor 1), and the terminal's lines would be written into it.
+    // Each is taken by /dev/null opened for reading only: a write there fails (EBADF) as on a closed descriptor, and is
+    // told as one; the programs that zebvorrun starts inherit it the same way.
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (::syscall(SYS_fcntl, fd, F_GETFD) >= 0) continue;
+        const long taken = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
+        if (taken < 0 || taken == fd) continue;
+        ::syscall(SYS_dup3, taken, fd, 0);  // a closed standard input took the lowest number: it stays closed
+        ::syscall(SYS_close, taken);
+    }
     uint64_t hold = 0;
     for (int sig : kInterruptSignals) {
         SystemAction old{};

@@ -9,14 +9,18 @@
 
 namespace zeb::interrupts {
 
-// Holds SIGTERM, SIGINT and SIGHUP (those not ignored) from the first instruction of the program's own: each
-// program's entry lists it in its .preinit_array, which the system runs before the libraries start (OpenBLAS starts
-// its threads there) and long before main. A signal that comes in those first moments then waits, blocked in every
-// thread, for the watch (which ends the run with it at once, before any file is touched) or for a program's own
-// handlers (release_start_hold); without it, the signal's default action ended the process outright. Before that
-// instruction only the system's loader runs (mapping the program and its libraries): no file of the job is touched
-// there, and a signal ends the process by the signal. The arguments are those the system gives a .preinit_array
-// entry, unused. Nothing here calls a library: none has started yet.
+// Holds SIGTERM, SIGINT and SIGHUP (those not ignored), and ignores SIGPIPE, from the first instruction of the
+// program's own: each program links the runtime's entry (runtime/entry/start_hold.cpp), which lists this routine in
+// the program's .preinit_array, run by the system before the libraries start (OpenBLAS starts its threads there) and
+// long before main. A signal that comes in those first moments then waits, blocked in every thread, for the watch
+// (which ends the run with it at once, before any file is touched) or for a program's own handlers
+// (release_start_hold); without it, the signal's default action ended the process outright. With SIGPIPE ignored,
+// output to a pipe whose reader has gone fails with EPIPE like any other failed write, and is told as one; a standard
+// output or error closed at the start is given /dev/null for reading only (writes fail with EBADF), so that the next
+// file the program opens does not take its number. Before that instruction only the system's loader runs (mapping
+// the program and its libraries): no file of the job is touched there, and a signal ends the process by the signal.
+// The arguments are those the system gives a .preinit_array entry, unused. Nothing here calls a library: none has
+// started yet.
 void hold_at_start(int argc, char** argv, char** envp);
 // The signal mask the program started with, back (a program that handles the interruptions with its own handlers,
 // once they are installed): a signal held since the start is then delivered.

@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string kSolver = "bin/zebsolve";
 
@@ -271,5 +272,27 @@ TEST(ProgramStart, ASignalAtTheProgramsEntryPointEndsTheRunAsInterruptedTouching
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + row.sig) << said;
         EXPECT_THAT(said, HasSubstr(row.said));
         EXPECT_EQ(after, before) << "a file was touched";
+    }
+}
+
+// A signal while the start values are being stored (in inilv0, between the terminal's unit and the language): the
+// watch read them as stored from the moment iniuse began, and told the interruption in French under VORNE_LANGUAGE=1
+// (a data race between the two threads besides). It reads them only once they are stored, and until then takes the
+// environment's language and the standard output, as the start values will be.
+TEST(ProgramStart, ASignalWhileTheStartValuesAreStoredIsToldInTheLanguageAsked) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    for (const char* program : {"bin/zebsolve", "bin/zebvorlink", "bin/zebap", "bin/zeblg"}) {
+        SCOPED_TRACE(program);
+        zebtest::TempDir dir;
+        zebtest::write_file("sphere.zeb", zebtest::sphere_run("Pulsating sphere"));
+        const auto before = files();
+        const zebtest::ChildResult r = zebtest::run_child(
+            zebtest::built(program), {"sphere", "zeb"}, "",
+            {"VORNE_LANGUAGE=1", "LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+             "ZEBTEST_WRITE_FAULT=VORNE_LANGUAGE$:1:term-at-getenv"});
+        EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" >>>>> Signal 15 (SIGTERM) received: run interrupted."));
+        EXPECT_THAT(r.out, Not(HasSubstr("recu")));
+        EXPECT_EQ(files(), before) << "a file was touched";
     }
 }

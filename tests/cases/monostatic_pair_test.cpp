@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,49 @@ TEST(MonostaticPair, EveryWholeChainRunsAndOnlyAMixIsRefused) {
     EXPECT_THAT(r.out, HasSubstr(kRecord));
     fs::rename(kRecord, "madebym.moved");
     expect_undisturbed(ChainJob::run("zebsolve"));
+}
+
+// A record of the pair that cannot be read, beside the structural package's displacement files or beside those a
+// post-generation rewrote with an earlier PRESM copied back by hand: MADEBY 12 said to move the record away and run
+// again when the displacement files are the structural package's, which a user cannot tell; done on the second, it
+// ran to exit 0 at 239.80 dB (59.98 undisturbed). The remedy it gives is right either way: the record moved away, the
+// structural package and then the post-generation, or the whole chain from the pre-generation.
+TEST(MonostaticPair, ADamagedRecordGivesOnlyTheRemedyThatIsRightWhoeverWroteTheDisplacementFiles) {
+    ChainJob job;
+    job.up_to_post();
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto structural = files_in(".");
+    const std::string presm = zebtest::read_file("chain.presm");
+    expect_undisturbed(ChainJob::run("zebsolve"));
+    zebtest::write_file("chain.presm", presm);
+    const auto rewritten = files_in(".");
+    struct Row {
+        const char* what;
+        const std::map<std::string, std::string>& files;
+        bool whole_chain;
+    };
+    const Row rows[] = {{"the structural package's, then the structural package", structural, false},
+                        {"the structural package's, then the whole chain", structural, true},
+                        {"a post-generation's, then the structural package", rewritten, false},
+                        {"a post-generation's, then the whole chain", rewritten, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::restore_files(row.files);
+        zebtest::write_file(kRecord, "ZEBSOLVE POST-VOR\nFILE UXMONO\n");
+        const zebtest::ChildResult r = ChainJob::run("zebsolve");
+        EXPECT_EQ(r.exit_code, 3) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("Message: MADEBY 12"));
+        EXPECT_THAT(r.out, HasSubstr("Move the record away,"));
+        EXPECT_THAT(r.out, ::testing::Not(HasSubstr("run again")));
+        fs::rename(kRecord, "madebym.moved");
+        if (row.whole_chain) {
+            job.up_to_post();
+            if (::testing::Test::HasFatalFailure()) return;
+        } else {
+            ChainJob::structure();
+        }
+        expect_undisturbed(ChainJob::run("zebsolve"));
+    }
 }
 
 }  // namespace

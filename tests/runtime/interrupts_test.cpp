@@ -3,12 +3,14 @@
 // in its files before the process dies of the signal.
 #include "runtime/platform/interrupts.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -49,6 +51,32 @@ TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
             ::testing::ExitedWithCode(128 + sig), "");
         EXPECT_EQ(zebtest::read_file("run.lst"), "stage line\nnotice " + std::to_string(sig) + " locked\n");
     }
+}
+
+// The hold of the programs' first moments also ignores SIGPIPE, so that a write on a pipe whose reader has gone fails
+// (EPIPE) instead of ending the process, and gives a standard output or error that was closed /dev/null opened for
+// reading only: the file the program opens next (zebvorrun's lock file took descriptor 1) is no longer written with the
+// terminal's lines, and a write there fails (EBADF) as on the closed descriptor. A closed standard input stays closed.
+TEST_F(Interrupts, TheStartHoldIgnoresSigpipeAndKeepsAClosedStandardOutputFromTheNextFile) {
+    EXPECT_EXIT(
+        {
+            ::close(STDIN_FILENO);
+            ::close(STDOUT_FILENO);
+            zeb::interrupts::hold_at_start(0, nullptr, nullptr);
+            struct sigaction pipe_action {};
+            if (::sigaction(SIGPIPE, nullptr, &pipe_action) != 0 || pipe_action.sa_handler != SIG_IGN) ::_exit(3);
+            if (::fcntl(STDIN_FILENO, F_GETFD) >= 0) ::_exit(4);
+            if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) ::_exit(5);
+            if (::write(STDOUT_FILENO, "x", 1) != -1 || errno != EBADF) ::_exit(6);
+            const int next = ::open("job.lock", O_RDWR | O_CREAT, 0644);
+            if (next <= STDERR_FILENO && next != STDIN_FILENO) ::_exit(7);
+            int ends[2];
+            if (::pipe(ends) != 0) ::_exit(8);
+            ::close(ends[0]);
+            if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(9);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A signal ignored when the program started (SIGHUP under nohup) stays ignored: the run goes on through

@@ -206,6 +206,23 @@ TEST_F(Units, AFileThatCannotBeDeletedEndsTheRunNamingItAndTheReason) {
     fs::permissions("locked", fs::perms::owner_all);
 }
 
+// delend deletes at a successful end only the inputs that the note of a cut commit may name. Any other name is a
+// caller's fault: it aborted without a word; it is an internal fault told with its routine and the name (FATAL 2),
+// exit 2, the file left where it is.
+TEST_F(Units, DelendOfANameOutsideItsListIsAnInternalFaultNamingIt) {
+    zeb::lvlctr.language = 1;
+    zebtest::write_file("job.presm", "x\n");
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            zeb::delend("PRESM   ");
+        },
+        ::testing::ExitedWithCode(2),
+        "Internal fault in the routine: DELEND *\n Given a value outside those it takes: PRESM *\n(.*\n)+ "
+        "Message: FATAL 2");
+    EXPECT_TRUE(fs::exists("job.presm"));
+}
+
 TEST_F(Units, OpnfsCreatesAMissingFileOnAPoolUnit) {
     int32_t lu = 0;
     zeb::opnfs("DAT", 80, 'F', lu);

@@ -18,6 +18,9 @@
 // "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM; "int",
 // "int-at-delete" and "int-at-rename" send SIGINT (a user's Ctrl-C) where "term" and the others send SIGTERM.
 // A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
+// "NAME:N:term-at-getenv" sends the SIGTERM at the N-th look-up of the environment variable NAME by the program, and
+// holds the caller there until the watch of interruptions has ended the process (the moments of the start, between
+// two start values).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +38,7 @@
 
 namespace {
 
-enum class Event { write, remove, rename, data_sync, folder_sync, failed_rename };
+enum class Event { write, remove, rename, data_sync, folder_sync, failed_rename, lookup };
 
 struct Fault {
     bool set = false;
@@ -72,6 +75,7 @@ const Fault& fault() {
         r.kill_at_step = action == "kill-at-step";
         r.event = action.ends_with("-at-delete")   ? Event::remove
                   : action.ends_with("-at-rename") ? Event::rename
+                  : action.ends_with("-at-getenv") ? Event::lookup
                                                    : Event::write;
         for (const auto& [call, event] :
              {std::pair{"fdatasync-", Event::data_sync}, std::pair{"fsync-", Event::folder_sync},
@@ -236,6 +240,17 @@ ssize_t pwritev64(int fd, const iovec* iov, int count, off_t at) {
     static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev64");
     if (hit(fd, iov, count)) return errno = ENOSPC, -1;
     return real(fd, iov, count, at);
+}
+
+char* getenv(const char* name) {
+    static auto real = next<char* (*)(const char*)>("getenv");
+    // The fault's own setting is read through here too: it passes, before the fault is looked at.
+    if (std::strncmp(name, "ZEBTEST_", 8) == 0) return real(name);
+    if (counted(Event::lookup, name)) {
+        interrupt();
+        for (;;) ::pause();  // the watch ends the process; the look-up never returns
+    }
+    return real(name);
 }
 
 int unlink(const char* path) {
