@@ -3,7 +3,7 @@
 // INTEGRAT 4 4, the rigid sphere in a wave along z at k = 1) and on sphere meridians of L lines, the checks
 // timed in this process (the least of three) and the run in a forked child of this build. Prints each row's
 // times and the share of the checks. Run by hand (see README.md):
-//   bench_body_check [M ...]        default 8 12 16; the meridians take 4 M lines
+//   bench_body_check [M ...]        default 8 12 16; the meridians take 20 M lines
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         std::printf("%-28s %8zu %10.4f %10.3f %7.2f%%%s\n", name.str().c_str(), sphere.nodes.size(), checks,
                     run.seconds, 100.0 * checks / run.seconds, run.exit_code == 0 ? "" : " (run failed)");
         // The meridian.
-        const zebtest::Meridian meridian = zebtest::sphere_meridian(4 * m);
+        const zebtest::Meridian meridian = zebtest::sphere_meridian(20 * m);
         load_meridian(meridian);
         const zeb::MeshView line = zeb::solver_mesh();
         const double line_checks = least_time([&] {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         const zebtest::SolverRun r2 = zebtest::run_solver_in_child(
             zebtest::meridian_command_file("meridian", meridian, 1.0, {wave()}, axi), nullptr, "meridian");
         name.str("");
-        name << "meridian of " << 4 * m << " lines";
+        name << "meridian of " << 20 * m << " lines";
         std::printf("%-28s %8zu %10.4f %10.3f %7.2f%%%s\n", name.str().c_str(), meridian.r.size(), line_checks,
                     r2.seconds, 100.0 * line_checks / r2.seconds, r2.exit_code == 0 ? "" : " (run failed)");
     }

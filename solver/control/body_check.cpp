@@ -200,15 +200,21 @@ double meridian_length(const MeshView& m, int32_t e) {
     return len;
 }
 
+// A figure for a message's 32-bit real: within its range (a double beyond it has no float).
+float as_real(double v) {
+    const double top = std::numeric_limits<float>::max();
+    return float(std::clamp(v, -top, top));
+}
+
 void report_thin_place(const char* key, int32_t num, const ThinPlace& p, int32_t points, double limit) {
     lvlctr.set_int(4, p.node);
-    lvlctr.set_real(5, float(p.distance));
+    lvlctr.set_real(5, as_real(p.distance));
     lvlctr.set_int(6, p.opposite);
-    lvlctr.set_real(7, float(p.spacings(points)));
-    lvlctr.set_real(8, float(p.size));
+    lvlctr.set_real(7, as_real(p.spacings(points)));
+    lvlctr.set_real(8, as_real(p.size));
     lvlctr.set_int(9, points);
-    lvlctr.set_real(10, float(limit));
-    lvlctr.set_real(11, float(p.distance * points / limit));
+    lvlctr.set_real(10, as_real(limit));
+    lvlctr.set_real(11, as_real(p.distance * points / limit));
     fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHK3D 15; CHKAXI 9
 }
 
@@ -373,7 +379,13 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
         const double len = std::hypot(normal[std::size_t(i - 1)][0], normal[std::size_t(i - 1)][1]);
         if (!(len > 0.0)) continue;
         const double dr = normal[std::size_t(i - 1)][0] / len, dz = normal[std::size_t(i - 1)][1] / len;
+        // The box of the ray as far as it is followed: chords outside it cannot meet it.
+        const double rlo = std::min(r, r + reach * dr), rhi = std::max(r, r + reach * dr);
+        const double zlo = std::min(z, z + reach * dz), zhi = std::max(z, z + reach * dz);
         for (const Chord& c : chords) {
+            if (std::max(c.r0, c.r1) < rlo || std::min(c.r0, c.r1) > rhi || std::max(c.z0, c.z1) < zlo ||
+                std::min(c.z0, c.z1) > zhi)
+                continue;
             // The lines that hold the node are integrated with it as a singular point.
             bool holds = false;
             for (int32_t k = 1; k <= 3 && !c.image; ++k) holds = holds || m.node(c.element, k) == i;
@@ -403,8 +415,8 @@ void check_surface_body(const MeshView& m) {
     double parts = 0.0, scale = 0.0;
     const double volume = enclosed_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) {
-        lvlctr.set_real(4, float(volume));
-        lvlctr.set_real(5, float(scale));
+        lvlctr.set_real(4, as_real(volume));
+        lvlctr.set_real(5, as_real(scale));
         fatal_message("CHK3D", kFlatSurface, kRefusedExit, FatalUnits::terminal_listing, 6);
     }
     const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
@@ -439,8 +451,8 @@ void check_meridian_body(const MeshView& m) {
     double parts = 0.0, scale = 0.0;
     const double volume = meridian_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) {
-        lvlctr.set_real(4, float(volume));
-        lvlctr.set_real(5, float(scale));
+        lvlctr.set_real(4, as_real(volume));
+        lvlctr.set_real(5, as_real(scale));
         fatal_message("CHKAXI", kFlatMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);
     }
     const int32_t points = gauss1.ng1;
