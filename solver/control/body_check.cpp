@@ -1,8 +1,8 @@
 // Checks of the body a mesh encloses. The integral equation of a body needs a volume: a surface whose
 // faces lie on one another gives the same equation twice, and the run ends at exit 0 with the scattering
 // missing. Where opposite faces come nearer than the Gauss points of an element are spaced, the element
-// integrals seen from the opposite face are not resolved, and a run is far off (99 % on the squashed
-// sphere at a tenth of an element). Both are refused here, before any work, naming the place.
+// integrals seen from the opposite face are not resolved, and a run is far off (98 % on the squashed
+// sphere at a twentieth of an element). Both are refused here, before any work, naming the place.
 #include "solver/control/body_check.h"
 
 #include <algorithm>
