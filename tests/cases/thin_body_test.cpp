@@ -196,6 +196,24 @@ TEST(ThinBody, TheRefusalNamesThePlaceAndTheMeshCheckerSaysTheSame) {
     }
 }
 
+// Across a plane of symmetric load the ray goes on in the body's image: the upper half of the squashed sphere
+// on XOY finds the thinnest place of the whole sphere, the lower face 0.0599 below a node near the rim (0.52
+// spacings of an element 0.46 long at INTEGRAT 4 4).
+TEST(ThinBody, TheHalfMeshOnALoadPlaneIsJudgedWithItsImage) {
+    zebtest::SphereMesh half =
+        zebtest::sphere_of_quadrilaterals(4, 1.0, [](const std::array<double, 3>& c) { return c[2] > 0.0; });
+    for (auto& p : half.nodes) p[2] *= 0.1;
+    const std::string commands =
+        "* half\nLANGUAGE ENGLISH\n" + zebtest::mesh_commands(half) +
+        "EXTERNAL\n0 0 10\nSYMMETRY\nGEOMETRY SYMMETRI\nPLANE XOY\nLOAD SYMMETRI\nPLANE XOY\n\n" +
+        case_commands("SOLVING HELMHOLT\nINTEGRAT\n4 4\n");
+    const Outcome r = run(commands);
+    EXPECT_EQ(r.code, 3) << r.terminal;
+    EXPECT_THAT(r.terminal, HasSubstr("the opposite face of the body lies  5.988947E-02 from it"));
+    EXPECT_THAT(r.terminal, HasSubstr("that is  0.517851"));
+    EXPECT_THAT(r.terminal, HasSubstr("Message: CHK3D 15"));
+}
+
 // A line of zero length (the meridian: nodes 3, 4 and 5 at one place) is refused by the mesh check
 // for every formulation, naming the line, where NULLFIEL refused it as a residual too large and HELMHOLT and
 // COUPLING by a solid angle at node 4.
