@@ -18,6 +18,7 @@
 #include "runtime/platform/record_io.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
+#include "solver/control/body_check.h"
 #include "solver/control/command_support.h"
 #include "solver/kernels/vector_helpers.h"
 #include "solver/state/plane_tolerance.h"
@@ -390,6 +391,8 @@ void chk3d(const MeshView& m) {
     // exterior point, and its corrected elements are neither announced nor written).
     if (faulty) end_refused_run();
     orient_toward_exterior(m, changed);
+    // The body that the oriented surface encloses: a volume, and faces that the integration resolves.
+    check_surface_body(m);
     // The mesh checker writes no file: it says that the solver will write the corrected elements.
     if (changed) {
         vormsg("CHK3D", lunit.term_out, program_profile.writes_files ? 10 : 13);  // messages: CHK3D 10 13
@@ -427,6 +430,7 @@ void chkaxi(const MeshView& m) {
         lvlctr.set_int(4, e);
         fatal_message("CHKAXI", kNotALine, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
+    check_meridian_lengths(m);
     // Counts of each node as first, middle and last node of an element.
     static int32_t c[kMaxNodes][3];
     std::fill_n(&c[0][0], 3 * m.nn, 0);
@@ -441,6 +445,8 @@ void chkaxi(const MeshView& m) {
         lvlctr.set_int(4, i);
         fatal_message("CHKAXI", kBrokenChain, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
+    // The body that the chains enclose: a volume, and faces that the integration resolves.
+    check_meridian_body(m);
 }
 
 }  // namespace zeb

@@ -101,10 +101,10 @@ TEST(FirstCaseTraps, MissingDataFileNamesThePathTried) {
 }
 
 // A mistyped value that still gives a case: warned on the terminal and the listing, counted at the end of the
-// run (exit 0). The examples as shipped are not warned about. The 74-node sphere's limit is 516.331 Hz (zeblg's
-// figure); its node 2 at y = -4.47 for -0.447 makes its elements 6.0 times as long as those round them (at
-// -1e9 1.4e9 times), and longer than a quarter of a wavelength at the example's 238.7 Hz (the limit falls to
-// 86 Hz).
+// run (exit 0); one that makes a spike thinner than its elements is refused by the mesh check (exit 3). The examples as
+// shipped are not warned about. The 74-node sphere's limit is 516.331 Hz (zeblg's figure); its node 2 at y = -4.47 for
+// -0.447 makes its elements 6.0 times as long as those round them (at -1e9 1.4e9 times), and longer than a quarter of a
+// wavelength at the example's 238.7 Hz (the limit falls to 86 Hz).
 TEST(FirstCaseTraps, MistypedValuesAreWarned) {
     const std::string sphere = zebtest::read_file(zebtest::source("examples/sphere.zeb"));
     const std::string meridian = zebtest::read_file(zebtest::source("examples/meridian/meridian.zeb"));
@@ -116,14 +116,17 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
         std::string commands;
         std::vector<std::string> said;  // on the terminal and the listing
         int warnings;
+        int exit_code = 0;
     };
     const Row rows[] = {
         {"the sphere as shipped", sphere, {}, 0},
         {"the meridian as shipped", meridian, {}, 0},
+        // The spike it makes is thinner than its elements: refused before the warnings (CHK3D 15).
         {"a node's decimal point shifted",
          replaced(sphere, node2, "0.8944272 -4.472136 0.0000000"),
-         {far_element, above},
-         2},
+         {"Message: CHK3D 15", "Node 29 : the opposite face of the body lies"},
+         0,
+         3},
         {"a node at -1e9", replaced(sphere, node2, "0.8944272 -1e9 0.0000000"), {far_element, above}, 2},
         // Above the bound of CHKVAL 8 (5.0E-28 Hz here) the tables print (-908 dB).
         {"1e-25 Hz", example_sphere_at("1e-25"), {}, 0},
@@ -133,8 +136,9 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
          1},
         {"a meridian node's decimal point shifted",
          replaced(meridian, "0.5555702 0.8314696 0", "0.5555702 8.314696 0"),
-         {far_element, above},
-         2},
+         {"Message: CHKAXI 9", "Node 4 of the meridian: the opposite face of the body lies"},
+         0,
+         3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -142,12 +146,13 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
         zebtest::write_file("case.zeb", row.commands);
         const zebtest::ChildResult r =
             zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", kEnglish);
-        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
         const std::string listing = zebtest::read_file("case.lst");
         for (const std::string& s : row.said) {
             EXPECT_THAT(r.out, HasSubstr(s));
             EXPECT_THAT(listing, HasSubstr(s));
         }
+        if (row.exit_code != 0) continue;
         const std::string count = "Warnings about the mesh and the frequency: " + std::to_string(row.warnings);
         if (row.warnings == 0) {
             EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Warning")));

@@ -123,11 +123,13 @@ TEST(MalformedInputs, TimeDomainSetUpRefusesWhatItCannotMarch) {
          "periods, not an even number: the envelope lasts two periods"},
         {"pulse of a fifth of a period", edit(td, "TIME 200\n", "TIME 20\n"),
          "periods, not an even number: the envelope lasts two periods"},
-        // A lost decimal point in an axial coordinate: the lag tables overflowed (an abort) or took minutes.
+        // A lost decimal point in an axial coordinate: the lag tables overflowed (an abort) or took minutes. The
+        // mesh check now refuses the needle it makes (a line millions of times longer than the body is thick);
+        // a field point far off still reaches the marching's own check.
         {"axial coordinate -562500000", edit(td, "0.7071 -0.7071 0", "0.7071 -562500000 0"),
-         "steps to cross the body and its field points"},
+         "of the meridian: the opposite face of the body lies"},
         {"axial coordinate -5625000", edit(td, "0.7071 -0.7071 0", "0.7071 -5625000 0"),
-         "steps to cross the body and its field points"},
+         "of the meridian: the opposite face of the body lies"},
         {"field point far off",
          edit(td, "ALGORITH MEMORY", "NEARFIEL\nNODES NUMBER 1\n0 -5625000 0\n\nALGORITH MEMORY"),
          "steps to cross the body and its field points"},

@@ -1,0 +1,464 @@
+// Checks of the body a mesh encloses. The integral equation of a body needs a volume: a surface whose
+// faces lie on one another gives the same equation twice, and the run ends at exit 0 with the scattering
+// missing. Where opposite faces come nearer than the Gauss points of an element are spaced, the element
+// integrals seen from the opposite face are not resolved, and a run is far off (98 % on the squashed
+// sphere at a twentieth of an element). Both are refused here, before any work, naming the place.
+#include "solver/control/body_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "runtime/blocks.h"
+#include "runtime/fatal.h"
+#include "runtime/listing.h"
+#include "solver/state/run_blocks.h"
+
+namespace zeb {
+
+namespace {
+
+using Point = std::array<double, 3>;
+using Triangle = std::array<Point, 3>;
+
+Point operator-(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Point cross(const Point& a, const Point& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot3(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double length(const Point& a) { return std::sqrt(dot3(a, a)); }
+
+Point node_point(const MeshView& m, int32_t i) { return {double(m.x(1, i)), double(m.x(2, i)), double(m.x(3, i))}; }
+
+// The nodes round a surface element in cyclic order, corners and mid-sides in turn: 1 4 2 5 3 6 for a
+// 6-node triangle, 1 5 2 7 4 8 3 6 for an 8-node quadrilateral (corners 1 2 4 3 round it).
+std::vector<int32_t> boundary_nodes(const MeshView& m, int32_t e) {
+    if (m.type(e) == kInteg6)
+        return {m.node(e, 1), m.node(e, 4), m.node(e, 2), m.node(e, 5), m.node(e, 3), m.node(e, 6)};
+    return {m.node(e, 1), m.node(e, 5), m.node(e, 2), m.node(e, 7),
+            m.node(e, 4), m.node(e, 8), m.node(e, 3), m.node(e, 6)};
+}
+
+// The middle of a surface element: its shape functions at the parametric centre.
+Point element_middle(const MeshView& m, int32_t e) {
+    const bool triangle = m.type(e) == kInteg6;
+    const int32_t corners = triangle ? 3 : 4;
+    // Triangle at (1/3, 1/3): corners -1/9, mid-sides 4/9; quadrilateral at (0, 0): corners -1/4, mid-sides 1/2.
+    const double wc = triangle ? -1.0 / 9.0 : -0.25, wm = triangle ? 4.0 / 9.0 : 0.5;
+    Point c{};
+    for (int32_t k = 1; k <= m.nodes(e); ++k) {
+        const Point p = node_point(m, m.node(e, k));
+        const double w = k <= corners ? wc : wm;
+        for (int j = 0; j < 3; ++j) c[j] += w * p[j];
+    }
+    return c;
+}
+
+// The element as flat triangles on its nodes, oriented as the element: a triangle in four, a
+// quadrilateral in eight round its middle.
+void element_triangles(const MeshView& m, int32_t e, std::vector<Triangle>& out) {
+    out.clear();
+    if (m.type(e) == kInteg6) {
+        static constexpr int32_t kSub[4][3] = {{1, 4, 6}, {4, 2, 5}, {6, 5, 3}, {4, 5, 6}};
+        for (const auto& t : kSub)
+            out.push_back(
+                {node_point(m, m.node(e, t[0])), node_point(m, m.node(e, t[1])), node_point(m, m.node(e, t[2]))});
+        return;
+    }
+    const Point c = element_middle(m, e);
+    const std::vector<int32_t> ring = boundary_nodes(m, e);
+    for (std::size_t k = 0; k < ring.size(); ++k)
+        out.push_back({c, node_point(m, ring[k]), node_point(m, ring[(k + 1) % ring.size()])});
+}
+
+// The element's longest side, each side measured through its mid-side node.
+double element_length(const MeshView& m, int32_t e) {
+    const std::vector<int32_t> ring = boundary_nodes(m, e);
+    double longest = 0.0;
+    for (std::size_t k = 0; k < ring.size(); k += 2) {
+        const Point a = node_point(m, ring[k]), b = node_point(m, ring[k + 1]);
+        const Point c = node_point(m, ring[(k + 2) % ring.size()]);
+        longest = std::max(longest, length(b - a) + length(c - b));
+    }
+    return longest;
+}
+
+// The unit normal of the element as a whole (its vector area), pointing as its nodes turn.
+Point element_normal(const MeshView& m, int32_t e) {
+    const std::vector<int32_t> ring = boundary_nodes(m, e);
+    const Point o = node_point(m, ring[0]);
+    Point a{};
+    for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+        const Point s = cross(node_point(m, ring[k]) - o, node_point(m, ring[k + 1]) - o);
+        for (int j = 0; j < 3; ++j) a[j] += s[j];
+    }
+    const double len = length(a);
+    if (!(len > 0.0)) return {};
+    return {a[0] / len, a[1] / len, a[2] / len};
+}
+
+// The distance along the ray O + t D (D a unit vector) at which it meets triangle T, or infinity.
+double ray_triangle(const Point& o, const Point& d, const Triangle& t) {
+    const Point e1 = t[1] - t[0], e2 = t[2] - t[0];
+    const Point p = cross(d, e2);
+    const double det = dot3(e1, p);
+    if (std::fabs(det) <= 1e-300) return std::numeric_limits<double>::infinity();
+    const Point s = o - t[0];
+    const double u = dot3(s, p) / det;
+    if (u < 0.0 || u > 1.0) return std::numeric_limits<double>::infinity();
+    const Point q = cross(s, e1);
+    const double v = dot3(d, q) / det;
+    if (v < 0.0 || u + v > 1.0) return std::numeric_limits<double>::infinity();
+    return dot3(e2, q) / det;
+}
+
+struct Box {
+    Point lo, hi;
+    bool meets(const Box& b) const {
+        for (int j = 0; j < 3; ++j)
+            if (hi[j] < b.lo[j] || b.hi[j] < lo[j]) return false;
+        return true;
+    }
+};
+
+// The elements of a surface as flat triangles with their boxes.
+struct SurfaceTriangles {
+    std::vector<std::vector<Triangle>> triangles;  // element e at [e - 1]
+    std::vector<Box> boxes;
+
+    explicit SurfaceTriangles(const MeshView& m) {
+        triangles.resize(std::size_t(m.ne));
+        boxes.resize(std::size_t(m.ne));
+        for (int32_t e = 1; e <= m.ne; ++e) {
+            auto& t = triangles[std::size_t(e - 1)];
+            element_triangles(m, e, t);
+            Box b{{t[0][0]}, {t[0][0]}};
+            for (const Triangle& tri : t)
+                for (const Point& p : tri)
+                    for (int j = 0; j < 3; ++j) {
+                        b.lo[j] = std::min(b.lo[j], p[j]);
+                        b.hi[j] = std::max(b.hi[j], p[j]);
+                    }
+            boxes[std::size_t(e - 1)] = b;
+        }
+    }
+
+    // The first element met by the segment O + t D, 0 < t <= LENGTH, but those of SKIP (when given): its
+    // distance and number, or infinity and 0.
+    std::pair<double, int32_t> first_hit(const Point& o, const Point& d, double len,
+                                         const std::vector<int32_t>* skip) const {
+        Box seg;
+        for (int j = 0; j < 3; ++j) {
+            seg.lo[j] = std::min(o[j], o[j] + len * d[j]);
+            seg.hi[j] = std::max(o[j], o[j] + len * d[j]);
+        }
+        const double least = 1e-9 * len;
+        std::pair<double, int32_t> best{std::numeric_limits<double>::infinity(), 0};
+        for (std::size_t f = 0; f < boxes.size(); ++f) {
+            if (!boxes[f].meets(seg)) continue;
+            if (skip && std::find(skip->begin(), skip->end(), int32_t(f) + 1) != skip->end()) continue;
+            for (const Triangle& t : triangles[f]) {
+                const double hit = ray_triangle(o, d, t);
+                if (hit > least && hit <= len && hit < best.first) best = {hit, int32_t(f) + 1};
+            }
+        }
+        return best;
+    }
+};
+
+// Rays are followed to this many times the limit, so that a thin place above it is still measured.
+constexpr double kSearchSpacings = 3.0 * kResolvedSpacingsCoupledMeridian;
+
+// The coordinates normal to the load-symmetry planes (0 x, 1 y, 2 z): beyond them lies the body's image.
+std::vector<int> load_plane_axes() {
+    std::vector<int> axes;
+    for (int32_t p = 1; p <= sympb2.nload && p <= kMaxPlanes; ++p) {
+        const int32_t code = sympb2.load_planes(p);
+        if (code >= 1 && code <= 3) axes.push_back(3 - code);
+    }
+    return axes;
+}
+
+// The quadratic meridian line of element E at parameter XI in [-1, 1]: (radius, axial coordinate).
+std::array<double, 2> line_point(const MeshView& m, int32_t e, double xi) {
+    const double n[3] = {xi * (xi - 1.0) / 2.0, 1.0 - xi * xi, xi * (xi + 1.0) / 2.0};
+    std::array<double, 2> p{};
+    for (int32_t k = 1; k <= 3; ++k) {
+        p[0] += n[k - 1] * m.x(1, m.node(e, k));
+        p[1] += n[k - 1] * m.x(2, m.node(e, k));
+    }
+    return p;
+}
+
+double meridian_length(const MeshView& m, int32_t e) {
+    double len = 0.0;
+    for (int32_t k = 1; k < 3; ++k)
+        len += std::hypot(double(m.x(1, m.node(e, k + 1))) - m.x(1, m.node(e, k)),
+                          double(m.x(2, m.node(e, k + 1))) - m.x(2, m.node(e, k)));
+    return len;
+}
+
+// A figure for a message's 32-bit real: within its range (a double beyond it has no float).
+float as_real(double v) {
+    const double top = std::numeric_limits<float>::max();
+    return float(std::clamp(v, -top, top));
+}
+
+void report_thin_place(const char* key, int32_t num, const ThinPlace& p, int32_t points, double limit) {
+    lvlctr.set_int(4, p.node);
+    lvlctr.set_real(5, as_real(p.distance));
+    lvlctr.set_int(6, p.opposite);
+    lvlctr.set_real(7, as_real(p.spacings(points)));
+    lvlctr.set_real(8, as_real(p.size));
+    lvlctr.set_int(9, points);
+    lvlctr.set_real(10, as_real(limit));
+    lvlctr.set_real(11, as_real(p.distance * points / limit));
+    fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHK3D 15; CHKAXI 9
+}
+
+}  // namespace
+
+double enclosed_volume(const MeshView& m, double* parts_sum, double* scale) {
+    // The divergence theorem: V = (1/3) of the integral of (x - c) . n over the surface, a sum of tetrahedra
+    // from a point c: the mean of the nodes, moved onto the load-symmetry planes (where (x - c) . n vanishes
+    // on the missing lid of a half mesh). The scale: the sum of the largest volumes those tetrahedra could
+    // have, which a flat surface keeps while its volume falls to the rounding.
+    Point c{};
+    for (int32_t i = 1; i <= m.nn; ++i)
+        for (int j = 0; j < 3; ++j) c[j] += node_point(m, i)[j] / m.nn;
+    for (const int a : load_plane_axes()) c[a] = 0.0;
+    double v = 0.0, parts = 0.0, sum = 0.0;
+    std::vector<Triangle> t;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        element_triangles(m, e, t);
+        for (const Triangle& tri : t) {
+            const Point a = tri[0] - c;
+            const Point n = cross(tri[1] - tri[0], tri[2] - tri[0]);
+            const double part = dot3(a, cross(tri[1] - c, tri[2] - c)) / 6.0;
+            v += part;
+            parts += std::fabs(part);
+            // The most a tetrahedron on that triangle can hold: its area times its distance from c, over 3.
+            sum += length(n) * length(a) / 6.0;
+        }
+    }
+    if (parts_sum != nullptr) *parts_sum = parts;
+    if (scale != nullptr) *scale = sum;
+    return v;
+}
+
+double meridian_volume(const MeshView& m, double* parts_sum, double* scale) {
+    // pi times the integral of r^2 dz, downward along the meridian (the fluid on its left), by three Gauss
+    // points a line: exact for the quadratic line.
+    static constexpr double kXi[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
+    static constexpr double kW[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    const double pi = std::acos(-1.0);
+    double v = 0.0, parts = 0.0, sum = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const double z1 = m.x(2, m.node(e, 1)), z2 = m.x(2, m.node(e, 2)), z3 = m.x(2, m.node(e, 3));
+        for (int g = 0; g < 3; ++g) {
+            const double xi = kXi[g];
+            const double dz = (xi - 0.5) * z1 - 2.0 * xi * z2 + (xi + 0.5) * z3;
+            const double r = line_point(m, e, xi)[0];
+            const double dr = (xi - 0.5) * double(m.x(1, m.node(e, 1))) - 2.0 * xi * m.x(1, m.node(e, 2)) +
+                              (xi + 0.5) * double(m.x(1, m.node(e, 3)));
+            v -= pi * kW[g] * r * r * dz;
+            parts += pi * kW[g] * r * r * std::fabs(dz);
+            // The most the line can hold: the disk of its radius times its length.
+            sum += pi * kW[g] * r * r * std::hypot(dr, dz);
+        }
+    }
+    if (parts_sum != nullptr) *parts_sum = parts;
+    if (scale != nullptr) *scale = sum;
+    return v;
+}
+
+bool no_volume(double volume, double parts, double scale) {
+    return !(std::fabs(volume) > kNoVolume * parts && std::fabs(volume) > kRoundedVolume * scale);
+}
+
+ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
+    ThinPlace best;
+    if (points < 1) return best;
+    const SurfaceTriangles surface(m);
+    const std::vector<int> planes = load_plane_axes();
+    // Each node's normal (the sum of its elements' unit normals), the elements that hold it, and each
+    // element's length.
+    std::vector<Point> normal(std::size_t(m.nn), Point{});
+    std::vector<std::vector<int32_t>> holders(std::size_t(m.nn));
+    std::vector<double> sizes(std::size_t(m.ne));
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        sizes[std::size_t(e - 1)] = element_length(m, e);
+        const Point n = element_normal(m, e);
+        for (int32_t k = 1; k <= m.nodes(e); ++k) {
+            const std::size_t i = std::size_t(m.node(e, k) - 1);
+            for (int j = 0; j < 3; ++j) normal[i][j] += n[j];
+            holders[i].push_back(e);
+        }
+    }
+    double longest = 0.0;
+    for (const double h : sizes) longest = std::max(longest, h);
+    double best_ratio = std::numeric_limits<double>::infinity();
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const Point& n = normal[std::size_t(i - 1)];
+        const double len = length(n);
+        if (!(len > 0.0) || holders[std::size_t(i - 1)].empty()) continue;
+        Point o = node_point(m, i), d{-n[0] / len, -n[1] / len, -n[2] / len};
+        double left = kSearchSpacings * longest / points, travelled = 0.0;
+        const std::vector<int32_t>* skip = &holders[std::size_t(i - 1)];
+        // Into the body; across a load plane the ray goes on in the image, which is the ray reflected.
+        for (int leg = 0; leg <= 3 && left > 0.0; ++leg) {
+            const auto [hit, f] = surface.first_hit(o, d, left, skip);
+            double to_plane = std::numeric_limits<double>::infinity();
+            int axis = -1;
+            for (const int a : planes) {
+                if (d[a] == 0.0 || o[a] * d[a] >= 0.0) continue;
+                const double t = -o[a] / d[a];
+                if (t < to_plane) {
+                    to_plane = t;
+                    axis = a;
+                }
+            }
+            if (f != 0 && hit <= to_plane) {
+                const double distance = travelled + hit, size = sizes[std::size_t(f - 1)];
+                if (distance * points / size < best_ratio) {
+                    best_ratio = distance * points / size;
+                    best = {i, f, distance, size};
+                }
+                break;
+            }
+            if (axis < 0 || to_plane > left) break;
+            for (int j = 0; j < 3; ++j) o[j] += to_plane * d[j];
+            o[axis] = 0.0;
+            d[axis] = -d[axis];
+            travelled += to_plane;
+            left -= to_plane;
+            skip = nullptr;
+        }
+    }
+    return best;
+}
+
+ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
+    ThinPlace best;
+    if (points < 1) return best;
+    // Every line as four chords, and its image across the axis (radius -r): the body of revolution's
+    // section through the axis.
+    struct Chord {
+        double r0, z0, r1, z1;
+        int32_t element;
+        bool image;
+    };
+    std::vector<Chord> chords;
+    std::vector<double> sizes(std::size_t(m.ne));
+    std::vector<std::array<double, 2>> normal(std::size_t(m.nn), std::array<double, 2>{});
+    double longest = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        for (int k = 0; k < 4; ++k) {
+            const auto a = line_point(m, e, -1.0 + 0.5 * k), b = line_point(m, e, -0.5 + 0.5 * k);
+            chords.push_back({a[0], a[1], b[0], b[1], e, false});
+            chords.push_back({-a[0], a[1], -b[0], b[1], e, true});
+        }
+        sizes[std::size_t(e - 1)] = meridian_length(m, e);
+        longest = std::max(longest, sizes[std::size_t(e - 1)]);
+        // The normal into the body, (z', -r') of the line as a whole, added at its nodes.
+        double dr = double(m.x(2, m.node(e, 3))) - m.x(2, m.node(e, 1));
+        double dz = -(double(m.x(1, m.node(e, 3))) - m.x(1, m.node(e, 1)));
+        const double len = std::hypot(dr, dz);
+        if (!(len > 0.0)) continue;
+        for (int32_t k = 1; k <= 3; ++k) {
+            normal[std::size_t(m.node(e, k) - 1)][0] += dr / len;
+            normal[std::size_t(m.node(e, k) - 1)][1] += dz / len;
+        }
+    }
+    const double reach = kSearchSpacings * longest / points;
+    double best_ratio = std::numeric_limits<double>::infinity();
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const double r = m.x(1, i), z = m.x(2, i);
+        const double len = std::hypot(normal[std::size_t(i - 1)][0], normal[std::size_t(i - 1)][1]);
+        if (!(len > 0.0)) continue;
+        const double dr = normal[std::size_t(i - 1)][0] / len, dz = normal[std::size_t(i - 1)][1] / len;
+        // The box of the ray as far as it is followed: chords outside it cannot meet it.
+        const double rlo = std::min(r, r + reach * dr), rhi = std::max(r, r + reach * dr);
+        const double zlo = std::min(z, z + reach * dz), zhi = std::max(z, z + reach * dz);
+        for (const Chord& c : chords) {
+            if (std::max(c.r0, c.r1) < rlo || std::min(c.r0, c.r1) > rhi || std::max(c.z0, c.z1) < zlo ||
+                std::min(c.z0, c.z1) > zhi)
+                continue;
+            // The lines that hold the node are integrated with it as a singular point.
+            bool holds = false;
+            for (int32_t k = 1; k <= 3 && !c.image; ++k) holds = holds || m.node(c.element, k) == i;
+            if (holds) continue;
+            // r + t dr = r0 + s (r1 - r0), z + t dz = z0 + s (z1 - z0).
+            const double ar = c.r1 - c.r0, az = c.z1 - c.z0;
+            const double det = -dr * az + dz * ar;
+            if (std::fabs(det) <= 1e-300) continue;
+            const double br = c.r0 - r, bz = c.z0 - z;
+            const double t = (-br * az + bz * ar) / det;
+            const double s = (dr * bz - dz * br) / det;
+            if (!(t > 1e-9 * longest) || t > reach || s < 0.0 || s > 1.0) continue;
+            const double size = sizes[std::size_t(c.element - 1)];
+            if (t * points / size < best_ratio) {
+                best_ratio = t * points / size;
+                best = {i, c.element, t, size};
+            }
+        }
+    }
+    return best;
+}
+
+void check_surface_body(const MeshView& m) {
+    // A plate in a plane baffle is the rigid baffle's own surface.
+    if (zebct3.formulation == kRigidBaffle) return;
+    constexpr int32_t kFlatSurface = 14, kThinSurface = 15;
+    double parts = 0.0, scale = 0.0;
+    const double volume = enclosed_volume(m, &parts, &scale);
+    if (no_volume(volume, parts, scale)) {
+        lvlctr.set_real(4, as_real(volume));
+        lvlctr.set_real(5, as_real(scale));
+        fatal_message("CHK3D", kFlatSurface, kRefusedExit, FatalUnits::terminal_listing, 6);
+    }
+    const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
+    const ThinPlace p = thinnest_surface_place(m, points);
+    if (p.node != 0 && p.spacings(points) < kResolvedSpacings3D)
+        report_thin_place("CHK3D", kThinSurface, p, points, kResolvedSpacings3D);
+}
+
+void check_meridian_lengths(const MeshView& m) {
+    constexpr int32_t kZeroLength = 7;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        for (int32_t a = 1; a <= 3; ++a) {
+            for (int32_t b = a + 1; b <= 3; ++b) {
+                const int32_t i = m.node(e, a), j = m.node(e, b);
+                if (i == j) continue;
+                // One place: apart by no more than the rounding of their 32-bit coordinates.
+                const double d = std::hypot(double(m.x(1, i)) - m.x(1, j), double(m.x(2, i)) - m.x(2, j));
+                const double at =
+                    std::max(std::fabs(m.x(1, i)) + std::fabs(m.x(2, i)), std::fabs(m.x(1, j)) + std::fabs(m.x(2, j)));
+                if (d > kOnePlace * at) continue;
+                lvlctr.set_int(4, e);
+                lvlctr.set_int(5, i);
+                lvlctr.set_int(6, j);
+                fatal_message("CHKAXI", kZeroLength, kRefusedExit, FatalUnits::terminal_listing, 3);
+            }
+        }
+    }
+}
+
+void check_meridian_body(const MeshView& m) {
+    constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9;
+    double parts = 0.0, scale = 0.0;
+    const double volume = meridian_volume(m, &parts, &scale);
+    if (no_volume(volume, parts, scale)) {
+        lvlctr.set_real(4, as_real(volume));
+        lvlctr.set_real(5, as_real(scale));
+        fatal_message("CHKAXI", kFlatMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);
+    }
+    const int32_t points = gauss1.ng1;
+    const double limit = zebct3.formulation == kCoupling ? kResolvedSpacingsCoupledMeridian : kResolvedSpacingsMeridian;
+    const ThinPlace p = thinnest_meridian_place(m, points);
+    if (p.node != 0 && p.spacings(points) < limit) report_thin_place("CHKAXI", kThinMeridian, p, points, limit);
+}
+
+}  // namespace zeb

@@ -1,0 +1,69 @@
+// Checks of the body a checked mesh encloses, run before any work: a surface or meridian that encloses no
+// volume, a meridian line of zero length, and opposite faces nearer to each other than the Gauss points of
+// an element are spaced: the element integrals on the opposite face are then far off, and so is the run.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/control/mesh_check.h"
+
+namespace zeb {
+
+// Opposite faces resolve when the ray into the body from a node meets the opposite face at least so many
+// Gauss-point spacings (the length of the element met over its points a direction) from the node. Measured on
+// squashed spheres, thin disks and oblate spheroids against converged meridians (docs/accuracy.md): in three
+// dimensions HELMHOLT and COUPLING are within 1 % from 2 spacings and up to 99 % off below; on a meridian
+// HELMHOLT from 3, COUPLING, whose line integrals follow the thinness further, from 5 (1.1 % to 4 % off at
+// 3.2).
+constexpr double kResolvedSpacings3D = 2.0;
+constexpr double kResolvedSpacingsMeridian = 3.0;
+constexpr double kResolvedSpacingsCoupledMeridian = 5.0;
+
+// A body encloses no volume when its volume is the rounding of the sum it is formed from: at most kNoVolume
+// times the sum of the magnitudes of its parts, or at most kRoundedVolume times the most its parts could hold
+// (each element's area times its distance from the body's middle; on a meridian each line's length times
+// the disk of its radius). So are a flat body, its two faces on one another, and a line run out and back.
+constexpr double kNoVolume = 1.0e-6;
+constexpr double kRoundedVolume = 1.0e-12;
+// Two nodes of a line lie at one place when they are apart by at most kOnePlace times their coordinates: the
+// rounding of 32-bit values.
+constexpr double kOnePlace = 1.0e-7;
+
+// The thinnest place of a mesh: from NODE, into the body along its normal (the mean of its elements'), the
+// surface of element OPPOSITE, which does not hold the node, lies at DISTANCE; SIZE is that element's length
+// (its longest side, through the mid-side node). No place (node 0) when no ray meets the surface again
+// within three times the limit.
+struct ThinPlace {
+    int32_t node = 0;
+    int32_t opposite = 0;
+    double distance = 0.0;
+    double size = 0.0;
+    // The distance in Gauss-point spacings of the opposite element with POINTS points a direction.
+    double spacings(int32_t points) const { return distance * points / size; }
+};
+
+// The volume a closed surface of 6- and 8-node elements encloses (the divergence theorem over its
+// elements, each cut into flat triangles on its nodes), its normals pointing out of the body; a half or
+// quarter mesh on load-symmetry planes gives its part. PARTS and SCALE, when given, receive the sum of the
+// magnitudes of its parts and the most they could hold.
+double enclosed_volume(const MeshView& m, double* parts = nullptr, double* scale = nullptr);
+// The volume of revolution a meridian of 3-node lines encloses (x the radius, y the axis), with its PARTS
+// and SCALE.
+double meridian_volume(const MeshView& m, double* parts = nullptr, double* scale = nullptr);
+// Whether such a VOLUME is nothing but the rounding of its sum.
+bool no_volume(double volume, double parts, double scale);
+
+// The place of smallest distance in spacings of an element of POINTS points (surface: the rays cross the
+// load-symmetry planes of sympb2 to the body's image beyond them).
+ThinPlace thinnest_surface_place(const MeshView& m, int32_t points);
+ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points);
+
+// The refusals: a three-dimensional surface (after its orientation) that encloses no volume (CHK3D
+// 14) or is thinner than its integration resolves (CHK3D 15); a meridian line of zero length (CHKAXI
+// 7), a meridian that encloses no volume (CHKAXI 8) or is too thin (CHKAXI 9). Each ends the run with
+// exit 3.
+void check_surface_body(const MeshView& m);
+void check_meridian_lengths(const MeshView& m);
+void check_meridian_body(const MeshView& m);
+
+}  // namespace zeb
