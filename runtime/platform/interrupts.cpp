@@ -107,15 +107,17 @@ void hold_at_start(int, char**, char**) {
     // signal stays ignored in the programs the driver starts, which ignore it themselves.
     const SystemAction ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0};
     ::syscall(SYS_rt_sigaction, SIGPIPE, &ignore, nullptr, sizeof(uint64_t));
-    // A standard output or error closed when the program started (`zebvorrun chain 300 >&-`) would be the next file
-    // the program opens (zebvorrun's lock file took descriptor 1), and the terminal's lines would be written into it.
-    // Each is taken by /dev/null opened for reading only: a write there fails (EBADF) as on a closed descriptor, and is
-    // told as one; the programs that zebvorrun starts inherit it the same way.
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    // A standard input, output or error closed when the program started (`zebvorrun chain 300 >&-`) would be the next
+    // file the program opens (zebvorrun's lock file took descriptor 1): the terminal's lines would be written into it,
+    // or the dialogue would read its answers from it. Each is taken by /dev/null opened for reading only, in the order
+    // 0, 1, 2 so that each opening takes the number it stands for: a read there finds the end of the input (a dialogue
+    // without an answer, as under `</dev/null`), a write fails (EBADF) as on a closed descriptor and is told as one;
+    // the programs that zebvorrun starts inherit them the same way.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::syscall(SYS_fcntl, fd, F_GETFD) >= 0) continue;
         const long taken = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
         if (taken < 0 || taken == fd) continue;
-        ::syscall(SYS_dup3, taken, fd, 0);  // a closed standard input took the lowest number: it stays closed
+        ::syscall(SYS_dup3, taken, fd, 0);
         ::syscall(SYS_close, taken);
     }
     uint64_t hold = 0;

@@ -56,7 +56,8 @@ TEST_F(Interrupts, ATerminatingSignalEndsWithTheLastLinesAndEveryFileWritten) {
 // The hold of the programs' first moments also ignores SIGPIPE, so that a write on a pipe whose reader has gone fails
 // (EPIPE) instead of ending the process, and gives a standard output or error that was closed /dev/null opened for
 // reading only: the file the program opens next (zebvorrun's lock file took descriptor 1) is no longer written with the
-// terminal's lines, and a write there fails (EBADF) as on the closed descriptor. A closed standard input stays closed.
+// terminal's lines, and a write there fails (EBADF) as on the closed descriptor. A closed standard input is /dev/null
+// too: the dialogue finds the end of its input, never the lock file's bytes.
 TEST_F(Interrupts, TheStartHoldIgnoresSigpipeAndKeepsAClosedStandardOutputFromTheNextFile) {
     EXPECT_EXIT(
         {
@@ -65,11 +66,12 @@ TEST_F(Interrupts, TheStartHoldIgnoresSigpipeAndKeepsAClosedStandardOutputFromTh
             zeb::interrupts::hold_at_start(0, nullptr, nullptr);
             struct sigaction pipe_action {};
             if (::sigaction(SIGPIPE, nullptr, &pipe_action) != 0 || pipe_action.sa_handler != SIG_IGN) ::_exit(3);
-            if (::fcntl(STDIN_FILENO, F_GETFD) >= 0) ::_exit(4);
+            char byte = 0;
+            if (::read(STDIN_FILENO, &byte, 1) != 0) ::_exit(4);
             if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) ::_exit(5);
             if (::write(STDOUT_FILENO, "x", 1) != -1 || errno != EBADF) ::_exit(6);
             const int next = ::open("job.lock", O_RDWR | O_CREAT, 0644);
-            if (next <= STDERR_FILENO && next != STDIN_FILENO) ::_exit(7);
+            if (next <= STDERR_FILENO) ::_exit(7);
             int ends[2];
             if (::pipe(ends) != 0) ::_exit(8);
             ::close(ends[0]);
