@@ -652,7 +652,7 @@ CommitFailure commit_at_successful_end() {
         const std::string path = u.path;
         if (const int status = release(lu, true); status != 0) {
             discard_pending_staged();
-            return {status, path};
+            return {status, path, CommitFailure::Left::as_before, {}};
         }
     }
     return commit_all_staged(true);
