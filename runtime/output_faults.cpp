@@ -69,6 +69,12 @@ bool foreign_file(std::string_view path) {
     return ::lstat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid();
 }
 
+// Another user's file at PATH, a name the run creates: not opened, left as it is.
+[[noreturn]] void foreign_file_fault(std::string_view path) {
+    put_counted_text(4, path, (kLastWord - 4 - 1) / 2);
+    fatal_message(kKey, kForeignFile, kOutputFaultExit, fault_units());  // messages: OUTERR 12
+}
+
 // The commit's message for the cause ERR.
 int32_t commit_message(int err) {
     switch (err) {
@@ -95,7 +101,10 @@ int32_t commit_message(int err) {
 // roll-back that failed too, or the files in place with the note kept (both naming the note the next run carries
 // out).
 [[noreturn]] void commit_fault(const rio::CommitFailure& f) {
-    if (f.left == rio::CommitFailure::Left::as_before) file_fault(commit_message(f.status), f.path, f.status);
+    if (f.left == rio::CommitFailure::Left::as_before) {
+        if (f.status == EEXIST && foreign_file(f.path)) foreign_file_fault(f.path);  // at the note's name
+        file_fault(commit_message(f.status), f.path, f.status);
+    }
     const int next = put_counted_text(4, std::strerror(f.status), kReasonTexts);
     const int after = put_counted_text(next, f.path, kFileTexts);
     put_counted_text(after, f.note, (kLastWord - after - 1) / 2);
@@ -151,10 +160,7 @@ void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path,
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
 // disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
 void opnerr(std::string_view path, int err) {
-    if (err == EEXIST && foreign_file(path)) {
-        put_counted_text(4, path, (kLastWord - 4 - 1) / 2);
-        fatal_message(kKey, kForeignFile, kOutputFaultExit, fault_units());  // messages: OUTERR 12
-    }
+    if (err == EEXIST && foreign_file(path)) foreign_file_fault(path);
     file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
 }
 

@@ -520,7 +520,9 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
                 disk = stage_file(path, opts.status != Status::Replace);
                 if (disk.empty()) status = errno;
             }
-            create &= ~(O_EXCL | O_NONBLOCK);
+            // The temporary stage_file has just made exclusively, opened again without creating or following
+            // anything that stands at its name.
+            create = (create & ~(O_EXCL | O_NONBLOCK | O_CREAT)) | O_NOFOLLOW;
         }
         int reason = 0;
         if (status == 0) {
