@@ -73,7 +73,6 @@ uid_t owner_of(const std::string& name) {
 TEST(CommitFaults, AnotherUsersFileAtATemporarysNameIsRefusedAndLeftAsItIs) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs the suite to run as root";
-    if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
     struct Row {
         const char* what;
         bool held;  // the file made while the run is held after removing its own leftover temporary
@@ -83,6 +82,7 @@ TEST(CommitFaults, AnotherUsersFileAtATemporarysNameIsRefusedAndLeftAsItIs) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ChainJob job;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
         job.commands("PRE-VOR");
         ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
         fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
