@@ -71,7 +71,6 @@ uid_t owner_of(const std::string& name) {
 // it became root's PRESM with exit 0, nobody its owner. It is refused with OUTERR 12 naming it, exit 1: nobody's file
 // as nobody made it, PRESM root's and as before, no other file of the job changed; moved away, the run ends with 0.
 TEST(CommitFaults, AnotherUsersFileAtATemporarysNameIsRefusedAndLeftAsItIs) {
-    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs the suite to run as root";
     struct Row {
         const char* what;
@@ -81,6 +80,7 @@ TEST(CommitFaults, AnotherUsersFileAtATemporarysNameIsRefusedAndLeftAsItIs) {
     const std::string foreign = "nobody's bytes\n";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.held && zebtest::kSanitized) continue;  // the hold is preloaded before the sanitizers' runtime
         ChainJob job;
         if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
         job.commands("PRE-VOR");
