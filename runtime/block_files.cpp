@@ -85,7 +85,7 @@ int open_disk(const std::string& path) { return ::open(path.c_str(), kFileFlags,
 // temporary (STAGED) exists already and is never created again here: an interrupted run whose end has just
 // removed the temporaries must not leave one behind.
 void open_on_disk(const std::string& path, int32_t lu, const char* caller, bool staged = false) {
-    int fd = staged ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : open_disk(path);
+    int fd = staged ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : open_disk(path);
     if (fd < 0) {
         report_system_error(caller);
         terminal_line("Error opening the file ", path);

@@ -4,6 +4,7 @@
 #include "runtime/output_faults.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,11 @@ constexpr int32_t kCommitNoRoom = 7;
 constexpr int32_t kCommitRefused = 8;
 constexpr int32_t kCommitInTheWay = 9;
 constexpr int32_t kCommitAcrossFileSystems = 10;
-constexpr int32_t kListingCut = 11;  // the listing, after the run's files were put in place
+constexpr int32_t kListingCut = 11;       // the listing, after the run's files were put in place
+constexpr int32_t kForeignFile = 12;      // another user's file at the name of a temporary: not opened
+constexpr int32_t kNotPutBack = 13;       // a commit that failed and whose roll-back failed too: its note kept
+constexpr int32_t kInPlaceNoteKept = 14;  // a commit during the run in place, its earlier name or note not dropped
+constexpr int kFileTexts = 20;            // the file named before the note, up to 160 characters
 // The terminal (standard output: a pipe whose reader has gone, a full disk, a closed descriptor), before the run's
 // files were put in place (every file of the job as it was) and after (the run complete).
 constexpr int32_t kTerminalFault = 16;
@@ -64,6 +69,18 @@ FatalUnits fault_units() {
     fatal_message(kKey, num, code, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10 11
 }
 
+// Whether the file at PATH, not following a link, is a regular file of another user's.
+bool foreign_file(std::string_view path) {
+    struct stat st {};
+    return ::lstat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid();
+}
+
+// Another user's file at PATH, a name the run creates: not opened, left as it is.
+[[noreturn]] void foreign_file_fault(std::string_view path) {
+    put_counted_text(4, path, (kLastWord - 4 - 1) / 2);
+    fatal_message(kKey, kForeignFile, kOutputFaultExit, fault_units());  // messages: OUTERR 12
+}
+
 // The commit's message for the cause ERR.
 int32_t commit_message(int err) {
     switch (err) {
@@ -84,6 +101,21 @@ int32_t commit_message(int err) {
         default:
             return kCommitFault;
     }
+}
+
+// The message of a commit that failed, by what it left: every file as before the commit (the cause's remedy), a
+// roll-back that failed too, or the files in place with the note kept (both naming the note the next run carries
+// out).
+[[noreturn]] void commit_fault(const rio::CommitFailure& f) {
+    if (f.left == rio::CommitFailure::Left::as_before) {
+        if (f.status == EEXIST && foreign_file(f.path)) foreign_file_fault(f.path);  // at the note's name
+        file_fault(commit_message(f.status), f.path, f.status);
+    }
+    const int next = put_counted_text(4, std::strerror(f.status), kReasonTexts);
+    const int after = put_counted_text(next, f.path, kFileTexts);
+    put_counted_text(after, f.note, (kLastWord - after - 1) / 2);
+    const int32_t num = f.left == rio::CommitFailure::Left::not_put_back ? kNotPutBack : kInPlaceNoteKept;
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 13 14
 }
 
 // Output to the terminal that cannot be written: the message goes to standard error instead, and to the listing,
@@ -134,13 +166,19 @@ void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int
 
 }  // namespace
 
-void outerr(std::string_view path, int err) { file_fault(kWriteFault, path, err); }
+void outerr(std::string_view path, int err) {
+    // A failure that the commit of a staged file made during the run returned is told as that commit's.
+    if (const rio::CommitFailure f = rio::failed_commit_of(std::string(path)); f.status != 0 && f.status == err)
+        commit_fault(f);
+    file_fault(kWriteFault, path, err);
+}
 
 void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path, err, kListingCutExit); }
 
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
 // disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
 void opnerr(std::string_view path, int err) {
+    if (err == EEXIST && foreign_file(path)) foreign_file_fault(path);
     file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
 }
 
@@ -148,8 +186,7 @@ void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err
 
 void commit_outputs() {
     interrupts::begin_successful_end();
-    if (const rio::CommitFailure f = rio::commit_at_successful_end(); f.status != 0)
-        file_fault(commit_message(f.status), f.path, f.status);
+    if (const rio::CommitFailure f = rio::commit_at_successful_end(); f.status != 0) commit_fault(f);
     // zeblg writes nothing but its listing and consumes nothing: running it again is the remedy of a cut listing.
     if (program_profile.writes_files) files_in_place = true;
 }
@@ -157,7 +194,7 @@ void commit_outputs() {
 std::string staged_fault_path(const std::string& path) {
     const std::string temp = rio::temporary_of(path);
     struct stat st {};
-    return ::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? temp : path;
+    return ::lstat(temp.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) ? temp : path;
 }
 
 void watch_output_faults() { rio::on_write_failure(write_failure); }

@@ -19,7 +19,9 @@ constexpr int kListingCutExit = 4;
 // The file PATH could not be written (ERR the system's error number): message OUTERR 1 with the file and
 // the reason on the terminal and the listing (when the listing is open and is not that file), EXIT(1).
 // A reason that is no lack of room has its own advice: the file or its folder may not be written (OUTERR 3),
-// a folder stands at the file's name (OUTERR 4).
+// a folder stands at the file's name (OUTERR 4). A failure that the commit of PATH, a staged file put in place during
+// the run (rio::commit_staged), returned is told as commit_outputs tells it, naming what that commit names (the note,
+// a folder).
 [[noreturn]] void outerr(std::string_view path, int err);
 // The listing PATH could not be completed after the run's files were put in place (commit_outputs) by a program that
 // writes files: those files are complete and valid, and the inputs the run consumed are gone, so that the remedy of
@@ -27,7 +29,8 @@ constexpr int kListingCutExit = 4;
 // so, EXIT(4) (kListingCutExit). The record layer's write failures on the listing come here once the files are in.
 [[noreturn]] void listing_cut(std::string_view path, int err);
 // The file PATH could not be opened: message OUTERR 2, the same way (OUTERR 4 for a folder at its name; OUTERR 1
-// when the disk or the quota is full, or the file-size limit reached, as its temporary copy was made).
+// when the disk or the quota is full, or the file-size limit reached, as its temporary copy was made; OUTERR 12 for
+// another user's file at PATH, a temporary's name, which is not opened).
 [[noreturn]] void opnerr(std::string_view path, int err);
 // The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void delerr(std::string_view path, int err);
@@ -35,8 +38,11 @@ constexpr int kListingCutExit = 4;
 // go (interrupts::begin_successful_end). A failure is a message naming the file or folder that failed and the
 // reason, with the remedy that fits it (OUTERR 6 the disk's error and any other, 7 no room, 8 no permission, 9
 // something in the way at that name, 10 two file systems), on the terminal and the listing, EXIT(1), every file then
-// as it was before the run. Each program calls it before its end-of-job lines, so that its listing ends with the
-// failure and not with a normal end; the exit routine calls it again for what is left (nothing, as a rule).
+// as it was before the run; OUTERR 13 when putting them back failed too (the files left as the run left them, with
+// the note the next run carries out), OUTERR 14 for a file put in place during the run whose earlier copy or note
+// could not be dropped (the run ends there, the note kept). Each program calls it before its end-of-job lines, so that
+// its listing ends with the failure and not with a normal end; the exit routine calls it again for what is left
+// (nothing, as a rule).
 void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);

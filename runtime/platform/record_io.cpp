@@ -520,7 +520,9 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
                 disk = stage_file(path, opts.status != Status::Replace);
                 if (disk.empty()) status = errno;
             }
-            create &= ~(O_EXCL | O_NONBLOCK);
+            // The temporary, opened again without following a link at its name; one that is not the running
+            // user's is refused below.
+            create = (create & ~(O_EXCL | O_NONBLOCK)) | O_NOFOLLOW;
         }
         int reason = 0;
         if (status == 0) {
@@ -547,6 +549,9 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
             ::close(fd);
         } else if (S_ISDIR(st.st_mode)) {
             status = EISDIR;
+            ::close(fd);
+        } else if (staged && st.st_uid != ::geteuid()) {
+            status = EEXIST;  // another user's file at the temporary's name: not written into
             ::close(fd);
         } else if (opts.regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
             status = errno;
@@ -652,7 +657,7 @@ CommitFailure commit_at_successful_end() {
         const std::string path = u.path;
         if (const int status = release(lu, true); status != 0) {
             discard_pending_staged();
-            return {status, path};
+            return {status, path, CommitFailure::Left::as_before, {}};
         }
     }
     return commit_all_staged(true);

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/platform/group_commit.h"
@@ -26,7 +28,8 @@ namespace {
 // The steps it shares with the recovery of a cut commit (group_commit.h).
 using namespace group;
 
-constexpr std::size_t kCopyBytes = std::size_t{1} << 20;  // the block of a copy into a temporary
+constexpr std::size_t kCopyBytes = std::size_t{1} << 20;   // the block of a copy into a temporary
+constexpr mode_t kModeBits = S_IRWXU | S_IRWXG | S_IRWXO;  // what a new file keeps of its earlier file's mode
 // The staged files, in a fixed table that the end of a run can read without the lock and without
 // allocating (an interruption whose wait for the lock ran out, a crash). Each slot holds its temporary's name
 // as a C string, which changes only under the lock and between two steps of the slot's sequence number (odd
@@ -153,16 +156,44 @@ std::string link_target(const std::string& path) {
     return {};
 }
 
+// Creates NAME exclusively (never opening a file that stands there, nor following a link) and returns its
+// descriptor, or minus the errno. A file there is taken for a leftover and replaced only with DROP_OWN_LEFTOVER and
+// when it is a regular file of the running user's (a temporary a killed run left); anything else is left as it
+// is: a folder gives EISDIR, another user's file, a link or any other kind of file EEXIST (foreign_file tells them
+// apart).
+int create_exclusive(const std::string& name, bool drop_own_leftover) {
+    constexpr int kTries = 4;  // a leftover removed, then the name taken by someone else in between: refused
+    for (int k = 0; k < kTries; ++k) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -errno;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;  // gone in between: try again
+            return -errno;
+        }
+        if (S_ISDIR(st.st_mode)) return -EISDIR;
+        if (!drop_own_leftover || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return -EEXIST;
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) return -errno;
+    }
+    return -EEXIST;
+}
+
+// Creates the file NAME exclusively (create_exclusive), a copy of FROM when FROM is given and exists; 0 or the errno
+// (the file then removed).
+int make_file(const std::string& name, const std::string& from, bool drop_own_leftover) {
+    const int fd = create_exclusive(name, drop_own_leftover);
+    if (fd < 0) return -fd;
+    int status = 0;
+    if (!from.empty() && ::access(from.c_str(), F_OK) == 0) status = copy_into(from, fd);
+    if (::close(fd) != 0 && status == 0) status = errno;
+    if (status != 0) ::unlink(name.c_str());
+    return status;
+}
+
 // Creates the temporary TEMP of TARGET, a copy of TARGET when COPY is set and it exists; 0 or the errno.
 int make_temp(const std::string& temp, const std::string& target, bool copy) {
-    ::unlink(temp.c_str());  // a temporary left by a run that was killed
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return errno == ELOOP ? EEXIST : errno;  // a link at the temporary's name is in the way
-    int status = 0;
-    if (copy && ::access(target.c_str(), F_OK) == 0) status = copy_into(target, fd);
-    if (::close(fd) != 0 && status == 0) status = errno;
-    if (status != 0) ::unlink(temp.c_str());
-    return status;
+    return make_file(temp, copy ? target : std::string(), true);
 }
 
 // Slot I's temporary removed, the file left as it was.
@@ -212,13 +243,24 @@ std::string earlier_name(const std::string& target) {
 int keep_earlier(const Step& step) {
     if (::link(step.target.c_str(), step.earlier.c_str()) == 0) return 0;
     if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
-    if (const int status = make_temp(step.earlier, step.target, true); status != 0) return status;
-    // The copy keeps the file's last change, by which the note tells the earlier file from the new one.
+    if (const int status = make_file(step.earlier, step.target, false); status != 0) return status;
+    // The copy keeps the file's mode and last change, by which the note tells the earlier file from the new one.
     struct stat st {};
     if (::stat(step.target.c_str(), &st) != 0) return errno;
+    if (::chmod(step.earlier.c_str(), st.st_mode & kModeBits) != 0) return errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, step.earlier.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     return sync_to_disk(step.earlier, false);
+}
+
+// The input C moved aside to its hidden earlier name, which must still be free: a file that appeared there is
+// neither replaced nor taken (EEXIST). 0 or the errno.
+int move_aside(const Step& c) {
+    if (::renameat2(AT_FDCWD, c.target.c_str(), AT_FDCWD, c.earlier.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot refuse to replace in the rename itself: the name checked just before.
+    if (!absent(c.earlier)) return EEXIST;
+    return ::rename(c.target.c_str(), c.earlier.c_str()) == 0 ? 0 : errno;
 }
 
 // Slot I's name cleared from the table: its temporary is renamed, or removed, under the slot's change.
@@ -402,13 +444,30 @@ int folder_refused(const std::vector<Step>& steps, const std::vector<Step>& cons
 
 namespace {
 
+// The note of a commit of this process is kept (its roll-back or its end failed): read by the end of a run, in a
+// signal handler too, so that the run deletes no file that the note names.
+std::atomic<bool> journal_kept{false};
+
+// The last commit of a single file during the run that failed (commit_staged), with the path it staged.
+struct FailedCommit {
+    std::string path;
+    CommitFailure failure;
+};
+FailedCommit& failed_commit() {
+    static auto* f = new FailedCommit;
+    return *f;
+}
+
 // The group STEPS committed, and the inputs CONSUMED deleted, all or none, across a crash too: every temporary sent
-// to the disk; the note of what follows written in the job's folder and sent to the disk; the earlier files kept
-// under second names and those folders sent to the disk; the temporaries renamed and the inputs moved aside, each
-// folder's entries sent to the disk; then the earlier names and the note dropped. The first failure puts every file
-// back as it was and is returned; a crash leaves the note, from which the next program of the job puts every file
-// back, or drops the earlier names when every new file was in place.
-CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed) {
+// to the disk and given the mode of the file it replaces; the note of what follows written in the job's folder and
+// sent to the disk; the earlier files kept under second names and those folders sent to the disk; the temporaries
+// renamed and the inputs moved aside, each folder's entries sent to the disk; then the earlier names and the note
+// dropped. The first failure puts every file back as it was and is returned; a roll-back that fails too keeps the
+// note (not_put_back). A crash leaves the note, from which the next program of the job puts every file back, or
+// drops the earlier names when every new file was in place. Every file in place, an earlier name or the note that
+// cannot be dropped is left to the next program of the job: the commit at the end (AT_END) then succeeds, one during
+// the run returns the failure (in_place), so that the run ends before it changes a file the note names.
+CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed, bool at_end) {
     const std::string journal = journal_path();
     std::vector<std::string> folders;
     const auto folder = [&folders](const std::string& target) {
@@ -422,8 +481,12 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         for (Step& step : steps)
             if (step.slot >= 0) clear_slot(step.slot, [&] { ::unlink(step.temp.c_str()); });
         // Kept when the files could not all be put back: the next program of the job tries again.
-        if (journal_written && undone == 0) finish({}, {}, journal, failed);
-        return CommitFailure{status, path};
+        if (undone != 0) {
+            if (journal_written) journal_kept = true;
+            return CommitFailure{status, path, CommitFailure::Left::not_put_back, journal_written ? journal : ""};
+        }
+        if (journal_written && finish({}, {}, journal, failed) != 0) journal_kept = true;
+        return CommitFailure{status, path, CommitFailure::Left::as_before, {}};
     };
     std::erase_if(consumed, [](const Step& c) { return ::access(c.target.c_str(), F_OK) != 0; });
     if (steps.empty() && consumed.empty()) return {};
@@ -446,6 +509,9 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
             return fail(errno, step.path);
         }
         step.before = stamp_of(st);
+        // The new file keeps the earlier file's permissions, not the umask's.
+        if (S_ISREG(st.st_mode) && ::chmod(step.temp.c_str(), st.st_mode & kModeBits) != 0)
+            return fail(errno, step.path);
         step.earlier = earlier_name(step.target);
         if (step.earlier.empty()) return fail(errno, step.path);
     }
@@ -489,23 +555,28 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         }
     }
     for (Step& c : consumed)
-        if (::rename(c.target.c_str(), c.earlier.c_str()) != 0) return fail(errno, c.path);
+        if (const int status = move_aside(c); status != 0) return fail(status, c.path);
     for (const std::string& f : folders)
         if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
     std::string failed;
     // Every file is in place and on the disk: an earlier name or a note that cannot be removed leaves the next
     // program to drop it.
-    finish(steps, consumed, journal, failed);
+    // (A note already removed, its folder not sent to the disk, leaves nothing for the next program to do.)
+    if (const int status = finish(steps, consumed, journal, failed);
+        status != 0 && !journal.empty() && !absent(journal)) {
+        journal_kept = true;
+        if (!at_end) return {status, failed, CommitFailure::Left::in_place, journal};
+    }
     return {};
 }
 
 // Slot I's temporary becomes its file, as a group of one: the earlier file is back in place when a step fails, the
-// rename's folder sync included. 0 or the errno; the slot is freed either way.
-int commit_slot(int i) {
+// rename's folder sync included. The failure, if any; the slot is freed either way.
+CommitFailure commit_slot(int i) {
     const StagedFile& f = staged_files()[i];
     std::vector<Step> steps{{f.path, f.target, f.temp, {}, 0, 0, i, {}, {}, false}};
     std::vector<Step> none;
-    return commit_group(steps, none).status;
+    return commit_group(steps, none, false);
 }
 
 }  // namespace
@@ -559,7 +630,12 @@ int commit_staged(const std::string& path) {
     Guard g;
     const int i = find_staged(path);
     if (i < 0) return 0;
-    if (!commits_at_end) return commit_slot(i);
+    if (!commits_at_end) {
+        const std::string staged = staged_files()[i].path;
+        const CommitFailure f = commit_slot(i);
+        failed_commit() = {staged, f};
+        return f.status;
+    }
     staged_files()[i].order = ++staged_count;  // the group is put in place in the order its files were completed
     return 0;
 }
@@ -599,8 +675,17 @@ CommitFailure commit_all_staged(bool remove_consumed) {
                 consumed.push_back({path, path, {}, {}, 0, 0, -1, {}, {}, false});
     consumed_inputs().clear();
     commits_at_end = false;  // the end's group is done: a later staged file is committed when it is closed
-    return commit_group(steps, consumed);
+    return commit_group(steps, consumed, true);
 }
+
+CommitFailure failed_commit_of(const std::string& path) {
+    Guard g;
+    FailedCommit& f = failed_commit();
+    if (f.failure.status == 0 || f.path != path) return {};
+    return std::exchange(f, FailedCommit{}).failure;
+}
+
+bool note_kept() { return journal_kept.load(); }
 
 void keep_commits_for_the_end() {
     Guard g;

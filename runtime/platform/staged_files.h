@@ -41,15 +41,19 @@ constexpr std::size_t kMaxNoteBytes =
     kMaxConsumedInputs * (sizeof "INPUT\n" + 2 * std::size_t{PATH_MAX} + sizeof "FOLDER\n" + PATH_MAX);
 
 // The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
-// (a file the run updates in place); a path staged already keeps its temporary. "" on failure, errno set.
+// (a file the run updates in place); a path staged already keeps its temporary. It is created exclusively, never
+// opening a file at its name: a regular file of the running user's there (a temporary a killed run left) is
+// replaced, anything else is left as it is and refused (EISDIR for a folder, EEXIST for another user's file, a link
+// or another kind of file). "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
 // The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
 // "" with errno ELOOP for links that lead round in a circle.
 std::string linked_file(const std::string& path);
 // The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
 std::string temporary_of(const std::string& path);
-// The temporary of PATH becomes the file; 0 (also when PATH is not staged) or the errno of the failure (sending
-// it to the disk, the rename, or sending the rename to the disk).
+// The temporary of PATH becomes the file, as a group commit of one (during the run; at the end it waits for the
+// group: keep_commits_for_the_end); 0 (also when PATH is not staged) or the errno of the failure (sending it to the
+// disk, the note, the rename, or sending the rename to the disk), which failed_commit_of then tells in full.
 int commit_staged(const std::string& path);
 // The temporary of PATH is removed, the file at PATH left as it was.
 void discard_staged(const std::string& path);
@@ -78,15 +82,29 @@ void keep_commits_for_the_end();
 std::string bytes_of(const std::string& path);
 
 // The commit at a successful end, all or nothing: every pending file becomes its file (in the order staged, or
-// completed: keep_commits_for_the_end) and, with REMOVE_CONSUMED, the inputs given to remove_at_success are deleted,
-// each folder's entries then sent to the disk. A failure at any step (sending a temporary or a folder to the disk,
-// keeping an earlier file, a rename) puts every file back as it was before the commit and is returned, with the path it
-// concerns (a file or a folder); the pending temporaries are then gone.
+// completed: keep_commits_for_the_end), with the permissions of the file it replaces, and, with REMOVE_CONSUMED, the
+// inputs given to remove_at_success are deleted, each folder's entries then sent to the disk. A failure at any step
+// (sending a temporary or a folder to the disk, writing the note, keeping an earlier file, a rename) puts every file
+// back as it was before the commit and is returned, with the path it concerns (a file or a folder); the pending
+// temporaries are then gone. LEFT tells what the failure left: every file as before the commit; the files neither
+// all in place nor put back, a step of the roll-back having failed too, the note NOTE kept, from which the next
+// program of the job puts them back (not_put_back); or, for a commit during the run (commit_staged), the file in
+// place, its earlier name or the note not dropped, the note NOTE kept for the next program of the job to drop them
+// (in_place). The commit at the end leaves such a note to the next program and succeeds.
 struct CommitFailure {
+    enum class Left { as_before, not_put_back, in_place };
     int status = 0;
     std::string path;
+    Left left = Left::as_before;
+    std::string note;
 };
 CommitFailure commit_all_staged(bool remove_consumed);
+// The failure of the last commit of a file during the run (commit_staged) when it staged PATH, given once: what a
+// report of that failure names and says; status 0 when there is none.
+CommitFailure failed_commit_of(const std::string& path);
+// Whether a note of this process's commit is kept (its roll-back or its end failed): the run then deletes none of
+// the files it names, which the next program of the job carries out. Safe in a signal handler.
+bool note_kept();
 // The note that every later commit of this process writes before its first rename and removes at its end, in the
 // job's folder (the programs' job lock names it, JOB.commit beside JOB.lock); "" (the start): none is written.
 void set_journal(const std::string& path);

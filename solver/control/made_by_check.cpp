@@ -61,7 +61,8 @@ void remove_marker() {
         bool left = false;
         struct stat st;
         for (int i = 0; i < set_path_count && !left; ++i) left = ::lstat(set_paths[i], &st) == 0;
-        if (!left) ::unlink(marker_path);
+        // A note of the run's commit kept names it: the next program of the job carries that note out.
+        if (!left && !rio::note_kept()) ::unlink(marker_path);
     }
     marker_state = kNoMarker;
 }

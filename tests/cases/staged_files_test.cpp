@@ -552,11 +552,12 @@ TEST(StagedFiles, ARunStoppedBeforeItsEndKeepsEveryInputAndOneStoppedDuringItEnd
     }
 }
 
-// A commit at a program's end that fails (the data or a folder's entries not sent to the disk, a rename refused,
-// with EIO or ENOSPC as network and quota file systems return them): a numbered message naming the file and the
-// reason, exit 1, and every file as it was before the run, PRESB and PRESM of zebvorlink, PRESM of a
-// post-generation whose structure moves or of zeblg, and zebap's three matrices included; run again, the program
-// ends as the undisturbed run does.
+// A commit at a program's end that fails (the note not written, the data or a folder's entries not sent to the disk,
+// a rename refused, with EIO, ENOSPC or EDQUOT as network and quota file systems return them), and the pre-generation's
+// commit of its record during the run: a numbered message naming the file and the reason, with the remedy of the
+// cause, exit 1, and every file as it was before the run, PRESB and PRESM of zebvorlink, PRESM of a post-generation
+// whose structure moves or of zeblg, and zebap's three matrices included; run again, the program ends as the
+// undisturbed run does. (A roll-back that fails too: commit_faults_test.cpp.)
 TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
     struct Row {
@@ -568,7 +569,7 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         int message;              // OUTERR's number, by the cause: its remedy
         std::string folder = {};  // a folder made at this name before the run: what stands in the way
     };
-    const std::string eio = "Input/output error", enospc = "No space left on device";
+    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded";
     // The first words of each remedy: the disk, room, permissions, something in the way, two file systems.
     const std::map<int, std::string> remedies = {{6, "before the run. The disk"},
                                                  {7, "before the run. Free some"},
@@ -598,6 +599,21 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         {"zebap, MATBZ's rename on a full quota", Program::zebap, "case.matbz$:1:rename-enospc", enospc,
          "case/case.matbz", 7},
         {"zebap, the job folder's entries not sent", Program::zebap, "/case$:1:fsync-eio", eio, "case", 6},
+        {"zebvorlink, the note not written", Program::vorlink, "chain.commit$:1:eio", eio, "chain.commit", 6},
+        {"zebvorlink, the note on a full disk", Program::vorlink, "chain.commit$:1:enospc", enospc, "chain.commit", 7},
+        {"zebvorlink, the note over a quota", Program::vorlink, "chain.commit$:1:edquot", edquot, "chain.commit", 7},
+        {"zebvorlink, the note not sent", Program::vorlink, "chain.commit$:1:fdatasync-eio", eio, "chain.commit", 6},
+        {"zebvorlink, MATBY's rename over a quota", Program::vorlink, "chain.matby$:1:rename-edquot", edquot,
+         "chain/chain.matby", 7},
+        {"post-generation, the case folder's entries over a quota", Program::post, "@$:1:fsync-edquot", edquot, ".", 7},
+        // The pre-generation's record of the case, put in place during the run: its note was told as the record's
+        // write with a full disk's remedy (OUTERR 1).
+        {"pre-generation, the note of its record not written", Program::pre, "chain.commit$:1:eio", eio, "chain.commit",
+         6},
+        {"pre-generation, the note of its record over a quota", Program::pre, "chain.commit$:1:edquot", edquot,
+         "chain.commit", 7},
+        {"pre-generation, the record's rename", Program::pre, "chain.madeby$:1:rename-eio", eio, "chain/chain.madeby",
+         6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -619,8 +635,8 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
         EXPECT_THAT(r.out, HasSubstr(remedies.at(row.message)));
         // The listing ends with the same message, and no end of job is told before it.
         const std::string listing = zebtest::read_file(row.setup == Program::vorlink ? "chain.lstef"
-                                                       : row.setup == Program::post  ? "chain.lst"
-                                                                                     : "case.lstap");
+                                                       : row.setup == Program::zebap ? "case.lstap"
+                                                                                     : "chain.lst");
         EXPECT_THAT(listing, HasSubstr(failed));
         EXPECT_THAT(listing, HasSubstr(message));
         EXPECT_THAT(listing, Not(HasSubstr("end of job")));

@@ -17,7 +17,12 @@
 // ends as it would. The test of what an interrupted or failing writer leaves runs each writer with it at each stage.
 // "TEXT:N:hup" (or "hup:LINE") sends a SIGHUP, as a closed terminal does, in place of the SIGTERM; "int",
 // "int-at-delete" and "int-at-rename" send SIGINT (a user's Ctrl-C) where "term" and the others send SIGTERM.
-// A failing call may also fail with EXDEV ("-exdev": a rename across two file systems) or EACCES ("-eacces").
+// A failing call may also fail with EXDEV ("-exdev": a rename across two file systems), EACCES ("-eacces") or EDQUOT
+// ("-edquot": a quota reached). "TEXT:N:unlink-eio" fails the N-th deletion of such a file. A write fails with EIO
+// or EDQUOT in place of ENOSPC with "TEXT:N:eio" or "TEXT:N:edquot". An N written "N-M" fails (or holds) the N-th
+// to the M-th such call: a commit's failure and its roll-back's that follows. "TEXT:N:hold-at-delete" makes the
+// N-th deletion of such a file, then holds the process until the file named by ZEBTEST_HOLD_UNTIL exists (at most
+// 30 s): the test acts in the moment between that deletion and what follows it.
 // "NAME:N:term-at-getenv" sends the SIGTERM at the N-th look-up of the environment variable NAME by the program, and
 // holds the caller there until the watch of interruptions has ended the process (the moments of the start, between
 // two start values).
@@ -38,19 +43,30 @@
 
 namespace {
 
-enum class Event { write, remove, rename, data_sync, folder_sync, failed_rename, lookup };
+enum class Event {
+    write,
+    remove,
+    rename,
+    data_sync,
+    folder_sync,
+    failed_rename,
+    failed_unlink,
+    hold_at_remove,
+    lookup
+};
 
 struct Fault {
     bool set = false;
     std::string text;
     long at = 0;
+    long until = 0;  // the last call counted that fails (AT when the fault names one)
     bool term = false;
     int signal = SIGTERM;  // the interruption sent by a "term", "int" or "hup" fault
     Event event = Event::write;
     std::string holding;        // a write counts only when its bytes hold this text (when not empty)
     bool kill = false;          // a SIGKILL at a rename onto the file, not a fault at a write
     bool kill_at_step = false;  // a SIGKILL at the N-th step of any kind on the disk
-    int error = 0;              // the error of a failing fdatasync, fsync or rename
+    int error = 0;              // the error of a failing fdatasync, fsync, rename, unlink or write
 };
 
 const Fault& fault() {
@@ -66,26 +82,36 @@ const Fault& fault() {
             s.resize(c);
         }
         r.text = s.substr(0, a);
-        r.at = std::atol(s.substr(a + 1, b - a - 1).c_str());
+        const std::string count = s.substr(a + 1, b - a - 1);
+        r.at = std::atol(count.c_str());
+        const auto dash = count.find('-');
+        r.until = dash == std::string::npos ? r.at : std::atol(count.substr(dash + 1).c_str());
         const std::string action = s.substr(b + 1);
         r.term = action.rfind("term", 0) == 0 || action.rfind("int", 0) == 0 || action == "hup";
         if (action == "hup") r.signal = SIGHUP;
         if (action.rfind("int", 0) == 0) r.signal = SIGINT;
         r.kill = action == "kill";
         r.kill_at_step = action == "kill-at-step";
-        r.event = action.ends_with("-at-delete")   ? Event::remove
+        r.event = action == "hold-at-delete"       ? Event::hold_at_remove
+                  : action.ends_with("-at-delete") ? Event::remove
                   : action.ends_with("-at-rename") ? Event::rename
                   : action.ends_with("-at-getenv") ? Event::lookup
                                                    : Event::write;
+        const auto error_of = [&action] {
+            return action.ends_with("enospc")   ? ENOSPC
+                   : action.ends_with("exdev")  ? EXDEV
+                   : action.ends_with("eacces") ? EACCES
+                   : action.ends_with("edquot") ? EDQUOT
+                                                : EIO;
+        };
+        r.error = ENOSPC;  // a write's
+        if (action == "eio" || action == "edquot") r.error = error_of();
         for (const auto& [call, event] :
              {std::pair{"fdatasync-", Event::data_sync}, std::pair{"fsync-", Event::folder_sync},
-              std::pair{"rename-", Event::failed_rename}})
+              std::pair{"rename-", Event::failed_rename}, std::pair{"unlink-", Event::failed_unlink}})
             if (action.rfind(call, 0) == 0) {
                 r.event = event;
-                r.error = action.ends_with("enospc")   ? ENOSPC
-                          : action.ends_with("exdev")  ? EXDEV
-                          : action.ends_with("eacces") ? EACCES
-                                                       : EIO;
+                r.error = error_of();
             }
         r.set = true;
         return r;
@@ -151,9 +177,17 @@ bool counted(Event event, const char* path, const char* other = nullptr) {
         return n >= m && f.text.compare(0, m, p + n - m) == 0;
     };
     if (!holds(path) && !holds(other)) return false;
-    if (++count < f.at) return false;
-    done = true;
+    const long n = ++count;
+    if (n < f.at) return false;
+    if (n >= f.until) done = true;
     return true;
+}
+
+// The process held after the N-th deletion until the file ZEBTEST_HOLD_UNTIL exists (at most 30 s).
+void hold() {
+    const char* until = std::getenv("ZEBTEST_HOLD_UNTIL");
+    constexpr int kPollMicroseconds = 5000, kMaxPolls = 6000;
+    for (int i = 0; until != nullptr && i < kMaxPolls && ::access(until, F_OK) != 0; ++i) ::usleep(kPollMicroseconds);
 }
 
 // Whether the COUNT pieces at IOV hold TEXT (a text cut between two pieces is not seen).
@@ -163,7 +197,7 @@ bool holds(const iovec* iov, int count, const std::string& text) {
     return false;
 }
 
-// True when this write must fail (ENOSPC); sends the SIGTERM itself.
+// True when this write must fail (ENOSPC, or the error the fault names); sends the SIGTERM itself.
 bool hit(int fd, const iovec* iov, int pieces) {
     const Fault& f = fault();
     if (!f.set || f.kill || f.kill_at_step || f.event != Event::write || done.load()) return false;
@@ -208,37 +242,37 @@ extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t n) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = fault().error, -1;
     return real(fd, buf, n);
 }
 
 ssize_t writev(int fd, const iovec* iov, int count) {
     static auto real = next<ssize_t (*)(int, const iovec*, int)>("writev");
-    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = fault().error, -1;
     return real(fd, iov, count);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = fault().error, -1;
     return real(fd, buf, n, at);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-    if (hit(fd, one(buf, n).data(), 1)) return errno = ENOSPC, -1;
+    if (hit(fd, one(buf, n).data(), 1)) return errno = fault().error, -1;
     return real(fd, buf, n, at);
 }
 
 ssize_t pwritev(int fd, const iovec* iov, int count, off_t at) {
     static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev");
-    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = fault().error, -1;
     return real(fd, iov, count, at);
 }
 
 ssize_t pwritev64(int fd, const iovec* iov, int count, off_t at) {
     static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev64");
-    if (hit(fd, iov, count)) return errno = ENOSPC, -1;
+    if (hit(fd, iov, count)) return errno = fault().error, -1;
     return real(fd, iov, count, at);
 }
 
@@ -257,6 +291,14 @@ int unlink(const char* path) {
     static auto real = next<int (*)(const char*)>("unlink");
     step_on(path);
     if (counted(Event::remove, path)) interrupt();
+    if (counted(Event::failed_unlink, path)) return errno = fault().error, -1;
+    if (counted(Event::hold_at_remove, path)) {
+        const int r = real(path);
+        const int saved = errno;
+        hold();
+        errno = saved;
+        return r;
+    }
     return real(path);
 }
 
@@ -310,7 +352,10 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    step_on(from, to);
     rename_onto(to);
+    if (counted(Event::rename, from, to)) interrupt();
+    if (counted(Event::failed_rename, to)) return errno = fault().error, -1;
     return real(from_dir, from, to_dir, to, flags);
 }
 

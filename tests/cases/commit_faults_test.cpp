@@ -1,0 +1,269 @@
+// The group commit of the chain's programs where the disk or another user gets in its way: a file another user made
+// at the name of a run's temporary is neither opened nor replaced; a commit during the run whose file is in place but
+// whose end fails stops the run there with its note, which the next run completes; a commit whose roll-back fails too
+// says so, and the next run puts the job back; a rewritten file keeps its earlier file's permissions.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/solver/control/message_text.h"
+#include "tests/support/chain_job.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using zebtest::ChainJob;
+using zebtest::differences;
+using zebtest::files_in;
+using zebtest::restore_files;
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<std::string> fault(const std::string& spec) {
+    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + spec};
+}
+
+// The job's files without the pattern files (a run writes its own in place, as it does its listing).
+std::map<std::string, std::string> job_files() {
+    auto files = files_in(".");
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".pat"); });
+    return files;
+}
+
+// The file NAME made by the user nobody with TEXT, as another user of a folder of mode 1777 makes it; false when
+// the system refuses.
+bool made_by_nobody(const std::string& name, const std::string& text) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!zebtest::drop_root()) ::_exit(2);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) ::_exit(3);
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(::close(fd) == 0 && written ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+uid_t owner_of(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// A file the user nobody made at chain.presm.part, the name of zebvorlink's temporary of PRESM, in a job folder of
+// mode 1777, root running zebvorlink: before the run, or in the moment after the run has removed a temporary of its
+// own that a killed run left there and before it creates its own (held there by the test). Taken as the temporary,
+// it became root's PRESM with exit 0, nobody its owner. It is refused with OUTERR 12 naming it, exit 1: nobody's file
+// as nobody made it, PRESM root's and as before, no other file of the job changed; moved away, the run ends with 0.
+TEST(CommitFaults, AnotherUsersFileAtATemporarysNameIsRefusedAndLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs the suite to run as root";
+    struct Row {
+        const char* what;
+        bool held;  // the file made while the run is held after removing its own leftover temporary
+    };
+    const Row rows[] = {{"made before the run", false}, {"made after the run removed its own leftover", true}};
+    const std::string foreign = "nobody's bytes\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.held && zebtest::kSanitized) continue;  // the hold is preloaded before the sanitizers' runtime
+        ChainJob job;
+        if (const std::string why = zebtest::why_nobody_cannot_run_here(); !why.empty()) GTEST_SKIP() << why;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
+        const auto before = job_files();
+        zebtest::ChildResult r;
+        if (!row.held) {
+            ASSERT_TRUE(made_by_nobody("chain.presm.part", foreign));
+            r = ChainJob::run("zebvorlink");
+        } else {
+            zebtest::write_file("chain.presm.part", "a temporary a killed run left\n");
+            const std::string go = (fs::current_path() / "go").string();
+            std::vector<std::string> env = fault("chain.presm.part$:1:hold-at-delete");
+            env.push_back("ZEBTEST_HOLD_UNTIL=" + go);
+            std::thread run([&] { r = ChainJob::run("zebvorlink", env); });
+            bool made = false;
+            for (int i = 0; i < 3000 && !made; ++i) {
+                if (!fs::exists(fs::symlink_status("chain.presm.part")))
+                    made = made_by_nobody("chain.presm.part", foreign);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            zebtest::write_file(go, "");
+            run.join();
+            fs::remove(go);
+            ASSERT_TRUE(made) << r.out;
+        }
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(zebtest::message_text("OUTERR", 12, 1)));
+        EXPECT_THAT(r.out, HasSubstr("chain.presm.part"));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 12"));
+        EXPECT_EQ(zebtest::read_file("chain.presm.part"), foreign);
+        EXPECT_EQ(owner_of("chain.presm.part"), kNobody);
+        EXPECT_EQ(owner_of("chain.presm"), 0u);
+        auto after = job_files();
+        after.erase("chain.presm.part");
+        EXPECT_TRUE(after == before) << differences(after, before);
+        fs::remove("chain.presm.part");
+        const zebtest::ChildResult again = ChainJob::run("zebvorlink");
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(owner_of("chain.presm"), 0u);
+    }
+}
+
+// The pre-generation's first commit, its record of the case put in place during the run, in a job whose chain is
+// complete: the disk fails once after the record's rename, at the folder's sync once its earlier copy is dropped, or
+// at that drop. The run went on with its note kept, its final commit then failed on that note ("Something stands at
+// the name given", OUTERR 9), the record deleted; the next run refused with COMMIT 5 ("deleted, changed or copied
+// back by hand"). The run now ends there with OUTERR 14 naming the note and exit 1, the note kept, the record in
+// place; the next run completes that step (COMMIT 2), then runs to the end as the undisturbed run does, whose files
+// it leaves. In a new job (no earlier record), a sync failing after the note itself is removed leaves nothing to do:
+// the run goes on to its end.
+TEST(CommitFaults, ACommitDuringTheRunWhoseEndFailsStopsTheRunWithItsNoteWhichTheNextRunCompletes) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* what;
+        bool new_job;       // no earlier set or record: the first pre-generation of the job
+        std::string fault;  // ZEBTEST_WRITE_FAULT
+        int exit_code;
+    };
+    const Row rows[] = {
+        {"the job folder's sync after the record's earlier copy is dropped", false, ":4:fsync-eio", 1},
+        {"the drop of the record's earlier copy", false, "chain/.chain.madeby.:1:unlink-eio", 1},
+        {"a new job, the case folder's sync after the note is removed", true, ":3:fsync-eio", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ChainJob job;
+        if (!row.new_job) {
+            job.up_to_post();
+            ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+            job.commands("PRE-VOR");
+        }
+        const auto before = job_files();
+        std::map<std::string, std::string> undisturbed;
+        {
+            ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+            undisturbed = job_files();
+            restore_files(before);
+        }
+        const zebtest::ChildResult r = ChainJob::run("zebsolve", fault(row.fault));
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
+        if (row.exit_code == 0) {
+            EXPECT_FALSE(fs::exists("chain.commit"));
+            EXPECT_TRUE(job_files() == undisturbed) << differences(job_files(), undisturbed);
+            continue;
+        }
+        EXPECT_THAT(r.out, HasSubstr(zebtest::message_text("OUTERR", 14, 1) + " Input/output error"));
+        EXPECT_THAT(r.out, HasSubstr("Its note: chain.commit"));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 14"));
+        EXPECT_TRUE(fs::exists("chain.commit"));
+        EXPECT_TRUE(fs::exists("chain/chain.madeby"));
+        const zebtest::ChildResult again = ChainJob::run("zebsolve");
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_THAT(again.out, HasSubstr("That end is completed"));
+        EXPECT_THAT(again.out, Not(HasSubstr("COMMIT 5")));
+        EXPECT_FALSE(fs::exists("chain.commit"));
+        EXPECT_TRUE(job_files() == undisturbed) << differences(job_files(), undisturbed);
+    }
+}
+
+// A commit at the end that fails, then a step of its roll-back failing too, with EIO, ENOSPC or EDQUOT: the
+// post-generation of a moving structure (its last rename, onto UZMONO, then the roll-back's first, the earlier UYMONO
+// back; or the case folder's sync after the renames, then the roll-back's), zebvorlink (PRESM's rename, then the
+// earlier PRESB back). OUTERR 6 said "The job's files are as they were before the run" while a new file was in place
+// with the note and a hidden earlier file. It is now OUTERR 13, naming the file and the note, exit 1, the note kept;
+// the next run puts the job back (COMMIT 1), then ends as the undisturbed run does.
+TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJobBack) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* what;
+        bool post;          // the post-generation, else zebvorlink
+        std::string fault;  // ZEBTEST_WRITE_FAULT; "@" stands for the job's folder
+        std::string reason;
+        std::string file;  // the file or folder named
+    };
+    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded";
+    const Row rows[] = {
+        {"post-generation, UZMONO's rename, then UYMONO's", true, "mono$:3-4:rename-eio", eio, "chain.uzmono"},
+        {"the same on a full disk", true, "mono$:3-4:rename-enospc", enospc, "chain.uzmono"},
+        {"the same over a quota", true, "mono$:3-4:rename-edquot", edquot, "chain.uzmono"},
+        {"post-generation, the case folder's sync, then the roll-back's", true, "@$:2-3:fsync-eio", eio, "."},
+        {"zebvorlink, PRESM's rename, then PRESB's", false, "chain.pres:2-3:rename-eio", eio, "chain.presm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ChainJob job;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        if (row.post) {
+            ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+            ChainJob::structure();
+            job.commands("POST-VOR");
+        }
+        const std::string program = row.post ? "zebsolve" : "zebvorlink";
+        const auto before = job_files();
+        std::map<std::string, std::string> undisturbed;
+        {
+            ASSERT_EQ(ChainJob::run(program).exit_code, 0);
+            undisturbed = job_files();
+            restore_files(before);
+        }
+        std::string spec = row.fault;
+        if (spec.front() == '@') spec = fs::current_path().string() + spec.substr(1);
+        const zebtest::ChildResult r = ChainJob::run(program, fault(spec));
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
+        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
+        EXPECT_THAT(r.out, HasSubstr("Its note: chain.commit"));
+        EXPECT_THAT(r.out, HasSubstr("Putting them back failed too"));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 13"));
+        EXPECT_THAT(r.out, Not(HasSubstr("as they were before the run")));
+        EXPECT_TRUE(fs::exists("chain.commit"));
+        const zebtest::ChildResult again = ChainJob::run(program);
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_THAT(again.out, HasSubstr("The job's files are back as they were before that run."));
+        EXPECT_TRUE(job_files() == undisturbed) << differences(job_files(), undisturbed);
+    }
+}
+
+// A file a program writes again keeps its permissions: PRESM of mode 0640 and UXMONO of 0600 became 0644 (the
+// umask's) after a post-generation of a moving structure, PRESB of 0600 after zebvorlink. Each keeps its mode, and a
+// file the run makes anew takes the umask's.
+TEST(CommitFaults, ARewrittenFileKeepsItsEarlierFilesMode) {
+    ChainJob job;
+    job.commands("PRE-VOR");
+    ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+    const auto mode = [](const std::string& name) { return fs::status(name).permissions() & fs::perms::mask; };
+    using fs::perms;
+    fs::permissions("chain/chain.presb", perms::owner_read | perms::owner_write);
+    fs::permissions("chain.presm", perms::owner_read | perms::owner_write | perms::group_read);
+    ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+    EXPECT_EQ(mode("chain/chain.presb"), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(mode("chain.presm"), perms::owner_read | perms::owner_write | perms::group_read);
+    const perms made = mode("chain/chain.matbx");  // a new file: the umask's
+    ChainJob::structure();
+    job.commands("POST-VOR");
+    fs::permissions("chain.uxmono", perms::owner_read | perms::owner_write);
+    ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+    EXPECT_EQ(mode("chain.presm"), perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(mode("chain.uxmono"), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(mode("chain.uymono"), made);
+}
+
+}  // namespace
