@@ -245,8 +245,7 @@ ChainEnd run_children(const std::string& name, const std::string& solver_program
     } else {
         end.link_listing_cut = link == kExitListingCut;
         end.listing_not_back = !back;
-        end.code =
-            end.solver_listing_cut || end.link_listing_cut || end.listing_not_back ? kExitListingCut : kExitOk;
+        end.code = end.solver_listing_cut || end.link_listing_cut || end.listing_not_back ? kExitListingCut : kExitOk;
     }
     return end;
 }

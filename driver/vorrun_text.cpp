@@ -55,7 +55,8 @@ std::string_view remedy(int err) {
 // A change of a file that failed: WHAT (naming the file or folder), the system's reason for ERR and the
 // remedy that fits it.
 std::string change_report(const std::string& what, int err, bool run_again = true) {
-    return what + ": " + std::strerror(err) + ": " + std::string(remedy(err)) + (run_again ? ", then run again !\n" : " !\n");
+    return what + ": " + std::strerror(err) + ": " + std::string(remedy(err)) +
+           (run_again ? ", then run again !\n" : " !\n");
 }
 
 std::string folder_of(const std::string& path) {

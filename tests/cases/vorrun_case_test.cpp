@@ -722,8 +722,15 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         {"zebvorlink fails", {"STUB_ZEBVORLINK=1"}, 1, both, false, 32, ""},
         {"zebvorlink leaves no CASE.matbx", {"STUB_ZEBVORLINK=0-nofile"}, 10, both, false, 32, ""},
         {"zebvorlink refuses, a French job", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, "", true},
-        {"the user's listing not put back", {"STUB_ZEBVORLINK=0-lstdir"}, 4, both, true, 33, "case_vor.lst case.lst",
-         false, false},
+        {"the user's listing not put back",
+         {"STUB_ZEBVORLINK=0-lstdir"},
+         4,
+         both,
+         true,
+         33,
+         "case_vor.lst case.lst",
+         false,
+         false},
         {"the user's listing not put back, a French job",
          {"STUB_ZEBVORLINK=0-lstdir"},
          4,
@@ -754,8 +761,9 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", row.env);
         EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
         // The listing that could not be put back, with the reason and its remedy, not "run again".
-        EXPECT_EQ(r.err, row.back ? "" : "Can't move the listing case_vor.lst to case.lst: Is a directory: move away "
-                                         "what stands at that name !\n");
+        EXPECT_EQ(r.err, row.back ? ""
+                                  : "Can't move the listing case_vor.lst to case.lst: Is a directory: move away "
+                                    "what stands at that name !\n");
         const std::string user = row.french ? french : kBase, edited = row.french ? french_edited : kBaseEdited;
         EXPECT_EQ(zebtest::read_file("case.zeb"), row.edited ? edited : user);
         EXPECT_FALSE(fs::exists("case_vor.zeb"));
@@ -774,8 +782,7 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         ASSERT_THAT(r.out, ::testing::HasSubstr(first));
         const std::string message = r.out.substr(r.out.find(first));
         std::istringstream listings(row.listings);
-        for (std::string listing; listings >> listing;)
-            EXPECT_THAT(message, ::testing::HasSubstr(" " + listing + " "));
+        for (std::string listing; listings >> listing;) EXPECT_THAT(message, ::testing::HasSubstr(" " + listing + " "));
         EXPECT_THAT(message, ::testing::HasSubstr(" case.zeb "));
         // ZEBVOR 30 before 33 when a listing was cut too, else the driver's only message.
         const std::string cut = zebtest::message_text("ZEBVOR", 30, language);
