@@ -1,5 +1,6 @@
 // The messages that the driver zebvorrun prints itself: the end of a chain whose child could not complete its
-// listing. The test of the message file keeps this table equal to the sources.
+// listing, whose zebvorlink failed, or whose user's listing could not be put back. The test of the message file keeps
+// this table equal to the sources.
 #include "driver/message_keys.h"
 
 namespace zeb::vorrun {
@@ -7,7 +8,7 @@ namespace zeb::vorrun {
 namespace {
 
 constexpr MessageKeys kDriverMessages[] = {
-    {"ZEBVOR", "30 31"},
+    {"ZEBVOR", "30 31 32 33"},
 };
 
 }  // namespace

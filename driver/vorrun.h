@@ -3,8 +3,9 @@
 // itself) and reports the outcome through its exit code; a run that does not end with 0 leaves CASE.zeb
 // as it was (a command file reached through symbolic links: the file they lead to, the links kept). It finds the
 // commands it edits with the solver's command loop; its own few refusals are built-in English texts on the
-// standard error stream, and the end of a chain whose child could not complete its listing is told with a numbered
-// message (ZEBVOR 30, 31) on the standard output, in the job's language, as the children tell theirs.
+// standard error stream, and the end of a chain whose child could not complete its listing, whose zebvorlink failed
+// or whose user's listing could not be put back is told with a numbered message (ZEBVOR 30 to 33) on the standard
+// output, in the job's language, as the children tell theirs.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace zeb::vorrun {
 constexpr int kExitOk = 0;
 constexpr int kExitDriverError = 1;  // the driver's own errors
 // Both children completed, their files in place, complete and valid, but a child could not complete its listing
-// after that (it ended with this code, OUTERR 11): the command file stays edited as after 0, and ZEBVOR 30 says so.
+// after that (it ended with this code, OUTERR 11; ZEBVOR 30), or the user's listing could not be put back (ZEBVOR 33):
+// the command file stays edited as after 0.
 constexpr int kExitListingCut = 4;
 constexpr int kExitResultMissing = 10;  // a child ended with 0 but left no result file
 
@@ -79,8 +81,9 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& er
 bool rewrite_file(const std::string& path, std::string_view text, std::string& error, const std::string& keep_as = {});
 
 // Deletes TO, then moves FROM to TO; a missing FROM is no error (nothing to move, and no stale TO left). On
-// failure ERROR names both, the system's reason and the remedy.
-bool move_listing(const std::string& from, const std::string& to, std::string& error);
+// failure ERROR names both, the system's reason and the remedy, followed by "then run again" unless RUN_AGAIN is false
+// (the run's files are in place: running again is no remedy).
+bool move_listing(const std::string& from, const std::string& to, std::string& error, bool run_again = true);
 
 // ---- Children ----
 

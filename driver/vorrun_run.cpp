@@ -131,6 +131,9 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
 // standard output, as its children print theirs), in the language of VORNE_LANGUAGE. A failed write there ends the
 // process through the exit routine: the driver's lock goes with it.
 void start_messages() {
+    static bool started = false;  // a run may end with two of the driver's messages
+    if (started) return;
+    started = true;
     program_profile = {.pool_units = 21, .buffer_chars = 20000, .interactive_exit = false, .writes_files = false};
     static char program[] = "zebvorrun";
     static char* argv[] = {program, nullptr};
@@ -151,6 +154,8 @@ void start_messages() {
 constexpr std::string_view kKey = "ZEBVOR";
 constexpr int32_t kChainCompleteListingCut = 30;  // both children complete, a listing not
 constexpr int32_t kLinkFailedAfterCut = 31;       // the pre-generation complete, its listing not; zebvorlink failed
+constexpr int32_t kLinkFailed = 32;               // the pre-generation complete, zebvorlink failed
+constexpr int32_t kListingNotBack = 33;           // both children complete, the user's listing not put back
 constexpr int kNameTexts = 12;                    // a file name or two, up to 96 characters
 
 // The driver's message NUM in LANGUAGE (the job's, as the children printed theirs), its values the counted texts
@@ -160,7 +165,7 @@ void tell(int32_t num, int32_t language, std::initializer_list<std::string> text
     lvlctr.language = language;
     int w = 4;
     for (const std::string& text : texts) w = put_counted_text(w, text, kNameTexts);
-    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31
+    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31 32 33
     rio::flush_all();
 }
 
@@ -177,6 +182,7 @@ struct ChainEnd {
     bool solver_listing_cut = false;  // the pre-generation ended with 4: its files in place, its listing incomplete
     bool link_listing_cut = false;    // zebvorlink ended with 4, likewise
     bool link_failed = false;         // zebvorlink ran and ended otherwise than with 0 or 4, or left no MATBX
+    bool listing_not_back = false;    // both children complete, the user's listing left as CASE_vor.lst
 };
 
 // The run of the two children on the edited command file, with the moves of the listings: the user's
@@ -184,7 +190,9 @@ struct ChainEnd {
 // An interruption (SIGTERM, SIGINT, SIGHUP) is passed on to the running child; the driver waits for
 // the child's end, puts the listings back as after any other end of that child, starts nothing more
 // and ends with 128 + the signal. A child that ends with 4 completed its run and put its files in place, complete
-// and valid; only its listing lacks its last lines (OUTERR 11): the chain goes on as after 0, and ends with 4.
+// and valid; only its listing lacks its last lines (OUTERR 11): the chain goes on as after 0, and ends with 4. So
+// does a chain whose children both completed when the user's listing cannot be put back: the set is valid, only that
+// listing is not under its name.
 ChainEnd run_children(const std::string& name, const std::string& solver_program, const std::string& link_program,
                       char* const* env) {
     std::string error;
@@ -216,19 +224,28 @@ ChainEnd run_children(const std::string& name, const std::string& solver_program
     error.clear();
     const int link = run_program(link_program, child_args, child_env, error);
     if (link < 0 || !error.empty()) std::cerr << error;
-    if (!move(saved, listing) || link < 0) {
+    // zebvorlink completed: the set is in place and valid, whatever happens to the listings now. A user's listing that
+    // cannot be put back then is told with the set kept (ZEBVOR 33), not as a failed run: running again is no remedy.
+    const bool stopped = interruption_received() != 0;
+    const bool made = exists(name + "/" + name + ".matbx");
+    const bool complete = link >= 0 && !stopped && (link == kExitOk || link == kExitListingCut) && made;
+    error.clear();
+    const bool back = move_listing(saved, listing, error, !complete);
+    if (!back) std::cerr << error;
+    if (link < 0 || (!back && !complete)) {
         end.code = kExitDriverError;
-    } else if (interruption_received() != 0) {
+    } else if (stopped) {
         end.code = interrupted();
     } else if (link != kExitOk && link != kExitListingCut) {
         end.code = link;
         end.link_failed = true;
-    } else if (!exists(name + "/" + name + ".matbx")) {
+    } else if (!made) {
         end.code = kExitResultMissing;
         end.link_failed = true;
     } else {
         end.link_listing_cut = link == kExitListingCut;
-        end.code = end.solver_listing_cut || end.link_listing_cut ? kExitListingCut : kExitOk;
+        end.listing_not_back = !back;
+        end.code = end.solver_listing_cut || end.link_listing_cut || end.listing_not_back ? kExitListingCut : kExitOk;
     }
     return end;
 }
@@ -460,11 +477,13 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         ::unlink(kept_command_file.c_str());
         // The last line says what is done and what is left: the children's OUTERR 11 each told of its own files only
         // (the pre-generation's before zebvorlink ran), under a listing name the driver has changed since.
-        if (end.code == kExitListingCut) {
+        if (end.solver_listing_cut || end.link_listing_cut) {
             std::string listings = end.solver_listing_cut ? kept_listing : std::string();
             if (end.link_listing_cut) listings += (listings.empty() ? "" : " ") + name + ".lstef";
             tell(kChainCompleteListingCut, places.language, {command_file, listings});
         }
+        // The user's listing could not be put back: where it is, and the name to give it.
+        if (end.listing_not_back) tell(kListingNotBack, places.language, {saved, command_file, listing});
         return end.code;
     }
     if (::rename(kept_command_file.c_str(), edited_file.c_str()) != 0) {
@@ -474,10 +493,14 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
                   << edited_file << " !\n";
         return end.code;
     }
-    // The pre-generation's OUTERR 11 said not to run the job again; without zebvorlink's matrices the remedy is the
-    // whole driver's run again.
-    if (end.solver_listing_cut && end.link_failed)
-        tell(kLinkFailedAfterCut, places.language, {kept_listing, command_file});
+    // zebvorlink's own message gave its remedy (run the job again), the pre-generation's OUTERR 11 said not to run it
+    // again; with the user's command file back and no coupling matrices, the remedy is the whole driver's run again.
+    if (end.link_failed) {
+        if (end.solver_listing_cut)
+            tell(kLinkFailedAfterCut, places.language, {kept_listing, command_file});
+        else
+            tell(kLinkFailed, places.language, {command_file});
+    }
     return end.code;
 }
 

@@ -54,8 +54,9 @@ std::string_view remedy(int err) {
 
 // A change of a file that failed: WHAT (naming the file or folder), the system's reason for ERR and the
 // remedy that fits it.
-std::string change_report(const std::string& what, int err) {
-    return what + ": " + std::strerror(err) + ": " + std::string(remedy(err)) + ", then run again !\n";
+std::string change_report(const std::string& what, int err, bool run_again = true) {
+    return what + ": " + std::strerror(err) + ": " + std::string(remedy(err)) +
+           (run_again ? ", then run again !\n" : " !\n");
 }
 
 std::string folder_of(const std::string& path) {
@@ -431,10 +432,10 @@ bool rewrite_file(const std::string& path, std::string_view text, std::string& e
     return true;
 }
 
-bool move_listing(const std::string& from, const std::string& to, std::string& error) {
+bool move_listing(const std::string& from, const std::string& to, std::string& error, bool run_again) {
     ::unlink(to.c_str());
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-        error = change_report("Can't move the listing " + from + " to " + to, errno);
+        error = change_report("Can't move the listing " + from + " to " + to, errno, run_again);
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -670,8 +671,12 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
 // listing after that (OUTERR 11). The driver ended with the pre-generation's 4 without running zebvorlink, and put the
 // user's command file back after zebvorlink's 4, so that the set (made at the driver's frequency) was refused by the
 // chain's next steps. The chain now goes on, the command file stays edited as after 0, and the driver ends with 4,
-// its last lines ZEBVOR 30 naming the incomplete listings, in the job's language; a zebvorlink that fails after the
-// pre-generation's 4 is followed by ZEBVOR 31 (run zebvorrun again), the user's command file put back.
+// its last lines ZEBVOR 30 naming the incomplete listings, in the job's language. The other ends of a chain told as
+// they are: a zebvorlink that fails puts the user's command file back and is followed by ZEBVOR 31 (after the
+// pre-generation's 4) or 32 (after its 0), whose remedy is zebvorrun again, not zebvorlink's "run the job again"; a
+// user's listing that cannot be put back once both children completed (a folder at CASE.lst's name) ended with 1 and
+// the command file put back, the set then refused: the set and the edited command file now stay, exit 4, and ZEBVOR
+// 33 names the listing kept as CASE_vor.lst and the name to give it.
 TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
     struct Row {
         const char* what;
@@ -679,9 +684,10 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         int code;
         std::string log;
         bool edited;           // the command file left edited, as after 0
-        int message;           // ZEBVOR 30 or 31 last on the standard output; 0: nothing there
-        std::string listings;  // the incomplete listings it names
+        int message;           // ZEBVOR 30 to 33 last on the standard output; 0: nothing there
+        std::string listings;  // the listings it names
         bool french = false;   // the job's messages in French (its LANGUAGE), the driver's environment English
+        bool back = true;      // the user's listing put back as case.lst; else left as case_vor.lst
     };
     const std::string both = kSolverLog + kLinkLog;
     const std::vector<Row> rows = {
@@ -711,7 +717,39 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
          31,
          "case_zeb1.lst"},
         {"the pre-generation's listing cut, no CASE.mata", {"STUB_ZEBSOLVE=4-nofile"}, 10, kSolverLog, false, 0, ""},
-        {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 0, ""},
+        {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 32, ""},
+        {"zebvorlink refuses", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, ""},
+        {"zebvorlink fails", {"STUB_ZEBVORLINK=1"}, 1, both, false, 32, ""},
+        {"zebvorlink leaves no CASE.matbx", {"STUB_ZEBVORLINK=0-nofile"}, 10, both, false, 32, ""},
+        {"zebvorlink refuses, a French job", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, "", true},
+        {"the user's listing not put back",
+         {"STUB_ZEBVORLINK=0-lstdir"},
+         4,
+         both,
+         true,
+         33,
+         "case_vor.lst case.lst",
+         false,
+         false},
+        {"the user's listing not put back, a French job",
+         {"STUB_ZEBVORLINK=0-lstdir"},
+         4,
+         both,
+         true,
+         33,
+         "case_vor.lst case.lst",
+         true,
+         false},
+        // Both are told, ZEBVOR 33 last.
+        {"zebvorlink's listing cut, the user's listing not put back",
+         {"STUB_ZEBVORLINK=4-lstdir"},
+         4,
+         both,
+         true,
+         33,
+         "case_vor.lst case.lst",
+         false,
+         false},
     };
     const std::string french = kBase.substr(0, kBase.rfind("END\n")) + "LANGUAGE FRENCH\nFIN\n";
     const std::string french_edited = kBaseEdited.substr(0, kBaseEdited.rfind("END\n")) + "LANGUAGE FRENCH\nFIN\n";
@@ -722,27 +760,39 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         if (row.french) zebtest::write_file("case.zeb", french);
         const zebtest::ChildResult r = zebtest::run_child(driver, {"case", "1000"}, "", row.env);
         EXPECT_EQ(r.exit_code, row.code) << r.out << r.err;
-        EXPECT_EQ(r.err, "");
+        // The listing that could not be put back, with the reason and its remedy, not "run again".
+        EXPECT_EQ(r.err, row.back ? ""
+                                  : "Can't move the listing case_vor.lst to case.lst: Is a directory: move away "
+                                    "what stands at that name !\n");
         const std::string user = row.french ? french : kBase, edited = row.french ? french_edited : kBaseEdited;
         EXPECT_EQ(zebtest::read_file("case.zeb"), row.edited ? edited : user);
         EXPECT_FALSE(fs::exists("case_vor.zeb"));
         EXPECT_EQ(file_or_none("stub.log").value_or(""), row.log);
-        EXPECT_EQ(file_or_none("case.lst"), kOld);
-        EXPECT_FALSE(fs::exists("case_vor.lst"));
+        EXPECT_EQ(row.back ? file_or_none("case.lst") : file_or_none("case_vor.lst"), kOld);
+        EXPECT_EQ(fs::exists("case_vor.lst"), !row.back);
         EXPECT_EQ(file_or_none("case_zeb1.lst"), kSolverListing);
+        EXPECT_FALSE(fs::exists("case.lock"));
         if (row.message == 0) {
             EXPECT_EQ(r.out, "");
             continue;
         }
-        // The message's first line, the listings it names, and its last line last.
+        // The message's first line, the names it holds, and its last line last.
         const int language = row.french ? 0 : 1;
         const std::string first = zebtest::message_text("ZEBVOR", row.message, language);
         ASSERT_THAT(r.out, ::testing::HasSubstr(first));
         const std::string message = r.out.substr(r.out.find(first));
-        EXPECT_THAT(message, ::testing::HasSubstr(" " + row.listings + " "));
+        std::istringstream listings(row.listings);
+        for (std::string listing; listings >> listing;) EXPECT_THAT(message, ::testing::HasSubstr(" " + listing + " "));
         EXPECT_THAT(message, ::testing::HasSubstr(" case.zeb "));
-        const char* last = row.message == 31 ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
-                                             : "GENERATI POST-VOR.\n";
+        // ZEBVOR 30 before 33 when a listing was cut too, else the driver's only message.
+        const std::string cut = zebtest::message_text("ZEBVOR", 30, language);
+        if (row.message == 33) {
+            const bool cut_too = row.env[0].starts_with("STUB_ZEBVORLINK=4");
+            EXPECT_EQ(r.out.substr(0, r.out.find(first)).find(cut) != std::string::npos, cut_too);
+        }
+        const char* last = row.message == 31 || row.message == 32
+                               ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
+                               : "GENERATI POST-VOR.\n";
         EXPECT_THAT(message, ::testing::EndsWith(last));
     }
 }

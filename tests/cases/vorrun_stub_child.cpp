@@ -1,11 +1,12 @@
 // A stand-in for zebsolve and zebvorlink in the tests of zebvorrun, installed beside a copy of the driver
 // under both names. It takes its part from its program name and its outcome from the environment the
 // driver passed on (STUB_ZEBSOLVE, STUB_ZEBVORLINK: "0" by default, another exit code, "0-nofile" to
-// end with 0 without its result file ("4-nofile" with 4), "crash" to die of SIGABRT after its listing, or "wait" to
-// wait, after its listing and the file stub.ready (its process id), for SIGTERM, SIGINT or SIGHUP and end with 128 +
-// the signal, as the programs do; "wait-nofile" waits before it has written its result file), and appends what it
-// received to stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE ("-" when unset) and whether
-// CASE.lst was there; in "wait" the signals it found ignored and the one it received.
+// end with 0 without its result file ("4-nofile" with 4), "0-lstdir" (or "4-lstdir") to make a folder at CASE.lst's
+// name before it ends (the driver then cannot put the user's listing back), "crash" to die of SIGABRT after its
+// listing, or "wait" to wait, after its listing and the file stub.ready (its process id), for SIGTERM, SIGINT or
+// SIGHUP and end with 128 + the signal, as the programs do; "wait-nofile" waits before it has written its result
+// file), and appends what it received to stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE
+// ("-" when unset) and whether CASE.lst was there; in "wait" the signals it found ignored and the one it received.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         std::ofstream(name + ".lstef") << "listing of zebvorlink\n";
         if (result_file) std::ofstream(name + "/" + name + ".matbx") << "coupling\n";
     }
+    if (mode.find("lstdir") != std::string::npos) ::mkdir((name + ".lst").c_str(), 0777);
     if (mode == "crash") std::raise(SIGABRT);
     if (mode.starts_with("wait")) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
