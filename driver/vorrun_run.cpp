@@ -156,6 +156,7 @@ constexpr int32_t kChainCompleteListingCut = 30;  // both children complete, a l
 constexpr int32_t kLinkFailedAfterCut = 31;       // the pre-generation complete, its listing not; zebvorlink failed
 constexpr int32_t kLinkFailed = 32;               // the pre-generation complete, zebvorlink failed
 constexpr int32_t kListingNotBack = 33;           // both children complete, the user's listing not put back
+constexpr int32_t kSolverFailed = 34;             // the pre-generation failed: zebvorlink not run
 constexpr int kNameTexts = 12;                    // a file name or two, up to 96 characters
 
 // The driver's message NUM in LANGUAGE (the job's, as the children printed theirs), its values the counted texts
@@ -165,7 +166,7 @@ void tell(int32_t num, int32_t language, std::initializer_list<std::string> text
     lvlctr.language = language;
     int w = 4;
     for (const std::string& text : texts) w = put_counted_text(w, text, kNameTexts);
-    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31 32 33
+    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31 32 33 34
     rio::flush_all();
 }
 
@@ -181,6 +182,7 @@ struct ChainEnd {
     int code = kExitOk;
     bool solver_listing_cut = false;  // the pre-generation ended with 4: its files in place, its listing incomplete
     bool link_listing_cut = false;    // zebvorlink ended with 4, likewise
+    bool solver_failed = false;       // the pre-generation ended otherwise than with 0 or 4, or left no MATA
     bool link_failed = false;         // zebvorlink ran and ended otherwise than with 0 or 4, or left no MATBX
     bool listing_not_back = false;    // both children complete, the user's listing left as CASE_vor.lst
 };
@@ -216,8 +218,12 @@ ChainEnd run_children(const std::string& name, const std::string& solver_program
     if (solver < 0 || !error.empty()) std::cerr << error;
     if (!move(listing, kept) || solver < 0) return put_back(kExitDriverError);
     if (interruption_received() != 0) return put_back(interrupted());
-    if (solver != kExitOk && solver != kExitListingCut) return put_back(solver);
-    if (!exists(name + "/" + name + ".mata")) return put_back(kExitResultMissing);
+    const bool solver_done = solver == kExitOk || solver == kExitListingCut;
+    if (!solver_done || !exists(name + "/" + name + ".mata")) {
+        ChainEnd failed = put_back(solver_done ? kExitResultMissing : solver);
+        failed.solver_failed = true;
+        return failed;
+    }
 
     ChainEnd end;
     end.solver_listing_cut = solver == kExitListingCut;
@@ -493,8 +499,9 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
                   << edited_file << " !\n";
         return end.code;
     }
-    // zebvorlink's own message gave its remedy (run the job again), the pre-generation's OUTERR 11 said not to run it
-    // again; with the user's command file back and no coupling matrices, the remedy is the whole driver's run again.
+    // The child's own message gave its remedy (run the job again; the pre-generation's OUTERR 11 said not to run it
+    // again); with the user's command file back, the remedy is the whole driver's run again.
+    if (end.solver_failed) tell(kSolverFailed, places.language, {command_file});
     if (end.link_failed) {
         if (end.solver_listing_cut)
             tell(kLinkFailedAfterCut, places.language, {kept_listing, command_file});

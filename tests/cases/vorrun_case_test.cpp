@@ -673,10 +673,11 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
 // chain's next steps. The chain now goes on, the command file stays edited as after 0, and the driver ends with 4,
 // its last lines ZEBVOR 30 naming the incomplete listings, in the job's language. The other ends of a chain told as
 // they are: a zebvorlink that fails puts the user's command file back and is followed by ZEBVOR 31 (after the
-// pre-generation's 4) or 32 (after its 0), whose remedy is zebvorrun again, not zebvorlink's "run the job again"; a
-// user's listing that cannot be put back once both children completed (a folder at CASE.lst's name) ended with 1 and
-// the command file put back, the set then refused: the set and the edited command file now stay, exit 4, and ZEBVOR
-// 33 names the listing kept as CASE_vor.lst and the name to give it.
+// pre-generation's 4) or 32 (after its 0), whose remedy is zebvorrun again, not zebvorlink's "run the job again", and
+// so does a pre-generation that fails (ZEBVOR 34: the command file is back, zebvorlink not run); a user's listing that
+// cannot be put back once both children completed (a folder at CASE.lst's name) ended with 1 and the command file put
+// back, the set then refused: the set and the edited command file now stay, exit 4, and ZEBVOR 33 names the listing
+// kept as CASE_vor.lst and the name to give it.
 TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
     struct Row {
         const char* what;
@@ -684,7 +685,7 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         int code;
         std::string log;
         bool edited;           // the command file left edited, as after 0
-        int message;           // ZEBVOR 30 to 33 last on the standard output; 0: nothing there
+        int message;           // ZEBVOR 30 to 34 last on the standard output; 0: nothing there
         std::string listings;  // the listings it names
         bool french = false;   // the job's messages in French (its LANGUAGE), the driver's environment English
         bool back = true;      // the user's listing put back as case.lst; else left as case_vor.lst
@@ -716,7 +717,9 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
          false,
          31,
          "case_zeb1.lst"},
-        {"the pre-generation's listing cut, no CASE.mata", {"STUB_ZEBSOLVE=4-nofile"}, 10, kSolverLog, false, 0, ""},
+        {"the pre-generation's listing cut, no CASE.mata", {"STUB_ZEBSOLVE=4-nofile"}, 10, kSolverLog, false, 34, ""},
+        {"the pre-generation refuses", {"STUB_ZEBSOLVE=3"}, 3, kSolverLog, false, 34, ""},
+        {"the pre-generation fails, a French job", {"STUB_ZEBSOLVE=1"}, 1, kSolverLog, false, 34, "", true},
         {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 32, ""},
         {"zebvorlink refuses", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, ""},
         {"zebvorlink fails", {"STUB_ZEBVORLINK=1"}, 1, both, false, 32, ""},
@@ -790,7 +793,7 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
             const bool cut_too = row.env[0].starts_with("STUB_ZEBVORLINK=4");
             EXPECT_EQ(r.out.substr(0, r.out.find(first)).find(cut) != std::string::npos, cut_too);
         }
-        const char* last = row.message == 31 || row.message == 32
+        const char* last = row.message == 31 || row.message == 32 || row.message == 34
                                ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
                                : "GENERATI POST-VOR.\n";
         EXPECT_THAT(message, ::testing::EndsWith(last));
