@@ -234,13 +234,15 @@ ChainEnd run_children(const std::string& name, const std::string& solver_program
     // cannot be put back then is told with the set kept (ZEBVOR 33), not as a failed run: running again is no remedy.
     const bool stopped = interruption_received() != 0;
     const bool made = exists(name + "/" + name + ".matbx");
-    const bool complete = link >= 0 && !stopped && (link == kExitOk || link == kExitListingCut) && made;
+    // An interruption passed on to a zebvorlink that had begun to close its complete set does not stop it: it ends with
+    // 0 (or 4), and so does the chain, its command file left edited for that set.
+    const bool complete = link >= 0 && (link == kExitOk || link == kExitListingCut) && made;
     error.clear();
     const bool back = move_listing(saved, listing, error, !complete);
     if (!back) std::cerr << error;
     if (link < 0 || (!back && !complete)) {
         end.code = kExitDriverError;
-    } else if (stopped) {
+    } else if (stopped && !complete) {
         end.code = interrupted();
     } else if (link != kExitOk && link != kExitListingCut) {
         end.code = link;

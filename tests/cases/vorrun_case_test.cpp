@@ -580,6 +580,30 @@ TEST(Vorrun, AnInterruptionReachesTheChildAndTheListingsArePutBack) {
     }
 }
 
+// An interruption that reaches zebvorlink once it has begun to close its complete set does not stop it (it ends with
+// 0, its set in place): the chain is complete, and the driver ends with 0, the command file left edited for the set.
+// It ended with 128 + the signal and put the user's command file back, so that the structural package and the
+// post-generation then refused the set (MADEBY 3).
+TEST(Vorrun, AnInterruptionThatZebvorlinkOutlivesLeavesTheChainComplete) {
+    zebtest::TempDir dir;
+    const std::string driver = install_driver_on_base();
+    const pid_t pid = start_driver(driver, {"STUB_ZEBVORLINK=wait-done"}, {});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(stub_ready());
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the driver died of the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(zebtest::read_file("err.txt"), "");
+    EXPECT_EQ(file_or_none("stub.log").value_or(""), kSolverLog + kLinkLog + "zebvorlink signal 15\n");
+    EXPECT_EQ(zebtest::read_file("case.zeb"), kBaseEdited);
+    EXPECT_FALSE(fs::exists("case_vor.zeb"));
+    EXPECT_EQ(file_or_none("case.lst"), kOld);
+    EXPECT_FALSE(fs::exists("case_vor.lst"));
+    EXPECT_FALSE(fs::exists("case.lock"));
+}
+
 // Whether process PID has ended (gone, or a zombie that its new parent has not collected yet).
 bool ended(pid_t pid) {
     if (::kill(pid, 0) != 0) return true;

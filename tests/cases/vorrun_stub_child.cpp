@@ -5,7 +5,7 @@
 // name before it ends (the driver then cannot put the user's listing back), "crash" to die of SIGABRT after its
 // listing, or "wait" to wait, after its listing and the file stub.ready (its process id), for SIGTERM, SIGINT or
 // SIGHUP and end with 128 + the signal, as the programs do; "wait-nofile" waits before it has written its result
-// file), and appends what it received to stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE
+// file; "wait-done" ends with 0 on the signal, as a program does once it has begun to close its complete set), and appends what it received to stub.log: its part, its arguments, NO_EXIT_WAIT, NO_CONSOLE and VORNE_UPCASE
 // ("-" when unset) and whether CASE.lst was there; in "wait" the signals it found ignored and the one it received.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3000 && received == 0; ++i) ::usleep(10000);  // 30 s at most
         if (received != 0) {
             std::ofstream("stub.log", std::ios::app) << role << " signal " << received << '\n';
-            return 128 + received;
+            // A program that had begun to close its complete set is no longer interrupted: it ends with 0.
+            return mode == "wait-done" ? 0 : 128 + received;
         }
     }
     return code;
