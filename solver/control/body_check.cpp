@@ -408,17 +408,22 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
     return best;
 }
 
+// A body without volume: the message KEY NUM with the volume found and the most its elements could hold.
+namespace {
+[[noreturn]] void refuse_no_volume(std::string_view key, int32_t num, double volume, double scale) {
+    lvlctr.set_real(4, as_real(volume));
+    lvlctr.set_real(5, as_real(scale));
+    fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHK3D 14; CHKAXI 8
+}
+}  // namespace
+
 void check_surface_body(const MeshView& m) {
     // A plate in a plane baffle is the rigid baffle's own surface.
     if (zebct3.formulation == kRigidBaffle) return;
     constexpr int32_t kFlatSurface = 14, kThinSurface = 15;
     double parts = 0.0, scale = 0.0;
     const double volume = enclosed_volume(m, &parts, &scale);
-    if (no_volume(volume, parts, scale)) {
-        lvlctr.set_real(4, as_real(volume));
-        lvlctr.set_real(5, as_real(scale));
-        fatal_message("CHK3D", kFlatSurface, kRefusedExit, FatalUnits::terminal_listing, 6);
-    }
+    if (no_volume(volume, parts, scale)) refuse_no_volume("CHK3D", kFlatSurface, volume, scale);
     const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
     const ThinPlace p = thinnest_surface_place(m, points);
     if (p.node != 0 && p.spacings(points) < kResolvedSpacings3D)
@@ -450,11 +455,7 @@ void check_meridian_body(const MeshView& m) {
     constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9;
     double parts = 0.0, scale = 0.0;
     const double volume = meridian_volume(m, &parts, &scale);
-    if (no_volume(volume, parts, scale)) {
-        lvlctr.set_real(4, as_real(volume));
-        lvlctr.set_real(5, as_real(scale));
-        fatal_message("CHKAXI", kFlatMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);
-    }
+    if (no_volume(volume, parts, scale)) refuse_no_volume("CHKAXI", kFlatMeridian, volume, scale);
     const int32_t points = gauss1.ng1;
     const double limit = zebct3.formulation == kCoupling ? kResolvedSpacingsCoupledMeridian : kResolvedSpacingsMeridian;
     const ThinPlace p = thinnest_meridian_place(m, points);
