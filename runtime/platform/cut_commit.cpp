@@ -100,6 +100,19 @@ struct Note {
     std::string refused;      // the first entry refused, "" when every entry is one the job's commit could write
 };
 
+// The stamps (size, last change: seconds, nanoseconds) that TEXT gives one after another as stamp_text writes them,
+// at most MAX, into OUT: their number, or -1 when TEXT holds anything else (a number missing, one too many).
+int read_stamps(const char* text, Stamp* out, int max) {
+    for (int n = 0;; ++n) {
+        char next = 0;
+        int used = 0;
+        if (std::sscanf(text, " %c", &next) != 1) return n;
+        if (n == max || std::sscanf(text, "%lld %lld %lld%n", &out[n].size, &out[n].sec, &out[n].nsec, &used) != 3)
+            return -1;
+        text += used;
+    }
+}
+
 bool has_parent_step(const std::string& path) {
     return path == ".." || path.starts_with("../") || path.ends_with("/..") || path.find("/../") != std::string::npos;
 }
@@ -134,17 +147,19 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
         }
         if (kind == "FILE" && k + 4 < lines.size()) {
             Step s{lines[k + 1], lines[k + 1], lines[k + 2], lines[k + 3], 0, 0, -1, {}, {}, false};
+            // The new file's device and inode, then the stamps: none (an older note), the new file's, the earlier's.
             unsigned long long dev = 0, ino = 0;
-            long long v[6] = {};
-            char tail = 0;
-            const int n = std::sscanf(lines[k + 4].c_str(), "%llu %llu %lld %lld %lld %lld %lld %lld %c", &dev, &ino,
-                                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail);
+            int used = 0;
+            Stamp st[2];
+            const int n = std::sscanf(lines[k + 4].c_str(), "%llu %llu%n", &dev, &ino, &used) == 2
+                              ? read_stamps(lines[k + 4].c_str() + used, st, 2)
+                              : -1;
             s.dev = static_cast<dev_t>(dev);
             s.ino = static_cast<ino_t>(ino);
-            s.stamped = n == 5 || n == 8;
-            if (s.stamped) s.made = {v[0], v[1], v[2]};
-            if (n == 8) s.before = {v[3], v[4], v[5]};
-            const bool stamps_fit = n == 2 || (n == 5 && s.earlier.empty()) || (n == 8 && !s.earlier.empty());
+            s.stamped = n >= 1;
+            if (s.stamped) s.made = st[0];
+            if (n == 2) s.before = st[1];
+            const bool stamps_fit = n == 0 || (n == 1 && s.earlier.empty()) || (n == 2 && !s.earlier.empty());
             const FileScope where = scope.file ? scope.file(s.target) : FileScope::outside;
             if (where == FileScope::outside || (where == FileScope::own && has_parent_step(s.target)))
                 refuse(s.target);
@@ -160,14 +175,18 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
             k += 5;
         } else if (kind == "INPUT" && k + 2 < lines.size()) {
             Step c{lines[k + 1], lines[k + 1], {}, lines[k + 2], 0, 0, -1, {}, {}, false};
+            // The input's stamp; an older note gives none, its entry ending at the hidden name.
+            Stamp input;
+            c.stamped = k + 3 < lines.size() && read_stamps(lines[k + 3].c_str(), &input, 1) == 1;
+            if (c.stamped) c.before = input;
             if (!scope.input || !scope.input(c.target) || has_parent_step(c.target))
                 refuse(c.target);
             else if (!is_earlier_name_of(c.earlier, c.target))
                 refuse(c.earlier);
             once(targets, c.target);
             once(earlier, c.earlier);
+            k += c.stamped ? 4 : 3;
             note.consumed.push_back(std::move(c));
-            k += 3;
         } else if (kind == "FOLDER" && k + 1 < lines.size()) {
             const std::string& f = lines[k + 1];
             const auto of_an_entry = [&f](const Step& s) { return folder_of(s.target) == f; };
@@ -213,8 +232,11 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // earlier file when the target had one (a copy with cp -a keeps them); the target and its hidden earlier name being
 // one file (one inode under both names in one folder, compared now) shows the earlier file not yet replaced. An
 // older entry gives the new file's device and inode alone: it shows a file to be the new one only where they still
-// match, and never shows a separate file at the hidden name to be the earlier one. A file that nothing shows to be
-// the one the note names is never deleted, moved or taken as proof: the recovery then stops, nothing touched.
+// match, and never shows a separate file at the hidden name to be the earlier one. An INPUT entry is read in the same
+// table, as a file with no temporary whose new state is no file at its name: its size and last change show the file
+// at the hidden name to be the input moved aside; an older entry gives none, and shows the input only where it is
+// still at its name. A file that nothing shows to be the one the note names is never deleted, moved or taken as
+// proof: the recovery then stops, nothing touched.
 struct Seen {
     enum class State { earlier_in_place, new_in_place, unknown } state = State::unknown;
     bool can_undo = false;      // every file the roll-back needs is there and is the one the note names
@@ -222,8 +244,9 @@ struct Seen {
     std::string needed;         // the file that is missing or not the one the note names
 };
 
-// The temporary's name: nothing there; the temporary the note names (the rename not done); another file.
-enum Temp : unsigned { t_none = 1, t_made = 2, t_other = 4 };
+// The temporary's name: nothing there; the temporary the note names (the rename not done); another file; none, the
+// entry an input's (moved to its hidden name by the commit, deleted there by the completion).
+enum Temp : unsigned { t_none = 1, t_made = 2, t_other = 4, t_input = 8 };
 // The target's name: nothing there; the new file; the earlier file; a file with both stamps (the note's two are the
 // same: two writes within the clock's step); another file.
 enum Target : unsigned { g_none = 1, g_new = 2, g_earlier = 4, g_either = 8, g_other = 16 };
@@ -245,8 +268,9 @@ using St = Seen::State;
 // One row per case, the first that covers what the folders show applies. What the roll-back does (put_back):
 // earlier_in_place removes the temporary, and the hidden name when the target holds the earlier file, or moves the
 // hidden earlier file back to an empty target; new_in_place moves the hidden earlier file over the target, or removes
-// the target when it had none. The completion (finish) removes the hidden name. Each row allows only the moves that
-// touch files the proof shows to be the note's.
+// the target when it had none; for an input, new_in_place moves it back from its hidden name, earlier_in_place removes
+// a hidden name that is the input's own file. The completion (finish) removes the hidden name. Each row allows only
+// the moves that touch files the proof shows to be the note's.
 constexpr Case kCases[] = {
     // A file at the temporary's name that is not the note's temporary: nothing tells whether the rename was done.
     {t_other, kAny, kAny, St::unknown, false, false, Told::temp},
@@ -279,6 +303,15 @@ constexpr Case kCases[] = {
     // The target's name emptied by hand: the earlier file goes back.
     {t_none, g_none, h_earlier, St::earlier_in_place, true, false, Told::nothing},
     {t_none, g_none, h_other, St::unknown, false, false, Told::earlier},
+    // An input still at its name (never the new file): not moved aside. A hidden name that is the same file goes
+    // with the roll-back, the input stays.
+    {t_input, g_earlier | g_other, h_none | h_same, St::earlier_in_place, true, false, Told::nothing},
+    // Moved aside, the file at the hidden name shown to be the input: it comes back, or goes with the completion.
+    {t_input, g_none, h_earlier, St::new_in_place, true, true, Told::nothing},
+    // Neither name holds it: deleted already, which the completion alone allows.
+    {t_input, g_none, h_none, St::new_in_place, false, true, Told::target},
+    // A file at both names, or at the hidden name alone that nothing shows to be the input (an older entry).
+    {t_input, kAny, kAny, St::unknown, false, false, Told::earlier},
     // Anything else (the target neither file, the target and its earlier file both gone).
     {kAny, kAny, kAny, St::unknown, false, false, Told::target},
 };
@@ -286,18 +319,19 @@ constexpr Case kCases[] = {
 Seen look_at(const Step& s) {
     struct stat t {
     }, p{}, h{};
+    const bool input = s.temp.empty();
     const bool T = ::lstat(s.target.c_str(), &t) == 0;
-    const bool P = ::lstat(s.temp.c_str(), &p) == 0;
+    const bool P = !input && ::lstat(s.temp.c_str(), &p) == 0;
     const bool E = !s.earlier.empty();
     const bool H = E && ::lstat(s.earlier.c_str(), &h) == 0;
     const bool linked = T && H && same_file(t, h);
     // What the note shows a file to be: its stamps where it gives them, else the new file's device and inode.
     const auto made = [&](const struct stat& st) {
-        return s.stamped ? stamp_of(st) == s.made : st.st_dev == s.dev && st.st_ino == s.ino;
+        return !input && (s.stamped ? stamp_of(st) == s.made : st.st_dev == s.dev && st.st_ino == s.ino);
     };
     const auto earlier = [&](const struct stat& st) { return s.stamped && E && stamp_of(st) == s.before; };
 
-    const unsigned temp = !P ? t_none : made(p) ? t_made : t_other;
+    const unsigned temp = input ? t_input : !P ? t_none : made(p) ? t_made : t_other;
     unsigned target = g_other;
     if (!T)
         target = g_none;
@@ -449,15 +483,12 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
 
     // What the folders show, before anything is touched: the commit completed when every new file is in place and
     // every input put aside, else the job put back; each only when every file it needs is the one the note names.
-    std::vector<Seen> seen;
+    std::vector<Seen> seen;  // the files, then the inputs
     for (const Step& s : note.steps) seen.push_back(look_at(s));
+    for (const Step& c : note.consumed) seen.push_back(look_at(c));
     for (const Seen& v : seen)
         if (v.state == Seen::State::unknown) return missing(v.needed);
-    for (const Step& c : note.consumed)
-        if (!absent(c.target) && !absent(c.earlier)) return missing(c.earlier);  // a file at both names
-    const bool all_new =
-        std::ranges::all_of(seen, [](const Seen& v) { return v.state == Seen::State::new_in_place; }) &&
-        std::ranges::all_of(note.consumed, [](const Step& c) { return absent(c.target); });
+    const bool all_new = std::ranges::all_of(seen, [](const Seen& v) { return v.state == Seen::State::new_in_place; });
     if (all_new) {
         for (const Seen& v : seen)
             if (!v.can_complete) return missing(v.needed);
@@ -469,10 +500,8 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
     }
     for (const Seen& v : seen)
         if (!v.can_undo) return missing(v.needed);
-    for (const Step& c : note.consumed)
-        if (absent(c.target) && absent(c.earlier)) return missing(c.target);
     std::vector<bool> renamed;
-    for (const Seen& v : seen) renamed.push_back(v.state == Seen::State::new_in_place);
+    for (std::size_t i = 0; i < note.steps.size(); ++i) renamed.push_back(seen[i].state == Seen::State::new_in_place);
     if (const int st = put_back(note.steps, note.consumed, note.folders, renamed, failed); st != 0)
         return {CutCommit::Outcome::failed, st, failed, {}};
     // The earlier names are gone already; the note goes.

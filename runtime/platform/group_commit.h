@@ -38,8 +38,9 @@ struct Step {
     ino_t ino = 0;
     int slot = -1;
     Stamp made;            // the new file's size and last change (a note's FILE entry)
-    Stamp before;          // those of TARGET's earlier file, when it has one
-    bool stamped = false;  // a note read that gives them (an older note gives the device and inode alone)
+    Stamp before;          // those of TARGET's earlier file, when it has one; an input's own
+    bool stamped = false;  // a note read that gives them (an older note gives the device and inode alone, or, for
+                           // an input, nothing)
 };
 
 // The folder of NAME.

@@ -275,7 +275,9 @@ void clear_slot(int i, const std::function<void()>& change) {
 
 // The note of a commit: what it is about to do, one path a line (a path holding a line end is refused before).
 // A FILE entry's last line gives the new file's device and inode (all that older notes give), then its size and
-// last change (seconds, nanoseconds), then those of the earlier file when there is one.
+// last change (seconds, nanoseconds), then those of the earlier file when there is one. An INPUT entry's last line
+// gives the input's size and last change (older notes end the entry at its hidden name), which its move to the
+// hidden name keeps: they tell the input from another file at that name.
 std::string stamp_text(const Stamp& st) {
     return " " + std::to_string(st.size) + " " + std::to_string(st.sec) + " " + std::to_string(st.nsec);
 }
@@ -285,7 +287,8 @@ std::string journal_text(const std::vector<Step>& steps, const std::vector<Step>
     for (const Step& s : steps)
         text += "FILE\n" + s.target + "\n" + s.temp + "\n" + s.earlier + "\n" + std::to_string(s.dev) + " " +
                 std::to_string(s.ino) + stamp_text(s.made) + (s.earlier.empty() ? "" : stamp_text(s.before)) + "\n";
-    for (const Step& c : consumed) text += "INPUT\n" + c.target + "\n" + c.earlier + "\n";
+    for (const Step& c : consumed)
+        text += "INPUT\n" + c.target + "\n" + c.earlier + "\n" + stamp_text(c.before).substr(1) + "\n";
     for (const std::string& f : folders) text += "FOLDER\n" + f + "\n";
     return text + "END\n";
 }
@@ -348,7 +351,8 @@ bool absent(const std::string& name) {
 // Every file of a group as it was before it, so that it serves a commit that failed and the next program after one
 // that was cut alike, and may be cut and done again: a target whose new file took its name (RENAMED, one flag a step)
 // gets its earlier file back (or goes, when it had none), the temporaries and the earlier names of the files not
-// renamed go, the inputs moved aside come back; then each folder is sent to the disk. 0 or the errno of the first
+// renamed go, the inputs moved aside come back (an input still at its name keeps it: a hidden name that is the same
+// file goes); then each folder is sent to the disk. 0 or the errno of the first
 // step that failed (the others still done), FAILED its path.
 int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, const std::vector<std::string>& folders,
              const std::vector<bool>& renamed, std::string& failed) {
@@ -359,8 +363,15 @@ int put_back(const std::vector<Step>& steps, const std::vector<Step>& consumed, 
             failed = path;
         }
     };
-    for (const Step& c : consumed)
-        if (absent(c.target) && !absent(c.earlier)) note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
+    for (const Step& c : consumed) {
+        struct stat t {
+        }, h{};
+        if (absent(c.target) && !absent(c.earlier))
+            note(::rename(c.earlier.c_str(), c.target.c_str()) == 0, c.path);
+        else if (::lstat(c.target.c_str(), &t) == 0 && ::lstat(c.earlier.c_str(), &h) == 0 && t.st_dev == h.st_dev &&
+                 t.st_ino == h.st_ino)
+            note(::unlink(c.earlier.c_str()) == 0, c.path);  // the input not moved aside, one file under both names
+    }
     for (std::size_t i = steps.size(); i-- > 0;) {
         const Step& s = steps[i];
         if (renamed[i]) {
@@ -517,6 +528,9 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
     }
     for (Step& c : consumed) {
         if (has_line_end(c)) return fail(EINVAL, c.path);
+        struct stat st {};
+        if (::lstat(c.target.c_str(), &st) != 0) return fail(errno, c.path);
+        c.before = stamp_of(st);
         c.earlier = earlier_name(c.target);
         if (c.earlier.empty()) return fail(errno, c.path);
         folder(c.target);

@@ -31,14 +31,16 @@ constexpr std::size_t kMaxStagedFiles = 128;
 constexpr std::size_t kMaxConsumedInputs = 16;
 // The largest note a commit writes (journal_text): its head and END; for each staged file a FILE entry (its
 // kind, three paths, each shorter than PATH_MAX, and a line of eight numbers of at most 20 characters and a
-// separator) and a FOLDER entry; for each input an INPUT entry (two paths) and a FOLDER entry. A larger file at
-// the note's name is no note and is not read.
+// separator) and a FOLDER entry; for each input an INPUT entry (two paths and a line of three such numbers) and a
+// FOLDER entry. A larger file at the note's name is no note and is not read.
 constexpr std::size_t kNoteStampLineBytes = 8 * 21;
+constexpr std::size_t kNoteInputStampBytes = 3 * 21;
 constexpr std::size_t kMaxNoteBytes =
     sizeof "ZEB GROUP COMMIT 1\n" + sizeof "END\n" +
     kMaxStagedFiles *
         (sizeof "FILE\n" + 3 * std::size_t{PATH_MAX} + kNoteStampLineBytes + sizeof "FOLDER\n" + PATH_MAX) +
-    kMaxConsumedInputs * (sizeof "INPUT\n" + 2 * std::size_t{PATH_MAX} + sizeof "FOLDER\n" + PATH_MAX);
+    kMaxConsumedInputs *
+        (sizeof "INPUT\n" + 2 * std::size_t{PATH_MAX} + kNoteInputStampBytes + sizeof "FOLDER\n" + PATH_MAX);
 
 // The temporary of PATH, created empty, or as a copy of the file at PATH when there is one and COPY is set
 // (a file the run updates in place); a path staged already keeps its temporary. It is created exclusively, never

@@ -36,8 +36,9 @@ constexpr uid_t kNobody = 65534;
 // is refused, exit 1, no file of the job or outside it changed, no FIFO waited on, no device read; the note's name
 // freed, the job runs. A note whose entries the job's commit could write but which does not prove the files it would
 // have the recovery delete or move (an older entry, which gives the new file's device and inode alone, where they do
-// not match; a file at a hidden earlier name that is not the earlier file), or which lacks its END while an earlier
-// file has its hidden name: COMMIT 5 naming the file, exit 1, the same nothing touched.
+// not match; a file at a hidden earlier name that is not the earlier file; a file at an input's hidden name that its
+// entry's size and last change, or an older entry's none, do not show to be the input), or which lacks its END while
+// an earlier file has its hidden name: COMMIT 5 naming the file, exit 1, the same nothing touched.
 TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouched) {
     const std::string head = "ZEB GROUP COMMIT 1\n";
     const std::string stamps = "1 2 3 4 5 6 7 8\n";
@@ -195,6 +196,34 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
                   "\nEND\n");
          },
          ".chain.presm.7.prev", 5},
+        // A user's file at an input's hidden name, the input gone (zebvorlink consumed MATA): taken as the input
+        // moved aside, the completion deleted it; or, another input still at its name, the roll-back made it VECALP.
+        {"a user's file at an input's hidden name, an INPUT entry giving another size and last change",
+         [&](const fs::path&) {
+             zebtest::write_file("chain/.chain.mata.7.prev", "the user's own file\n");
+             note(head + "INPUT\nchain/chain.mata\nchain/.chain.mata.7.prev\n20 1 2\nEND\n");
+         },
+         "chain/.chain.mata.7.prev", 5, "zeblg", true},
+        {"a user's file at an input's hidden name, an INPUT entry as the version before wrote it (no stamp)",
+         [&](const fs::path&) {
+             zebtest::write_file("chain/.chain.mata.7.prev", "the user's own file\n");
+             note(head + "INPUT\nchain/chain.mata\nchain/.chain.mata.7.prev\nEND\n");
+         },
+         "chain/.chain.mata.7.prev", 5, "zeblg", true},
+        {"a user's file at an input's hidden name, another input not moved aside, INPUT entries with stamps",
+         [&](const fs::path&) {
+             zebtest::write_file("chain/.chain.vecalp.7.prev", "the user's own file\n");
+             note(head + "INPUT\nchain/chain.mata\nchain/.chain.mata.7.prev\n20 1 2\n" +
+                  "INPUT\nchain/chain.vecalp\nchain/.chain.vecalp.7.prev\n20 1 2\nEND\n");
+         },
+         "chain/.chain.vecalp.7.prev", 5},
+        {"a user's file at an input's hidden name, another input not moved aside, INPUT entries with no stamp",
+         [&](const fs::path&) {
+             zebtest::write_file("chain/.chain.vecalp.7.prev", "the user's own file\n");
+             note(head + "INPUT\nchain/chain.mata\nchain/.chain.mata.7.prev\n" +
+                  "INPUT\nchain/chain.vecalp\nchain/.chain.vecalp.7.prev\nEND\n");
+         },
+         "chain/.chain.vecalp.7.prev", 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

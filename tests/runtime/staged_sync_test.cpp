@@ -247,32 +247,55 @@ TEST_F(StagedSync, AHiddenEarlierNameInAnotherFolderIsGoneOnTheDiskBeforeTheNote
 // at the note's name that is no note left alone, and the files too. A note of an earlier version (each new file's
 // device and inode alone) is carried out only as far as those prove: before any rename (each target one file with
 // its hidden name) it is rolled back; after one, nothing shows the separate file at the hidden name to be the
-// earlier one, and nothing is touched.
+// earlier one, and nothing is touched. The same for an input: the note gives its size and last change, which show
+// the file at its hidden name to be the input moved aside; a note that gives none (as the version before wrote it)
+// is rolled back while the input is still at its name (a hidden name that is the same file dropped), and once it
+// is moved aside, or when the file at its hidden name is not the input, nothing is touched.
 TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
-    enum class Cut { none, in_the_note, before_any_rename, after_one_rename, after_every_rename, foreign_note };
+    enum class Cut {
+        none,
+        in_the_note,
+        before_any_rename,
+        after_one_rename,
+        after_every_rename,
+        foreign_note,
+        input_linked,    // before any rename, the input also under its hidden name (one file)
+        input_replaced,  // after every rename, another file at the input's hidden name
+    };
+    // The note this version writes; one whose INPUT entries give no size and last change (the version before); one
+    // whose FILE entries give each new file's device and inode alone too (an earlier version).
+    enum class Form { stamped, input_unstamped, older };
     struct Row {
         Cut cut;
-        bool older;  // the note an earlier version wrote
+        Form form;
         CutCommit::Outcome outcome;
         const char* a;  // a.dat and b.dat afterwards; in.dat's presence
         const char* b;
         bool input;
+        const char* named = ".a.dat.1.prev";  // the file an incomplete outcome names
     };
     using Out = CutCommit::Outcome;
     const Row rows[] = {
-        {Cut::none, false, Out::none, "a old", "b old", true},
-        {Cut::in_the_note, false, Out::rolled_back, "a old", "b old", true},
-        {Cut::before_any_rename, false, Out::rolled_back, "a old", "b old", true},
-        {Cut::after_one_rename, false, Out::rolled_back, "a old", "b old", true},
-        {Cut::after_every_rename, false, Out::completed, "a newer", "b newer", false},
-        {Cut::foreign_note, false, Out::unreadable, "a old", "b old", true},
-        {Cut::in_the_note, true, Out::rolled_back, "a old", "b old", true},
-        {Cut::before_any_rename, true, Out::rolled_back, "a old", "b old", true},
-        {Cut::after_one_rename, true, Out::incomplete, "a newer", "b old", true},
-        {Cut::after_every_rename, true, Out::incomplete, "a newer", "b newer", false},
+        {Cut::none, Form::stamped, Out::none, "a old", "b old", true},
+        {Cut::in_the_note, Form::stamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::before_any_rename, Form::stamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, Form::stamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_every_rename, Form::stamped, Out::completed, "a newer", "b newer", false},
+        {Cut::foreign_note, Form::stamped, Out::unreadable, "a old", "b old", true},
+        {Cut::input_linked, Form::stamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::input_replaced, Form::stamped, Out::incomplete, "a newer", "b newer", false, ".in.dat.1.prev"},
+        {Cut::before_any_rename, Form::input_unstamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, Form::input_unstamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_every_rename, Form::input_unstamped, Out::incomplete, "a newer", "b newer", false,
+         ".in.dat.1.prev"},
+        {Cut::input_linked, Form::input_unstamped, Out::rolled_back, "a old", "b old", true},
+        {Cut::in_the_note, Form::older, Out::rolled_back, "a old", "b old", true},
+        {Cut::before_any_rename, Form::older, Out::rolled_back, "a old", "b old", true},
+        {Cut::after_one_rename, Form::older, Out::incomplete, "a newer", "b old", true},
+        {Cut::after_every_rename, Form::older, Out::incomplete, "a newer", "b newer", false, ".in.dat.1.prev"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(row.cut)) + (row.older ? " older" : ""));
+        SCOPED_TRACE(std::to_string(static_cast<int>(row.cut)) + " form " + std::to_string(static_cast<int>(row.form)));
         for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
         zebtest::write_file("a.dat", "a old");
         zebtest::write_file("b.dat", "b old");
@@ -282,22 +305,24 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
         ASSERT_EQ(::link("a.dat", ".a.dat.1.prev"), 0);
         ASSERT_EQ(::link("b.dat", ".b.dat.1.prev"), 0);
         // Each FILE entry's last line: the new file's device and inode, then (unless older) its size and last
-        // change and those of the earlier file.
-        const auto numbers = [&row](const char* made, const char* before) {
-            struct stat m {
-            }, e{};
-            ::stat(made, &m);
-            ::stat(before, &e);
-            const auto stamp = [](const struct stat& st) {
-                return " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
-                       std::to_string(st.st_mtim.tv_nsec);
-            };
-            return std::to_string(m.st_dev) + " " + std::to_string(m.st_ino) +
-                   (row.older ? std::string() : stamp(m) + stamp(e));
+        // change and those of the earlier file; an INPUT entry's (unless the form gives none), the input's.
+        const auto stamp = [](const char* name) {
+            struct stat st {};
+            ::stat(name, &st);
+            return " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+                   std::to_string(st.st_mtim.tv_nsec);
         };
+        const auto numbers = [&](const char* made, const char* before) {
+            struct stat m {};
+            ::stat(made, &m);
+            return std::to_string(m.st_dev) + " " + std::to_string(m.st_ino) +
+                   (row.form == Form::older ? std::string() : stamp(made) + stamp(before));
+        };
+        const std::string input = row.form == Form::stamped ? stamp("in.dat").substr(1) + "\n" : std::string();
         const std::string note = "ZEB GROUP COMMIT 1\nFILE\na.dat\na.dat.part\n.a.dat.1.prev\n" +
                                  numbers("a.dat.part", "a.dat") + "\nFILE\nb.dat\nb.dat.part\n.b.dat.1.prev\n" +
-                                 numbers("b.dat.part", "b.dat") + "\nINPUT\nin.dat\n.in.dat.1.prev\nFOLDER\n.\nEND\n";
+                                 numbers("b.dat.part", "b.dat") + "\nINPUT\nin.dat\n.in.dat.1.prev\n" + input +
+                                 "FOLDER\n.\nEND\n";
         switch (row.cut) {
             case Cut::none:
                 std::filesystem::remove(".a.dat.1.prev");
@@ -324,6 +349,17 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
             case Cut::foreign_note:
                 zebtest::write_file("job.commit", "my own notes\n");
                 break;
+            case Cut::input_linked:
+                zebtest::write_file("job.commit", note);
+                ASSERT_EQ(::link("in.dat", ".in.dat.1.prev"), 0);
+                break;
+            case Cut::input_replaced:
+                zebtest::write_file("job.commit", note);
+                std::filesystem::rename("a.dat.part", "a.dat");
+                std::filesystem::rename("b.dat.part", "b.dat");
+                std::filesystem::remove("in.dat");
+                zebtest::write_file(".in.dat.1.prev", "another file");
+                break;
         }
         std::vector<std::string> left;
         for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
@@ -347,7 +383,7 @@ TEST_F(StagedSync, TheNoteOfACutCommitPutsTheFilesBackOrCompletesTheCommit) {
             EXPECT_EQ(now, left) << "nothing touched";
         }
         if (row.outcome == Out::incomplete) {
-            EXPECT_EQ(done.path, ".a.dat.1.prev");
+            EXPECT_EQ(done.path, row.named);
         }
     }
 }
