@@ -231,7 +231,9 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
         ChainJob job;
         job.commands("PRE-VOR");
         ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
-        if (row.after_vorlink) ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+        if (row.after_vorlink) {
+            ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+        }
         const fs::path outside = fs::current_path().parent_path();
         row.make(outside);
         if (::testing::Test::HasFatalFailure()) return;
