@@ -33,8 +33,8 @@ using zebtest::restore_files;
 
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::string> fault(const std::string& spec) {
-    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + spec};
+std::vector<std::string> fault(const std::string& setting) {
+    return {"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"), "ZEBTEST_WRITE_FAULT=" + setting};
 }
 
 // The job's files without the pattern files (a run writes its own in place, as it does its listing).
@@ -224,9 +224,9 @@ TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJ
             undisturbed = job_files();
             restore_files(before);
         }
-        std::string spec = row.fault;
-        if (spec.front() == '@') spec = fs::current_path().string() + spec.substr(1);
-        const zebtest::ChildResult r = ChainJob::run(program, fault(spec));
+        std::string setting = row.fault;
+        if (setting.front() == '@') setting = fs::current_path().string() + setting.substr(1);
+        const zebtest::ChildResult r = ChainJob::run(program, fault(setting));
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
         EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
