@@ -90,6 +90,23 @@ rio::NoteScope job_scope() {
     return scope;
 }
 
+// The names of the job that its programs write, read or delete besides those of staged_names and consumed_names:
+// the listings, the pattern files, the lock and the note.
+constexpr std::string_view kOtherNames[] = {"LST", "LSTEF", "LSTAP", "PAT", "PATFL", kLockName, kJournalName};
+
+// Another user's symbolic link on the way to any name of the job, or another user's job folder, refuses the run
+// before it touches anything, its lock included (name_owners.h).
+void refuse_foreign_names() {
+    std::vector<std::string_view> names(staged_names().begin(), staged_names().end());
+    names.insert(names.end(), consumed_names().begin(), consumed_names().end());
+    names.insert(names.end(), std::begin(kOtherNames), std::end(kOtherNames));
+    const std::vector<std::string> paths = job_paths(names);
+    if (paths.empty()) return;
+    // The job's folder first (the first path is JOB.NAME in the case folder, the second in the job's folder).
+    refuse_foreign(paths[1].substr(0, paths[1].find('/')), rio::NameKind::folder);
+    for (const std::string& path : paths) refuse_foreign(path);
+}
+
 // The note of a commit that a crash cut, read and checked, then carried out: the job's files put back as they were
 // before it, or its end completed, before the run touches anything; refused, nothing touched, when it is no note of
 // this job's or cannot be carried out whole.
@@ -170,6 +187,7 @@ void opnjob() {
     modnam(kLockName);
     const std::string lock(current_path());
     if (lock == opened_job) return;
+    refuse_foreign_names();
     lckjob();
     recover_cut_commit();
     opened_job = lock;
