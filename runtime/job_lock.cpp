@@ -94,17 +94,15 @@ rio::NoteScope job_scope() {
 // the listings, the pattern files, the lock and the note.
 constexpr std::string_view kOtherNames[] = {"LST", "LSTEF", "LSTAP", "PAT", "PATFL", kLockName, kJournalName};
 
-// Another user's symbolic link on the way to any name of the job, or another user's job folder, refuses the run
-// before it touches anything, its lock included (name_owners.h).
-void refuse_foreign_names() {
+// Every name of the job that foreign_job_name looks at, the job's folder first.
+std::vector<std::string> names_to_check() {
     std::vector<std::string_view> names(staged_names().begin(), staged_names().end());
     names.insert(names.end(), consumed_names().begin(), consumed_names().end());
     names.insert(names.end(), std::begin(kOtherNames), std::end(kOtherNames));
-    const std::vector<std::string> paths = job_paths(names);
-    if (paths.empty()) return;
-    // The job's folder first (the first path is JOB.NAME in the case folder, the second in the job's folder).
-    refuse_foreign(paths[1].substr(0, paths[1].find('/')), rio::NameKind::folder);
-    for (const std::string& path : paths) refuse_foreign(path);
+    std::vector<std::string> paths = job_paths(names);
+    // The second path is JOB.NAME in the job's folder.
+    if (paths.size() > 1) paths.insert(paths.begin(), paths[1].substr(0, paths[1].find('/')));
+    return paths;
 }
 
 // The note of a commit that a crash cut, read and checked, then carried out: the job's files put back as they were
@@ -181,6 +179,21 @@ void lckjob() {
     const bool listing_open = lunit.listing != 0 && rio::is_open(lunit.listing);
     fatal_message(kKey, 1, kJobRunningExit,  // messages: LCKJOB 1
                   listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
+}
+
+std::string foreign_job_name() {
+    const std::vector<std::string> paths = names_to_check();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (rio::foreign_name(paths[i], i == 0 ? rio::NameKind::folder : rio::NameKind::any).kind !=
+            rio::ForeignName::Kind::none)
+            return paths[i];
+    return {};
+}
+
+void refuse_foreign_names() {
+    const std::vector<std::string> paths = names_to_check();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        refuse_foreign(paths[i], i == 0 ? rio::NameKind::folder : rio::NameKind::any);
 }
 
 void opnjob() {
