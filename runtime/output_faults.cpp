@@ -89,8 +89,8 @@ bool foreign_file(std::string_view path) {
     if (f.kind == rio::ForeignName::Kind::file) foreign_file_fault(f.name);
     const int next = put_counted_text(4, f.name, kFileTexts);
     put_counted_text(next, rio::owner_text(f.owner), (kLastWord - next - 1) / 2);
-    fatal_message(kKey, f.kind == rio::ForeignName::Kind::link ? kForeignLink : kForeignFolder, kOutputFaultExit,
-                  fault_units());  // messages: OUTERR 18 19
+    const int32_t num = f.kind == rio::ForeignName::Kind::link ? kForeignLink : kForeignFolder;
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 18 19
 }
 
 // The commit's message for the cause ERR.
