@@ -190,7 +190,7 @@ void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path,
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
 // disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
 void opnerr(std::string_view path, int err) {
-    refuse_foreign(path);  // an opening refused on the way through another user's link (EPERM) names that link
+    if (err == EPERM) refuse_foreign(path);  // an opening refused on the way through another user's link names it
     if (err == EEXIST && foreign_file(path)) foreign_file_fault(path);
     file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
 }

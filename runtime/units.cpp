@@ -97,6 +97,8 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     // (the input of an earlier stage), and a write on it is refused with the reason (record_io.h).
     opts.read_only = kind == Opening::Input;
     opts.regular_only = kind == Opening::Input;
+    // A file of the job: another user's link on the way to it, come since the job was opened, is not followed.
+    if (kind != Opening::Input) refuse_foreign(path);
 
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
@@ -153,8 +155,14 @@ void opnfsw(std::string_view lname, int32_t recl, int32_t& lu) {
     struct stat st {};
     if (::lstat(rio::walk_links(name).resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = static_cast<int>(st.st_mode & kModeBits);
-    if (presnt(lname) == 1) del(lname);
     lu = 0;
+    if (presnt(lname) == 1) {
+        del(lname);
+    } else if (mode >= 0) {
+        // A file the user may not write (a read-only listing) stays: its first write is refused (OUTERR 3).
+        open_file(lname, recl, 'F', lu, Opening::Sequential);
+        return;
+    }
     open_file(lname, recl, 'F', lu, Opening::Fresh, mode);
 }
 
@@ -197,6 +205,7 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
         errlv0("OPNFI   ");
         opnerr(path, err);
     }
+    refuse_foreign(path);  // as in open_file
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);

@@ -22,7 +22,8 @@ void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // d
 void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu);  // input files (installation dirs)
 // A formatted sequential file written afresh in place by every run (the listing, a pattern file), on a new unit: the
 // earlier file deleted (a link at the name kept, the file it leads to deleted), the new one created where it was with
-// its permissions. Another user's link on the way or file at the name is refused first (refuse_foreign).
+// its permissions (a file there that the user may not write is opened as opnfs opens it: its first write is
+// refused). Another user's link on the way or file at the name is refused first (refuse_foreign).
 void opnfsw(std::string_view lname, int32_t recl, int32_t& lu);
 void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool unit
 
