@@ -245,9 +245,7 @@ void iniea() {
     // before any file is touched.
     chkwrt("MADEBY  ");
     // The listing first, so that a refused input is told there too.
-    if (presnt("LSTEF   ") == 1) del("LSTEF   ");
-    lunit.listing = 0;
-    opnfs("LSTEF   ", 121, 'F', lunit.listing);
+    opnfsw("LSTEF   ", 121, lunit.listing);
     luunit.matb = 0;
     opnfi("MATB    ", kSequentialRecl, 'U', 'S', luunit.matb);
     luunit.presb = 0;

@@ -154,9 +154,7 @@ void iniap() {
     iniuse();
     ask_job();  // the job opened there: its lock, then the checked note of a cut commit
     // The listing first, so that a refused input is told there too.
-    if (presnt("LSTAP   ") == 1) del("LSTAP   ");
-    lunit.listing = 0;
-    opnfs("LSTAP   ", 121, 'F', lunit.listing);
+    opnfsw("LSTAP   ", 121, lunit.listing);
     luunit.matb = 0;
     opnfi(kMatb, kSequentialRecl, 'U', 'S', luunit.matb);
 

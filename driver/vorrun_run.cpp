@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "driver/message_keys.h"
 #include "driver/vorrun.h"
 #include "runtime/blocks.h"
+#include "runtime/job_lock.h"
 #include "runtime/messages.h"
 #include "runtime/output_faults.h"
 #include "runtime/platform/interrupts.h"
@@ -149,6 +151,22 @@ void start_messages() {
 [[noreturn]] void lock_file_refused(const std::string& path, int err) {
     start_messages();
     opnerr(path, err);
+}
+
+// The names of the case NAME that the driver edits, moves or locks, and those of its job: another user's link on the
+// way to any of them, or another user's job folder, ends the run with the programs' own message (OUTERR 18, 19),
+// nothing touched.
+void refuse_foreign_case(const std::string& name) {
+    const std::string own[] = {name + ".zeb",      name + ".lst",     name + "_vor.lst",
+                               name + "_zeb1.lst", name + "_vor.zeb", name + ".lock"};
+    vaxvm1.job = Name8(name);
+    const bool foreign = std::ranges::any_of(
+        own, [](const std::string& n) { return rio::foreign_name(n).kind != rio::ForeignName::Kind::none; });
+    if (!foreign && foreign_job_name().empty()) return;
+    start_messages();
+    vaxvm1.job = Name8(name);
+    for (const std::string& n : own) refuse_foreign(n);
+    refuse_foreign_names();
 }
 
 constexpr std::string_view kKey = "ZEBVOR";
@@ -399,6 +417,10 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
             return kExitDriverError;
         }
     }
+
+    // Another user's symbolic link on the way to a name the driver or its children use, or another user's job folder,
+    // is refused before anything is touched, as the children would refuse it (OUTERR 18, 19).
+    refuse_foreign_case(name);
 
     // One run of the case at a time in this folder: the children run under the driver's lock.
     const std::string lock_file = name + ".lock";

@@ -66,9 +66,7 @@ void inizeb() {
 
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
-    if (presnt("LST") == 1) del("LST");
-    lunit.listing = 0;
-    opnfs("LST", 121, 'F', lunit.listing);
+    opnfsw("LST", 121, lunit.listing);
 
     int32_t len = 0;
     getjob(zebct0, len);

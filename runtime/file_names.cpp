@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/blocks.h"
+#include "runtime/output_faults.h"
 
 namespace zeb {
 
@@ -100,9 +101,15 @@ void diron(std::string_view job) {
     const Name8 name(job);
     for (std::size_t i = 0; i < 8 && !ends_name(name[i]); ++i) dir += lower(name[i]);
     vaxvm1.jobdir.assign(dir + "/");
+    // A folder that another user made at that name, or a link of another user's there, is neither written nor read
+    // (whoever made it may put their own files in it): the run is refused, also when one came as it made its own.
+    refuse_foreign(dir, rio::NameKind::folder);
     struct stat st;
     // A plain file of that name is left alone; a program that writes no file does not make the folder.
-    if (::stat(dir.c_str(), &st) != 0 && program_profile.writes_files) makdir(dir);
+    if (::stat(dir.c_str(), &st) != 0 && program_profile.writes_files) {
+        makdir(dir);
+        refuse_foreign(dir, rio::NameKind::folder);
+    }
     vaxvm2.work_file = 1;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/blocks.h"
@@ -90,6 +91,27 @@ rio::NoteScope job_scope() {
     return scope;
 }
 
+// The names of the job that its programs write, read or delete besides those of staged_names and consumed_names: the
+// listings, the pattern files and the lock, which are written afresh (another user's file at one of their names is
+// not replaced either), and the note.
+constexpr std::string_view kFreshNames[] = {"LST", "LSTEF", "LSTAP", "PAT", "PATFL", kLockName};
+constexpr std::string_view kJournalNames[] = {kJournalName};
+
+// Every name of the job that foreign_job_name looks at, with what is checked at it: the job's folder first.
+std::vector<std::pair<std::string, rio::NameKind>> names_to_check() {
+    std::vector<std::string_view> names(staged_names().begin(), staged_names().end());
+    names.insert(names.end(), consumed_names().begin(), consumed_names().end());
+    names.insert(names.end(), std::begin(kJournalNames), std::end(kJournalNames));
+    std::vector<std::pair<std::string, rio::NameKind>> checks;
+    const std::vector<std::string> fresh = job_paths(kFreshNames);
+    if (fresh.size() < 2) return checks;
+    // The second path is JOB.NAME in the job's folder.
+    checks.emplace_back(fresh[1].substr(0, fresh[1].find('/')), rio::NameKind::folder);
+    for (const std::string& path : fresh) checks.emplace_back(path, rio::NameKind::file);
+    for (const std::string& path : job_paths(names)) checks.emplace_back(path, rio::NameKind::any);
+    return checks;
+}
+
 // The note of a commit that a crash cut, read and checked, then carried out: the job's files put back as they were
 // before it, or its end completed, before the run touches anything; refused, nothing touched, when it is no note of
 // this job's or cannot be carried out whole.
@@ -166,10 +188,21 @@ void lckjob() {
                   listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal);
 }
 
+std::string foreign_job_name() {
+    for (const auto& [path, kind] : names_to_check())
+        if (rio::foreign_name(path, kind).kind != rio::ForeignName::Kind::none) return path;
+    return {};
+}
+
+void refuse_foreign_names() {
+    for (const auto& [path, kind] : names_to_check()) refuse_foreign(path, kind);
+}
+
 void opnjob() {
     modnam(kLockName);
     const std::string lock(current_path());
     if (lock == opened_job) return;
+    refuse_foreign_names();
     lckjob();
     recover_cut_commit();
     opened_job = lock;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zeb {
 
@@ -15,6 +16,14 @@ constexpr int32_t kJobRunningExit = 1;
 // created (an unwritable folder) ends it with the message of a file that cannot be opened. It touches no
 // other file.
 void lckjob();
+// The names of the current job that its programs write, read or delete (its exchange, harmonic and record files in
+// the case folder and the job's folder, the inputs its runs delete, the listings, the pattern files, the lock and the
+// note) and the job's folder: the first that another user's symbolic link lies on the way to, or the job's folder
+// when another user made it, or another user's regular file at the name of a listing, a pattern file or the lock,
+// which every run writes afresh (runtime/platform/name_owners.h); "" when there is none. refuse_foreign_names refuses
+// the run for it (OUTERR 18, 19, 12, EXIT(1)), before anything is touched; opnjob does so first of all.
+std::string foreign_job_name();
+void refuse_foreign_names();
 // Opens the job, the first step of every program that changes the job's files, once the job name is known: its
 // lock (lckjob), then the note of a commit that a crash cut (JOB.commit beside the lock), read only when it is a
 // regular file of the running user's no larger than a note, and carried out only when every entry is one this

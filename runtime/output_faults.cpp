@@ -42,6 +42,9 @@ constexpr int32_t kForeignFile = 12;      // another user's file at the name of 
 constexpr int32_t kNotPutBack = 13;       // a commit that failed and whose roll-back failed too: its note kept
 constexpr int32_t kInPlaceNoteKept = 14;  // a commit during the run in place, its earlier name or note not dropped
 constexpr int kFileTexts = 20;            // the file named before the note, up to 160 characters
+// Another user's symbolic link at a name the run follows, another user's job folder: neither followed nor used.
+constexpr int32_t kForeignLink = 18;
+constexpr int32_t kForeignFolder = 19;
 // The terminal (standard output: a pipe whose reader has gone, a full disk, a closed descriptor), before the run's
 // files were put in place (every file of the job as it was) and after (the run complete).
 constexpr int32_t kTerminalFault = 16;
@@ -79,6 +82,15 @@ bool foreign_file(std::string_view path) {
 [[noreturn]] void foreign_file_fault(std::string_view path) {
     put_counted_text(4, path, (kLastWord - 4 - 1) / 2);
     fatal_message(kKey, kForeignFile, kOutputFaultExit, fault_units());  // messages: OUTERR 12
+}
+
+// Another user's link or folder NAME (of OWNER) on the way to a name the run uses: not followed, nothing touched.
+[[noreturn]] void foreign_name_fault(const rio::ForeignName& f) {
+    if (f.kind == rio::ForeignName::Kind::file) foreign_file_fault(f.name);
+    const int next = put_counted_text(4, f.name, kFileTexts);
+    put_counted_text(next, rio::owner_text(f.owner), (kLastWord - next - 1) / 2);
+    const int32_t num = f.kind == rio::ForeignName::Kind::link ? kForeignLink : kForeignFolder;
+    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 18 19
 }
 
 // The commit's message for the cause ERR.
@@ -178,8 +190,14 @@ void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path,
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
 // disk or over a quota) is told as the write it is: the advice is to free some space, not to check the folder.
 void opnerr(std::string_view path, int err) {
+    if (err == EPERM) refuse_foreign(path);  // an opening refused on the way through another user's link names it
     if (err == EEXIST && foreign_file(path)) foreign_file_fault(path);
     file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
+}
+
+void refuse_foreign(std::string_view path, rio::NameKind kind) {
+    if (const rio::ForeignName f = rio::foreign_name(std::string(path), kind); f.kind != rio::ForeignName::Kind::none)
+        foreign_name_fault(f);
 }
 
 void delerr(std::string_view path, int err) { file_fault(kDeleteFault, path, err); }

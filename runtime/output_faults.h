@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/platform/name_owners.h"
 #include "runtime/platform/record_io.h"
 
 namespace zeb {
@@ -32,6 +33,11 @@ constexpr int kListingCutExit = 4;
 // when the disk or the quota is full, or the file-size limit reached, as its temporary copy was made; OUTERR 12 for
 // another user's file at PATH, a temporary's name, which is not opened).
 [[noreturn]] void opnerr(std::string_view path, int err);
+// What another user made at a name the run follows or uses (rio::foreign_name, of KIND), refused before the run
+// touches it, told naming it and its owner, EXIT(1): a symbolic link (OUTERR 18), the job's folder (OUTERR 19), a
+// regular file at the name of a file the run writes afresh, such as the listing (OUTERR 12, as at a temporary's name).
+// Returns when there is none.
+void refuse_foreign(std::string_view path, rio::NameKind kind = rio::NameKind::any);
 // The file PATH could not be deleted: message OUTERR 5, the same way (OUTERR 4 for a folder at its name).
 [[noreturn]] void delerr(std::string_view path, int err);
 // The files of a run that ends with 0 put in place (rio::commit_at_successful_end), an interruption from here on let

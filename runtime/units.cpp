@@ -30,7 +30,8 @@ constexpr int32_t kStdout = 6;          // the unit of the opening diagnostics, 
 constexpr std::size_t kEnvChars = 254;  // characters of an installation directory that count
 constexpr int kDeleteAttempts = 10;
 
-enum class Opening { Sequential, Direct, Input };
+// Fresh: a formatted file written afresh in place (a listing, a pattern file), at the file the name's links lead to.
+enum class Opening { Sequential, Direct, Input, Fresh };
 
 // The file name that modnam left, cut before its first blank searched from the second character.
 std::string cut_current_name() {
@@ -72,7 +73,7 @@ std::string installed_path(const std::string& name, bool prefix) {
     return installation_dir(var) + "/" + name;
 }
 
-void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind) {
+void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Opening kind, int create_mode = -1) {
     if (lu == 0) taklu(lu);
     rio::OpenOptions opts;
     opts.form = form == 'U' ? rio::Form::Unformatted : rio::Form::Formatted;
@@ -83,12 +84,21 @@ void open_file(std::string_view lname, int32_t recl, char form, int32_t& lu, Ope
     modnam(lname);
     std::string path(current_path());
     if (kind == Opening::Input) path = installed_path(path, true);
+    // Created as a new file where the name's links lead, never opening what came there since the earlier file
+    // was deleted (another user's file, a link), with the earlier file's permissions.
+    if (kind == Opening::Fresh) {
+        path = rio::walk_links(path).resolved;
+        opts.status = rio::Status::New;
+        opts.create_mode = create_mode;
+    }
     // An input file (the command file, a macro file, the message file) is only ever read: opened for
     // reading, no unit mix-up can write into it. It must be a regular file: a FIFO is refused instead of
     // waited on for a writer that never comes. Any other file that refuses writing still opens, for reading
     // (the input of an earlier stage), and a write on it is refused with the reason (record_io.h).
     opts.read_only = kind == Opening::Input;
     opts.regular_only = kind == Opening::Input;
+    // A file of the job: another user's link on the way to it, come since the job was opened, is not followed.
+    if (kind != Opening::Input) refuse_foreign(path);
 
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
@@ -135,6 +145,27 @@ void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu) {
     open_file(lname, recl, form, lu, Opening::Sequential);
 }
 
+void opnfsw(std::string_view lname, int32_t recl, int32_t& lu) {
+    modnam(lname);
+    const std::string name = cut_current_name();
+    // Another user's link on the way, or another user's file at the name: refused before anything is deleted.
+    refuse_foreign(name, rio::NameKind::file);
+    constexpr mode_t kModeBits = S_IRWXU | S_IRWXG | S_IRWXO;
+    int mode = -1;
+    struct stat st {};
+    if (::lstat(rio::walk_links(name).resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = static_cast<int>(st.st_mode & kModeBits);
+    lu = 0;
+    if (presnt(lname) == 1) {
+        del(lname);
+    } else if (mode >= 0) {
+        // A file the user may not write (a read-only listing) stays: its first write is refused (OUTERR 3).
+        open_file(lname, recl, 'F', lu, Opening::Sequential);
+        return;
+    }
+    open_file(lname, recl, 'F', lu, Opening::Fresh, mode);
+}
+
 void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu) {
     open_file(lname, recl, form, lu, Opening::Direct);
 }
@@ -174,6 +205,7 @@ void opnfi(std::string_view lname, int32_t recl, char form, char access, int32_t
         errlv0("OPNFI   ");
         opnerr(path, err);
     }
+    refuse_foreign(path);  // as in open_file
     const int status = rio::open_unit(lu, path, opts);
     if (status == 0) return;
     if (status == rio::kNotRegularFile) inperr(path, rio::ReadFault::not_regular);
@@ -250,6 +282,7 @@ void del(std::string_view lname) {
     }
     modnam(lname);
     const std::string name = cut_current_name();
+    refuse_foreign(name);  // another user's link is neither followed nor deleted
     // A symbolic link at the name stays a link: the regular file it leads to is deleted, and the file the run
     // writes at the name later takes its place through the link.
     std::string gone = name;

@@ -20,6 +20,11 @@ constexpr int32_t kSequentialRecl = 4088;
 void opnfs(std::string_view lname, int32_t recl, char form, int32_t& lu);   // sequential
 void opnfd(std::string_view lname, int32_t recl, char form, int32_t& lu);   // direct, records of RECL
 void opnfsr(std::string_view lname, int32_t recl, char form, int32_t& lu);  // input files (installation dirs)
+// A formatted sequential file written afresh in place by every run (the listing, a pattern file), on a new unit: the
+// earlier file deleted (a link at the name kept, the file it leads to deleted), the new one created where it was with
+// its permissions (a file there that the user may not write is opened as opnfs opens it: its first write is
+// refused). Another user's link on the way or file at the name is refused first (refuse_foreign).
+void opnfsw(std::string_view lname, int32_t recl, int32_t& lu);
 void clsf(int32_t& lu);  // closes the block file and the unit, frees a pool unit
 
 // Files that an earlier run or the structural package wrote, read here. The path must be a regular file:

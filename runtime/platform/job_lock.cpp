@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "runtime/platform/name_owners.h"
 
 namespace zeb::joblock {
 
@@ -41,6 +44,11 @@ bool still_at_path(int fd, const std::string& path) {
            open_file.st_ino == named.st_ino;
 }
 
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 Outcome take(const std::string& path, long& holder) {
@@ -53,6 +61,16 @@ Outcome take(const std::string& path, long& holder) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) return Outcome::failed;
+        // Another user's file at the lock's name is neither locked nor written: refused as at a temporary's name.
+        struct stat st {};
+        const int err = ::fstat(fd, &st) != 0                                                    ? errno
+                        : S_ISREG(st.st_mode) && !rio::trusted_owner(st.st_uid, folder_of(path)) ? EEXIST
+                                                                                                 : 0;
+        if (err != 0) {
+            ::close(fd);
+            errno = err;
+            return Outcome::failed;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             holder = err == EWOULDBLOCK ? read_owner(fd) : 0;

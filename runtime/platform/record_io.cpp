@@ -550,6 +550,10 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
         } else if (S_ISDIR(st.st_mode)) {
             status = EISDIR;
             ::close(fd);
+        } else if (opts.create_mode >= 0 && (create & O_EXCL) != 0 &&
+                   ::fchmod(fd, static_cast<mode_t>(opts.create_mode)) != 0) {
+            status = errno;
+            ::close(fd);
         } else if (staged && st.st_uid != ::geteuid()) {
             status = EEXIST;  // another user's file at the temporary's name: not written into
             ::close(fd);

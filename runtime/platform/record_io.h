@@ -43,6 +43,8 @@ struct OpenOptions {
     bool staged = false;              // a file another program takes as a result: written under a temporary
                                       // name (see "Staged files"); the file at the path, if any, is copied there
                                       // first unless the status is Replace
+    int create_mode = -1;             // a file the opening creates gets these permissions, not the umask's (the
+                                      // permissions of the earlier file it replaces); -1: the umask's
 };
 // A file that refuses writing, opened without read_only (staged or not), opens for reading: the input of an
 // earlier stage stays readable, and a write on it goes to the write-failure handler with the reason.

@@ -20,6 +20,7 @@
 
 #include "runtime/platform/group_commit.h"
 #include "runtime/platform/layer_lock.h"
+#include "runtime/platform/name_owners.h"
 
 namespace zeb::rio {
 
@@ -137,9 +138,14 @@ void remove_temps() {
 }
 
 // The file that PATH's symbolic links lead to (PATH when it is none), so that a staged file replaces the link's
-// target, not the link; "" with errno ELOOP for links that lead round in a circle.
+// target, not the link; "" with errno ELOOP for links that lead round in a circle, EPERM for a link on the way that
+// another user made (name_owners.h: the kernel's rule for links does not see the links read here).
 std::string link_target(const std::string& path) {
     constexpr int kMaxLinks = 40;
+    if (!walk_links(path).link.empty()) {
+        errno = EPERM;
+        return {};
+    }
     std::string at = path;
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         struct stat st {};

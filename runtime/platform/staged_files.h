@@ -49,7 +49,8 @@ constexpr std::size_t kMaxNoteBytes =
 // or another kind of file). "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
 // The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
-// "" with errno ELOOP for links that lead round in a circle.
+// "" with errno ELOOP for links that lead round in a circle, EPERM for a link on the way that another user made
+// (name_owners.h), which is not followed: staging such a PATH fails with EPERM too.
 std::string linked_file(const std::string& path);
 // The name of PATH's temporary (beside the file its links lead to), staged or not: what a failed staging names.
 std::string temporary_of(const std::string& path);

@@ -79,9 +79,7 @@ void set_sweep_values(int32_t d) {
 void open_pattern_file(std::string_view name, int32_t& unit) {
     if (!program_profile.writes_files) return;
     if (unit != 0) clsf(unit);
-    if (presnt(name) == 1) del(name);
-    unit = 0;
-    opnfs(name, 80, 'F', unit);
+    opnfsw(name, 80, unit);
 }
 
 }  // namespace

@@ -81,9 +81,7 @@ void inizeb() {
     const Name8 data = ask_job_and_data_file();
     opnjob();  // the job opened: its lock, then the checked note of a cut commit, before its files are replaced
 
-    if (presnt("LST") == 1) del("LST");
-    lunit.listing = 0;
-    opnfs("LST", 121, 'F', lunit.listing);
+    opnfsw("LST", 121, lunit.listing);
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
 

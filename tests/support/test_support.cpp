@@ -53,6 +53,14 @@ bool drop_root() {
     return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
+bool as_nobody(const std::function<bool()>& act) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(drop_root() && act() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string why_nobody_cannot_run_here() {
     if (::geteuid() != 0) return {};
     // By its whole path: "." is the folder the process is in already, whatever the folders above it say.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ private:
 // In a child process: drops root to the user nobody, its groups gone too (nothing for another user); false
 // when the system refuses.
 bool drop_root();
+// Runs ACT in a child process that has dropped root to the user nobody (drop_root), as another user of a shared
+// folder acts: true when the system let it and ACT returned true.
+bool as_nobody(const std::function<bool()>& act);
 // Empty when a child that drops root can enter the current folder; otherwise why it cannot, for GTEST_SKIP.
 std::string why_nobody_cannot_run_here();
 // The message file copied into FOLDER (made readable and enterable by anyone); FOLDER's absolute path, for
