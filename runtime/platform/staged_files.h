@@ -30,11 +30,11 @@ namespace zeb::rio {
 constexpr std::size_t kMaxStagedFiles = 128;
 constexpr std::size_t kMaxConsumedInputs = 16;
 // The largest note a commit writes (journal_text): its head and END; for each staged file a FILE entry (its
-// kind, three paths, each shorter than PATH_MAX, and a line of eight numbers of at most 20 characters and a
-// separator) and a FOLDER entry; for each input an INPUT entry (two paths and a line of three such numbers) and a
+// kind, three paths, each shorter than PATH_MAX, and a line of ten numbers of at most 20 characters and a
+// separator) and a FOLDER entry; for each input an INPUT entry (two paths and a line of five such numbers) and a
 // FOLDER entry. A larger file at the note's name is no note and is not read.
-constexpr std::size_t kNoteStampLineBytes = 8 * 21;
-constexpr std::size_t kNoteInputStampBytes = 3 * 21;
+constexpr std::size_t kNoteStampLineBytes = 10 * 21;
+constexpr std::size_t kNoteInputStampBytes = 5 * 21;
 constexpr std::size_t kMaxNoteBytes =
     sizeof "ZEB GROUP COMMIT 1\n" + sizeof "END\n" +
     kMaxStagedFiles *
@@ -48,6 +48,10 @@ constexpr std::size_t kMaxNoteBytes =
 // replaced, anything else is left as it is and refused (EISDIR for a folder, EEXIST for another user's file, a link
 // or another kind of file). "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
+// The descriptor of PATH's temporary from its exclusive creation, open for reading and writing at its start, given
+// once to the caller, who closes it; -1 when PATH is not staged or its descriptor was taken. A unit writes through it
+// rather than opening the temporary again by its name, which another user's file could take in between.
+int take_staged_descriptor(const std::string& path);
 // The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
 // "" with errno ELOOP for links that lead round in a circle.
 std::string linked_file(const std::string& path);
