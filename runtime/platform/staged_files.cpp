@@ -608,7 +608,8 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         }
     }
     for (Step& c : consumed)
-        if (const int status = move_aside(c); status != 0) return fail(status, c.path);
+        if (const int status = move_aside(c); status != 0)  // a file at the hidden name is named, and left alone
+            return fail(status, status == EEXIST && !absent(c.earlier) ? c.earlier : c.path);
     for (const std::string& f : folders)
         if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
     std::string failed;
