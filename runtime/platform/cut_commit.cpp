@@ -2,8 +2,10 @@
 // only when it is the running user's own regular file of a note's size, each entry checked against what this job's
 // commit could have written, then, from what the folders show and what the note proves of each file, every file put
 // back as it was before that commit or the commit completed; refused, nothing touched, where it cannot be carried out
-// whole. A note that no longer says what its commit did is removed only while no file of the job has a hidden
-// earlier name, which no commit gives before its note is whole on the disk.
+// whole, where a file it would touch through a symbolic link is not proved by its device and inode, or where a hidden
+// earlier name of the job stands that it does not name. A note that no longer says what its commit did is removed
+// only while no file of the job has a hidden earlier name, which no commit gives before its note is whole on the
+// disk.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -129,8 +129,10 @@ struct NoteScope {
 // (unreadable: not a regular file of the running user's, no larger than kMaxNoteBytes, opened without following a
 // link or waiting; or an entry outside SCOPE, a temporary or an earlier name not the commit's own, a path twice,
 // a ".." outside what a link leads to, a NUL, a line after END: REFUSED names it), or a file that the roll-back or
-// the completion needs is missing or is not the file the note names, or a note damaged (no END, no entry, cut in
-// its first line) while a hidden earlier name of the job stands (incomplete: PATH). Called under the job's lock. A
+// the completion needs is missing or is not the file the note names (one reached through a symbolic link proved by
+// its device and inode as well as its size and last change), or a note damaged (no END, no entry, cut in its first
+// line) while a hidden earlier name of the job stands, or a whole note while one that it does not name stands
+// (incomplete: PATH). Called under the job's lock. A
 // note cut while it was written (no END, or its first line alone or cut short, and no hidden earlier name of the
 // job anywhere yet) is removed, the job as before.
 struct CutCommit {

@@ -333,7 +333,10 @@ TEST(CommitFaults, AFileThatTakesANameTheCommitGivesIsLeftAsItIs) {
             continue;
         }
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-        ASSERT_FALSE(found.empty()) << "the file another user made is gone\n" << r.out;
+        if (found.empty()) {
+            ADD_FAILURE() << "the file another user made is gone\n" << r.out;
+            continue;
+        }
         EXPECT_THAT(r.out, HasSubstr(::geteuid() == 0 ? "Message: OUTERR 12" : "Message: OUTERR 9"));
         EXPECT_THAT(r.out, HasSubstr(found));
         if (::geteuid() == 0) {
