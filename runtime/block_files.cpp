@@ -84,8 +84,10 @@ int open_disk(const std::string& path) { return ::open(path.c_str(), kFileFlags,
 // The disk file of LNAME opened under LU; a failure ends the run after the report of CALLER. A staged
 // temporary (STAGED) exists already and is never created again here: an interrupted run whose end has just
 // removed the temporaries must not leave one behind.
-void open_on_disk(const std::string& path, int32_t lu, const char* caller, bool staged = false) {
-    int fd = staged ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : open_disk(path);
+// A staged file is written through the descriptor of its temporary's exclusive creation (KEPT), never opened again
+// by its name, which another user's file may have taken meanwhile.
+void open_on_disk(const std::string& path, int32_t lu, const char* caller, bool staged = false, int kept = -1) {
+    int fd = kept >= 0 ? kept : staged ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : open_disk(path);
     if (fd < 0) {
         report_system_error(caller);
         terminal_line("Error opening the file ", path);
@@ -129,7 +131,7 @@ void open_block(std::string_view lname, int32_t nbytes, int32_t lu, bool write) 
             terminal_line("Error opening the file ", path);
             opnerr(staged_fault_path(path), err);
         }
-        open_on_disk(temp, lu, "FRDWRBLK", true);
+        open_on_disk(temp, lu, "FRDWRBLK", true, rio::take_staged_descriptor(path));
         staged_paths[lu - 1] = path;
         disk_paths[lu - 1] = path;  // the reports name the file
         return;

@@ -2,8 +2,10 @@
 // only when it is the running user's own regular file of a note's size, each entry checked against what this job's
 // commit could have written, then, from what the folders show and what the note proves of each file, every file put
 // back as it was before that commit or the commit completed; refused, nothing touched, where it cannot be carried out
-// whole. A note that no longer says what its commit did is removed only while no file of the job has a hidden
-// earlier name, which no commit gives before its note is whole on the disk.
+// whole, where a file it would touch through a symbolic link is not proved by its device and inode, or where a hidden
+// earlier name of the job stands that it does not name. A note that no longer says what its commit did is removed
+// only while no file of the job has a hidden earlier name, which no commit gives before its note is whole on the
+// disk.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,17 +103,33 @@ struct Note {
     std::string refused;      // the first entry refused, "" when every entry is one the job's commit could write
 };
 
-// The stamps (size, last change: seconds, nanoseconds) that TEXT gives one after another as stamp_text writes them,
-// at most MAX, into OUT: their number, or -1 when TEXT holds anything else (a number missing, one too many).
-int read_stamps(const char* text, Stamp* out, int max) {
-    for (int n = 0;; ++n) {
-        char next = 0;
-        int used = 0;
-        if (std::sscanf(text, " %c", &next) != 1) return n;
-        if (n == max || std::sscanf(text, "%lld %lld %lld%n", &out[n].size, &out[n].sec, &out[n].nsec, &used) != 3)
+// The numbers of a line of stamps as the commit writes them, at most MAX, into OUT: their count, or -1 when the
+// line holds anything else (a word that is no number, one too many).
+int read_numbers(const std::string& text, std::string* out, int max) {
+    int n = 0;
+    for (std::size_t at = 0;;) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos) return n;
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        const std::size_t digits = word.starts_with('-') ? 1 : 0;
+        if (n == max || word.size() == digits || word.size() > 21 ||
+            !std::ranges::all_of(word.substr(digits), [](char c) { return c >= '0' && c <= '9'; }))
             return -1;
-        text += used;
+        out[n++] = word;
+        at = end;
     }
+}
+Stamp stamp_from(const std::string* words) {
+    return {std::strtoll(words[0].c_str(), nullptr, 10), std::strtoll(words[1].c_str(), nullptr, 10),
+            std::strtoll(words[2].c_str(), nullptr, 10)};
+}
+// A device or inode number as a note gives it: never negative.
+bool id_from(const std::string& word, unsigned long long& id) {
+    if (word.starts_with('-')) return false;
+    errno = 0;
+    id = std::strtoull(word.c_str(), nullptr, 10);
+    return errno == 0;
 }
 
 bool has_parent_step(const std::string& path) {
@@ -147,19 +166,23 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
         }
         if (kind == "FILE" && k + 4 < lines.size()) {
             Step s{lines[k + 1], lines[k + 1], lines[k + 2], lines[k + 3], 0, 0, -1, {}, {}, false};
-            // The new file's device and inode, then the stamps: none (an older note), the new file's, the earlier's.
-            unsigned long long dev = 0, ino = 0;
-            int used = 0;
-            Stamp st[2];
-            const int n = std::sscanf(lines[k + 4].c_str(), "%llu %llu%n", &dev, &ino, &used) == 2
-                              ? read_stamps(lines[k + 4].c_str() + used, st, 2)
-                              : -1;
+            // The new file's device and inode, then the stamps: none (an older note), the new file's, the earlier's
+            // (the target had a file), then the earlier file's device and inode (older notes end before them).
+            std::string w[10];
+            const int n = read_numbers(lines[k + 4], w, 10);
+            unsigned long long dev = 0, ino = 0, edev = 0, eino = 0;
+            const bool ids = n >= 2 && id_from(w[0], dev) && id_from(w[1], ino) &&
+                             (n != 10 || (id_from(w[8], edev) && id_from(w[9], eino)));
             s.dev = static_cast<dev_t>(dev);
             s.ino = static_cast<ino_t>(ino);
-            s.stamped = n >= 1;
-            if (s.stamped) s.made = st[0];
-            if (n == 2) s.before = st[1];
-            const bool stamps_fit = n == 0 || (n == 1 && s.earlier.empty()) || (n == 2 && !s.earlier.empty());
+            s.stamped = n >= 5;
+            if (s.stamped) s.made = stamp_from(w + 2);
+            if (n >= 8) s.before = stamp_from(w + 5);
+            s.earlier_known = n == 10;
+            s.earlier_dev = static_cast<dev_t>(edev);
+            s.earlier_ino = static_cast<ino_t>(eino);
+            const bool stamps_fit =
+                ids && (n == 2 || (n == 5 && s.earlier.empty()) || ((n == 8 || n == 10) && !s.earlier.empty()));
             const FileScope where = scope.file ? scope.file(s.target) : FileScope::outside;
             if (where == FileScope::outside || (where == FileScope::own && has_parent_step(s.target)))
                 refuse(s.target);
@@ -175,10 +198,16 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
             k += 5;
         } else if (kind == "INPUT" && k + 2 < lines.size()) {
             Step c{lines[k + 1], lines[k + 1], {}, lines[k + 2], 0, 0, -1, {}, {}, false};
-            // The input's stamp; an older note gives none, its entry ending at the hidden name.
-            Stamp input;
-            c.stamped = k + 3 < lines.size() && read_stamps(lines[k + 3].c_str(), &input, 1) == 1;
-            if (c.stamped) c.before = input;
+            // The input's stamp, then its device and inode; an older note gives the stamp alone, or nothing, its
+            // entry ending at the hidden name.
+            std::string w[5];
+            const int n = k + 3 < lines.size() ? read_numbers(lines[k + 3], w, 5) : -1;
+            unsigned long long dev = 0, ino = 0;
+            c.stamped = n == 3 || (n == 5 && id_from(w[3], dev) && id_from(w[4], ino));
+            if (c.stamped) c.before = stamp_from(w);
+            c.earlier_known = c.stamped && n == 5;
+            c.earlier_dev = static_cast<dev_t>(dev);
+            c.earlier_ino = static_cast<ino_t>(ino);
             if (!scope.input || !scope.input(c.target) || has_parent_step(c.target))
                 refuse(c.target);
             else if (!is_earlier_name_of(c.earlier, c.target))
@@ -224,6 +253,17 @@ Note parse_note(const std::vector<std::string>& lines, const NoteScope& scope) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether NAME, as a note gives it, is reached through a symbolic link or may lie outside the job's folders: an
+// absolute path, a ".." in it, or a folder on its way that is a link.
+bool through_link(const std::string& name) {
+    if (name.starts_with('/') || has_parent_step(name)) return true;
+    for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        struct stat st {};
+        if (::lstat(name.substr(0, slash).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
+    }
+    return false;
+}
+
 // What the folders show of one file of the note, at recovery time, and what the note proves of it. Each of the
 // three names is first classed by that proof alone, then one row of a table gives, for what the three show, whether
 // the new file took the target's name and which of the roll-back and the completion this file allows.
@@ -235,8 +275,12 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // match, and never shows a separate file at the hidden name to be the earlier one. An INPUT entry is read in the same
 // table, as a file with no temporary whose new state is no file at its name: its size and last change show the file
 // at the hidden name to be the input moved aside; an older entry gives none, and shows the input only where it is
-// still at its name. A file that nothing shows to be the one the note names is never deleted, moved or taken as
-// proof: the recovery then stops, nothing touched.
+// still at its name. A file reached through a symbolic link (a folder of its path a link, or the file a link of the
+// job's leads to), which may lie anywhere, is shown to be the note's only by its device and inode as well as its
+// size and last change: a note that came with a case folder (an archive unpacked, whose files have a known size and
+// last change) cannot name a file outside it, while a copy with cp -a keeps rolling back the files in the job's own
+// folders. A file that nothing shows to be the one the note names is never deleted, moved or taken as proof: the
+// recovery then stops, nothing touched.
 struct Seen {
     enum class State { earlier_in_place, new_in_place, unknown } state = State::unknown;
     bool can_undo = false;      // every file the roll-back needs is there and is the one the note names
@@ -316,7 +360,7 @@ constexpr Case kCases[] = {
     {kAny, kAny, kAny, St::unknown, false, false, Told::target},
 };
 
-Seen look_at(const Step& s) {
+Seen look_at(const Step& s, bool through_link) {
     struct stat t {
     }, p{}, h{};
     const bool input = s.temp.empty();
@@ -325,11 +369,17 @@ Seen look_at(const Step& s) {
     const bool E = !s.earlier.empty();
     const bool H = E && ::lstat(s.earlier.c_str(), &h) == 0;
     const bool linked = T && H && same_file(t, h);
-    // What the note shows a file to be: its stamps where it gives them, else the new file's device and inode.
+    // What the note shows a file to be: its stamps where it gives them, else the new file's device and inode; both
+    // for a file reached through a link.
     const auto made = [&](const struct stat& st) {
-        return !input && (s.stamped ? stamp_of(st) == s.made : st.st_dev == s.dev && st.st_ino == s.ino);
+        const bool id = st.st_dev == s.dev && st.st_ino == s.ino;
+        if (input || (through_link && (!s.stamped || !id))) return false;
+        return s.stamped ? stamp_of(st) == s.made : id;
     };
-    const auto earlier = [&](const struct stat& st) { return s.stamped && E && stamp_of(st) == s.before; };
+    const auto earlier = [&](const struct stat& st) {
+        const bool id = s.earlier_known && st.st_dev == s.earlier_dev && st.st_ino == s.earlier_ino;
+        return s.stamped && E && stamp_of(st) == s.before && (!through_link || id);
+    };
 
     const unsigned temp = input ? t_input : !P ? t_none : made(p) ? t_made : t_other;
     unsigned target = g_other;
@@ -339,7 +389,7 @@ Seen look_at(const Step& s) {
         target = g_either;
     else if (made(t))
         target = g_new;
-    else if (earlier(t) || (!s.stamped && linked))  // an older entry's one proof of the earlier file: the link
+    else if (earlier(t) || (!s.stamped && !through_link && linked))  // an older entry's one proof: the link
         target = g_earlier;
     unsigned hidden = h_other;
     if (!E)
@@ -373,9 +423,12 @@ Seen look_at(const Step& s) {
 
 // The hidden earlier names of the job's files that stand now, which only a commit of the job makes (or a user by
 // hand): in the note's folder and the folders in it, the files SCOPE gives as the job's own or as inputs, and beside
-// the files that the job's links there lead to; "" when none stands, else the first found. What a damaged note no
-// longer tells: whether any file of the job was touched.
-std::string hidden_name_standing(const std::string& journal, const NoteScope& scope) {
+// the files that the job's links there lead to; "" when none stands but those NAMED (the note's own), else the first
+// found. A folder there that is a symbolic link (the job's folder kept on another disk) is looked in too. What a
+// damaged note no longer tells: whether any file of the job was touched; what a whole note whose names were damaged
+// (a digit of a process id lost) no longer names.
+std::string hidden_name_standing(const std::string& journal, const NoteScope& scope,
+                                 const std::vector<std::string>& named) {
     // The name of the file whose hidden earlier name NAME could be ("dir/.x.y.123.prev" -> "dir/x.y"), "" for none.
     const auto target_of = [](const std::string& prefix, const std::string& leaf) -> std::string {
         constexpr std::string_view kTail = ".prev";
@@ -403,14 +456,16 @@ std::string hidden_name_standing(const std::string& journal, const NoteScope& sc
     std::vector<std::string> prefixes{base == "." ? std::string() : base + "/"};
     for (const std::string& leaf : entries(base)) {
         struct stat st {};
-        if (::lstat((prefixes.front() + leaf).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::stat((prefixes.front() + leaf).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             prefixes.push_back(prefixes.front() + leaf + "/");
     }
     std::vector<std::string> links;  // the files the job's links lead to
     for (const std::string& prefix : prefixes) {
         for (const std::string& leaf : entries(prefix.empty() ? "." : prefix)) {
             const std::string name = prefix + leaf;
-            if (const std::string target = target_of(prefix, leaf); !target.empty() && of_the_job(target)) return name;
+            if (const std::string target = target_of(prefix, leaf);
+                !target.empty() && of_the_job(target) && std::ranges::find(named, name) == named.end())
+                return name;
             struct stat st {};
             if (scope.file && scope.file(name) == FileScope::own && ::lstat(name.c_str(), &st) == 0 &&
                 S_ISLNK(st.st_mode))
@@ -421,7 +476,8 @@ std::string hidden_name_standing(const std::string& journal, const NoteScope& sc
         const auto slash = to.rfind('/');
         const std::string prefix = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
         for (const std::string& leaf : entries(folder_of(to)))
-            if (is_earlier_name_of(prefix + leaf, to)) return prefix + leaf;
+            if (is_earlier_name_of(prefix + leaf, to) && std::ranges::find(named, prefix + leaf) == named.end())
+                return prefix + leaf;
     }
     return {};
 }
@@ -450,7 +506,7 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
     const auto torn = [&](const std::vector<std::string>& named) -> CutCommit {
         for (const std::string& earlier : named)
             if (!earlier.empty() && !absent(earlier)) return missing(earlier);
-        if (const std::string standing = hidden_name_standing(journal, scope); !standing.empty())
+        if (const std::string standing = hidden_name_standing(journal, scope, {}); !standing.empty())
             return missing(standing);
         if (::unlink(journal.c_str()) != 0) return {CutCommit::Outcome::failed, errno, journal, {}};
         if (const int st = sync_to_disk(folder_of(journal), true); st != 0)
@@ -482,12 +538,19 @@ CutCommit recover_cut_commit(const std::string& journal, const NoteScope& scope)
         return {CutCommit::Outcome::failed, st, failed, {}};
 
     // What the folders show, before anything is touched: the commit completed when every new file is in place and
-    // every input put aside, else the job put back; each only when every file it needs is the one the note names.
+    // every input put aside, else the job put back; each only when every file it needs is the one the note names,
+    // and no hidden earlier name of the job stands that the note does not name (a name it gives damaged).
     std::vector<Seen> seen;  // the files, then the inputs
-    for (const Step& s : note.steps) seen.push_back(look_at(s));
-    for (const Step& c : note.consumed) seen.push_back(look_at(c));
+    for (const Step& s : note.steps)
+        seen.push_back(look_at(s, !scope.file || scope.file(s.target) != FileScope::own || through_link(s.target)));
+    for (const Step& c : note.consumed) seen.push_back(look_at(c, through_link(c.target)));
     for (const Seen& v : seen)
         if (v.state == Seen::State::unknown) return missing(v.needed);
+    std::vector<std::string> named;
+    for (const Step& s : note.steps) named.push_back(s.earlier);
+    for (const Step& c : note.consumed) named.push_back(c.earlier);
+    if (const std::string standing = hidden_name_standing(journal, scope, named); !standing.empty())
+        return missing(standing);
     const bool all_new = std::ranges::all_of(seen, [](const Seen& v) { return v.state == Seen::State::new_in_place; });
     if (all_new) {
         for (const Seen& v : seen)

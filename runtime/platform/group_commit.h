@@ -41,6 +41,12 @@ struct Step {
     Stamp before;          // those of TARGET's earlier file, when it has one; an input's own
     bool stamped = false;  // a note read that gives them (an older note gives the device and inode alone, or, for
                            // an input, nothing)
+    // The device and inode of TARGET's earlier file (an input's own), which its hidden name keeps (a hard link, or
+    // the input moved): what proves a file reached through a link; a note that gives none (KNOWN false) proves
+    // none such.
+    dev_t earlier_dev = 0;
+    ino_t earlier_ino = 0;
+    bool earlier_known = false;
 };
 
 // The folder of NAME.

@@ -504,6 +504,7 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
         // An input opened without waiting: a FIFO with no writer would block the open for reading.
         if (opts.regular_only) create |= O_NONBLOCK;
         std::string disk = path;
+        int kept = -1;  // the temporary's descriptor from its exclusive creation
         // A file the user keeps from writing is not replaced by a staged copy either: it opens as below.
         const bool staged =
             opts.staged && !opts.read_only && !(::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0);
@@ -519,14 +520,16 @@ int open_unit(int lu, const std::string& path, const OpenOptions& opts) {
             } else {
                 disk = stage_file(path, opts.status != Status::Replace);
                 if (disk.empty()) status = errno;
+                if (status == 0) kept = take_staged_descriptor(path);
             }
-            // The temporary, opened again without following a link at its name; one that is not the running
-            // user's is refused below.
+            // The temporary is written through the descriptor of its exclusive creation. One whose descriptor a
+            // unit took already is opened again without following a link at its name; one that is not the running
+            // user's is then refused below.
             create = (create & ~(O_EXCL | O_NONBLOCK)) | O_NOFOLLOW;
         }
         int reason = 0;
         if (status == 0) {
-            fd = ::open(disk.c_str(), access | create | O_CLOEXEC, 0666);
+            fd = kept >= 0 ? kept : ::open(disk.c_str(), access | create | O_CLOEXEC, 0666);
             // A file the user may only read still opens, for reading, as an input file would; a write on it
             // is then reported with this reason.
             if (fd < 0 && !opts.read_only && !staged && (errno == EACCES || errno == EROFS || errno == EPERM) &&

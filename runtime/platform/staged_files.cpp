@@ -49,6 +49,7 @@ struct StagedFile {
     std::string target;  // where the temporary goes: PATH, or the file its symbolic links lead to
     std::string temp;    // TARGET.part
     uint64_t order = 0;  // staging order: the files are committed in it
+    int fd = -1;         // the temporary's descriptor from its exclusive creation, until a unit takes it
 };
 std::array<StagedFile, kMaxStaged>& staged_files() {
     static auto* table = new std::array<StagedFile, kMaxStaged>;
@@ -170,7 +171,7 @@ std::string link_target(const std::string& path) {
 int create_exclusive(const std::string& name, bool drop_own_leftover) {
     constexpr int kTries = 4;  // a leftover removed, then the name taken by someone else in between: refused
     for (int k = 0; k < kTries; ++k) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return -errno;
         struct stat st {};
@@ -186,25 +187,38 @@ int create_exclusive(const std::string& name, bool drop_own_leftover) {
 }
 
 // Creates the file NAME exclusively (create_exclusive), a copy of FROM when FROM is given and exists; 0 or the errno
-// (the file then removed).
-int make_file(const std::string& name, const std::string& from, bool drop_own_leftover) {
+// (the file then removed). With KEEP, the descriptor of the creation is kept there, open for reading and writing at
+// the file's start, not closed: the file is never opened again by its name, which another file may take meanwhile.
+int make_file(const std::string& name, const std::string& from, bool drop_own_leftover, int* keep = nullptr) {
     const int fd = create_exclusive(name, drop_own_leftover);
     if (fd < 0) return -fd;
     int status = 0;
     if (!from.empty() && ::access(from.c_str(), F_OK) == 0) status = copy_into(from, fd);
+    if (keep != nullptr && status == 0 && ::lseek(fd, 0, SEEK_SET) != 0) status = errno;
+    if (keep != nullptr && status == 0) {
+        *keep = fd;
+        return 0;
+    }
     if (::close(fd) != 0 && status == 0) status = errno;
     if (status != 0) ::unlink(name.c_str());
     return status;
 }
 
-// Creates the temporary TEMP of TARGET, a copy of TARGET when COPY is set and it exists; 0 or the errno.
-int make_temp(const std::string& temp, const std::string& target, bool copy) {
-    return make_file(temp, copy ? target : std::string(), true);
+// Creates the temporary TEMP of TARGET, a copy of TARGET when COPY is set and it exists, its descriptor kept in FD;
+// 0 or the errno.
+int make_temp(const std::string& temp, const std::string& target, bool copy, int& fd) {
+    return make_file(temp, copy ? target : std::string(), true, &fd);
+}
+
+// The descriptor of slot I's temporary closed, when no unit has taken it.
+void close_kept(int i) {
+    if (const int fd = std::exchange(staged_files()[i].fd, -1); fd >= 0) ::close(fd);
 }
 
 // Slot I's temporary removed, the file left as it was.
 void discard_slot(int i) {
     StagedTemp& s = staged_temps[i];
+    close_kept(i);
     begin_change(s);
     ::unlink(staged_files()[i].temp.c_str());
     set_temp(s, "");
@@ -245,11 +259,14 @@ std::string earlier_name(const std::string& target) {
 }
 
 // Keeps the earlier file of STEP's target at STEP.earlier: a hard link (the file stays where it is), or a copy
-// sent to the disk where the file system has no links; 0 or the errno.
-int keep_earlier(const Step& step) {
-    if (::link(step.target.c_str(), step.earlier.c_str()) == 0) return 0;
+// sent to the disk where the file system has no links; 0 or the errno. MADE tells whether the hidden name is this
+// process's (a file that took it in between, another user's, is not: the roll-back leaves it as it is).
+int keep_earlier(const Step& step, bool& made) {
+    made = false;
+    if (::link(step.target.c_str(), step.earlier.c_str()) == 0) return made = true, 0;
     if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) return errno;
     if (const int status = make_file(step.earlier, step.target, false); status != 0) return status;
+    made = true;
     // The copy keeps the file's mode and last change, by which the note tells the earlier file from the new one.
     struct stat st {};
     if (::stat(step.target.c_str(), &st) != 0) return errno;
@@ -264,14 +281,17 @@ int keep_earlier(const Step& step) {
 int move_aside(const Step& c) {
     if (::renameat2(AT_FDCWD, c.target.c_str(), AT_FDCWD, c.earlier.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot refuse to replace in the rename itself: the name checked just before.
-    if (!absent(c.earlier)) return EEXIST;
-    return ::rename(c.target.c_str(), c.earlier.c_str()) == 0 ? 0 : errno;
+    // A file system that cannot refuse to replace in the rename itself: a second name made by link, which fails on a
+    // name taken (a file that came in between is never replaced), then the input's own name removed. A file system
+    // without either is refused, the input left as it is.
+    if (::link(c.target.c_str(), c.earlier.c_str()) != 0) return errno;
+    return ::unlink(c.target.c_str()) == 0 ? 0 : errno;
 }
 
 // Slot I's name cleared from the table: its temporary is renamed, or removed, under the slot's change.
 void clear_slot(int i, const std::function<void()>& change) {
     StagedTemp& s = staged_temps[i];
+    close_kept(i);
     begin_change(s);
     change();
     set_temp(s, "");
@@ -281,20 +301,26 @@ void clear_slot(int i, const std::function<void()>& change) {
 
 // The note of a commit: what it is about to do, one path a line (a path holding a line end is refused before).
 // A FILE entry's last line gives the new file's device and inode (all that older notes give), then its size and
-// last change (seconds, nanoseconds), then those of the earlier file when there is one. An INPUT entry's last line
-// gives the input's size and last change (older notes end the entry at its hidden name), which its move to the
-// hidden name keeps: they tell the input from another file at that name.
+// last change (seconds, nanoseconds), then, when there is an earlier file, its size and last change and its device
+// and inode (older notes end at its last change). An INPUT entry's last line gives the input's size and last change,
+// then its device and inode (older notes give the first three, or end the entry at its hidden name), which its move
+// to the hidden name keeps: they tell the input from another file at that name.
 std::string stamp_text(const Stamp& st) {
     return " " + std::to_string(st.size) + " " + std::to_string(st.sec) + " " + std::to_string(st.nsec);
+}
+std::string file_id_text(const Step& s) {
+    return " " + std::to_string(s.earlier_dev) + " " + std::to_string(s.earlier_ino);
 }
 std::string journal_text(const std::vector<Step>& steps, const std::vector<Step>& consumed,
                          const std::vector<std::string>& folders) {
     std::string text = std::string(kJournalHead) + "\n";
     for (const Step& s : steps)
         text += "FILE\n" + s.target + "\n" + s.temp + "\n" + s.earlier + "\n" + std::to_string(s.dev) + " " +
-                std::to_string(s.ino) + stamp_text(s.made) + (s.earlier.empty() ? "" : stamp_text(s.before)) + "\n";
+                std::to_string(s.ino) + stamp_text(s.made) +
+                (s.earlier.empty() ? "" : stamp_text(s.before) + file_id_text(s)) + "\n";
     for (const Step& c : consumed)
-        text += "INPUT\n" + c.target + "\n" + c.earlier + "\n" + stamp_text(c.before).substr(1) + "\n";
+        text +=
+            "INPUT\n" + c.target + "\n" + c.earlier + "\n" + stamp_text(c.before).substr(1) + file_id_text(c) + "\n";
     for (const std::string& f : folders) text += "FOLDER\n" + f + "\n";
     return text + "END\n";
 }
@@ -526,6 +552,9 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
             return fail(errno, step.path);
         }
         step.before = stamp_of(st);
+        step.earlier_dev = st.st_dev;
+        step.earlier_ino = st.st_ino;
+        step.earlier_known = true;
         // The new file keeps the earlier file's permissions, not the umask's.
         if (S_ISREG(st.st_mode) && ::chmod(step.temp.c_str(), st.st_mode & kModeBits) != 0)
             return fail(errno, step.path);
@@ -537,6 +566,9 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         struct stat st {};
         if (::lstat(c.target.c_str(), &st) != 0) return fail(errno, c.path);
         c.before = stamp_of(st);
+        c.earlier_dev = st.st_dev;
+        c.earlier_ino = st.st_ino;
+        c.earlier_known = true;
         c.earlier = earlier_name(c.target);
         if (c.earlier.empty()) return fail(errno, c.path);
         folder(c.target);
@@ -550,13 +582,20 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
     // The earlier names, and the note's own entry, reach the disk before any rename does.
     std::vector<std::string> kept_in;
     if (!journal.empty()) kept_in.push_back(folder_of(journal));
-    for (Step& step : steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
         if (step.earlier.empty()) continue;
-        if (const int status = keep_earlier(step); status != 0) {
+        bool made = false;
+        if (const int status = keep_earlier(step, made); status != 0) {
             // The name that failed: the earlier file's second name when something stands there, else the file
             // itself (a folder at its name cannot be kept).
             struct stat st {};
-            return fail(status, ::lstat(step.earlier.c_str(), &st) == 0 ? step.earlier : step.path);
+            const std::string named = ::lstat(step.earlier.c_str(), &st) == 0 ? step.earlier : step.path;
+            // The hidden names not made by this process are no earlier files of the roll-back's: a file another
+            // user put at one in between stays as it is.
+            for (std::size_t j = i; j < steps.size(); ++j)
+                if (j > i || !made) steps[j].earlier.clear();
+            return fail(status, named);
         }
         if (std::ranges::find(kept_in, folder_of(step.target)) == kept_in.end())
             kept_in.push_back(folder_of(step.target));
@@ -575,7 +614,8 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         }
     }
     for (Step& c : consumed)
-        if (const int status = move_aside(c); status != 0) return fail(status, c.path);
+        if (const int status = move_aside(c); status != 0)  // a file at the hidden name is named, and left alone
+            return fail(status, status == EEXIST && !absent(c.earlier) ? c.earlier : c.path);
     for (const std::string& f : folders)
         if (const int status = sync_to_disk(f, true); status != 0) return fail(status, f);
     std::string failed;
@@ -624,9 +664,10 @@ std::string stage_file(const std::string& path, bool copy) {
     // An end that removes the temporaries without the lock has begun: the process is about to end.
     if (staging_closed.load(std::memory_order_seq_cst))
         for (;;) ::pause();
-    const int status = make_temp(temp, target, copy);
+    int fd = -1;
+    const int status = make_temp(temp, target, copy, fd);
     if (status == 0)
-        table[i] = {path, target, temp, ++staged_count};
+        table[i] = {path, target, temp, ++staged_count, fd};
     else
         set_temp(s, "");
     end_change(s);
@@ -635,6 +676,12 @@ std::string stage_file(const std::string& path, bool copy) {
         return {};
     }
     return temp;
+}
+
+int take_staged_descriptor(const std::string& path) {
+    Guard g;
+    const int i = find_staged(path);
+    return i < 0 ? -1 : std::exchange(staged_files()[i].fd, -1);
 }
 
 std::string linked_file(const std::string& path) { return link_target(path); }

@@ -30,11 +30,11 @@ namespace zeb::rio {
 constexpr std::size_t kMaxStagedFiles = 128;
 constexpr std::size_t kMaxConsumedInputs = 16;
 // The largest note a commit writes (journal_text): its head and END; for each staged file a FILE entry (its
-// kind, three paths, each shorter than PATH_MAX, and a line of eight numbers of at most 20 characters and a
-// separator) and a FOLDER entry; for each input an INPUT entry (two paths and a line of three such numbers) and a
+// kind, three paths, each shorter than PATH_MAX, and a line of ten numbers of at most 20 characters and a
+// separator) and a FOLDER entry; for each input an INPUT entry (two paths and a line of five such numbers) and a
 // FOLDER entry. A larger file at the note's name is no note and is not read.
-constexpr std::size_t kNoteStampLineBytes = 8 * 21;
-constexpr std::size_t kNoteInputStampBytes = 3 * 21;
+constexpr std::size_t kNoteStampLineBytes = 10 * 21;
+constexpr std::size_t kNoteInputStampBytes = 5 * 21;
 constexpr std::size_t kMaxNoteBytes =
     sizeof "ZEB GROUP COMMIT 1\n" + sizeof "END\n" +
     kMaxStagedFiles *
@@ -48,6 +48,10 @@ constexpr std::size_t kMaxNoteBytes =
 // replaced, anything else is left as it is and refused (EISDIR for a folder, EEXIST for another user's file, a link
 // or another kind of file). "" on failure, errno set.
 std::string stage_file(const std::string& path, bool copy);
+// The descriptor of PATH's temporary from its exclusive creation, open for reading and writing at its start, given
+// once to the caller, who closes it; -1 when PATH is not staged or its descriptor was taken. A unit writes through it
+// rather than opening the temporary again by its name, which another user's file could take in between.
+int take_staged_descriptor(const std::string& path);
 // The file that PATH's symbolic links lead to (PATH itself when it is no link; the name a dangling link gives);
 // "" with errno ELOOP for links that lead round in a circle, EPERM for a link on the way that another user made
 // (name_owners.h), which is not followed: staging such a PATH fails with EPERM too.
@@ -126,8 +130,10 @@ struct NoteScope {
 // (unreadable: not a regular file of the running user's, no larger than kMaxNoteBytes, opened without following a
 // link or waiting; or an entry outside SCOPE, a temporary or an earlier name not the commit's own, a path twice,
 // a ".." outside what a link leads to, a NUL, a line after END: REFUSED names it), or a file that the roll-back or
-// the completion needs is missing or is not the file the note names, or a note damaged (no END, no entry, cut in
-// its first line) while a hidden earlier name of the job stands (incomplete: PATH). Called under the job's lock. A
+// the completion needs is missing or is not the file the note names (one reached through a symbolic link proved by
+// its device and inode as well as its size and last change), or a note damaged (no END, no entry, cut in its first
+// line) while a hidden earlier name of the job stands, or a whole note while one that it does not name stands
+// (incomplete: PATH). Called under the job's lock. A
 // note cut while it was written (no END, or its first line alone or cut short, and no hidden earlier name of the
 // job anywhere yet) is removed, the job as before.
 struct CutCommit {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -264,6 +265,87 @@ TEST(CommitFaults, ARewrittenFileKeepsItsEarlierFilesMode) {
     EXPECT_EQ(mode("chain.presm"), perms::owner_read | perms::owner_write | perms::group_read);
     EXPECT_EQ(mode("chain.uxmono"), perms::owner_read | perms::owner_write);
     EXPECT_EQ(mode("chain.uymono"), made);
+}
+
+// Another user's file that takes a name the commit gives, in the moment before the commit takes it (made there by the
+// fault layer, nobody's when the suite runs as root), and a file system whose renames cannot refuse to replace
+// (RENAME_NOREPLACE: EINVAL). zebvorlink after the pre-generation. A file at PRESM's hidden earlier name just before
+// its link was deleted by the roll-back (OUTERR 9 told, the file gone); at MATA's hidden name, the input moved aside
+// after a look at the name, it was replaced by MATA; a file swapped in at a temporary's name between its exclusive
+// creation and its opening by name was opened, refused and deleted (OUTERR 2, "File exists"). Each such file is now
+// left as it is, the run refused (OUTERR 12 naming it; 9 when it is the running user's), the job's files as before;
+// the temporary is written through the descriptor of its creation, so the run ends as the undisturbed run does.
+TEST(CommitFaults, AFileThatTakesANameTheCommitGivesIsLeftAsItIs) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    const std::string planted = "planted by another user\n";
+    const std::vector<std::string> no_noreplace = {"ZEBTEST_NO_RENAME_NOREPLACE=1"};
+    struct Row {
+        const char* what;
+        std::string fault;              // ZEBTEST_WRITE_FAULT, "" for none
+        std::vector<std::string> more;  // more of the environment
+        bool refused;                   // else the run ends as the undisturbed run does
+        bool needs_root = false;        // a file of another user's
+    };
+    const Row rows[] = {
+        {"at PRESM's hidden earlier name, just before its link", ".chain.presm.:1:plant", {}, true},
+        {"at MATA's hidden name, renames unable to refuse to replace", "chain/.chain.mata.:1:plant", no_noreplace,
+         true},
+        {"renames unable to refuse to replace, nothing in the way", "", no_noreplace, false},
+        {"at PRESM's temporary, between its creation and its opening",
+         "chain.presm.part$:1:swap-at-open",
+         {},
+         false,
+         true},
+        {"at PRESB's temporary, between its creation and its opening",
+         "chain.presb.part$:1:swap-at-open",
+         {},
+         false,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needs_root && ::geteuid() != 0) {
+            std::cout << "skipped: " << row.what << ": a file of another user needs the suite to run as root\n";
+            continue;
+        }
+        ChainJob job;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        const auto before = job_files();
+        std::map<std::string, std::string> undisturbed;
+        {
+            ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+            undisturbed = job_files();
+            restore_files(before);
+        }
+        std::vector<std::string> env = row.more;
+        if (!row.fault.empty())
+            for (const std::string& v : fault(row.fault)) env.push_back(v);
+        const zebtest::ChildResult r = ChainJob::run("zebvorlink", env);
+        auto now = job_files();
+        std::string found;  // the planted file
+        for (const auto& [name, content] : now)
+            if (content == planted) found = name;
+        if (!row.refused) {
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_THAT(r.out, Not(HasSubstr("OUTERR")));
+            EXPECT_TRUE(now == undisturbed) << differences(now, undisturbed);
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        if (found.empty()) {
+            ADD_FAILURE() << "the file another user made is gone\n" << r.out;
+            continue;
+        }
+        EXPECT_THAT(r.out, HasSubstr(::geteuid() == 0 ? "Message: OUTERR 12" : "Message: OUTERR 9"));
+        EXPECT_THAT(r.out, HasSubstr(found));
+        if (::geteuid() == 0) {
+            EXPECT_EQ(owner_of(found), kNobody);
+        }
+        now.erase(found);
+        EXPECT_TRUE(now == before) << differences(now, before);
+        EXPECT_FALSE(fs::exists("chain.commit"));
+    }
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
     const auto older = [](const std::string& target, const std::string& earlier, const std::string& numbers) {
         return "FILE\n" + target + "\n" + target + ".part\n" + earlier + "\n" + numbers + "\n";
     };
+    // A FILE entry as this version writes it, giving the size and last change of the file at MADE as the new file's.
+    const auto current = [](const std::string& target, const std::string& made) {
+        struct stat st {};
+        EXPECT_EQ(::stat(made.c_str(), &st), 0) << made;
+        return "FILE\n" + target + "\n" + target + ".part\n\n1 1 " + std::to_string(st.st_size) + " " +
+               std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    };
     // PRESM made a link to TO (as an archive received from someone else can hold), and put back afterwards.
     const auto link_presm_to = [](const fs::path& to) {
         fs::rename("chain.presm", "../presm.kept");
@@ -159,6 +166,24 @@ TEST(CommitNote, ANoteThisJobsCommitCouldNotHaveWrittenIsRefusedAndNothingIsTouc
              note(head + older(victim, "", "1 1") + older("chain/chain.mata", "", "1 1") + "END\n");
          },
          "/victim/file.txt", 5, "zebap"},
+        // The same note as this version writes it: a case folder unpacked from an archive, whose files have a known
+        // size and last change, deleted the file outside it from them alone.
+        {"an entry giving the size and last change of the file outside the job that a link leads to (the checker)",
+         [&](const fs::path&) {
+             link_presm_to("../victim/file.txt");
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + current("../victim/file.txt", "../victim/file.txt") +
+                  current("chain/chain.mata", "chain/chain.mata.part") + "END\n");
+         },
+         "../victim/file.txt", 5, "zeblg"},
+        {"an entry giving the size and last change of the file outside the job that a link leads to (the solver)",
+         [&](const fs::path&) {
+             link_presm_to("../victim/file.txt");
+             zebtest::write_file("chain/chain.mata.part", "x");
+             note(head + current("../victim/file.txt", "../victim/file.txt") +
+                  current("chain/chain.mata", "chain/chain.mata.part") + "END\n");
+         },
+         "../victim/file.txt", 5, "zebsolve"},
         {"an older entry for another job's file that a link leads to",
          [&](const fs::path&) {
              zebtest::write_file("sphere.presm", "another job's file\n");
@@ -291,16 +316,26 @@ std::size_t renamed_in_note() {
 
 // The note of a commit cut once some of its files were renamed (their earlier files under hidden names), damaged
 // afterwards by a hand or a disk: emptied, cut at a few bytes, cut inside an entry's line of sizes and last changes,
-// its head line alone, with END or without. It no longer tells which files the run replaced, and a hidden earlier
-// file shows that it is no note cut while it was written: COMMIT 5 naming a hidden earlier file, exit 1, nothing
-// touched, never "back as they were" (which left a new PRESM beside an old UXMONO, or a new PRESB with the earlier
-// one under a hidden name). The note put back as the cut left it, the next run puts the job back. A post-generation
-// of a moving structure cut after its second rename; zebvorlink cut before its fifth.
+// its head line alone, with END or without, or whole but for a digit lost from the process id of PRESM's hidden name.
+// It no longer tells which files the run replaced, and a hidden earlier file shows that it is no note cut while it
+// was written: COMMIT 5 naming a hidden earlier file, exit 1, nothing touched, never "back as they were" (which left
+// a new PRESM beside an old UXMONO, a new PRESB with the earlier one under a hidden name, or the real hidden name of
+// PRESM standing for good). The note put back as the cut left it, the next run puts the job back, or completes it. A
+// post-generation of a moving structure cut after its second rename; zebvorlink cut before its fifth; zebvorlink
+// with the job's folder a symbolic link to a folder elsewhere (chain -> ../store/jobdir), cut after its second
+// removal of a hidden name (the search for hidden names did not enter the linked folder: "back as they were", three
+// hidden files left for good).
 TEST(CommitNote, ANoteDamagedOnceItsCommitBeganStopsTheRecoveryBeforeItTouchesAnything) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    // The hidden earlier name the note gives PRESM, "" when none.
+    const auto presm_hidden = [](const std::string& t) {
+        const std::size_t at = t.find("\n.chain.presm.");
+        return at == std::string::npos ? std::string() : t.substr(at + 1, t.find('\n', at + 1) - at - 1);
+    };
     struct Damage {
         const char* what;
         std::function<std::string(const std::string&)> text;  // the note's text from the one the cut left
+        bool presm_hidden = false;                            // applies where PRESM's hidden earlier file stands
     };
     const auto cut_at = [](std::size_t n) { return [n](const std::string& t) { return t.substr(0, n); }; };
     const Damage damages[] = {
@@ -318,14 +353,47 @@ TEST(CommitNote, ANoteDamagedOnceItsCommitBeganStopsTheRecoveryBeforeItTouchesAn
              return t.substr(0, at + 7);
          }},
         {"the head line alone with END", [](const std::string&) { return std::string("ZEB GROUP COMMIT 1\nEND\n"); }},
+        {"a digit of the process id in PRESM's hidden name lost",
+         [](const std::string& t) {
+             const std::size_t at = t.find("\n.chain.presm.") + 14;
+             return t.substr(0, at) + t.substr(at + 1);
+         },
+         true},
     };
     struct Cut {
+        const char* what;
         const char* program;
         bool post;            // a post-generation of a moving structure, else zebvorlink after the pre-generation
         std::size_t renamed;  // the files renamed when the run is killed
+        int dropped = -1;     // else the hidden earlier names dropped when it is killed (every file renamed)
+        bool linked_folder = false;  // the job's folder a symbolic link to ../store/jobdir
     };
-    for (const Cut& cut : {Cut{"zebsolve", true, 2}, Cut{"zebvorlink", false, 4}}) {
-        SCOPED_TRACE(cut.program);
+    const Cut cuts[] = {{"post-generation", "zebsolve", true, 2},
+                        {"zebvorlink", "zebvorlink", false, 4},
+                        {"zebvorlink, the job's folder a link", "zebvorlink", false, 0, 2, true}};
+    // The job's files, those of the store the job's folder may lead to among them; put back as they were.
+    const auto job_files = [] {
+        auto files = files_in(".");
+        if (fs::exists("../store"))
+            for (const auto& [name, content] : files_in("../store")) files["../store/" + name] = content;
+        return files;
+    };
+    const auto restore = [](const std::map<std::string, std::string>& files) {
+        if (fs::exists("../store"))
+            for (const auto& e : fs::recursive_directory_iterator("../store"))
+                if (e.is_regular_file()) fs::remove(e.path());
+        restore_files(files);
+    };
+    const auto hidden_names = [] {
+        std::size_t n = 0;
+        for (const char* folder : {".", "../store"})
+            if (fs::exists(folder))
+                for (const auto& e : fs::recursive_directory_iterator(folder))
+                    n += e.path().extension() == ".prev" ? 1 : 0;
+        return n;
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
         ChainJob job;
         if (cut.post) {
             job.up_to_post();
@@ -333,23 +401,33 @@ TEST(CommitNote, ANoteDamagedOnceItsCommitBeganStopsTheRecoveryBeforeItTouchesAn
             job.commands("PRE-VOR");
             ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
         }
+        if (cut.linked_folder) {
+            fs::create_directory("../store");
+            fs::rename("chain", "../store/jobdir");
+            fs::create_directory_symlink("../store/jobdir", "chain");
+        }
         if (::testing::Test::HasFatalFailure()) return;
-        const auto before = files_in(".");
+        const auto before = job_files();
         int n = 1;
-        for (;; ++n) {
-            ASSERT_LT(n, 200) << "no kill leaves " << cut.renamed << " files renamed";
-            restore_files(before);
+        for (std::size_t peak = 0;; ++n) {
+            ASSERT_LT(n, 200) << "no kill leaves the cut this row asks for";
+            restore(before);
             ASSERT_EQ(ChainJob::run(cut.program, kill_at(n)).exit_code, 128 + SIGKILL);
-            if (renamed_in_note() == cut.renamed) break;
+            if (!fs::exists("chain.commit")) continue;
+            peak = std::max(peak, hidden_names());
+            if (cut.dropped < 0 ? renamed_in_note() == cut.renamed
+                                : hidden_names() > 0 && hidden_names() + cut.dropped == peak)
+                break;
         }
         for (const Damage& damage : damages) {
             SCOPED_TRACE(damage.what);
-            restore_files(before);
+            restore(before);
             ASSERT_EQ(ChainJob::run(cut.program, kill_at(n)).exit_code, 128 + SIGKILL);
             const std::string whole = zebtest::read_file("chain.commit");  // its process id and stamps are the run's
-            ASSERT_FALSE(renamed_earlier_names().empty());
+            ASSERT_GT(hidden_names(), 0u);
+            if (damage.presm_hidden && (presm_hidden(whole).empty() || !fs::exists(presm_hidden(whole)))) continue;
             zebtest::write_file("chain.commit", damage.text(whole));
-            auto left = files_in(".");
+            auto left = job_files();
             left.erase("chain.lock");  // left by the killed run, taken over and released
             const std::string victim = job.victim();
             const zebtest::ChildResult r = ChainJob::run(cut.program);
@@ -358,13 +436,17 @@ TEST(CommitNote, ANoteDamagedOnceItsCommitBeganStopsTheRecoveryBeforeItTouchesAn
             EXPECT_THAT(r.out, ::testing::ContainsRegex("by hand\\):\n [^\n]*\\.prev"));
             EXPECT_THAT(r.out, HasSubstr("Message: COMMIT 5"));
             EXPECT_THAT(r.out, ::testing::Not(HasSubstr("back as they were")));
-            EXPECT_TRUE(files_in(".") == left) << differences(files_in("."), left);
+            EXPECT_TRUE(job_files() == left) << differences(job_files(), left);
             EXPECT_EQ(job.victim(), victim);
             // The remedy: the note as the cut left it.
             zebtest::write_file("chain.commit", whole);
             const zebtest::ChildResult again = ChainJob::run(cut.program);
-            EXPECT_EQ(again.exit_code, 0) << again.out;
-            EXPECT_THAT(again.out, HasSubstr("The job's files are back as they were before that run"));
+            if (cut.dropped < 0) {
+                EXPECT_EQ(again.exit_code, 0) << again.out;  // a completed zebvorlink finds no MATA to take
+            }
+            EXPECT_THAT(again.out, HasSubstr(cut.dropped < 0 ? "The job's files are back as they were before that run"
+                                                             : "That end is completed"));
+            EXPECT_EQ(hidden_names(), 0u);
         }
     }
 }
@@ -437,8 +519,11 @@ TEST(CommitNote, AHiddenEarlierFileTouchedByHandStopsTheRecoveryBeforeItTouchesA
 // A cut job folder copied with cp -a (every inode new, on another file system its device too) and moved elsewhere:
 // the next program tells the renamed files from the others by what the folder shows and the files' sizes and last
 // changes, and puts the job back or completes the cut commit, as in the folder the run was cut in. The post-generation
-// of a moving structure, its PRESM and UXMONO behind symbolic links to another folder (as the commit resolves them),
-// killed at each step of its commit.
+// of a moving structure killed at each step of its commit. With its PRESM and UXMONO behind symbolic links to another
+// folder (as the commit resolves them), the files the links lead to are shown to be the note's by their device and
+// inode too, which a copy changes: the copy is refused (COMMIT 5 naming a file the links lead to), nothing touched
+// (it put them back from their size and last change alone, as a note that came with an archive would have it delete
+// a file anywhere); the folder the run was cut in is put back or completed right.
 TEST(CommitNote, ACutJobCopiedWithCpAAndLinkedFilesAreCarriedOutRight) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     for (const bool linked : {false, true}) {
@@ -473,6 +558,18 @@ TEST(CommitNote, ACutJobCopiedWithCpAAndLinkedFilesAreCarriedOutRight) {
             ASSERT_EQ(cp.exit_code, 0) << cp.err;
             fs::current_path(here.parent_path() / "moved");
             ++carried;
+            if (linked) {
+                auto copied = files_in(".");
+                copied.erase("chain.lock");  // left by the killed run, taken over and released
+                const zebtest::ChildResult refused = ChainJob::run("zebsolve");
+                EXPECT_EQ(refused.exit_code, 1) << refused.out;
+                EXPECT_THAT(refused.out, HasSubstr("by hand):\n store/")) << refused.out;
+                EXPECT_THAT(refused.out, HasSubstr("Message: COMMIT 5"));
+                auto now = files_in(".");
+                now.erase("chain.lock");
+                EXPECT_TRUE(now == copied) << differences(now, copied);
+                fs::current_path(here);
+            }
             const zebtest::ChildResult r = ChainJob::run("zebsolve");
             if (r.exit_code == 0) {
                 EXPECT_THAT(r.out, HasSubstr("The job's files are back as they were before that run")) << r.out;

@@ -23,18 +23,26 @@
 // to the M-th such call: a commit's failure and its roll-back's that follows. "TEXT:N:hold-at-delete" makes the
 // N-th deletion of such a file, then holds the process until the file named by ZEBTEST_HOLD_UNTIL exists (at most
 // 30 s): the test acts in the moment between that deletion and what follows it.
-// "NAME:N:term-at-getenv" sends the SIGTERM at the N-th look-up of the environment variable NAME by the program, and
-// holds the caller there until the watch of interruptions has ended the process (the moments of the start, between
-// two start values).
+// "TEXT:N:plant" makes the N-th call that gives a file a name holding TEXT (link, rename, renameat2 onto it) find a
+// file there, as another user (nobody, when the run is root's) makes one in the moment before the call: the layer
+// makes it, holding "planted by another user", then makes the call. "TEXT:N:swap-at-open" makes the N-th opening for
+// writing of a path holding TEXT by its name (not an exclusive creation) find another file there: the file at it is
+// removed and another user's put in its place first, as one may in a folder anyone can write.
+// ZEBTEST_NO_RENAME_NOREPLACE=1 makes every renameat2 asking RENAME_NOREPLACE fail with EINVAL, as on a file system
+// that does not support it. "NAME:N:term-at-getenv" sends the SIGTERM at the N-th look-up of the environment variable
+// NAME by the program, and holds the caller there until the watch of interruptions has ended the process (the moments
+// of the start, between two start values).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +60,9 @@ enum class Event {
     failed_rename,
     failed_unlink,
     hold_at_remove,
-    lookup
+    lookup,
+    plant,
+    swap_at_open
 };
 
 struct Fault {
@@ -92,7 +102,9 @@ const Fault& fault() {
         if (action.rfind("int", 0) == 0) r.signal = SIGINT;
         r.kill = action == "kill";
         r.kill_at_step = action == "kill-at-step";
-        r.event = action == "hold-at-delete"       ? Event::hold_at_remove
+        r.event = action == "plant"                ? Event::plant
+                  : action == "swap-at-open"       ? Event::swap_at_open
+                  : action == "hold-at-delete"     ? Event::hold_at_remove
                   : action.ends_with("-at-delete") ? Event::remove
                   : action.ends_with("-at-rename") ? Event::rename
                   : action.ends_with("-at-getenv") ? Event::lookup
@@ -229,6 +241,36 @@ bool fails_on(Event event, int fd) {
     return true;
 }
 
+// Another user's file made at PATH (the user nobody's when the process is root's).
+void plant_at(const char* path) {
+    static auto real_open = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open"));
+    const int fd = real_open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    constexpr char kText[] = "planted by another user\n";
+    [[maybe_unused]] const ssize_t n = ::write(fd, kText, sizeof kText - 1);
+    if (::geteuid() == 0) {
+        [[maybe_unused]] const int owned = ::fchown(fd, 65534, 65534);
+    }
+    ::close(fd);
+}
+
+bool no_rename_noreplace() {
+    static const bool set = [] {
+        const char* v = std::getenv("ZEBTEST_NO_RENAME_NOREPLACE");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return set;
+}
+
+// An opening by name of a path the fault names: the file there swapped for another user's first.
+void swap_before_open(const char* path, int flags) {
+    if ((flags & O_ACCMODE) == O_RDONLY || ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0)) return;
+    if (!counted(Event::swap_at_open, path)) return;
+    static auto real_unlink = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "unlink"));
+    real_unlink(path);
+    plant_at(path);
+}
+
 std::array<iovec, 1> one(const void* buf, size_t n) { return {iovec{const_cast<void*>(buf), n}}; }
 
 template <class F>
@@ -287,6 +329,32 @@ char* getenv(const char* name) {
     return real(name);
 }
 
+int open(const char* path, int flags, ...) {
+    static auto real = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    swap_before_open(path, flags);
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static auto real = next<int (*)(const char*, int, ...)>("open64");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    swap_before_open(path, flags);
+    return real(path, flags, mode);
+}
+
 int unlink(const char* path) {
     static auto real = next<int (*)(const char*)>("unlink");
     step_on(path);
@@ -317,6 +385,7 @@ int remove(const char* path) {
 
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
+    if (counted(Event::plant, to)) plant_at(to);
     step_on(from, to);
     rename_onto(to);
     if (counted(Event::rename, from, to)) interrupt();
@@ -340,6 +409,7 @@ int fsync(int fd) {
 
 int link(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("link");
+    if (counted(Event::plant, to)) plant_at(to);
     step_on(from, to);
     return real(from, to);
 }
@@ -352,6 +422,8 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (no_rename_noreplace() && (flags & RENAME_NOREPLACE) != 0) return errno = EINVAL, -1;
+    if (counted(Event::plant, to)) plant_at(to);
     step_on(from, to);
     rename_onto(to);
     if (counted(Event::rename, from, to)) interrupt();
