@@ -109,6 +109,13 @@ void reader_reset();
 void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals);
 void readr(int32_t nmax, int32_t& n, std::span<float> rvals);
 void reada(int32_t nmax, int32_t& n, std::span<Name8> words);
+// READR for values that must be finite 32-bit reals (a node's coordinates, which the blocks hold as such):
+// read from a file, a cell written as a number that no finite 32-bit real holds (a real beyond
+// +-3.40282E+38, or NAN, INF or INFINITY with or without a sign) stops the read before it, wherever it stands
+// on its record, with its text in UNHELD for the caller to refuse naming its place (readr would end the data
+// list there at the start of a record, and take the next records for commands). UNHELD is empty after any
+// other ending, which is readr's.
+void readr_finite(int32_t nmax, int32_t& n, std::span<float> rvals, std::string& unheld);
 
 // True when the last readi or readr from a file stopped before a cell that is not a number (the data
 // list ended there), false after any other ending of the read.

@@ -67,8 +67,19 @@ long double power10(int64_t n) {
     return result;
 }
 
+// What the text of a real cell holds: a 32-bit real, something else, or a number that no finite 32-bit real
+// holds (a real written beyond the range, or NaN or an infinity written out).
+enum class RealText { real, other, beyond_reals };
+
+// NAN, INF or INFINITY after an optional sign (cells come in upper case).
+bool names_non_finite(std::string_view t) {
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    return t == "NAN" || t == "INF" || t == "INFINITY";
+}
+
 // A real: [sign] digits [. digits] [D|E [sign] digits]; within the range of a 32-bit real.
-bool parse_real(std::string_view t, float& out) {
+RealText real_text(std::string_view t, float& out) {
+    if (names_non_finite(t)) return RealText::beyond_reals;
     double m = 0.0;  // mantissa
     int msign = 0, esign = 0;
     int32_t dec = -1;  // decimals after the point; -1 before a point
@@ -86,7 +97,7 @@ bool parse_real(std::string_view t, float& out) {
         } else if (k == 14 || k == 15) {
             break;
         } else {
-            return false;
+            return RealText::other;
         }
     }
     if (j < t.size()) {  // the exponent after D or E
@@ -98,7 +109,7 @@ bool parse_real(std::string_view t, float& out) {
             } else if ((k == 11 || k == 12) && j == letter + 1 && j + 1 < t.size()) {
                 esign = k == 11 ? -1 : 1;
             } else {
-                return false;
+                return RealText::other;
             }
         }
     }
@@ -110,9 +121,17 @@ bool parse_real(std::string_view t, float& out) {
         if (exp > 0) v *= power10(exp);
         if (exp < 0) v /= power10(-exp);
     }
-    if (!std::isfinite(v) || std::fabs(v) >= kFloatOverflow) return false;
+    if (!std::isfinite(v) || std::fabs(v) >= kFloatOverflow) return RealText::beyond_reals;
     out = static_cast<float>(v);
-    return true;
+    return RealText::real;
+}
+
+bool parse_real(std::string_view t, float& out) { return real_text(t, out) == RealText::real; }
+
+// A cell that is written as a number but that no finite 32-bit real holds.
+bool beyond_reals(std::string_view t) {
+    float value = 0.0f;
+    return real_text(t, value) == RealText::beyond_reals;
 }
 
 // Set by the typed reads of numbers: the last one ended before a cell that is not a number, with the line
@@ -152,10 +171,13 @@ bool end_of_data_list(std::string_view routine, std::string_view kept) {
     fatal_message(routine, kGarbledRecord, kRefusedExit, FatalUnits::terminal_listing, 2);
 }
 
-// The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N).
+// The typed reads of numbers share one loop; PARSE turns an accepted cell's text into VALS(N). With UNHELD,
+// a cell read from a file that is written as a number no finite 32-bit real holds stops the read before it,
+// wherever it stands, its text into UNHELD (left empty otherwise).
 template <class T, class Parse>
 void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view routine, std::string_view error_fr,
-                  std::string_view error_en, Parse parse) {
+                  std::string_view error_en, Parse parse, std::string* unheld = nullptr) {
+    if (unheld) unheld->clear();
     for (int32_t k = 0; k < nmax; ++k) vals[static_cast<std::size_t>(k)] = T{};
     n = 0;
     list_ended = false;
@@ -172,8 +194,12 @@ void read_numbers(int32_t nmax, int32_t& n, std::span<T> vals, std::string_view 
         std::string_view text;
         if (len > 0 && (!number_text(cell, len, text) || !parse(text, value))) {
             const std::string_view kept = cell.view().substr(0, static_cast<std::size_t>(std::min(len, kCellChars)));
-            if (lunit.read_unit != lunit.term_in && !reader_detail::cell_was_put_back() &&
-                end_of_data_list(routine, kept)) {
+            const bool from_file = lunit.read_unit != lunit.term_in && !reader_detail::cell_was_put_back();
+            if (from_file && unheld && number_text(cell, len, text) && beyond_reals(text)) {
+                *unheld = std::string(text);
+                return;
+            }
+            if (from_file && end_of_data_list(routine, kept)) {
                 list_ended = true;
                 return;
             }
@@ -203,6 +229,11 @@ void readi(int32_t nmax, int32_t& n, std::span<int32_t> ivals) {
 void readr(int32_t nmax, int32_t& n, std::span<float> rvals) {
     read_numbers(nmax, n, rvals, "READR", " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ",
                  " >>>ERROR READING A REAL VALUE, REENTER THE VALUE ", parse_real);
+}
+
+void readr_finite(int32_t nmax, int32_t& n, std::span<float> rvals, std::string& unheld) {
+    read_numbers(nmax, n, rvals, "READR", " >>>ERREUR DE LECTURE DE REEL, RETAPER LA VALEUR ",
+                 " >>>ERROR READING A REAL VALUE, REENTER THE VALUE ", parse_real, &unheld);
 }
 
 bool data_list_ended() { return list_ended; }

@@ -2,10 +2,12 @@
 // exactly two elements, unless it lies on a load-symmetry plane or on the baffle) and be coherently
 // oriented: the orientation is propagated from element 1 across shared edges and the whole surface is
 // turned toward the exterior point; turned elements are kept for the run and written to the file ELE.
-// A meridian line must be chains of 3-node elements running one way, with free ends on the axis.
+// A meridian line must be chains of 3-node elements running one way, with free ends on the axis. An element
+// without area (its nodes at one place or on one line; a meridian line on the axis) is refused first.
 #include "solver/control/mesh_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "runtime/units.h"
 #include "solver/control/body_check.h"
 #include "solver/control/command_support.h"
+#include "solver/kernels/element_geometry.h"
+#include "solver/kernels/gauss_rules.h"
 #include "solver/kernels/vector_helpers.h"
 #include "solver/state/plane_tolerance.h"
 #include "solver/state/run_blocks.h"
@@ -324,6 +328,124 @@ void refuse_line_elements(const MeshView& m) {
     }
 }
 
+// Points a direction of the rule that integrates an element's area.
+constexpr int32_t kAreaPoints = 4;
+
+// The area of a surface element and the most that the rounding of its 32-bit coordinates can make of it.
+struct ElementArea {
+    double area = 0.0;
+    double rounding = 0.0;
+};
+
+// The area of 6- or 8-node element E: the length of its normal (the cross product of its tangents TA and TB)
+// integrated over its parameter square, a triangle's square collapsed at its third corner as its grid is; and
+// its rounding: to first order, what moving each coordinate x of each node by kOnePlace |x| can change of the
+// normal's length (each tangent moves along the coordinate's axis e, the normal by the part of the other
+// tangent across that axis), integrated alike. A coordinate that is far out along the element's length moves
+// it along itself, which changes nothing of its area.
+ElementArea element_area(const MeshView& m, int32_t e) {
+    const int32_t nne = m.nodes(e);
+    float x[kMaxElementNodes], y[kMaxElementNodes], z[kMaxElementNodes];
+    for (int32_t k = 1; k <= nne; ++k) {
+        x[k - 1] = m.x(1, m.node(e, k));
+        y[k - 1] = m.x(2, m.node(e, k));
+        z[k - 1] = m.x(3, m.node(e, k));
+    }
+    // The length of the part of T across each axis.
+    const auto across = [](const Vec3& t) {
+        return std::array<double, 3>{std::hypot(t.y, t.z), std::hypot(t.x, t.z), std::hypot(t.x, t.y)};
+    };
+    const LegendreRule& rule = legendre_rule(kAreaPoints);
+    ElementArea out;
+    for (int32_t i = 0; i < kAreaPoints; ++i) {
+        for (int32_t j = 0; j < kAreaPoints; ++j) {
+            const double a = rule.x[std::size_t(i)], b = rule.x[std::size_t(j)];
+            double w = rule.w[std::size_t(i)] * rule.w[std::size_t(j)];
+            double nv[kMaxElementNodes], da[kMaxElementNodes], db[kMaxElementNodes];
+            if (nne == kTriangleNne) {
+                shape6((1.0 - a) * b / 2.0, a, nv, da, db);
+                w *= (1.0 - a) / 2.0;
+            } else {
+                shape8(a, b, nv, da, db);
+            }
+            Vec3 ta{0.0, 0.0, 0.0}, tb{0.0, 0.0, 0.0};
+            for (int32_t k = 0; k < nne; ++k) {
+                ta += da[k] * Vec3{x[k], y[k], z[k]};
+                tb += db[k] * Vec3{x[k], y[k], z[k]};
+            }
+            out.area += w * norm(cross(ta, tb));
+            const std::array<double, 3> across_a = across(ta), across_b = across(tb);
+            for (int32_t k = 0; k < nne; ++k) {
+                const double c[3] = {std::fabs(x[k]), std::fabs(y[k]), std::fabs(z[k])};
+                for (int32_t d = 0; d < 3; ++d)
+                    out.rounding +=
+                        w * kOnePlace * c[d] *
+                        (std::fabs(da[k]) * across_b[std::size_t(d)] + std::fabs(db[k]) * across_a[std::size_t(d)]);
+            }
+        }
+    }
+    return out;
+}
+
+// Element E's size, the largest distance between two of its nodes, and the size of its coordinates, the
+// largest sum of a node's coordinates' magnitudes.
+void element_extent(const MeshView& m, int32_t e, double& size, double& at) {
+    size = 0.0;
+    at = 0.0;
+    for (int32_t a = 1; a <= m.nodes(e); ++a) {
+        const int32_t i = m.node(e, a);
+        at = std::max(at, double(std::fabs(m.x(1, i))) + std::fabs(m.x(2, i)) + std::fabs(m.x(3, i)));
+        for (int32_t b = a + 1; b <= m.nodes(e); ++b) {
+            const int32_t j = m.node(e, b);
+            double d2 = 0.0;
+            for (int32_t c = 1; c <= 3; ++c) {
+                const double d = double(m.x(c, i)) - m.x(c, j);
+                d2 += d * d;
+            }
+            size = std::max(size, std::sqrt(d2));
+        }
+    }
+}
+
+// An element without area has no normal and no integral: its rows would be not numbers, or its integrals
+// infinite, and no check after it could measure it (the mesh checker's frequency limits of an element of
+// length 0 are infinite). Both are judged against the rounding of the 32-bit coordinates, kOnePlace, with
+// which two nodes of a meridian line are at one place (CHKAXI 7): an element is without area when its nodes
+// lie at one place (its size within kOnePlace of its coordinates) or its area is no more than their rounding
+// can make (its nodes on one line). The first such element ends the run naming it and its record (CHK3D 19).
+void refuse_elements_without_area(const MeshView& m) {
+    constexpr int32_t kNoArea = 19;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const ElementArea area = element_area(m, e);
+        double size = 0.0, at = 0.0;
+        element_extent(m, e, size, at);
+        if (size > kOnePlace * at && area.area > area.rounding) continue;
+        lvlctr.set_int(4, e);
+        lvlctr.set_int(5, elemln.line(e));
+        lvlctr.set_real(6, static_cast<float>(area.area));
+        lvlctr.set_real(7, static_cast<float>(size));
+        fatal_message("CHK3D", kNoArea, kRefusedExit, FatalUnits::terminal_listing, 4);
+    }
+}
+
+// A meridian line whose nodes all lie on the axis (each node's radius within kOnePlace of its coordinates,
+// the rounding of a radius of 0) turns round the axis into no surface: it has no area, no normal and no
+// integral (CHKAXI 13, naming the line and its record).
+void refuse_lines_on_axis(const MeshView& m) {
+    constexpr int32_t kOnAxis = 13;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        bool on_axis = true;
+        for (int32_t k = 1; k <= m.nodes(e) && on_axis; ++k) {
+            const int32_t i = m.node(e, k);
+            on_axis = std::fabs(m.x(1, i)) <= kOnePlace * (double(std::fabs(m.x(1, i))) + std::fabs(m.x(2, i)));
+        }
+        if (!on_axis) continue;
+        lvlctr.set_int(4, e);
+        lvlctr.set_int(5, elemln.line(e));
+        fatal_message("CHKAXI", kOnAxis, kRefusedExit, FatalUnits::terminal_listing, 3);
+    }
+}
+
 // A mesh without elements or nodes, or an element naming a node outside NODES, cannot be checked nor
 // integrated.
 void check_tables(const MeshView& m) {
@@ -380,6 +502,7 @@ void chkaxi() { chkaxi(solver_mesh()); }
 
 void chk3d(const MeshView& m) {
     refuse_line_elements(m);
+    refuse_elements_without_area(m);
     bool faulty = check_node_use(m);
     if (check_load_plane_sides(m)) faulty = true;
     bool changed = false;
@@ -431,6 +554,7 @@ void chkaxi(const MeshView& m) {
         fatal_message("CHKAXI", kNotALine, kRefusedExit, FatalUnits::terminal_listing, 1);
     }
     check_meridian_lengths(m);
+    refuse_lines_on_axis(m);
     // Counts of each node as first, middle and last node of an element.
     static int32_t c[kMaxNodes][3];
     std::fill_n(&c[0][0], 3 * m.nn, 0);

@@ -60,7 +60,7 @@ static_assert(kMaxListPositions >= kMaxElements * kMaxElementNodes);
 constexpr int32_t kNodeCellsRead = 5;
 
 // Refusals of NODES and ELEMENTS.
-constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5;
+constexpr int32_t kTooManyNodes = 3, kNodesAfterLoad = 5, kCoordinateNotHeld = 6;
 constexpr int32_t kMaxHarmonic = kAxiMaxPoints / 2;  // NHARMONI
 constexpr int32_t kTooManyElements = 4, kWrongNodeCount = 6, kNoTypeForGroup = 7, kCommandForType = 8;
 
@@ -80,6 +80,23 @@ void refuse_nodes_after_displacements() {
         lvlctr.set_int(4, l);
         fatal_message("ZEBL1", kNodesAfterLoad, kRefusedExit, FatalUnits::terminal_listing, 2);
     }
+}
+
+// A value of node I's record written as a number that no finite 32-bit real holds (NaN, an infinity, or
+// beyond the range): the blocks and the files hold the coordinates as such reals, and read as the end of the
+// data list the value would end NODES there and send the next node records to the command loop. The run
+// stops naming the node, the record's line and the value as written (ZEBL1 6).
+[[noreturn]] void refuse_unheld_value(int32_t i, const std::string& text) {
+    lvlctr.set_int(4, i);
+    lvlctr.set_int(5, current_record_line());
+    const auto texts = static_cast<int32_t>((text.size() + 7) / 8);
+    lvlctr.set_int(6, texts);
+    std::string cell = text;
+    cell.resize(static_cast<std::size_t>(8 * texts), ' ');
+    // The texts start at a pair of words (word 8), as the message codes read them.
+    for (int32_t k = 0; k < texts; ++k)
+        lvlctr.set_text(8 + 2 * k, std::string_view(cell).substr(static_cast<std::size_t>(8 * k), 8));
+    fatal_message("ZEBL1", kCoordinateNotHeld, kRefusedExit, FatalUnits::terminal_listing, 3);
 }
 
 }  // namespace
@@ -102,7 +119,9 @@ void zebl1() {
     for (;;) {
         float v[kNodeCellsRead];
         int32_t count = 0;
-        readr(kNodeCellsRead, count, v);
+        std::string unheld;
+        readr_finite(kNodeCellsRead, count, v, unheld);
+        if (!unheld.empty()) refuse_unheld_value(n + 1, unheld);
         if (count <= 0) break;
         if (record_unfinished()) refuse_rest_of_record(kNodeCellsRead);
         if (level == 4) {
@@ -201,6 +220,7 @@ void zebl2() {
                 lvlctr.set_text(6, w.view());
                 fatal_message("ZEBL2", kWrongNodeCount, kRefusedExit, FatalUnits::listing_terminal, 1);
             }
+            elemln.line(ne) = current_record_line();
             elemen.ityp(ne) = type->code;
             elemen.ideb(ne) = nl + 1;
             for (int32_t k = 1; k <= type->nodes; ++k) elemen.list(nl + k) = nodes[k - 1];

@@ -45,6 +45,8 @@ constexpr int32_t kExtinctionFigure = 19;   // the field inside the body, relati
 constexpr int32_t kExtinctionRefused = 20;  // that field above its bound: the run stops
 constexpr int32_t kNotANumber = 26;         // a node's surface pressure that is not a number: the run stops
 constexpr int32_t kFieldNotANumber = 27;    // the field at a point inside that is not a number: the run stops
+constexpr int32_t kInfinite = 28;           // a node's surface pressure that is infinite: the run stops
+constexpr int32_t kFieldInfinite = 29;      // the field at a point inside that is infinite: the run stops
 
 // The limit of the field inside the body, relative to the largest surface pressure. It follows the surface
 // error at a quarter to a fifth on smooth bodies of harmonic 0. A harmonic m >= 1 is seen beside the surface
@@ -442,19 +444,23 @@ dcomplex incident_wave(int32_t l, const Point& p, bool axi) {
     return sum / static_cast<double>(kRingWaveSamples);
 }
 
-// Node I's surface pressure is not a number: no figure can judge the pressures (SOLCN 26).
-[[noreturn]] void refuse_not_a_number(int32_t i) {
+// Node I's surface pressure is not a finite number: no figure can judge the pressures (SOLCN 26 when it is
+// not a number, SOLCN 28 when it is infinite).
+[[noreturn]] void refuse_not_finite(int32_t i, bool infinite) {
     lvlctr.set_int(4, i);
-    fatal_message(kKey, kNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 26
+    // messages: SOLCN 26 28
+    fatal_message(kKey, infinite ? kInfinite : kNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);
 }
 
-// Load case L's field at point P inside the body is not a number, every surface pressure being one (SOLCN 27).
-[[noreturn]] void refuse_field_not_a_number(int32_t l, const Point& p) {
+// Load case L's field at point P inside the body is not a finite number, every surface pressure being one
+// (SOLCN 27 when it is not a number, SOLCN 29 when it is infinite).
+[[noreturn]] void refuse_field_not_finite(int32_t l, const Point& p, bool infinite) {
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(p.x));
     lvlctr.set_real(6, static_cast<float>(p.y));
     lvlctr.set_real(7, static_cast<float>(p.z));
-    fatal_message(kKey, kFieldNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 27
+    // messages: SOLCN 27 29
+    fatal_message(kKey, infinite ? kFieldInfinite : kFieldNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);
 }
 
 // Load case L's figure on the terminal and the listing, and the run stopped above the bound.
@@ -595,25 +601,21 @@ void chkext() {
     for (int32_t l = 1; l <= cases; ++l) {
         if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
         if (!judged_case(l) || np == 0) continue;
-        // A pressure, or else a field, that is not a number stops the run naming the first node or point.
-        double largest = 0.0;
-        int32_t node = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            const double p = std::abs(matri9.b((l - 1) * ld + i));
-            if (node == 0 && std::isnan(p)) node = i;
-            largest = judged_max(largest, p);
-        }
-        if (node != 0) refuse_not_a_number(node);
+        // A pressure, or else a field, that is not a finite number stops the run naming the first node or
+        // point: over an infinite largest pressure a field would give NaN, or 0 when finite.
+        JudgedLargest largest;
+        for (int32_t i = 1; i <= n; ++i) largest.add(std::abs(matri9.b((l - 1) * ld + i)), i);
+        if (largest.at != 0) refuse_not_finite(largest.at, largest.infinite);
         double worst = 0.0;
         for (int64_t j = 0; j < np; ++j) {
             const Point& p = points[static_cast<std::size_t>(j)];
             dcomplex total = field[static_cast<std::size_t>((l - 1) * np + j)];
             if (zebct3.load_kind(l) == kScattering) total += incident_wave(l, p, axi);
-            if (std::isnan(std::abs(total))) refuse_field_not_a_number(l, p);
+            if (!std::isfinite(std::abs(total))) refuse_field_not_finite(l, p, std::isinf(std::abs(total)));
             worst = judged_max(worst, std::abs(total));
         }
-        // An infinite field (or one beside pressures of 0) is printed as it is and refused.
-        judge(l, largest > 0.0 ? worst / largest : (worst > 0.0 ? 1.0 : 0.0));
+        // A field beside pressures of 0 is refused.
+        judge(l, largest.largest > 0.0 ? worst / largest.largest : (worst > 0.0 ? 1.0 : 0.0));
     }
 }
 

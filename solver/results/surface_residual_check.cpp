@@ -160,24 +160,19 @@ void chkres() {
         const bool incident = has_incident_field(l);
         if (incident) ++column;
         if (zebct3.load_kind(l) == kScattering && ondpl2(l) == 0) continue;
-        // The node named if a value is not a number: the first whose pressure is not, or else the first whose
-        // residual is not.
-        double residual = 0.0, largest = 0.0;
-        int32_t node = 0, row = 0;
+        // The node named if a value is not a finite number: the first whose pressure is not, or else the first
+        // whose residual is not.
+        JudgedLargest residual, largest;
         for (const int32_t i : sample) {
             const auto at = static_cast<std::size_t>((l - 1) * ld + i - 1);
             // The solid-angle terms sum to -(1 - c_i): the free term is c_i = 1 + ALPHA(i).
             dcomplex r = out[at] - (1.0 + alpha[static_cast<std::size_t>(i - 1)]) * pressures[at];
             if (incident) r += matr11((column - 1) * len + i);
-            if (row == 0 && std::isnan(std::abs(r))) row = i;
-            residual = judged_max(residual, std::abs(r));
+            residual.add(std::abs(r), i);
         }
-        for (int32_t i = 1; i <= n; ++i) {
-            const double p = std::abs(pressures[static_cast<std::size_t>((l - 1) * ld + i - 1)]);
-            if (node == 0 && std::isnan(p)) node = i;
-            largest = judged_max(largest, p);
-        }
-        judge_surface_residual(l, residual, largest, node != 0 ? node : row);
+        for (int32_t i = 1; i <= n; ++i)
+            largest.add(std::abs(pressures[static_cast<std::size_t>((l - 1) * ld + i - 1)]), i);
+        judge_surface_residual(l, residual, largest);
     }
 }
 

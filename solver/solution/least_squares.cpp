@@ -744,21 +744,14 @@ void solcn() {
         if (zebct3.formulation == kCoupling && surface_residual_judged() && !shared) {
             // The least squares leave the residual of the Helmholtz rows (weighed 1) in their rows (not with
             // the shared factor, whose rows hold it in the frame of Q^H: chkres forms those rows instead).
-            // The node named if a value is not a number: the first whose nodal pressure is not, or else the
-            // first whose row (one per node) is not.
-            double residual = 0.0, largest = 0.0;
-            int32_t node = 0, row = 0;
-            for (int32_t i = 0; i < zebct3.coupled_rows; ++i) {
-                const double r = std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)];
-                if (row == 0 && std::isnan(r)) row = i + 1;
-                residual = judged_max(residual, r);
-            }
-            for (int32_t i = 0; i < m; ++i) {
-                const double p = std::abs(b[i]);
-                if (node == 0 && std::isnan(p) && zebct3.pressure_form == kQuadratic) node = i + 1;
-                largest = judged_max(largest, p);
-            }
-            keep_surface_residual(l, residual, largest, node != 0 ? node : row);
+            // The node named if a value is not a finite number: the first whose nodal pressure is not, or else
+            // the first whose row (one per node) is not; the coefficients of a series name no node.
+            JudgedLargest residual, largest;
+            for (int32_t i = 0; i < zebct3.coupled_rows; ++i)
+                residual.add(std::abs(rsd[static_cast<std::size_t>(i)]) / weight[std::size_t(i)], i + 1);
+            const bool nodes = zebct3.pressure_form == kQuadratic;
+            for (int32_t i = 0; i < m; ++i) largest.add(std::abs(b[i]), nodes ? i + 1 : 0);
+            keep_surface_residual(l, residual, largest);
         }
         {
             const JudgeTime judged;

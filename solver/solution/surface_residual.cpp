@@ -27,6 +27,7 @@ constexpr int32_t kResidualFigure = 21;    // the residual of the Helmholtz rows
 constexpr int32_t kResidualRefused = 22;   // that residual above its bound: the run stops
 constexpr int32_t kNullNodalRefused = 25;  // the null field's nodal pressures' residual above its bound
 constexpr int32_t kNotANumber = 26;        // a node's pressure or residual that is not a number: the run stops
+constexpr int32_t kInfinite = 28;          // a node's pressure or residual that is infinite: the run stops
 
 // The bound of the residual, relative to the largest nodal pressure.
 constexpr double kResidualLimit = 0.0035;
@@ -69,8 +70,7 @@ bool nodal() { return zebct3.pressure_form != kFourier; }
 
 struct Kept {
     int32_t l;
-    double residual, largest;
-    int32_t node;
+    JudgedLargest residual, pressures;
 };
 std::vector<Kept> kept;
 
@@ -92,15 +92,20 @@ bool surface_residual_judged() {
     return zebct3.geometry != kGeometry3D && (zebct3.generation != 0 || zebct3.formulation == kCoupling);
 }
 
-void judge_surface_residual(int32_t l, double residual, double largest, int32_t node) {
-    // A residual or a pressure that is not a number gives no figure: the run stops naming the node, where a
-    // figure of 1 (or NaN) would read as a residual as large as the pressure.
-    if (std::isnan(residual) || std::isnan(largest)) {
-        lvlctr.set_int(4, node);
-        fatal_message(kKey, kNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: SOLCN 26
+void judge_surface_residual(int32_t l, const JudgedLargest& residual, const JudgedLargest& pressures) {
+    // A residual or a pressure that is not a finite number gives no figure: the run stops naming the node and
+    // saying what its value is, where a figure of 1 (or NaN from infinity over infinity, or 0 from a finite
+    // residual over an infinite pressure) would read as a residual as large as the pressure, or as none.
+    if (!residual.finite() || !pressures.finite()) {
+        const JudgedLargest& named = pressures.at != 0 ? pressures : residual;
+        const bool infinite =
+            named.at != 0 ? named.infinite : !std::isnan(residual.largest) && !std::isnan(pressures.largest);
+        lvlctr.set_int(4, named.at);
+        // messages: SOLCN 26 28
+        fatal_message(kKey, infinite ? kInfinite : kNotANumber, kRefusedExit, FatalUnits::terminal_listing, 6);
     }
-    // An infinite residual (or one beside pressures of 0) is printed as it is and refused.
-    const double figure = largest > 0.0 ? residual / largest : (residual > 0.0 ? 1.0 : 0.0);
+    const double largest = pressures.largest;
+    const double figure = largest > 0.0 ? residual.largest / largest : (residual.largest > 0.0 ? 1.0 : 0.0);
     nwpage(2);
     lvlctr.set_int(4, l);
     lvlctr.set_real(5, static_cast<float>(figure));
@@ -122,8 +127,8 @@ void judge_surface_residual(int32_t l, double residual, double largest, int32_t 
     fatal_message(kKey, num, kRefusedExit, FatalUnits::terminal_listing, lines);  // messages: SOLCN 22 25
 }
 
-void keep_surface_residual(int32_t l, double residual, double largest, int32_t node) {
-    kept.push_back({l, residual, largest, node});
+void keep_surface_residual(int32_t l, const JudgedLargest& residual, const JudgedLargest& pressures) {
+    kept.push_back({l, residual, pressures});
 }
 
 bool surface_residuals_kept() { return !kept.empty(); }
@@ -131,7 +136,7 @@ bool surface_residuals_kept() { return !kept.empty(); }
 void judge_kept_surface_residuals() {
     const std::vector<Kept> cases = std::move(kept);
     kept.clear();
-    for (const Kept& k : cases) judge_surface_residual(k.l, k.residual, k.largest, k.node);
+    for (const Kept& k : cases) judge_surface_residual(k.l, k.residual, k.pressures);
 }
 
 }  // namespace zeb

@@ -21,6 +21,7 @@ Zebtrn9 zebtrn9;
 Xyzpt1 xyzpt1;
 Xyzpt2 xyzpt2;
 Elemen elemen;
+Elemln elemln;
 MeshLimits mesh_limits;
 Mater mater;
 

@@ -273,6 +273,13 @@ extern Xyzpt1 xyzpt1;
 extern Xyzpt2 xyzpt2;
 extern Elemen elemen;
 
+// The line of the command file where each element's record began, which ELEMENTS notes and the mesh check
+// names when it refuses the element; 0 for an element not read from a record.
+struct Elemln {
+    Table<int32_t, kMaxElements> line;  // LINE(e)
+};
+extern Elemln elemln;
+
 struct Mater {
     float bulk;     // 1 first value of MATERIAL: the bulk modulus
     float density;  // 2 second value: the density

@@ -24,7 +24,7 @@ void each_block(Each each) {
     };
     block(zebct0), block(zebct1), block(zebct2), block(zebct3), block(zebct4);
     block(zebtrn1), block(zebtrn7), block(zebtrn8), block(zebtrn9);
-    block(xyzpt1), block(xyzpt2), block(elemen), block(mesh_limits), block(mater);
+    block(xyzpt1), block(xyzpt2), block(elemen), block(elemln), block(mesh_limits), block(mater);
     block(sourc1), block(sourc2), block(ondpl1), block(ondpl2);
     block(sympb1), block(sympb2), block(cnuct1), block(cnuct2), block(cnuct3);
     block(gauss1), block(gauss2), block(gauss3), block(gauss4), block(gauss5);

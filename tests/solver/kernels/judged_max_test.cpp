@@ -43,4 +43,32 @@ TEST(JudgedMax, ANaNAnywhereInAFoldIsKeptAndNumbersGiveTheirLargest) {
     EXPECT_EQ(plain, 3.0);
 }
 
+// The fold names the first place whose value is not a finite number and what that value is, so that a judge
+// refuses it in words; a value that names no place (a series' coefficient) still makes the largest not finite.
+TEST(JudgedMax, TheFoldNamesTheFirstPlaceWhoseValueIsNotFinite) {
+    const struct {
+        const char* name;
+        std::vector<double> values;  // at places 1, 2, ...; a place given as 0 when negative
+        int32_t at;
+        bool infinite;
+        bool finite;
+    } rows[] = {
+        {"numbers", {0.5, 3.0, 2.0}, 0, false, true},
+        {"infinite at 2, NaN at 3", {1.0, kInf, kNaN}, 2, true, false},
+        {"NaN at 2, infinite at 3", {1.0, kNaN, kInf}, 2, false, false},
+        {"infinite at no place", {1.0, -kInf}, 0, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zeb::JudgedLargest fold;
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            const double v = row.values[i];
+            fold.add(v < 0.0 ? std::abs(v) : v, v < 0.0 ? 0 : static_cast<int32_t>(i + 1));
+        }
+        EXPECT_EQ(fold.at, row.at);
+        EXPECT_EQ(fold.infinite, row.infinite);
+        EXPECT_EQ(fold.finite(), row.finite);
+    }
+}
+
 }  // namespace
