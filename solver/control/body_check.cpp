@@ -497,10 +497,10 @@ double meridian_limit(const MeridianReading& p) {
     return zebct3.geometry == kObliqueAxi && zebct3.harmonic >= 1 ? kResolvedAcrossAxisHarmonic : kResolvedAcrossAxis;
 }
 
-ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
+ThinPlace thinnest_meridian_place(const std::vector<MeridianReading>& readings, int32_t points) {
     ThinPlace best;
     double least = std::numeric_limits<double>::infinity();
-    for (const MeridianReading& p : meridian_readings(m, points)) {
+    for (const MeridianReading& p : readings) {
         // A tip on the axis: the faces across it are one neighbourhood, integrated as such.
         if (p.across_axis && p.joined()) continue;
         const double ratio = p.spacings(points) / meridian_limit(p);
@@ -510,6 +510,10 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
         }
     }
     return best;
+}
+
+ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
+    return thinnest_meridian_place(meridian_readings(m, points), points);
 }
 
 RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& readings) {
@@ -638,7 +642,7 @@ void check_meridian_body(const MeshView& m) {
         lvlctr.set_real(10, as_real(rim.length));
         fatal_message("CHKAXI", kRimMeridian, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKAXI 10
     }
-    const ThinPlace p = thinnest_meridian_place(m, points);
+    const ThinPlace p = thinnest_meridian_place(readings, points);
     if (p.node == 0) return;
     const MeridianReading* r = nullptr;
     for (const MeridianReading& q : readings)

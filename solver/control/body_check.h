@@ -103,6 +103,7 @@ struct RimPlace {
     double thickness = 0.0, size = 0.0, length = 0.0, reach = 0.0;
 };
 std::vector<MeridianReading> meridian_readings(const MeshView& m, int32_t points);
+ThinPlace thinnest_meridian_place(const std::vector<MeridianReading>& readings, int32_t points);
 // The rim whose line is longest beside what it needs (element 0: none).
 RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& readings);
 // The limit in spacings of a reading under the run's formulation and problem.
