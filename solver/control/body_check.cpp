@@ -579,6 +579,50 @@ RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& rea
     return best;
 }
 
+SharpRim sharpest_rim(const MeshView& m) {
+    // Each node off the axis that ends two lines: the lines' tangents there, away from the node.
+    std::vector<std::vector<std::pair<int32_t, std::array<double, 2>>>> ends(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const auto p1 = line_point(m, e, -1.0), p2 = line_point(m, e, 0.0), p3 = line_point(m, e, 1.0);
+        // d/dxi of the line at xi = -1 and, reversed, at xi = +1.
+        ends[std::size_t(m.node(e, 1) - 1)].push_back(
+            {e, {-1.5 * p1[0] + 2.0 * p2[0] - 0.5 * p3[0], -1.5 * p1[1] + 2.0 * p2[1] - 0.5 * p3[1]}});
+        ends[std::size_t(m.node(e, 3) - 1)].push_back(
+            {e, {-0.5 * p1[0] + 2.0 * p2[0] - 1.5 * p3[0], -0.5 * p1[1] + 2.0 * p2[1] - 1.5 * p3[1]}});
+    }
+    const double pi = std::acos(-1.0);
+    SharpRim best;
+    double most = 1.0;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const auto& two = ends[std::size_t(i - 1)];
+        const double r = m.x(1, i);
+        if (two.size() != 2 || !(r > 0.0)) continue;
+        // The line that arrives at the node (it is its last node) and the one that leaves it.
+        const bool first_arrives = m.node(two[0].first, 3) == i;
+        const auto& in = first_arrives ? two[0] : two[1];
+        const auto& out = first_arrives ? two[1] : two[0];
+        const auto a = in.second, b = out.second;
+        const double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
+        if (!(la > 0.0) || !(lb > 0.0)) continue;
+        double angle = std::acos(std::clamp((a[0] * b[0] + a[1] * b[1]) / (la * lb), -1.0, 1.0)) * 180.0 / pi;
+        // The body lies to the right of the meridian's way: the angle is the body's when the bisector of
+        // the tangents points into it (along the arriving line's normal into the body, (z', -r') of its way).
+        const double way_r = -a[0] / la, way_z = -a[1] / la;
+        const double bis_r = a[0] / la + b[0] / lb, bis_z = a[1] / la + b[1] / lb;
+        if (bis_r * way_z - bis_z * way_r < 0.0) angle = 360.0 - angle;
+        if (!(angle < kSharpRim)) continue;
+        const double length = r / (angle < kVerySharpRim ? kVerySharpRimLines : kSharpRimLines);
+        for (const auto& line : {in, out}) {
+            const double size = meridian_length(m, line.first);
+            if (size / length > most * (1.0 + kFigureRounding)) {
+                most = size / length;
+                best = {i, line.first, angle, r, size, length};
+            }
+        }
+    }
+    return best;
+}
+
 // A body without volume: the message KEY NUM with the volume found and the most its elements could hold.
 namespace {
 [[noreturn]] void refuse_no_volume(std::string_view key, int32_t num, double volume, double scale) {
@@ -623,7 +667,8 @@ void check_meridian_lengths(const MeshView& m) {
 }
 
 void check_meridian_body(const MeshView& m) {
-    constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9, kRimMeridian = 10, kJoinedMeridian = 11;
+    constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9, kRimMeridian = 10, kJoinedMeridian = 11,
+                      kSharpMeridian = 12;
     double parts = 0.0, scale = 0.0;
     const double volume = meridian_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) refuse_no_volume("CHKAXI", kFlatMeridian, volume, scale);
@@ -641,6 +686,17 @@ void check_meridian_body(const MeshView& m) {
         lvlctr.set_real(9, as_real(rim.reach));
         lvlctr.set_real(10, as_real(rim.length));
         fatal_message("CHKAXI", kRimMeridian, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKAXI 10
+    }
+    // Lines that meet at a sharp rim off the axis: the error grows with their length, whatever the points.
+    const SharpRim sharp = sharpest_rim(m);
+    if (sharp.node != 0) {
+        lvlctr.set_int(4, sharp.node);
+        lvlctr.set_real(5, as_real(sharp.angle));
+        lvlctr.set_real(6, as_real(sharp.radius));
+        lvlctr.set_int(7, sharp.element);
+        lvlctr.set_real(8, as_real(sharp.size));
+        lvlctr.set_real(9, as_real(sharp.length));
+        fatal_message("CHKAXI", kSharpMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHKAXI 12
     }
     const ThinPlace p = thinnest_meridian_place(readings, points);
     if (p.node == 0) return;

@@ -85,6 +85,15 @@ constexpr double kResolvedAcrossAxisHarmonic = 0.5;
 constexpr double kRimLines = 1.25;
 constexpr double kRimLinesAcrossAxis = 6.0;
 constexpr double kBluntRim = 0.75;
+// Where two lines meet off the axis at a rim sharper than kSharpRim degrees inside the body (a lens's edge),
+// the run's error grows with their length beside the rim's radius r, whatever the points and nearly whatever
+// the frequency (lenses of radius 1 at k = 0.5, 1 and 2 the same to 0.2 %): lines of r / 16 gave 0.57-0.95 %
+// at rims of 11 to 45 degrees, r / 8 1.3-2.2 % (0.76 % at 67, 0.40 % at 87 degrees). The lines that meet
+// there are refused above r / kVerySharpRimLines below kVerySharpRim degrees, r / kSharpRimLines up to 90.
+constexpr double kSharpRim = 90.0;
+constexpr double kVerySharpRim = 60.0;
+constexpr double kVerySharpRimLines = 20.0;
+constexpr double kSharpRimLines = 10.0;
 // A figure equal to its limit to the rounding of the 32-bit coordinates and of the printed length is met.
 constexpr double kFigureRounding = 1.0e-4;
 
@@ -106,6 +115,13 @@ std::vector<MeridianReading> meridian_readings(const MeshView& m, int32_t points
 ThinPlace thinnest_meridian_place(const std::vector<MeridianReading>& readings, int32_t points);
 // The rim whose line is longest beside what it needs (element 0: none).
 RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& readings);
+// The sharpest rim off the axis: at NODE, RADIUS from the axis, two lines meet at ANGLE degrees inside the
+// body; line ELEMENT is SIZE long where LENGTH is asked (node 0: none too long).
+struct SharpRim {
+    int32_t node = 0, element = 0;
+    double angle = 0.0, radius = 0.0, size = 0.0, length = 0.0;
+};
+SharpRim sharpest_rim(const MeshView& m);
 // The limit in spacings of a reading under the run's formulation and problem.
 double meridian_limit(const MeridianReading& p);
 
