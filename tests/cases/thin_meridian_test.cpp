@@ -96,6 +96,21 @@ std::string disk(double t, int lines) {
     return meridian(p);
 }
 
+// The lens of radius 1 and half-thickness T at the axis: two spherical caps meeting at a sharp rim, each in
+// LINES lines at equal angle steps, the line at the rim of each cut into SPLIT.
+std::string lens(double t, int lines, int split) {
+    const double radius = (1 + t * t) / (2 * t), centre = t - radius, edge = std::asin(1 / radius);
+    Points cap;
+    const auto at = [&](double a) {
+        return std::array<double, 2>{radius * std::sin(a), centre + radius * std::cos(a)};
+    };
+    for (int i = 0; i <= 2 * (lines - 1); ++i) cap.push_back(at(edge * i / (2 * lines)));
+    for (int i = 1; i <= 2 * split; ++i) cap.push_back(at(edge * (lines - 1 + double(i) / (2 * split)) / lines));
+    Points p = cap;
+    for (int i = int(cap.size()) - 2; i >= 0; --i) p.push_back({cap[std::size_t(i)][0], -cap[std::size_t(i)][1]});
+    return meridian(p);
+}
+
 struct Outcome {
     int code = -1;
     std::string terminal, listing;
@@ -178,6 +193,25 @@ TEST(ThinMeridian, ARimIsRefusedForItsLineLengthAndTheLengthAskedGivesARunWithin
     const Outcome r = run(disk(0.02, int(std::ceil(1.0 / asked))) + case_commands(helmholtz(8)));
     ASSERT_EQ(r.code, 0) << r.terminal;
     const Outcome ref = run(disk(0.02, 160) + case_commands(helmholtz(8)));
+    ASSERT_EQ(ref.code, 0) << ref.terminal;
+    EXPECT_LT(far_error(r.far, ref.far), 0.01);
+}
+
+// Lines meeting at a sharp rim off the axis: the lens of half-thickness 0.1 (rim of 22.8 degrees) on 8
+// lines a cap was 2.0 % off at 8 to 32 points (accepted before, its figure 7.9 spacings at 8); the lines
+// at the rim are refused above a twentieth of its radius, and with the rim's line cut in three (0.042) the
+// run is within 0.6 %.
+TEST(ThinMeridian, LinesAtASharpRimAreRefusedAboveTheLengthThatGivesARunWithinOnePercent) {
+    const Outcome refused = run(lens(0.1, 8, 1) + case_commands(helmholtz(16)));
+    EXPECT_EQ(refused.code, 3) << refused.terminal;
+    for (const std::string& text : {refused.terminal, refused.listing}) {
+        EXPECT_THAT(text, HasSubstr("Message: CHKAXI 12"));
+        EXPECT_THAT(text, HasSubstr("two lines meet at a sharp rim of   22.84"));
+    }
+    EXPECT_NEAR(asked_length(refused.terminal), 0.05, 1e-6) << refused.terminal;
+    const Outcome r = run(lens(0.1, 8, 3) + case_commands(helmholtz(16)));
+    ASSERT_EQ(r.code, 0) << r.terminal;
+    const Outcome ref = run(lens(0.1, 128, 1) + case_commands(helmholtz(16)));
     ASSERT_EQ(ref.code, 0) << ref.terminal;
     EXPECT_LT(far_error(r.far, ref.far), 0.01);
 }
