@@ -610,7 +610,8 @@ SharpRim sharpest_rim(const MeshView& m) {
         const double way_r = -a[0] / la, way_z = -a[1] / la;
         const double bis_r = a[0] / la + b[0] / lb, bis_z = a[1] / la + b[1] / lb;
         if (bis_r * way_z - bis_z * way_r < 0.0) angle = 360.0 - angle;
-        if (!(angle < kSharpRim)) continue;
+        // A line run back over the other (no angle) is no rim: the volume and values checks judge it.
+        if (!(angle < kSharpRim) || !(angle > kFoldedBack)) continue;
         const double length = r / (angle < kVerySharpRim ? kVerySharpRimLines : kSharpRimLines);
         for (const auto& line : {in, out}) {
             const double size = meridian_length(m, line.first);

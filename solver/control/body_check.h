@@ -94,6 +94,7 @@ constexpr double kSharpRim = 90.0;
 constexpr double kVerySharpRim = 60.0;
 constexpr double kVerySharpRimLines = 20.0;
 constexpr double kSharpRimLines = 10.0;
+constexpr double kFoldedBack = 1.0e-3;
 // A figure equal to its limit to the rounding of the 32-bit coordinates and of the printed length is met.
 constexpr double kFigureRounding = 1.0e-4;
 
