@@ -89,8 +89,9 @@ constexpr double kBluntRim = 0.75;
 // the run's error grows with their length beside the rim's radius r, whatever the points and nearly whatever
 // the frequency (lenses of radius 1 at k = 0.5, 1 and 2 the same to 0.2 %): lines of r / 16 gave 0.57-0.95 %
 // at rims of 11 to 45 degrees, r / 8 1.3-2.2 % (0.76 % at 67, 0.40 % at 87 degrees). The lines that meet
-// there are refused above r / kVerySharpRimLines below kVerySharpRim degrees, r / kSharpRimLines up to 90.
-constexpr double kSharpRim = 90.0;
+// there are refused above r / kVerySharpRimLines below kVerySharpRim degrees, r / kSharpRimLines up to 90
+// (kSharpRim: a right angle in 32-bit coordinates is not sharp).
+constexpr double kSharpRim = 89.5;
 constexpr double kVerySharpRim = 60.0;
 constexpr double kVerySharpRimLines = 20.0;
 constexpr double kSharpRimLines = 10.0;
