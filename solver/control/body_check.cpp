@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -340,26 +341,78 @@ ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
     return best;
 }
 
-ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
-    ThinPlace best;
-    if (points < 1) return best;
-    // Every line as four chords, and its image across the axis (radius -r): the body of revolution's
-    // section through the axis.
-    struct Chord {
-        double r0, z0, r1, z1;
-        int32_t element;
-        bool image;
-    };
+namespace {
+
+// The meridian's section through the axis: every line as four chords, and its image across the axis
+// (radius -r).
+struct Chord {
+    double r0, z0, r1, z1;
+    double from;  // the length along the line from its first node to the chord's start
+    int32_t element;
+    bool image;
+};
+
+// The shortest paths along the meridian between its nodes: the lines as a graph whose edges are the line
+// halves (node 1 to 2, 2 to 3), each measured by its two chords.
+struct MeridianPaths {
+    std::vector<std::vector<std::pair<int32_t, double>>> next;  // node i at [i - 1]: (neighbour, length)
+
+    explicit MeridianPaths(const MeshView& m) : next(std::size_t(m.nn)) {
+        for (int32_t e = 1; e <= m.ne; ++e) {
+            for (int32_t half = 0; half < 2; ++half) {
+                double len = 0.0;
+                for (int k = 0; k < 2; ++k) {
+                    const auto a = line_point(m, e, -1.0 + half + 0.5 * k), b = line_point(m, e, -0.5 + half + 0.5 * k);
+                    len += std::hypot(b[0] - a[0], b[1] - a[1]);
+                }
+                const int32_t i = m.node(e, 1 + half), j = m.node(e, 2 + half);
+                next[std::size_t(i - 1)].push_back({j, len});
+                next[std::size_t(j - 1)].push_back({i, len});
+            }
+        }
+    }
+
+    // The lengths of the shortest paths from node FROM to every node, those beyond LIMIT left infinite.
+    std::vector<double> from(int32_t start, double limit) const {
+        std::vector<double> d(next.size(), std::numeric_limits<double>::infinity());
+        using Item = std::pair<double, int32_t>;
+        std::vector<Item> heap{{0.0, start}};
+        d[std::size_t(start - 1)] = 0.0;
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+            const auto [at, i] = heap.back();
+            heap.pop_back();
+            if (at > d[std::size_t(i - 1)]) continue;
+            for (const auto& [j, len] : next[std::size_t(i - 1)]) {
+                const double to = at + len;
+                if (to > limit || to >= d[std::size_t(j - 1)]) continue;
+                d[std::size_t(j - 1)] = to;
+                heap.push_back({to, j});
+                std::push_heap(heap.begin(), heap.end(), std::greater<>());
+            }
+        }
+        return d;
+    }
+};
+
+}  // namespace
+
+std::vector<MeridianReading> meridian_readings(const MeshView& m, int32_t points) {
+    std::vector<MeridianReading> out;
+    if (points < 1) return out;
     std::vector<Chord> chords;
-    std::vector<double> sizes(std::size_t(m.ne));
+    std::vector<double> sizes(std::size_t(m.ne)), arcs(std::size_t(m.ne));
     std::vector<std::array<double, 2>> normal(std::size_t(m.nn), std::array<double, 2>{});
     double longest = 0.0;
     for (int32_t e = 1; e <= m.ne; ++e) {
+        double from = 0.0;
         for (int k = 0; k < 4; ++k) {
             const auto a = line_point(m, e, -1.0 + 0.5 * k), b = line_point(m, e, -0.5 + 0.5 * k);
-            chords.push_back({a[0], a[1], b[0], b[1], e, false});
-            chords.push_back({-a[0], a[1], -b[0], b[1], e, true});
+            chords.push_back({a[0], a[1], b[0], b[1], from, e, false});
+            chords.push_back({-a[0], a[1], -b[0], b[1], from, e, true});
+            from += std::hypot(b[0] - a[0], b[1] - a[1]);
         }
+        arcs[std::size_t(e - 1)] = from;
         sizes[std::size_t(e - 1)] = meridian_length(m, e);
         longest = std::max(longest, sizes[std::size_t(e - 1)]);
         // The normal into the body, (z', -r') of the line as a whole, added at its nodes.
@@ -372,8 +425,12 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
             normal[std::size_t(m.node(e, k) - 1)][1] += dz / len;
         }
     }
+    const MeridianPaths paths(m);
+    // The paths from the nodes on the axis, through which a node reaches the image of the meridian.
+    std::vector<std::pair<int32_t, std::vector<double>>> from_axis;
+    for (int32_t i = 1; i <= m.nn; ++i)
+        if (m.x(1, i) == 0.0f) from_axis.push_back({i, paths.from(i, std::numeric_limits<double>::infinity())});
     const double reach = kSearchSpacings * longest / points;
-    double best_ratio = std::numeric_limits<double>::infinity();
     for (int32_t i = 1; i <= m.nn; ++i) {
         const double r = m.x(1, i), z = m.x(2, i);
         const double len = std::hypot(normal[std::size_t(i - 1)][0], normal[std::size_t(i - 1)][1]);
@@ -382,6 +439,9 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
         // The box of the ray as far as it is followed: chords outside it cannot meet it.
         const double rlo = std::min(r, r + reach * dr), rhi = std::max(r, r + reach * dr);
         const double zlo = std::min(z, z + reach * dz), zhi = std::max(z, z + reach * dz);
+        double first = std::numeric_limits<double>::infinity();
+        const Chord* met = nullptr;
+        double along = 0.0;
         for (const Chord& c : chords) {
             if (std::max(c.r0, c.r1) < rlo || std::min(c.r0, c.r1) > rhi || std::max(c.z0, c.z1) < zlo ||
                 std::min(c.z0, c.z1) > zhi)
@@ -398,10 +458,166 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
             const double t = (-br * az + bz * ar) / det;
             const double s = (dr * bz - dz * br) / det;
             if (!(t > 1e-9 * longest) || t > reach || s < 0.0 || s > 1.0) continue;
-            const double size = sizes[std::size_t(c.element - 1)];
-            if (t * points / size < best_ratio) {
-                best_ratio = t * points / size;
-                best = {i, c.element, t, size};
+            if (t < first) {
+                first = t;
+                met = &c;
+                along = c.from + s * std::hypot(ar, az);
+            }
+        }
+        if (met == nullptr) continue;
+        MeridianReading p;
+        p.node = i;
+        p.opposite = met->element;
+        p.distance = first;
+        p.size = sizes[std::size_t(met->element - 1)];
+        p.across_axis = met->image;
+        // The path along the meridian from the node to the point met: to either end of the line met, then
+        // along it; to the image, through a node on the axis.
+        const int32_t n1 = m.node(met->element, 1), n3 = m.node(met->element, 3);
+        const double to_end[2] = {along, std::max(0.0, arcs[std::size_t(met->element - 1)] - along)};
+        if (!met->image) {
+            const std::vector<double> d = paths.from(i, kJoinedPath * first + p.size);
+            p.path = std::min(d[std::size_t(n1 - 1)] + to_end[0], d[std::size_t(n3 - 1)] + to_end[1]);
+        } else {
+            for (const auto& [a, d] : from_axis)
+                p.path = std::min(p.path, d[std::size_t(i - 1)] + std::min(d[std::size_t(n1 - 1)] + to_end[0],
+                                                                           d[std::size_t(n3 - 1)] + to_end[1]));
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The problem kind of an OBLICAXI run (zebct3.geometry), whose harmonic is zebct3.harmonic.
+constexpr int32_t kObliqueAxi = 3;
+
+double meridian_limit(const MeridianReading& p) {
+    if (zebct3.formulation == kCoupling && !p.across_axis) return kResolvedSpacingsCoupledMeridian;
+    if (!p.across_axis) return p.joined() ? kResolvedJoinedRim : kResolvedSpacingsMeridian;
+    return zebct3.geometry == kObliqueAxi && zebct3.harmonic >= 1 ? kResolvedAcrossAxisHarmonic : kResolvedAcrossAxis;
+}
+
+ThinPlace thinnest_meridian_place(const std::vector<MeridianReading>& readings, int32_t points) {
+    ThinPlace best;
+    double least = std::numeric_limits<double>::infinity();
+    for (const MeridianReading& p : readings) {
+        // A tip on the axis: the faces across it are one neighbourhood, integrated as such.
+        if (p.across_axis && p.joined()) continue;
+        const double ratio = p.spacings(points) / meridian_limit(p);
+        if (ratio < least) {
+            least = ratio;
+            best = p;
+        }
+    }
+    return best;
+}
+
+ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points) {
+    return thinnest_meridian_place(meridian_readings(m, points), points);
+}
+
+RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& readings) {
+    std::vector<const MeridianReading*> at(std::size_t(m.nn), nullptr);
+    for (const MeridianReading& p : readings) at[std::size_t(p.node - 1)] = &p;
+    // The ends of the thin parts: the nodes joined to their opposite face, grouped as the meridian joins
+    // them (each group one kind, across the axis or not), with the least thickness of each group.
+    const MeridianPaths paths(m);
+    std::vector<int32_t> group(std::size_t(m.nn), 0);
+    std::vector<double> thinnest{0.0};
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const MeridianReading* p = at[std::size_t(i - 1)];
+        if (p == nullptr || !p->joined() || group[std::size_t(i - 1)] != 0) continue;
+        const int32_t g = int32_t(thinnest.size());
+        thinnest.push_back(p->distance);
+        std::vector<int32_t> todo{i};
+        group[std::size_t(i - 1)] = g;
+        while (!todo.empty()) {
+            const int32_t k = todo.back();
+            todo.pop_back();
+            thinnest[std::size_t(g)] = std::min(thinnest[std::size_t(g)], at[std::size_t(k - 1)]->distance);
+            for (const auto& [j, len] : paths.next[std::size_t(k - 1)]) {
+                const MeridianReading* q = at[std::size_t(j - 1)];
+                if (q == nullptr || !q->joined() || q->across_axis != p->across_axis || group[std::size_t(j - 1)] != 0)
+                    continue;
+                group[std::size_t(j - 1)] = g;
+                todo.push_back(j);
+            }
+        }
+    }
+    const bool harmonic = zebct3.geometry == kObliqueAxi && zebct3.harmonic >= 1;
+    RimPlace best;
+    double most = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const double size = meridian_length(m, e);
+        for (int32_t a = 1; a <= 3; ++a) {
+            const MeridianReading* thin = at[std::size_t(m.node(e, a) - 1)];
+            // A node of the thin part: its opposite face far from it along the meridian.
+            if (thin == nullptr || thin->joined()) continue;
+            const double factor = thin->across_axis ? (harmonic ? kRimLinesAcrossAxis : 0.0) : kRimLines;
+            if (!(factor > 0.0) || size <= factor * thin->distance * (1.0 + kFigureRounding)) continue;
+            for (int32_t b = 1; b <= 3; ++b) {
+                const MeridianReading* end = at[std::size_t(m.node(e, b) - 1)];
+                // The line reaches the end of the thin part, a rim as thick as the part all the way (not a
+                // taper, as a spheroid's edge or a lens's).
+                if (end == nullptr || !end->joined() || end->across_axis != thin->across_axis ||
+                    thinnest[std::size_t(group[std::size_t(end->node - 1)])] < kBluntRim * thin->distance)
+                    continue;
+                const double ratio = size / (factor * thin->distance);
+                if (ratio > most) {
+                    most = ratio;
+                    best = {end->node,
+                            e,
+                            thin->node,
+                            thin->distance,
+                            size,
+                            factor * thin->distance,
+                            (kJoinedPath + 1.0) / 2.0 * thin->distance + factor * thin->distance};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+SharpRim sharpest_rim(const MeshView& m) {
+    // Each node off the axis that ends two lines: the lines' tangents there, away from the node.
+    std::vector<std::vector<std::pair<int32_t, std::array<double, 2>>>> ends(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const auto p1 = line_point(m, e, -1.0), p2 = line_point(m, e, 0.0), p3 = line_point(m, e, 1.0);
+        // d/dxi of the line at xi = -1 and, reversed, at xi = +1.
+        ends[std::size_t(m.node(e, 1) - 1)].push_back(
+            {e, {-1.5 * p1[0] + 2.0 * p2[0] - 0.5 * p3[0], -1.5 * p1[1] + 2.0 * p2[1] - 0.5 * p3[1]}});
+        ends[std::size_t(m.node(e, 3) - 1)].push_back(
+            {e, {-0.5 * p1[0] + 2.0 * p2[0] - 1.5 * p3[0], -0.5 * p1[1] + 2.0 * p2[1] - 1.5 * p3[1]}});
+    }
+    const double pi = std::acos(-1.0);
+    SharpRim best;
+    double most = 1.0;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const auto& two = ends[std::size_t(i - 1)];
+        const double r = m.x(1, i);
+        if (two.size() != 2 || !(r > 0.0)) continue;
+        // The line that arrives at the node (it is its last node) and the one that leaves it.
+        const bool first_arrives = m.node(two[0].first, 3) == i;
+        const auto& in = first_arrives ? two[0] : two[1];
+        const auto& out = first_arrives ? two[1] : two[0];
+        const auto a = in.second, b = out.second;
+        const double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
+        if (!(la > 0.0) || !(lb > 0.0)) continue;
+        double angle = std::acos(std::clamp((a[0] * b[0] + a[1] * b[1]) / (la * lb), -1.0, 1.0)) * 180.0 / pi;
+        // The body lies to the right of the meridian's way: the angle is the body's when the bisector of
+        // the tangents points into it (along the arriving line's normal into the body, (z', -r') of its way).
+        const double way_r = -a[0] / la, way_z = -a[1] / la;
+        const double bis_r = a[0] / la + b[0] / lb, bis_z = a[1] / la + b[1] / lb;
+        if (bis_r * way_z - bis_z * way_r < 0.0) angle = 360.0 - angle;
+        // A line run back over the other (no angle) is no rim: the volume and values checks judge it.
+        if (!(angle < kSharpRim) || !(angle > kFoldedBack)) continue;
+        const double length = r / (angle < kVerySharpRim ? kVerySharpRimLines : kSharpRimLines);
+        for (const auto& line : {in, out}) {
+            const double size = meridian_length(m, line.first);
+            if (size / length > most * (1.0 + kFigureRounding)) {
+                most = size / length;
+                best = {i, line.first, angle, r, size, length};
             }
         }
     }
@@ -452,14 +668,56 @@ void check_meridian_lengths(const MeshView& m) {
 }
 
 void check_meridian_body(const MeshView& m) {
-    constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9;
+    constexpr int32_t kFlatMeridian = 8, kThinMeridian = 9, kRimMeridian = 10, kJoinedMeridian = 11,
+                      kSharpMeridian = 12;
     double parts = 0.0, scale = 0.0;
     const double volume = meridian_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) refuse_no_volume("CHKAXI", kFlatMeridian, volume, scale);
     const int32_t points = gauss1.ng1;
-    const double limit = zebct3.formulation == kCoupling ? kResolvedSpacingsCoupledMeridian : kResolvedSpacingsMeridian;
-    const ThinPlace p = thinnest_meridian_place(m, points);
-    if (p.node != 0 && p.spacings(points) < limit) report_thin_place("CHKAXI", kThinMeridian, p, points, limit);
+    const std::vector<MeridianReading> readings = meridian_readings(m, points);
+    // Where a thin part ends at a rim, the lines there must be short beside its thickness: more points do not
+    // help, so this is judged first.
+    const RimPlace rim = thinnest_rim(m, readings);
+    if (rim.element != 0) {
+        lvlctr.set_int(4, rim.end);
+        lvlctr.set_int(5, rim.element);
+        lvlctr.set_real(6, as_real(rim.size));
+        lvlctr.set_int(7, rim.thin);
+        lvlctr.set_real(8, as_real(rim.thickness));
+        lvlctr.set_real(9, as_real(rim.reach));
+        lvlctr.set_real(10, as_real(rim.length));
+        fatal_message("CHKAXI", kRimMeridian, kRefusedExit, FatalUnits::terminal_listing, 7);  // messages: CHKAXI 10
+    }
+    // Lines that meet at a sharp rim off the axis: the error grows with their length, whatever the points.
+    const SharpRim sharp = sharpest_rim(m);
+    if (sharp.node != 0) {
+        lvlctr.set_int(4, sharp.node);
+        lvlctr.set_real(5, as_real(sharp.angle));
+        lvlctr.set_real(6, as_real(sharp.radius));
+        lvlctr.set_int(7, sharp.element);
+        lvlctr.set_real(8, as_real(sharp.size));
+        lvlctr.set_real(9, as_real(sharp.length));
+        fatal_message("CHKAXI", kSharpMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHKAXI 12
+    }
+    const ThinPlace p = thinnest_meridian_place(readings, points);
+    if (p.node == 0) return;
+    const MeridianReading* r = nullptr;
+    for (const MeridianReading& q : readings)
+        if (q.node == p.node) r = &q;
+    const double limit = meridian_limit(*r);
+    if (!(p.spacings(points) < limit * (1.0 - kFigureRounding))) return;
+    if (!r->joined()) report_thin_place("CHKAXI", kThinMeridian, p, points, limit);
+    // Faces joined at a rim off the axis (a wedge, a lens's edge, the corner of a rim): the figure is fixed
+    // by the rim's angle, not by the line lengths, and only more points raise it.
+    const double figure = p.spacings(points);
+    lvlctr.set_int(4, p.node);
+    lvlctr.set_real(5, as_real(p.distance));
+    lvlctr.set_int(6, p.opposite);
+    lvlctr.set_real(7, as_real(figure));
+    lvlctr.set_int(8, points);
+    lvlctr.set_real(9, as_real(limit));
+    lvlctr.set_int(10, int32_t(std::ceil(points * limit / figure * (1.0 - kFigureRounding))));
+    fatal_message("CHKAXI", kJoinedMeridian, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHKAXI 11
 }
 
 }  // namespace zeb

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "solver/control/mesh_check.h"
 
@@ -57,6 +59,73 @@ bool no_volume(double volume, double parts, double scale);
 // load-symmetry planes of sympb2 to the body's image beyond them).
 ThinPlace thinnest_surface_place(const MeshView& m, int32_t points);
 ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points);
+
+// On a meridian, faces met within kJoinedPath times their distance along the meridian are one neighbourhood:
+// a cone's or spindle's tip on the axis (its image across the axis), the end of a thin part. A tip is not
+// judged: cones of half-angle 10 to 30 degrees and spindles of 5.7 to 21.8 degree tips were within 0.09 % (the
+// mesh's own error apart) at any line length and 2 to 8 points, their figure fixed by the angle. A thin part
+// whose opposite face lies across the axis (a needle, its own ring) is resolved from kResolvedAcrossAxis
+// spacings (prolate spheroids 1:10 to 1:100 and cylinders end-on within 0.5 % from 0.07 spacings, but 1.2 % at
+// 0.24 with 2 points), under OBLICAXI harmonics from 1 on from kResolvedAcrossAxisHarmonic (1.7 % at 0.14, 1.9
+// % at 0.14, 0.99 % at 0.33, within 0.1 % from 0.48).
+constexpr double kJoinedPath = 6.0;
+// Faces joined at a rim off the axis (a lens's edge, a wedge, the corner of a disk's rim) under HELMHOLT: the
+// figure is fixed by the rim's angle, and from kResolvedJoinedRim spacings the run is as right as with many
+// more points (lenses of 11 to 87 degree edges: the same figures from 1.9 spacings as at 16 to 32 points;
+// 2.2 % where 4 points gave 1.3 spacings and 8 gave 1.6 %). Under COUPLING the limit stays that of thin parts.
+constexpr double kResolvedJoinedRim = 2.0;
+constexpr double kResolvedAcrossAxis = 0.25;
+constexpr double kResolvedAcrossAxisHarmonic = 0.5;
+// Where a thin part ends at a rim as thick as the part (a disk's rim, a cylinder's end; not a taper, whose end
+// is thinner than kBluntRim times the part), the error comes from lines longer than the thickness and does
+// not move with the points: the lines that reach the rim are refused above kRimLines times the thickness
+// (disks within 0.63 % up to 1.25 times, 1.26 % at 2; 89-96 % on one line a face at any points); across the
+// axis under OBLICAXI harmonics above kRimLinesAcrossAxis (cylinders 1.1-2.0 % at 8.3 and 12.5, within 0.55 %
+// at 6.25 and below; end-on within 0.5 % at 25).
+constexpr double kRimLines = 1.25;
+constexpr double kRimLinesAcrossAxis = 6.0;
+constexpr double kBluntRim = 0.75;
+// Where two lines meet off the axis at a rim sharper than kSharpRim degrees inside the body (a lens's edge),
+// the run's error grows with their length beside the rim's radius r, whatever the points and nearly whatever
+// the frequency (lenses of radius 1 at k = 0.5, 1 and 2 the same to 0.2 %): lines of r / 16 gave 0.57-0.95 %
+// at rims of 11 to 45 degrees, r / 8 1.3-2.2 % (0.76 % at 67, 0.40 % at 87 degrees). The lines that meet
+// there are refused above r / kVerySharpRimLines below kVerySharpRim degrees, r / kSharpRimLines up to 90
+// (kSharpRim: a right angle in 32-bit coordinates is not sharp).
+constexpr double kSharpRim = 89.5;
+constexpr double kVerySharpRim = 60.0;
+constexpr double kVerySharpRimLines = 20.0;
+constexpr double kSharpRimLines = 10.0;
+constexpr double kFoldedBack = 1.0e-3;
+// A figure equal to its limit to the rounding of the 32-bit coordinates and of the printed length is met.
+constexpr double kFigureRounding = 1.0e-4;
+
+// What the ray into the body from NODE meets first: element OPPOSITE (its image across the axis when
+// ACROSS_AXIS) at DISTANCE, SIZE that line's length, PATH the shortest way along the meridian from the
+// node to the point met (through a node on the axis to the image; infinite when none is that short).
+struct MeridianReading : ThinPlace {
+    bool across_axis = false;
+    double path = std::numeric_limits<double>::infinity();
+    bool joined() const { return path <= kJoinedPath * distance; }
+};
+// A rim where a thin part ends: line ELEMENT (of length SIZE) holds node THIN of the part (its opposite face
+// at THICKNESS) and node END, at the rim; the lines within REACH of the rim need a length of at most LENGTH.
+struct RimPlace {
+    int32_t end = 0, element = 0, thin = 0;
+    double thickness = 0.0, size = 0.0, length = 0.0, reach = 0.0;
+};
+std::vector<MeridianReading> meridian_readings(const MeshView& m, int32_t points);
+ThinPlace thinnest_meridian_place(const std::vector<MeridianReading>& readings, int32_t points);
+// The rim whose line is longest beside what it needs (element 0: none).
+RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& readings);
+// The sharpest rim off the axis: at NODE, RADIUS from the axis, two lines meet at ANGLE degrees inside the
+// body; line ELEMENT is SIZE long where LENGTH is asked (node 0: none too long).
+struct SharpRim {
+    int32_t node = 0, element = 0;
+    double angle = 0.0, radius = 0.0, size = 0.0, length = 0.0;
+};
+SharpRim sharpest_rim(const MeshView& m);
+// The limit in spacings of a reading under the run's formulation and problem.
+double meridian_limit(const MeridianReading& p);
 
 // The refusals: a three-dimensional surface (after its orientation) that encloses no volume (CHK3D
 // 14) or is thinner than its integration resolves (CHK3D 15); a meridian line of zero length (CHKAXI

@@ -18,7 +18,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"ATDFVT", "1 2"},
     {"CGAUSS", "1 2 3 4 5"},
     {"CHK3D", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 19"},
-    {"CHKAXI", "1 2 3 4 5 6 7 8 9 13"},
+    {"CHKAXI", "1 2 3 4 5 6 7 8 9 10 11 12 13"},
     {"CHKELE", "1 2 3 4"},
     {"CHKFLD", "1 2 3 4"},
     {"CHKGRD", "1"},

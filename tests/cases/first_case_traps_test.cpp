@@ -134,11 +134,12 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
          example_sphere_at("2387.324"),
          {"Hz is above the highest frequency of the mesh", "516.331"},
          1},
+        // The spike it makes is a needle 1.87 across the axis, not thin: the warnings name its line and the
+        // frequency its lines cannot follow.
         {"a meridian node's decimal point shifted",
          replaced(meridian, "0.5555702 0.8314696 0", "0.5555702 8.314696 0"),
-         {"Message: CHKAXI 9", "Node 4 of the meridian: the opposite face of the body lies"},
-         0,
-         3},
+         {"element 2 is", "above the highest frequency of the mesh"},
+         2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -147,9 +147,10 @@ TEST(MalformedInputs, HarmonicValuesOutsideWhatTheStagesHold) {
          "Meridian of largest radius"},
         {"radius -1e9", edit(h, "0.7071 -0.7071 0", "-1e9 -0.7071 0"), "Meridian node 4 has a radius"},
         {"negative radius", edit(h, "0.7071 -0.7071 0", "-0.7071 -0.7071 0"), "Meridian node 4 has a radius"},
+        // Its line out to that radius leaves node 3 at a rim of 44 degrees: refused by the mesh check first.
         {"COUPLING with a huge radius",
          edit(harmonic(kCoupling, kFourLines), "1 0 0\n0.9239 -0.3827", "2147483647 0 0\n0.9239 -0.3827"),
-         "Meridian of largest radius"},
+         "two lines meet at a sharp rim of"},
         {"NHARMONI 2147483647", edit(h, "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI 2147483647\n"),
          "NHARMONI: the harmonic number 2147483647 lies outside 0 to 150"},
         {"NHARMONI -1", edit(h, "PROBLEM\nAXI\n", "PROBLEM\nOBLICAXI\nNHARMONI -1\n"),

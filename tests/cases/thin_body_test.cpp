@@ -111,7 +111,8 @@ struct Row {
 // Measured: the squashed sphere at INTEGRAT 4 4 is 98 % off at half-thickness 0.01 (0.04 spacings), 4.5 % at
 // 0.1 (0.52), 0.32 % at 0.3 (4.2), and at 0.2 0.47 % at INTEGRAT 6 6 (3.0); the disk of half-thickness 0.01
 // is 11 % off in 20 lines at INTEGRAT 4 4 (1.6 spacings), 0.55 % in 40 (3.2); of 0.003 1.0 % off in 56 lines
-// at INTEGRAT 8 4 (2.7), 0.42 % in 80 (3.8); of 0.1, 0.77 % in 10 lines (8).
+// at INTEGRAT 8 4 (2.7), 0.42 % in 80 (3.8), whose rim lines, 2.1 times its thickness, are now refused
+// (CHKAXI 10: 1.26 % at 2 times on the disk of 0.05); of 0.1, 0.77 % in 10 lines (8).
 TEST(ThinBody, ABodyThinnerThanItsElementsIsRefusedAndOneThickEnoughIsWithinOnePercent) {
     const std::string h4 = "SOLVING HELMHOLT\nINTEGRAT\n4 4\n", h6 = "SOLVING HELMHOLT\nINTEGRAT\n6 6\n";
     const std::string h8 = "SOLVING HELMHOLT\nINTEGRAT\n8 4\n", fine = "SOLVING HELMHOLT\nINTEGRAT\n8 8\n";
@@ -140,15 +141,17 @@ TEST(ThinBody, ABodyThinnerThanItsElementsIsRefusedAndOneThickEnoughIsWithinOneP
          nullptr, nullptr},
         {"meridian disk out and back", flat_disk + case_commands(h4), "", "Message: CHKAXI 8",
          "The meridian encloses a volume of revolution of"},
-        {"meridian disk, half-thickness 1e-6", disk(1e-6, 20, 1) + case_commands(h4), "", "Message: CHKAXI 9",
-         "of the meridian: the opposite face of the body lies"},
-        {"meridian disk 0.01 in 20 lines", disk(0.01, 20, 1) + case_commands(h4), "", "Message: CHKAXI 9",
-         "of the meridian: the opposite face of the body lies"},
+        // At a rim lines longer than 1.25 times the thickness are refused first (CHKAXI 10): more points do not
+        // mend them.
+        {"meridian disk, half-thickness 1e-6", disk(1e-6, 20, 1) + case_commands(h4), "", "Message: CHKAXI 10",
+         "a thin part of the body ends at a rim"},
+        {"meridian disk 0.01 in 20 lines", disk(0.01, 20, 1) + case_commands(h4), "", "Message: CHKAXI 10",
+         "a thin part of the body ends at a rim"},
         {"meridian disk 0.01 in 40 lines", disk(0.01, 40, 1) + case_commands(h4),
          disk(0.01, 160, 3) + case_commands(fine), nullptr, nullptr},
-        {"meridian disk 0.003 in 56 lines", disk(0.003, 56, 1) + case_commands(h8), "", "Message: CHKAXI 9",
-         "of the meridian: the opposite face of the body lies"},
-        {"meridian disk 0.003 in 80 lines", disk(0.003, 80, 1) + case_commands(h8),
+        {"meridian disk 0.003 in 56 lines", disk(0.003, 56, 1) + case_commands(h8), "", "Message: CHKAXI 10",
+         "a thin part of the body ends at a rim"},
+        {"meridian disk 0.003 in 134 lines", disk(0.003, 134, 1) + case_commands(h8),
          disk(0.003, 160, 1) + case_commands(fine), nullptr, nullptr},
         {"meridian disk 0.1 in 10 lines", disk(0.1, 10, 1) + case_commands(h4),
          disk(0.1, 160, 32) + case_commands(fine), nullptr, nullptr},
@@ -183,16 +186,16 @@ TEST(ThinBody, ABodyThinnerThanItsElementsIsRefusedAndOneThickEnoughIsWithinOneP
 // The message names the node and the element on the far face, the distance and what the elements there
 // need; the mesh checker refuses the same mesh with the same message.
 TEST(ThinBody, TheRefusalNamesThePlaceAndTheMeshCheckerSaysTheSame) {
-    const std::string commands = disk(0.01, 20, 1) + case_commands("SOLVING HELMHOLT\nINTEGRAT\n4 4\n");
+    const std::string commands = disk(0.01, 40, 1) + case_commands("SOLVING HELMHOLT\nINTEGRAT\n2 4\n");
     const Outcome solver = run(commands), checker = run(commands, "bin/zeblg");
-    // Node 11 (r = 0.25 on the upper face; every node of that face sees the same, the rounding chooses) sees
-    // the lower face 0.02 below it, on line 36 (0.05 long): 1.6 spacings of its 4 points, where 3 are
-    // needed; lines of at most 0.02 x 4 / 3 = 0.0267 there.
+    // Node 43 (r = 0.525 on the upper face; every node of that face sees the same, the rounding chooses) sees
+    // the lower face 0.02 below it, on line 60 (0.025 long): 1.6 spacings of its 2 points, where 3 are
+    // needed; lines of at most 0.02 x 2 / 3 = 0.0133 there.
     for (const Outcome& r : {solver, checker}) {
         EXPECT_EQ(r.code, 3) << r.terminal;
-        EXPECT_THAT(r.terminal, HasSubstr("Node 11 of the meridian: the opposite face of the body lies  2.000000E-02"));
-        EXPECT_THAT(r.terminal, HasSubstr("from it, on line 36 , that is   1.60000"));
-        EXPECT_THAT(r.terminal, HasSubstr("a length of at most  2.666667E-02"));
+        EXPECT_THAT(r.terminal, HasSubstr("Node 43 of the meridian: the opposite face of the body lies  2.000000E-02"));
+        EXPECT_THAT(r.terminal, HasSubstr("from it, on line 60 , that is   1.60000"));
+        EXPECT_THAT(r.terminal, HasSubstr("a length of at most  1.333333E-02"));
     }
 }
 
