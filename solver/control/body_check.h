@@ -15,7 +15,24 @@ namespace zeb {
 // dimensions HELMHOLT and COUPLING are within 1 % from 2 spacings and up to 99 % off below; on a meridian
 // HELMHOLT from 3, COUPLING, whose line integrals follow the thinness further, from 5 (1.1 % to 4 % off at
 // 3.2).
-constexpr double kResolvedSpacings3D = 2.0;
+constexpr double kResolvedSpacings3D = 3.0;
+// A face that the ray from a node meets at distance d is joined to the node when a path along the surface
+// (node to node within the elements) of at most kJoinedPath times d leads from the node to one of its nodes:
+// a tip, a needle's section, a wedge, which the element integration resolves as one neighbourhood (cones,
+// spindles and needles of 5.65 to 30 degrees and 1:10 to 1:100 within 0.65 %, docs/accuracy.md). It is not
+// judged.
+constexpr double kJoinedPath = 2.0;
+// At an edge of a surface (two elements meeting at a node at more than 60 degrees: the cosine of their
+// normals there below kEdgeCosine), an element that holds the node is at most kRimLength times the distance
+// from the node to the opposite face: the rim of a thin box or disk, whose error comes from elements longer
+// than its thickness and does not move with the Gauss points (docs/accuracy.md).
+constexpr double kEdgeCosine = 0.5;
+constexpr double kRimLength = 0.75;
+// Figures within this share of a limit pass it: an element of exactly the length asked for is accepted
+// whatever the rounding of its coordinates.
+constexpr double kFigureTolerance = 1.0e-5;
+// The most Gauss points a direction INTEGRAT allows on a surface.
+constexpr int32_t kMaxSurfacePoints = 10;
 constexpr double kResolvedSpacingsMeridian = 3.0;
 constexpr double kResolvedSpacingsCoupledMeridian = 5.0;
 
@@ -42,6 +59,15 @@ struct ThinPlace {
     double spacings(int32_t points) const { return distance * points / size; }
 };
 
+// An edge node whose element is longest for its distance to the opposite face: NODE, the element ELEMENT
+// holding it of length SIZE, and DISTANCE.
+struct RimPlace {
+    int32_t node = 0;
+    int32_t element = 0;
+    double distance = 0.0;
+    double size = 0.0;
+};
+
 // The volume a closed surface of 6- and 8-node elements encloses (the divergence theorem over its
 // elements, each cut into flat triangles on its nodes), its normals pointing out of the body; a half or
 // quarter mesh on load-symmetry planes gives its part. PARTS and SCALE, when given, receive the sum of the
@@ -54,12 +80,16 @@ double meridian_volume(const MeshView& m, double* parts = nullptr, double* scale
 bool no_volume(double volume, double parts, double scale);
 
 // The place of smallest distance in spacings of an element of POINTS points (surface: the rays cross the
-// load-symmetry planes of sympb2 to the body's image beyond them).
+// load-symmetry planes of sympb2 to the body's image beyond them; a place joined to its opposite face by a
+// short path, kJoinedPath, is passed over).
 ThinPlace thinnest_surface_place(const MeshView& m, int32_t points);
 ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points);
+// The edge node of largest element length over distance (node 0: no edge node with an opposite face).
+RimPlace longest_rim_element(const MeshView& m);
 
 // The refusals: a three-dimensional surface (after its orientation) that encloses no volume (CHK3D
-// 14) or is thinner than its integration resolves (CHK3D 15); a meridian line of zero length (CHKAXI
+// 14), has elements too long at an edge (CHK3D 16), or is thinner than its integration resolves (CHK3D 15,
+// or 17 when INTEGRAT allows too few points to mend it); a meridian line of zero length (CHKAXI
 // 7), a meridian that encloses no volume (CHKAXI 8) or is too thin (CHKAXI 9). Each ends the run with
 // exit 3.
 void check_surface_body(const MeshView& m);
