@@ -342,88 +342,6 @@ std::vector<SurfaceRay> surface_rays(const MeshView& m, const SurfaceTriangles& 
     return rays;
 }
 
-// The surface as a graph of its nodes, each joined to every other node of its elements by the straight
-// line between them: its shortest paths follow the surface. A node on a load plane leads on into the image.
-class SurfaceGraph {
-public:
-    explicit SurfaceGraph(const MeshView& m) : m_(m), edges_(std::size_t(m.nn)), plane_bits_(std::size_t(m.nn), 0) {
-        for (int32_t e = 1; e <= m.ne; ++e)
-            for (int32_t a = 1; a <= m.nodes(e); ++a)
-                for (int32_t b = a + 1; b <= m.nodes(e); ++b) {
-                    const int32_t i = m.node(e, a), j = m.node(e, b);
-                    const double w = length(node_point(m, i) - node_point(m, j));
-                    edges_[std::size_t(i - 1)].push_back({j, w});
-                    edges_[std::size_t(j - 1)].push_back({i, w});
-                }
-        // On a plane: within the rounding of the coordinates of the mesh's extent.
-        double extent = 0.0;
-        for (int32_t i = 1; i <= m.nn; ++i)
-            for (int j = 0; j < 3; ++j) extent = std::max(extent, std::fabs(double(m.x(j + 1, i))));
-        for (const int a : load_plane_axes())
-            for (int32_t i = 1; i <= m.nn; ++i)
-                if (std::fabs(double(m.x(a + 1, i))) <= 1e-6 * extent) plane_bits_[std::size_t(i - 1)] |= 1 << a;
-        best_.assign(std::size_t(m.nn) * 8, std::numeric_limits<double>::infinity());
-    }
-
-    // The shortest path along the surface from node FROM to a node of element ELEMENT (its image across the
-    // load planes of MIRROR), when at most CUTOFF; else infinity.
-    double path(int32_t from, int32_t element, int mirror, double cutoff) {
-        using Entry = std::pair<double, std::size_t>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-        auto reach = [&](std::size_t state, double len) {
-            if (len > cutoff || len >= best_[state]) return;
-            if (best_[state] == std::numeric_limits<double>::infinity()) touched_.push_back(state);
-            best_[state] = len;
-            queue.push({len, state});
-        };
-        reach(std::size_t(from - 1) * 8, 0.0);
-        double found = std::numeric_limits<double>::infinity();
-        while (!queue.empty()) {
-            const auto [len, state] = queue.top();
-            queue.pop();
-            if (len > best_[state]) continue;
-            const int32_t node = int32_t(state / 8) + 1;
-            const int bits = int(state % 8);
-            if (bits == mirror && holds(element, node)) {
-                found = len;
-                break;
-            }
-            for (int a = 0; a < 3; ++a)
-                if (plane_bits_[std::size_t(node - 1)] & (1 << a))
-                    reach(state / 8 * 8 + std::size_t(bits ^ (1 << a)), len);
-            for (const auto& [next, w] : edges_[std::size_t(node - 1)])
-                reach(std::size_t(next - 1) * 8 + std::size_t(bits), len + w);
-        }
-        for (const std::size_t s : touched_) best_[s] = std::numeric_limits<double>::infinity();
-        touched_.clear();
-        return found;
-    }
-
-private:
-    bool holds(int32_t element, int32_t node) const {
-        for (int32_t k = 1; k <= m_.nodes(element); ++k)
-            if (m_.node(element, k) == node) return true;
-        return false;
-    }
-
-    const MeshView& m_;
-    std::vector<std::vector<std::pair<int32_t, double>>> edges_;
-    std::vector<int> plane_bits_;
-    std::vector<double> best_;
-    std::vector<std::size_t> touched_;
-};
-
-// The elements' lengths, and the longest.
-std::vector<double> element_lengths(const MeshView& m, double& longest) {
-    std::vector<double> sizes(std::size_t(m.ne));
-    longest = 0.0;
-    for (int32_t e = 1; e <= m.ne; ++e) {
-        sizes[std::size_t(e - 1)] = element_length(m, e);
-        longest = std::max(longest, sizes[std::size_t(e - 1)]);
-    }
-    return sizes;
-}
-
 // The unit normal of element E next to each of its nodes: the mean of its flat triangles (as
 // element_triangles cuts it) that meet the node.
 std::vector<std::pair<int32_t, Point>> normals_at_nodes(const MeshView& m, int32_t e) {
@@ -452,6 +370,146 @@ std::vector<std::pair<int32_t, Point>> normals_at_nodes(const MeshView& m, int32
         if (len > 0.0) out.push_back({node, {sum[0] / len, sum[1] / len, sum[2] / len}});
     }
     return out;
+}
+
+// The nodes on an edge of the surface: two of the elements that hold the node meet there at more than the
+// edge angle (the cosine of their normals next to it below kEdgeCosine): a tip, a wedge, a box's rim.
+std::vector<bool> edge_nodes(const MeshView& m) {
+    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    std::vector<bool> edge(std::size_t(m.nn), false);
+    for (std::size_t i = 0; i < normals.size(); ++i)
+        for (std::size_t a = 0; a < normals[i].size() && !edge[i]; ++a)
+            for (std::size_t b = a + 1; b < normals[i].size() && !edge[i]; ++b)
+                edge[i] = dot3(normals[i][a], normals[i][b]) < kEdgeCosine;
+    return edge;
+}
+
+// The nodes at a tip of the surface: the normals of the elements that hold the node, next to it, point all
+// round an axis (their mean is shorter than kTipMean, and seen along it they spread both ways: the smaller
+// of their two spreads across it at least kTipSpread of the larger), as at a cone's apex. A wedge or a
+// folded rim, whose normals point two ways, is no tip.
+std::vector<bool> tip_nodes(const MeshView& m) {
+    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    std::vector<bool> tip(std::size_t(m.nn), false);
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        const std::vector<Point>& ns = normals[i];
+        if (ns.size() < 3) continue;
+        Point mean{};
+        for (const Point& n : ns)
+            for (int j = 0; j < 3; ++j) mean[j] += n[j] / double(ns.size());
+        const double len = length(mean);
+        if (!(len < kTipMean)) continue;
+        // Two directions across the axis, and the spread of the normals along each.
+        Point axis = len > 0.0 ? Point{mean[0] / len, mean[1] / len, mean[2] / len} : Point{0, 0, 1};
+        Point u = cross(axis, std::fabs(axis[0]) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0});
+        const double ul = length(u);
+        u = {u[0] / ul, u[1] / ul, u[2] / ul};
+        const Point v = cross(axis, u);
+        double suu = 0.0, svv = 0.0, suv = 0.0;
+        for (const Point& n : ns) {
+            const double a = dot3(n, u), b = dot3(n, v);
+            suu += a * a;
+            svv += b * b;
+            suv += a * b;
+        }
+        const double half = (suu + svv) / 2, root = std::sqrt(((suu - svv) / 2) * ((suu - svv) / 2) + suv * suv);
+        tip[i] = half - root >= kTipSpread * (half + root);
+    }
+    return tip;
+}
+
+// The surface as a graph of its nodes, each joined to every other node of its elements by the straight
+// line between them: its shortest paths follow the surface. A node on a load plane leads on into the image.
+// A path's state: the node, the load planes crossed (bits 0-2) and whether it passed over a tip (bit 3).
+class SurfaceGraph {
+    static constexpr std::size_t kStates = 16;
+    static constexpr int kOverTip = 8;
+
+public:
+    explicit SurfaceGraph(const MeshView& m)
+        : m_(m), edges_(std::size_t(m.nn)), plane_bits_(std::size_t(m.nn), 0), tip_(tip_nodes(m)) {
+        for (int32_t e = 1; e <= m.ne; ++e)
+            for (int32_t a = 1; a <= m.nodes(e); ++a)
+                for (int32_t b = a + 1; b <= m.nodes(e); ++b) {
+                    const int32_t i = m.node(e, a), j = m.node(e, b);
+                    const double w = length(node_point(m, i) - node_point(m, j));
+                    edges_[std::size_t(i - 1)].push_back({j, w});
+                    edges_[std::size_t(j - 1)].push_back({i, w});
+                }
+        // On a plane: within the rounding of the coordinates of the mesh's extent.
+        double extent = 0.0;
+        for (int32_t i = 1; i <= m.nn; ++i)
+            for (int j = 0; j < 3; ++j) extent = std::max(extent, std::fabs(double(m.x(j + 1, i))));
+        for (const int a : load_plane_axes())
+            for (int32_t i = 1; i <= m.nn; ++i)
+                if (std::fabs(double(m.x(a + 1, i))) <= 1e-6 * extent) plane_bits_[std::size_t(i - 1)] |= 1 << a;
+        best_.assign(std::size_t(m.nn) * kStates, std::numeric_limits<double>::infinity());
+    }
+
+    // The shortest path along the surface from node FROM to a node of element ELEMENT (its image across the
+    // load planes of MIRROR) over a tip, when at most CUTOFF; else infinity.
+    double path(int32_t from, int32_t element, int mirror, double cutoff) {
+        using Entry = std::pair<double, std::size_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+        auto reach = [&](std::size_t state, double len) {
+            if (len > cutoff || len >= best_[state]) return;
+            if (best_[state] == std::numeric_limits<double>::infinity()) touched_.push_back(state);
+            best_[state] = len;
+            queue.push({len, state});
+        };
+        auto state_of = [&](int32_t node, int bits) {
+            if (tip_[std::size_t(node - 1)]) bits |= kOverTip;
+            return std::size_t(node - 1) * kStates + std::size_t(bits);
+        };
+        reach(state_of(from, 0), 0.0);
+        double found = std::numeric_limits<double>::infinity();
+        while (!queue.empty()) {
+            const auto [len, state] = queue.top();
+            queue.pop();
+            if (len > best_[state]) continue;
+            const int32_t node = int32_t(state / kStates) + 1;
+            const int bits = int(state % kStates);
+            if (bits == (mirror | kOverTip) && holds(element, node)) {
+                found = len;
+                break;
+            }
+            for (int a = 0; a < 3; ++a)
+                if (plane_bits_[std::size_t(node - 1)] & (1 << a)) reach(state_of(node, bits ^ (1 << a)), len);
+            for (const auto& [next, w] : edges_[std::size_t(node - 1)]) reach(state_of(next, bits), len + w);
+        }
+        for (const std::size_t s : touched_) best_[s] = std::numeric_limits<double>::infinity();
+        touched_.clear();
+        return found;
+    }
+
+private:
+    bool holds(int32_t element, int32_t node) const {
+        for (int32_t k = 1; k <= m_.nodes(element); ++k)
+            if (m_.node(element, k) == node) return true;
+        return false;
+    }
+
+    const MeshView& m_;
+    std::vector<std::vector<std::pair<int32_t, double>>> edges_;
+    std::vector<int> plane_bits_;
+    std::vector<bool> tip_;
+    std::vector<double> best_;
+    std::vector<std::size_t> touched_;
+};
+
+// The elements' lengths, and the longest.
+std::vector<double> element_lengths(const MeshView& m, double& longest) {
+    std::vector<double> sizes(std::size_t(m.ne));
+    longest = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        sizes[std::size_t(e - 1)] = element_length(m, e);
+        longest = std::max(longest, sizes[std::size_t(e - 1)]);
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -487,24 +545,14 @@ RimPlace longest_rim_element(const MeshView& m) {
     const std::vector<double> sizes = element_lengths(m, longest);
     // The rays are followed as far as an element longer than kRimLength times the distance could lie.
     const std::vector<SurfaceRay> rays = surface_rays(m, surface, longest / kRimLength);
-    // Each node's normals in the elements that hold it, and those elements.
-    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    const std::vector<bool> edge = edge_nodes(m);
     std::vector<std::vector<int32_t>> holders(std::size_t(m.nn));
     for (int32_t e = 1; e <= m.ne; ++e)
-        for (const auto& [node, n] : normals_at_nodes(m, e)) {
-            normals[std::size_t(node - 1)].push_back(n);
-            holders[std::size_t(node - 1)].push_back(e);
-        }
+        for (int32_t k = 1; k <= m.nodes(e); ++k) holders[std::size_t(m.node(e, k) - 1)].push_back(e);
     double worst_ratio = 0.0;
     for (int32_t i = 1; i <= m.nn; ++i) {
         const SurfaceRay& r = rays[std::size_t(i - 1)];
-        if (r.element == 0) continue;
-        // An edge: two of the node's elements meet there at more than the rim angle.
-        const std::vector<Point>& ns = normals[std::size_t(i - 1)];
-        bool edge = false;
-        for (std::size_t a = 0; a < ns.size() && !edge; ++a)
-            for (std::size_t b = a + 1; b < ns.size() && !edge; ++b) edge = dot3(ns[a], ns[b]) < kEdgeCosine;
-        if (!edge) continue;
+        if (r.element == 0 || !edge[std::size_t(i - 1)]) continue;
         for (const int32_t e : holders[std::size_t(i - 1)]) {
             const double ratio = sizes[std::size_t(e - 1)] / r.distance;
             if (ratio > worst_ratio) {

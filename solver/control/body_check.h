@@ -15,13 +15,16 @@ namespace zeb {
 // dimensions HELMHOLT and COUPLING are within 1 % from 2 spacings and up to 99 % off below; on a meridian
 // HELMHOLT from 3, COUPLING, whose line integrals follow the thinness further, from 5 (1.1 % to 4 % off at
 // 3.2).
-constexpr double kResolvedSpacings3D = 3.0;
+constexpr double kResolvedSpacings3D = 2.75;
 // A face that the ray from a node meets at distance d is joined to the node when a path along the surface
-// (node to node within the elements) of at most kJoinedPath times d leads from the node to one of its nodes:
-// a tip, a needle's section, a wedge, which the element integration resolves as one neighbourhood (cones,
-// spindles and needles of 5.65 to 30 degrees and 1:10 to 1:100 within 0.65 %, docs/accuracy.md). It is not
-// judged.
-constexpr double kJoinedPath = 2.0;
+// (node to node within the elements) over a tip (a node whose elements' normals point all round an axis,
+// their mean shorter than kTipMean and their spreads across it within kTipSpread of each other) leads from
+// the node to one of its nodes in at most kJoinedPath times d: the integration resolves the tip of a cone or
+// a spindle as one neighbourhood (half-angles of 5.65 to 30 degrees within 0.3 %, docs/accuracy.md), and it
+// is not judged. 12 joins a tip of 5 degrees (the path over the tip is 2 / tan(2a) + tan(a) times d).
+constexpr double kJoinedPath = 12.0;
+constexpr double kTipMean = 0.6;
+constexpr double kTipSpread = 0.25;
 // At an edge of a surface (two elements meeting at a node at more than 60 degrees: the cosine of their
 // normals there below kEdgeCosine), an element that holds the node is at most kRimLength times the distance
 // from the node to the opposite face: the rim of a thin box or disk, whose error comes from elements longer

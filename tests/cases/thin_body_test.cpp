@@ -196,10 +196,9 @@ TEST(ThinBody, TheRefusalNamesThePlaceAndTheMeshCheckerSaysTheSame) {
     }
 }
 
-// Across a plane of symmetric load the ray goes on in the body's image, and so do the paths that join a node
-// to its opposite face: the upper half of the squashed sphere on XOY finds the thinnest place of the whole
-// sphere (0.0955 below a node, 0.91 spacings of an element 0.42 long at INTEGRAT 4 4, past the nodes near the
-// rim, which the rim joins to the lower face).
+// Across a plane of symmetric load the ray goes on in the body's image: the upper half of the squashed sphere
+// on XOY finds the thinnest place of the whole sphere, the lower face 0.0599 below a node near the rim (0.52
+// spacings of an element 0.46 long at INTEGRAT 4 4).
 TEST(ThinBody, TheHalfMeshOnALoadPlaneIsJudgedWithItsImage) {
     zebtest::SphereMesh half =
         zebtest::sphere_of_quadrilaterals(4, 1.0, [](const std::array<double, 3>& c) { return c[2] > 0.0; });
@@ -210,8 +209,8 @@ TEST(ThinBody, TheHalfMeshOnALoadPlaneIsJudgedWithItsImage) {
         case_commands("SOLVING HELMHOLT\nINTEGRAT\n4 4\n");
     const Outcome r = run(commands);
     EXPECT_EQ(r.code, 3) << r.terminal;
-    EXPECT_THAT(r.terminal, HasSubstr("the opposite face of the body lies  9.545946E-02 from it"));
-    EXPECT_THAT(r.terminal, HasSubstr("that is  0.914540"));
+    EXPECT_THAT(r.terminal, HasSubstr("the opposite face of the body lies  5.988947E-02 from it"));
+    EXPECT_THAT(r.terminal, HasSubstr("that is  0.517851"));
     EXPECT_THAT(r.terminal, HasSubstr("Message: CHK3D 17"));
 }
 
