@@ -546,13 +546,21 @@ RimPlace longest_rim_element(const MeshView& m) {
     // The rays are followed as far as an element longer than kRimLength times the distance could lie.
     const std::vector<SurfaceRay> rays = surface_rays(m, surface, longest / kRimLength);
     const std::vector<bool> edge = edge_nodes(m);
+    // The body's extent: the largest side of the box round its nodes.
+    Point lo = node_point(m, 1), hi = lo;
+    for (int32_t i = 2; i <= m.nn; ++i)
+        for (int j = 0; j < 3; ++j) {
+            lo[j] = std::min(lo[j], node_point(m, i)[j]);
+            hi[j] = std::max(hi[j], node_point(m, i)[j]);
+        }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     std::vector<std::vector<int32_t>> holders(std::size_t(m.nn));
     for (int32_t e = 1; e <= m.ne; ++e)
         for (int32_t k = 1; k <= m.nodes(e); ++k) holders[std::size_t(m.node(e, k) - 1)].push_back(e);
     double worst_ratio = 0.0;
     for (int32_t i = 1; i <= m.nn; ++i) {
         const SurfaceRay& r = rays[std::size_t(i - 1)];
-        if (r.element == 0 || !edge[std::size_t(i - 1)]) continue;
+        if (r.element == 0 || !edge[std::size_t(i - 1)] || r.distance > kThinEdge * extent) continue;
         for (const int32_t e : holders[std::size_t(i - 1)]) {
             const double ratio = sizes[std::size_t(e - 1)] / r.distance;
             if (ratio > worst_ratio) {
@@ -657,6 +665,7 @@ void check_surface_body(const MeshView& m) {
         lvlctr.set_real(7, as_real(rim.size));
         lvlctr.set_real(8, as_real(kRimLength));
         lvlctr.set_real(9, as_real(kRimLength * rim.distance));
+        // messages: CHK3D 16
         fatal_message("CHK3D", kLongAtEdge, kRefusedExit, FatalUnits::terminal_listing, 6);
     }
     const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
@@ -673,6 +682,7 @@ void check_surface_body(const MeshView& m) {
     lvlctr.set_real(10, as_real(kResolvedSpacings3D));
     lvlctr.set_real(11, as_real(p.distance * points / kResolvedSpacings3D));
     lvlctr.set_int(12, enough);
+    // messages: CHK3D 15; CHK3D 17
     fatal_message("CHK3D", enough <= kMaxSurfacePoints ? kThinSurface : kThinBeyondPoints, kRefusedExit,
                   FatalUnits::terminal_listing, 6);
 }

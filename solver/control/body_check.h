@@ -29,8 +29,11 @@ constexpr double kTipSpread = 0.25;
 // normals there below kEdgeCosine), an element that holds the node is at most kRimLength times the distance
 // from the node to the opposite face: the rim of a thin box or disk, whose error comes from elements longer
 // than its thickness and does not move with the Gauss points (docs/accuracy.md).
+// Only the edges of a thin part are judged: the opposite face at most kThinEdge times the body's extent (the
+// largest side of the box round its nodes) from the node; a coarse mesh of a thick body is not.
 constexpr double kEdgeCosine = 0.5;
 constexpr double kRimLength = 0.75;
+constexpr double kThinEdge = 0.3;
 // Figures within this share of a limit pass it: an element of exactly the length asked for is accepted
 // whatever the rounding of its coordinates.
 constexpr double kFigureTolerance = 1.0e-5;
