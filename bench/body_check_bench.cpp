@@ -1,4 +1,5 @@
-// The cost of the body checks of the mesh check (the enclosed volume and the thinnest place, body_check.h)
+// The cost of the body checks of the mesh check (the enclosed volume, the thinnest place with the paths that
+// join a place to its opposite face over a tip, and the elements at the edges, body_check.h)
 // beside the whole run they precede: on the projected-cube spheres of M x M elements a face (SOLVING HELMHOLT,
 // INTEGRAT 4 4, the rigid sphere in a wave along z at k = 1) and on sphere meridians of L lines, the checks
 // timed in this process (the least of three) and the run in a forked child of this build. Prints each row's
@@ -78,8 +79,10 @@ int main(int argc, char** argv) {
             double parts = 0.0, scale = 0.0;
             volatile double v = zeb::enclosed_volume(view, &parts, &scale);
             volatile int32_t node = zeb::thinnest_surface_place(view, 4).node;
+            volatile int32_t edge = zeb::longest_rim_element(view).node;
             (void)v;
             (void)node;
+            (void)edge;
         });
         zebtest::SphereRun options;
         options.set_ka(1.0, 1.0);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <queue>
 #include <vector>
 
 #include "runtime/blocks.h"
@@ -279,18 +280,24 @@ bool no_volume(double volume, double parts, double scale) {
     return !(std::fabs(volume) > kNoVolume * parts && std::fabs(volume) > kRoundedVolume * scale);
 }
 
-ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
-    ThinPlace best;
-    if (points < 1) return best;
-    const SurfaceTriangles surface(m);
+namespace {
+
+// A node's ray into the body: the element it meets first (0: none within the reach), the distance, and the
+// load planes it crossed on the way (bit a for the plane normal to coordinate a, crossed an odd number of
+// times: the element met is then its image).
+struct SurfaceRay {
+    int32_t element = 0;
+    double distance = 0.0;
+    int mirror = 0;
+};
+
+// Every node's ray into the body along its normal (the sum of its elements' unit normals), followed as far as
+// REACH; across a load plane it goes on in the image, which is the ray reflected.
+std::vector<SurfaceRay> surface_rays(const MeshView& m, const SurfaceTriangles& surface, double reach) {
     const std::vector<int> planes = load_plane_axes();
-    // Each node's normal (the sum of its elements' unit normals), the elements that hold it, and each
-    // element's length.
     std::vector<Point> normal(std::size_t(m.nn), Point{});
     std::vector<std::vector<int32_t>> holders(std::size_t(m.nn));
-    std::vector<double> sizes(std::size_t(m.ne));
     for (int32_t e = 1; e <= m.ne; ++e) {
-        sizes[std::size_t(e - 1)] = element_length(m, e);
         const Point n = element_normal(m, e);
         for (int32_t k = 1; k <= m.nodes(e); ++k) {
             const std::size_t i = std::size_t(m.node(e, k) - 1);
@@ -298,17 +305,15 @@ ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
             holders[i].push_back(e);
         }
     }
-    double longest = 0.0;
-    for (const double h : sizes) longest = std::max(longest, h);
-    double best_ratio = std::numeric_limits<double>::infinity();
+    std::vector<SurfaceRay> rays(std::size_t(m.nn));
     for (int32_t i = 1; i <= m.nn; ++i) {
         const Point& n = normal[std::size_t(i - 1)];
         const double len = length(n);
         if (!(len > 0.0) || holders[std::size_t(i - 1)].empty()) continue;
         Point o = node_point(m, i), d{-n[0] / len, -n[1] / len, -n[2] / len};
-        double left = kSearchSpacings * longest / points, travelled = 0.0;
+        double left = reach, travelled = 0.0;
+        int mirror = 0;
         const std::vector<int32_t>* skip = &holders[std::size_t(i - 1)];
-        // Into the body; across a load plane the ray goes on in the image, which is the ray reflected.
         for (int leg = 0; leg <= 3 && left > 0.0; ++leg) {
             const auto [hit, f] = surface.first_hit(o, d, left, skip);
             double to_plane = std::numeric_limits<double>::infinity();
@@ -322,23 +327,250 @@ ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
                 }
             }
             if (f != 0 && hit <= to_plane) {
-                const double distance = travelled + hit, size = sizes[std::size_t(f - 1)];
-                if (distance * points / size < best_ratio) {
-                    best_ratio = distance * points / size;
-                    best = {i, f, distance, size};
-                }
+                rays[std::size_t(i - 1)] = {f, travelled + hit, mirror};
                 break;
             }
             if (axis < 0 || to_plane > left) break;
             for (int j = 0; j < 3; ++j) o[j] += to_plane * d[j];
             o[axis] = 0.0;
             d[axis] = -d[axis];
+            mirror ^= 1 << axis;
             travelled += to_plane;
             left -= to_plane;
             skip = nullptr;
         }
     }
+    return rays;
+}
+
+// The unit normal of element E next to each of its nodes: the mean of its flat triangles (as
+// element_triangles cuts it) that meet the node.
+std::vector<std::pair<int32_t, Point>> normals_at_nodes(const MeshView& m, int32_t e) {
+    std::vector<std::array<int32_t, 3>> corners;  // node numbers, 0 for the quadrilateral's middle
+    if (m.type(e) == kInteg6) {
+        static constexpr int32_t kSub[4][3] = {{1, 4, 6}, {4, 2, 5}, {6, 5, 3}, {4, 5, 6}};
+        for (const auto& t : kSub) corners.push_back({m.node(e, t[0]), m.node(e, t[1]), m.node(e, t[2])});
+    } else {
+        const std::vector<int32_t> ring = boundary_nodes(m, e);
+        for (std::size_t k = 0; k < ring.size(); ++k) corners.push_back({0, ring[k], ring[(k + 1) % ring.size()]});
+    }
+    const Point c = element_middle(m, e);
+    auto at = [&](int32_t n) { return n == 0 ? c : node_point(m, n); };
+    std::vector<std::pair<int32_t, Point>> out;
+    for (int32_t k = 1; k <= m.nodes(e); ++k) {
+        const int32_t node = m.node(e, k);
+        Point sum{};
+        for (const auto& t : corners) {
+            if (t[0] != node && t[1] != node && t[2] != node) continue;
+            const Point n = cross(at(t[1]) - at(t[0]), at(t[2]) - at(t[0]));
+            const double len = length(n);
+            if (len > 0.0)
+                for (int j = 0; j < 3; ++j) sum[j] += n[j] / len;
+        }
+        const double len = length(sum);
+        if (len > 0.0) out.push_back({node, {sum[0] / len, sum[1] / len, sum[2] / len}});
+    }
+    return out;
+}
+
+// The nodes on an edge of the surface: two of the elements that hold the node meet there at more than the
+// edge angle (the cosine of their normals next to it below kEdgeCosine): a tip, a wedge, a box's rim.
+std::vector<bool> edge_nodes(const MeshView& m) {
+    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    std::vector<bool> edge(std::size_t(m.nn), false);
+    for (std::size_t i = 0; i < normals.size(); ++i)
+        for (std::size_t a = 0; a < normals[i].size() && !edge[i]; ++a)
+            for (std::size_t b = a + 1; b < normals[i].size() && !edge[i]; ++b)
+                edge[i] = dot3(normals[i][a], normals[i][b]) < kEdgeCosine;
+    return edge;
+}
+
+// The nodes at a tip of the surface: the normals of the elements that hold the node, next to it, point all
+// round an axis (their mean is shorter than kTipMean, and seen along it they spread both ways: the smaller
+// of their two spreads across it at least kTipSpread of the larger), as at a cone's apex. A wedge or a
+// folded rim, whose normals point two ways, is no tip.
+std::vector<bool> tip_nodes(const MeshView& m) {
+    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    std::vector<bool> tip(std::size_t(m.nn), false);
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        const std::vector<Point>& ns = normals[i];
+        if (ns.size() < 3) continue;
+        Point mean{};
+        for (const Point& n : ns)
+            for (int j = 0; j < 3; ++j) mean[j] += n[j] / double(ns.size());
+        const double len = length(mean);
+        if (!(len < kTipMean)) continue;
+        // Two directions across the axis, and the spread of the normals along each.
+        Point axis = len > 0.0 ? Point{mean[0] / len, mean[1] / len, mean[2] / len} : Point{0, 0, 1};
+        Point u = cross(axis, std::fabs(axis[0]) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0});
+        const double ul = length(u);
+        u = {u[0] / ul, u[1] / ul, u[2] / ul};
+        const Point v = cross(axis, u);
+        double suu = 0.0, svv = 0.0, suv = 0.0;
+        for (const Point& n : ns) {
+            const double a = dot3(n, u), b = dot3(n, v);
+            suu += a * a;
+            svv += b * b;
+            suv += a * b;
+        }
+        const double half = (suu + svv) / 2, root = std::sqrt(((suu - svv) / 2) * ((suu - svv) / 2) + suv * suv);
+        tip[i] = half - root >= kTipSpread * (half + root);
+    }
+    return tip;
+}
+
+// The surface as a graph of its nodes, each joined to every other node of its elements by the straight
+// line between them: its shortest paths follow the surface. A node on a load plane leads on into the image.
+// A path's state: the node, the load planes crossed (bits 0-2) and whether it passed over a tip (bit 3).
+class SurfaceGraph {
+    static constexpr std::size_t kStates = 16;
+    static constexpr int kOverTip = 8;
+
+public:
+    explicit SurfaceGraph(const MeshView& m)
+        : m_(m), edges_(std::size_t(m.nn)), plane_bits_(std::size_t(m.nn), 0), tip_(tip_nodes(m)) {
+        for (int32_t e = 1; e <= m.ne; ++e)
+            for (int32_t a = 1; a <= m.nodes(e); ++a)
+                for (int32_t b = a + 1; b <= m.nodes(e); ++b) {
+                    const int32_t i = m.node(e, a), j = m.node(e, b);
+                    const double w = length(node_point(m, i) - node_point(m, j));
+                    edges_[std::size_t(i - 1)].push_back({j, w});
+                    edges_[std::size_t(j - 1)].push_back({i, w});
+                }
+        // On a plane: within the rounding of the coordinates of the mesh's extent.
+        double extent = 0.0;
+        for (int32_t i = 1; i <= m.nn; ++i)
+            for (int j = 0; j < 3; ++j) extent = std::max(extent, std::fabs(double(m.x(j + 1, i))));
+        for (const int a : load_plane_axes())
+            for (int32_t i = 1; i <= m.nn; ++i)
+                if (std::fabs(double(m.x(a + 1, i))) <= 1e-6 * extent) plane_bits_[std::size_t(i - 1)] |= 1 << a;
+        best_.assign(std::size_t(m.nn) * kStates, std::numeric_limits<double>::infinity());
+    }
+
+    // The shortest path along the surface from node FROM to a node of element ELEMENT (its image across the
+    // load planes of MIRROR) over a tip, when at most CUTOFF; else infinity.
+    double path(int32_t from, int32_t element, int mirror, double cutoff) {
+        using Entry = std::pair<double, std::size_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+        auto reach = [&](std::size_t state, double len) {
+            if (len > cutoff || len >= best_[state]) return;
+            if (best_[state] == std::numeric_limits<double>::infinity()) touched_.push_back(state);
+            best_[state] = len;
+            queue.push({len, state});
+        };
+        auto state_of = [&](int32_t node, int bits) {
+            if (tip_[std::size_t(node - 1)]) bits |= kOverTip;
+            return std::size_t(node - 1) * kStates + std::size_t(bits);
+        };
+        reach(state_of(from, 0), 0.0);
+        double found = std::numeric_limits<double>::infinity();
+        while (!queue.empty()) {
+            const auto [len, state] = queue.top();
+            queue.pop();
+            if (len > best_[state]) continue;
+            const int32_t node = int32_t(state / kStates) + 1;
+            const int bits = int(state % kStates);
+            if (bits == (mirror | kOverTip) && holds(element, node)) {
+                found = len;
+                break;
+            }
+            for (int a = 0; a < 3; ++a)
+                if (plane_bits_[std::size_t(node - 1)] & (1 << a)) reach(state_of(node, bits ^ (1 << a)), len);
+            for (const auto& [next, w] : edges_[std::size_t(node - 1)]) reach(state_of(next, bits), len + w);
+        }
+        for (const std::size_t s : touched_) best_[s] = std::numeric_limits<double>::infinity();
+        touched_.clear();
+        return found;
+    }
+
+private:
+    bool holds(int32_t element, int32_t node) const {
+        for (int32_t k = 1; k <= m_.nodes(element); ++k)
+            if (m_.node(element, k) == node) return true;
+        return false;
+    }
+
+    const MeshView& m_;
+    std::vector<std::vector<std::pair<int32_t, double>>> edges_;
+    std::vector<int> plane_bits_;
+    std::vector<bool> tip_;
+    std::vector<double> best_;
+    std::vector<std::size_t> touched_;
+};
+
+// The elements' lengths, and the longest.
+std::vector<double> element_lengths(const MeshView& m, double& longest) {
+    std::vector<double> sizes(std::size_t(m.ne));
+    longest = 0.0;
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        sizes[std::size_t(e - 1)] = element_length(m, e);
+        longest = std::max(longest, sizes[std::size_t(e - 1)]);
+    }
+    return sizes;
+}
+
+}  // namespace
+
+ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
+    ThinPlace best;
+    if (points < 1) return best;
+    const SurfaceTriangles surface(m);
+    double longest = 0.0;
+    const std::vector<double> sizes = element_lengths(m, longest);
+    const std::vector<SurfaceRay> rays = surface_rays(m, surface, kSearchSpacings * longest / points);
+    SurfaceGraph graph(m);
+    // The nodes in the order of their figures: the first one not joined to its opposite face is the place.
+    std::vector<std::pair<double, int32_t>> order;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const SurfaceRay& r = rays[std::size_t(i - 1)];
+        if (r.element != 0) order.push_back({r.distance * points / sizes[std::size_t(r.element - 1)], i});
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [figure, i] : order) {
+        const SurfaceRay& r = rays[std::size_t(i - 1)];
+        if (graph.path(i, r.element, r.mirror, kJoinedPath * r.distance) <= kJoinedPath * r.distance) continue;
+        best = {i, r.element, r.distance, sizes[std::size_t(r.element - 1)]};
+        break;
+    }
     return best;
+}
+
+EdgePlace longest_rim_element(const MeshView& m) {
+    EdgePlace worst;
+    const SurfaceTriangles surface(m);
+    double longest = 0.0;
+    const std::vector<double> sizes = element_lengths(m, longest);
+    // The rays are followed as far as an element longer than kRimLength times the distance could lie.
+    const std::vector<SurfaceRay> rays = surface_rays(m, surface, longest / kRimLength);
+    const std::vector<bool> edge = edge_nodes(m);
+    // The body's extent: the largest side of the box round its nodes.
+    Point lo = node_point(m, 1), hi = lo;
+    for (int32_t i = 2; i <= m.nn; ++i)
+        for (int j = 0; j < 3; ++j) {
+            lo[j] = std::min(lo[j], node_point(m, i)[j]);
+            hi[j] = std::max(hi[j], node_point(m, i)[j]);
+        }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    std::vector<std::vector<int32_t>> holders(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e)
+        for (int32_t k = 1; k <= m.nodes(e); ++k) holders[std::size_t(m.node(e, k) - 1)].push_back(e);
+    double worst_ratio = 0.0;
+    for (int32_t i = 1; i <= m.nn; ++i) {
+        const SurfaceRay& r = rays[std::size_t(i - 1)];
+        if (r.element == 0 || !edge[std::size_t(i - 1)] || r.distance > kThinEdge * extent) continue;
+        for (const int32_t e : holders[std::size_t(i - 1)]) {
+            const double ratio = sizes[std::size_t(e - 1)] / r.distance;
+            if (ratio > worst_ratio) {
+                worst_ratio = ratio;
+                worst = {i, e, r.distance, sizes[std::size_t(e - 1)]};
+            }
+        }
+    }
+    return worst;
 }
 
 namespace {
@@ -476,7 +708,7 @@ std::vector<MeridianReading> meridian_readings(const MeshView& m, int32_t points
         const int32_t n1 = m.node(met->element, 1), n3 = m.node(met->element, 3);
         const double to_end[2] = {along, std::max(0.0, arcs[std::size_t(met->element - 1)] - along)};
         if (!met->image) {
-            const std::vector<double> d = paths.from(i, kJoinedPath * first + p.size);
+            const std::vector<double> d = paths.from(i, kJoinedMeridianPath * first + p.size);
             p.path = std::min(d[std::size_t(n1 - 1)] + to_end[0], d[std::size_t(n3 - 1)] + to_end[1]);
         } else {
             for (const auto& [a, d] : from_axis)
@@ -571,7 +803,7 @@ RimPlace thinnest_rim(const MeshView& m, const std::vector<MeridianReading>& rea
                             thin->distance,
                             size,
                             factor * thin->distance,
-                            (kJoinedPath + 1.0) / 2.0 * thin->distance + factor * thin->distance};
+                            (kJoinedMeridianPath + 1.0) / 2.0 * thin->distance + factor * thin->distance};
                 }
             }
         }
@@ -636,14 +868,39 @@ namespace {
 void check_surface_body(const MeshView& m) {
     // A plate in a plane baffle is the rigid baffle's own surface.
     if (zebct3.formulation == kRigidBaffle) return;
-    constexpr int32_t kFlatSurface = 14, kThinSurface = 15;
+    constexpr int32_t kFlatSurface = 14, kThinSurface = 15, kLongAtEdge = 16, kThinBeyondPoints = 17;
     double parts = 0.0, scale = 0.0;
     const double volume = enclosed_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) refuse_no_volume("CHK3D", kFlatSurface, volume, scale);
+    // Elements too long at an edge: only shorter elements mend it.
+    const EdgePlace rim = longest_rim_element(m);
+    if (rim.node != 0 && rim.size > kRimLength * rim.distance * (1.0 + kFigureTolerance)) {
+        lvlctr.set_int(4, rim.node);
+        lvlctr.set_real(5, as_real(rim.distance));
+        lvlctr.set_int(6, rim.element);
+        lvlctr.set_real(7, as_real(rim.size));
+        lvlctr.set_real(8, as_real(kRimLength));
+        lvlctr.set_real(9, as_real(kRimLength * rim.distance));
+        // messages: CHK3D 16
+        fatal_message("CHK3D", kLongAtEdge, kRefusedExit, FatalUnits::terminal_listing, 6);
+    }
     const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
     const ThinPlace p = thinnest_surface_place(m, points);
-    if (p.node != 0 && p.spacings(points) < kResolvedSpacings3D)
-        report_thin_place("CHK3D", kThinSurface, p, points, kResolvedSpacings3D);
+    if (p.node == 0 || p.spacings(points) >= kResolvedSpacings3D * (1.0 - kFigureTolerance)) return;
+    // The points a direction that resolve the place, when INTEGRAT allows them.
+    const int32_t enough = int32_t(std::ceil(kResolvedSpacings3D * p.size / p.distance * (1.0 - kFigureTolerance)));
+    lvlctr.set_int(4, p.node);
+    lvlctr.set_real(5, as_real(p.distance));
+    lvlctr.set_int(6, p.opposite);
+    lvlctr.set_real(7, as_real(p.spacings(points)));
+    lvlctr.set_real(8, as_real(p.size));
+    lvlctr.set_int(9, points);
+    lvlctr.set_real(10, as_real(kResolvedSpacings3D));
+    lvlctr.set_real(11, as_real(p.distance * points / kResolvedSpacings3D));
+    lvlctr.set_int(12, enough);
+    // messages: CHK3D 15; CHK3D 17
+    fatal_message("CHK3D", enough <= kMaxSurfacePoints ? kThinSurface : kThinBeyondPoints, kRefusedExit,
+                  FatalUnits::terminal_listing, 6);
 }
 
 void check_meridian_lengths(const MeshView& m) {

@@ -14,10 +14,34 @@ namespace zeb {
 // Opposite faces resolve when the ray into the body from a node meets the opposite face at least so many
 // Gauss-point spacings (the length of the element met over its points a direction) from the node. Measured on
 // squashed spheres, thin disks and oblate spheroids against converged meridians (docs/accuracy.md): in three
-// dimensions HELMHOLT and COUPLING are within 1 % from 2 spacings and up to 99 % off below; on a meridian
+// dimensions (with cones, needles, lenses and boxes) HELMHOLT and COUPLING are within 1 % from 2.75 spacings
+// (a lens 1.3 % off at 2.6) and up to 99 % off below; on a meridian
 // HELMHOLT from 3, COUPLING, whose line integrals follow the thinness further, from 5 (1.1 % to 4 % off at
 // 3.2).
-constexpr double kResolvedSpacings3D = 2.0;
+constexpr double kResolvedSpacings3D = 2.75;
+// A face that the ray from a node meets at distance d is joined to the node when a path along the surface
+// (node to node within the elements) over a tip (a node whose elements' normals point all round an axis,
+// their mean shorter than kTipMean and their spreads across it within kTipSpread of each other) leads from
+// the node to one of its nodes in at most kJoinedPath times d: the integration resolves the tip of a cone or
+// a spindle as one neighbourhood (half-angles of 5.65 to 30 degrees within 0.3 %, docs/accuracy.md), and it
+// is not judged. 12 joins a tip of 5 degrees (the path over the tip is 2 / tan(2a) + tan(a) times d).
+constexpr double kJoinedPath = 12.0;
+constexpr double kTipMean = 0.6;
+constexpr double kTipSpread = 0.25;
+// At an edge of a surface (two elements meeting at a node at more than 60 degrees: the cosine of their
+// normals there below kEdgeCosine), an element that holds the node is at most kRimLength times the distance
+// from the node to the opposite face: the rim of a thin box or disk, whose error comes from elements longer
+// than its thickness and does not move with the Gauss points (docs/accuracy.md).
+// Only the edges of a thin part are judged: the opposite face at most kThinEdge times the body's extent (the
+// largest side of the box round its nodes) from the node; a coarse mesh of a thick body is not.
+constexpr double kEdgeCosine = 0.5;
+constexpr double kRimLength = 0.75;
+constexpr double kThinEdge = 0.3;
+// Figures within this share of a limit pass it: an element of exactly the length asked for is accepted
+// whatever the rounding of its coordinates.
+constexpr double kFigureTolerance = 1.0e-5;
+// The most Gauss points a direction INTEGRAT allows on a surface.
+constexpr int32_t kMaxSurfacePoints = 10;
 constexpr double kResolvedSpacingsMeridian = 3.0;
 constexpr double kResolvedSpacingsCoupledMeridian = 5.0;
 
@@ -44,6 +68,15 @@ struct ThinPlace {
     double spacings(int32_t points) const { return distance * points / size; }
 };
 
+// An edge node whose element is longest for its distance to the opposite face: NODE, the element ELEMENT
+// holding it of length SIZE, and DISTANCE.
+struct EdgePlace {
+    int32_t node = 0;
+    int32_t element = 0;
+    double distance = 0.0;
+    double size = 0.0;
+};
+
 // The volume a closed surface of 6- and 8-node elements encloses (the divergence theorem over its
 // elements, each cut into flat triangles on its nodes), its normals pointing out of the body; a half or
 // quarter mesh on load-symmetry planes gives its part. PARTS and SCALE, when given, receive the sum of the
@@ -56,11 +89,14 @@ double meridian_volume(const MeshView& m, double* parts = nullptr, double* scale
 bool no_volume(double volume, double parts, double scale);
 
 // The place of smallest distance in spacings of an element of POINTS points (surface: the rays cross the
-// load-symmetry planes of sympb2 to the body's image beyond them).
+// load-symmetry planes of sympb2 to the body's image beyond them; a place joined to its opposite face by a
+// short path, kJoinedPath, is passed over).
 ThinPlace thinnest_surface_place(const MeshView& m, int32_t points);
 ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points);
+// The edge node of largest element length over distance (node 0: no edge node with an opposite face).
+EdgePlace longest_rim_element(const MeshView& m);
 
-// On a meridian, faces met within kJoinedPath times their distance along the meridian are one neighbourhood:
+// On a meridian, faces met within kJoinedMeridianPath times their distance along the meridian are one neighbourhood:
 // a cone's or spindle's tip on the axis (its image across the axis), the end of a thin part. A tip is not
 // judged: cones of half-angle 10 to 30 degrees and spindles of 5.7 to 21.8 degree tips were within 0.09 % (the
 // mesh's own error apart) at any line length and 2 to 8 points, their figure fixed by the angle. A thin part
@@ -68,7 +104,7 @@ ThinPlace thinnest_meridian_place(const MeshView& m, int32_t points);
 // spacings (prolate spheroids 1:10 to 1:100 and cylinders end-on within 0.5 % from 0.07 spacings, but 1.2 % at
 // 0.24 with 2 points), under OBLICAXI harmonics from 1 on from kResolvedAcrossAxisHarmonic (1.7 % at 0.14, 1.9
 // % at 0.14, 0.99 % at 0.33, within 0.1 % from 0.48).
-constexpr double kJoinedPath = 6.0;
+constexpr double kJoinedMeridianPath = 6.0;
 // Faces joined at a rim off the axis (a lens's edge, a wedge, the corner of a disk's rim) under HELMHOLT: the
 // figure is fixed by the rim's angle, and from kResolvedJoinedRim spacings the run is as right as with many
 // more points (lenses of 11 to 87 degree edges: the same figures from 1.9 spacings as at 16 to 32 points;
@@ -105,7 +141,7 @@ constexpr double kFigureRounding = 1.0e-4;
 struct MeridianReading : ThinPlace {
     bool across_axis = false;
     double path = std::numeric_limits<double>::infinity();
-    bool joined() const { return path <= kJoinedPath * distance; }
+    bool joined() const { return path <= kJoinedMeridianPath * distance; }
 };
 // A rim where a thin part ends: line ELEMENT (of length SIZE) holds node THIN of the part (its opposite face
 // at THICKNESS) and node END, at the rim; the lines within REACH of the rim need a length of at most LENGTH.
@@ -128,7 +164,8 @@ SharpRim sharpest_rim(const MeshView& m);
 double meridian_limit(const MeridianReading& p);
 
 // The refusals: a three-dimensional surface (after its orientation) that encloses no volume (CHK3D
-// 14) or is thinner than its integration resolves (CHK3D 15); a meridian line of zero length (CHKAXI
+// 14), has elements too long at an edge (CHK3D 16), or is thinner than its integration resolves (CHK3D 15,
+// or 17 when INTEGRAT allows too few points to mend it); a meridian line of zero length (CHKAXI
 // 7), a meridian that encloses no volume (CHKAXI 8) or is too thin (CHKAXI 9). Each ends the run with
 // exit 3.
 void check_surface_body(const MeshView& m);

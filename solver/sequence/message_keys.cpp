@@ -17,7 +17,7 @@ constexpr MessageKeys kSolverMessages[] = {
     {"ASSZEB", "1 2 3"},
     {"ATDFVT", "1 2"},
     {"CGAUSS", "1 2 3 4 5"},
-    {"CHK3D", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 19"},
+    {"CHK3D", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 19"},
     {"CHKAXI", "1 2 3 4 5 6 7 8 9 10 11 12 13"},
     {"CHKELE", "1 2 3 4"},
     {"CHKFLD", "1 2 3 4"},

@@ -121,10 +121,11 @@ TEST(FirstCaseTraps, MistypedValuesAreWarned) {
     const Row rows[] = {
         {"the sphere as shipped", sphere, {}, 0},
         {"the meridian as shipped", meridian, {}, 0},
-        // The spike it makes is thinner than its elements: refused before the warnings (CHK3D 15).
+        // The spike it makes is thinner than its elements: refused before the warnings (CHK3D 17, more points
+        // than INTEGRAT allows would be needed).
         {"a node's decimal point shifted",
          replaced(sphere, node2, "0.8944272 -4.472136 0.0000000"),
-         {"Message: CHK3D 15", "Node 29 : the opposite face of the body lies"},
+         {"Message: CHK3D 17", "Node 29 : the opposite face of the body lies"},
          0,
          3},
         {"a node at -1e9", replaced(sphere, node2, "0.8944272 -1e9 0.0000000"), {far_element, above}, 2},

@@ -129,11 +129,11 @@ TEST(ThinBody, ABodyThinnerThanItsElementsIsRefusedAndOneThickEnoughIsWithinOneP
     const Row rows[] = {
         {"3-D sphere squashed flat", squashed_sphere(0.0) + case_commands(h4), "", "Message: CHK3D 14",
          "The surface encloses a volume of"},
-        {"3-D, half-thickness 1e-6", squashed_sphere(1e-6) + case_commands(h4), "", "Message: CHK3D 15",
+        {"3-D, half-thickness 1e-6", squashed_sphere(1e-6) + case_commands(h4), "", "Message: CHK3D 17",
          "the opposite face of the body lies"},
-        {"3-D, half-thickness 0.01", squashed_sphere(0.01) + case_commands(h4), "", "Message: CHK3D 15",
+        {"3-D, half-thickness 0.01", squashed_sphere(0.01) + case_commands(h4), "", "Message: CHK3D 17",
          "the opposite face of the body lies"},
-        {"3-D, half-thickness 0.1", squashed_sphere(0.1) + case_commands(h4), "", "Message: CHK3D 15",
+        {"3-D, half-thickness 0.1", squashed_sphere(0.1) + case_commands(h4), "", "Message: CHK3D 17",
          "the opposite face of the body lies"},
         {"3-D, half-thickness 0.2, INTEGRAT 6 6", squashed_sphere(0.2) + case_commands(h6),
          spheroid(0.2, 320) + case_commands(fine), nullptr, nullptr},
@@ -158,7 +158,7 @@ TEST(ThinBody, ABodyThinnerThanItsElementsIsRefusedAndOneThickEnoughIsWithinOneP
         // COUPLING: on the squashed sphere it follows HELMHOLT (4.3 % off at half-thickness 0.1, INTEGRAT 4 4 4 4,
         // before the check); on a meridian it needs 5 spacings (FOURIER 6 0 on the disk of 0.01 in 40 lines at
         // INTEGRAT 4 4 4 4, 3.2 spacings, was 4.0 % off; QUADRATI on that of 0.03 in 20 lines at 8 8, 9.6, 0.52 %).
-        {"3-D, half-thickness 0.1, COUPLING", squashed_sphere(0.1) + case_commands(c4), "", "Message: CHK3D 15",
+        {"3-D, half-thickness 0.1, COUPLING", squashed_sphere(0.1) + case_commands(c4), "", "Message: CHK3D 17",
          "the opposite face of the body lies"},
         {"meridian disk 0.01 in 40 lines, COUPLING FOURIER", disk(0.01, 40, 1) + case_commands(cf4), "",
          "Message: CHKAXI 9", "of the meridian: the opposite face of the body lies"},
@@ -214,7 +214,7 @@ TEST(ThinBody, TheHalfMeshOnALoadPlaneIsJudgedWithItsImage) {
     EXPECT_EQ(r.code, 3) << r.terminal;
     EXPECT_THAT(r.terminal, HasSubstr("the opposite face of the body lies  5.988947E-02 from it"));
     EXPECT_THAT(r.terminal, HasSubstr("that is  0.517851"));
-    EXPECT_THAT(r.terminal, HasSubstr("Message: CHK3D 15"));
+    EXPECT_THAT(r.terminal, HasSubstr("Message: CHK3D 17"));
 }
 
 // A line of zero length (the meridian: nodes 3, 4 and 5 at one place) is refused by the mesh check
