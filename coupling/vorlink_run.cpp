@@ -142,6 +142,7 @@ JobCase read_command_file() {
     c.language = lvlctr.language;
     before.restore();
     lvlctr.language = c.language;
+    publish_run_ends();
     return c;
 }
 
@@ -248,6 +249,7 @@ void iniea() {
     if (presnt("LSTEF   ") == 1) del("LSTEF   ");
     lunit.listing = 0;
     opnfs("LSTEF   ", 121, 'F', lunit.listing);
+    publish_run_ends();
     luunit.matb = 0;
     opnfi("MATB    ", kSequentialRecl, 'U', 'S', luunit.matb);
     luunit.presb = 0;

@@ -157,6 +157,7 @@ void iniap() {
     if (presnt("LSTAP   ") == 1) del("LSTAP   ");
     lunit.listing = 0;
     opnfs("LSTAP   ", 121, 'F', lunit.listing);
+    publish_run_ends();
     luunit.matb = 0;
     opnfi(kMatb, kSequentialRecl, 'U', 'S', luunit.matb);
 

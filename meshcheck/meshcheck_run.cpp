@@ -69,6 +69,7 @@ void inizeb() {
     if (presnt("LST") == 1) del("LST");
     lunit.listing = 0;
     opnfs("LST", 121, 'F', lunit.listing);
+    publish_run_ends();
 
     int32_t len = 0;
     getjob(zebct0, len);

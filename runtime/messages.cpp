@@ -377,12 +377,16 @@ private:
                 values(count, [&](int32_t i) { return fmt::format("(1X,F10.2)", arg_real(i)); });
                 break;
             case 'C': {
+                // The texts joined, then added as one piece: a name held in several texts (a path) goes whole to
+                // the next line when it does not fit on this one, instead of being cut between two texts.
                 const int32_t p = (iarg_ + 1) / 2;
+                std::string texts;
                 for (int32_t k = 1; k <= count; ++k) {
                     const int32_t w = 2 * (p + k) - 1;  // first word of pair p + k
                     std::array<int32_t, 2> words{arg(w), arg(w + 1)};
-                    append(std::string_view(reinterpret_cast<const char*>(words.data()), 8));
+                    texts.append(reinterpret_cast<const char*>(words.data()), 8);
                 }
+                append(texts);
                 append(" ");
                 iarg_ = 2 * (p + count);
                 break;

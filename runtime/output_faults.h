@@ -47,6 +47,11 @@ void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);
 
+// Standard output (the terminal) that cannot be written (ERR), told as watch_output_faults tells it: on standard error,
+// which takes the terminal's later lines, OUTERR 16 and EXIT(1) before the run's files are put in place, OUTERR 17 and
+// EXIT(4) after, or when AFTER_FILES (zebvorrun, whose children put their files in place).
+[[noreturn]] void terminal_failed(int err, bool after_files = false);
+
 // Sends the record layer's write failures to outerr; those of the terminal (unit 6, standard output: a pipe whose
 // reader has gone, a full device, a closed descriptor) are told on standard error, which takes the terminal's later
 // lines, and on the listing: OUTERR 16 and EXIT(1) before the run's files are put in place (every file of the job as

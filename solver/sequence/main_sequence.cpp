@@ -84,6 +84,7 @@ void inizeb() {
     if (presnt("LST") == 1) del("LST");
     lunit.listing = 0;
     opnfs("LST", 121, 'F', lunit.listing);
+    publish_run_ends();
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
 

@@ -188,7 +188,10 @@ TEST(CommitFaults, ACommitDuringTheRunWhoseEndFailsStopsTheRunWithItsNoteWhichTh
 // back; or the case folder's sync after the renames, then the roll-back's), zebvorlink (PRESM's rename, then the
 // earlier PRESB back). OUTERR 6 said "The job's files are as they were before the run" while a new file was in place
 // with the note and a hidden earlier file. It is now OUTERR 13, naming the file and the note, exit 1, the note kept;
-// the next run puts the job back (COMMIT 1), then ends as the undisturbed run does.
+// the next run puts the job back (COMMIT 1), then ends as the undisturbed run does. The message names the roll-back's
+// step that failed too, with its reason, and gives the remedy of that cause, which is what the next run needs: the
+// disk's error OUTERR 13 (have it checked), no room OUTERR 24 (free some space; it said "make the folder writable or
+// mend the disk"), no permission OUTERR 25.
 TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJobBack) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     struct Row {
@@ -196,15 +199,22 @@ TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJ
         bool post;          // the post-generation, else zebvorlink
         std::string fault;  // ZEBTEST_WRITE_FAULT; "@" stands for the job's folder
         std::string reason;
-        std::string file;  // the file or folder named
+        std::string file;    // the file or folder named
+        std::string undone;  // the roll-back's step that failed
+        int message;         // OUTERR 13, 24 or 25
     };
-    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded";
+    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded",
+                      eacces = "Permission denied";
     const Row rows[] = {
-        {"post-generation, UZMONO's rename, then UYMONO's", true, "mono$:3-4:rename-eio", eio, "chain.uzmono"},
-        {"the same on a full disk", true, "mono$:3-4:rename-enospc", enospc, "chain.uzmono"},
-        {"the same over a quota", true, "mono$:3-4:rename-edquot", edquot, "chain.uzmono"},
-        {"post-generation, the case folder's sync, then the roll-back's", true, "@$:2-3:fsync-eio", eio, "."},
-        {"zebvorlink, PRESM's rename, then PRESB's", false, "chain.pres:2-3:rename-eio", eio, "chain.presm"},
+        {"post-generation, UZMONO's rename, then UYMONO's", true, "mono$:3-4:rename-eio", eio, "chain.uzmono",
+         "chain.uymono", 13},
+        {"the same on a full disk", true, "mono$:3-4:rename-enospc", enospc, "chain.uzmono", "chain.uymono", 24},
+        {"the same over a quota", true, "mono$:3-4:rename-edquot", edquot, "chain.uzmono", "chain.uymono", 24},
+        {"the same, the permission refused", true, "mono$:3-4:rename-eacces", eacces, "chain.uzmono", "chain.uymono",
+         25},
+        {"post-generation, the case folder's sync, then the roll-back's", true, "@$:2-3:fsync-eio", eio, ".", ".", 13},
+        {"zebvorlink, PRESM's rename, then PRESB's", false, "chain.pres:2-3:rename-eio", eio, "chain.presm",
+         "chain/chain.presb", 13},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -231,8 +241,9 @@ TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJ
         EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
         EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
         EXPECT_THAT(r.out, HasSubstr("Its note: chain.commit"));
-        EXPECT_THAT(r.out, HasSubstr("Putting them back failed too"));
-        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 13"));
+        EXPECT_THAT(r.out, HasSubstr(" Putting them back failed too: " + row.reason));
+        EXPECT_THAT(r.out, HasSubstr(" At: " + row.undone + " "));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR " + std::to_string(row.message)));
         EXPECT_THAT(r.out, Not(HasSubstr("as they were before the run")));
         EXPECT_TRUE(fs::exists("chain.commit"));
         const zebtest::ChildResult again = ChainJob::run(program);
