@@ -189,7 +189,8 @@ void tell_one(const Told& t) {
     publish_run_ends();
     int w = 4;
     for (const std::string& text : t.texts) w = put_counted_text(w, text, kNameTexts);
-    refusal_message(kKey, t.num, FatalUnits::terminal);  // messages: ZEBVOR 30 31 32 33 34 35
+    vormsg(kKey, lunit.term_out, t.num);  // messages: ZEBVOR 30 31 32 33 34 35
+    key_line(kKey, t.num, lunit.term_out);
     rio::flush_all();
 }
 

@@ -45,10 +45,12 @@ constexpr int32_t kInPlaceNoteKept = 14;  // a commit during the run in place, i
 constexpr int kFileTexts = 20;            // the file named before the note, up to 160 characters
 // A file that cannot be written, opened or deleted because the disk reported an error (EIO): its remedy is the disk's.
 constexpr int32_t kDiskFault = 23;
-// A commit that failed and whose roll-back failed too (OUTERR 13 when the roll-back met the disk's error or any cause
-// not named here), by the roll-back's cause: no room, no permission.
+// A commit that failed and whose roll-back failed too (OUTERR 13: no permission, the disk's error, any other cause),
+// its roll-back stopped by no room.
 constexpr int32_t kNotPutBackNoRoom = 24;
-constexpr int32_t kNotPutBackRefused = 25;
+// A failure that would say "the job's files are as they were before the run" in a run that had deleted earlier files
+// of the job when it started (the pre-generation's earlier set).
+constexpr int32_t kEarlierFilesGone = 25;
 constexpr int kStepTexts = 12;  // each of the two files of a roll-back that failed, up to 96 characters
 constexpr int kCauseTexts = 4;  // the roll-back's reason, up to 32 characters
 // The terminal (standard output: a pipe whose reader has gone, a full disk, a closed descriptor), before the run's
@@ -138,15 +140,17 @@ int32_t commit_message(int err) {
 }
 
 // The message of a roll-back that failed, for its cause ERR: what the next run needs to put the files back.
-int32_t not_put_back_message(int err) {
-    switch (cause_of(err)) {
-        case Cause::no_room:
-            return kNotPutBackNoRoom;
-        case Cause::refused:
-            return kNotPutBackRefused;
-        default:
-            return kNotPutBack;
-    }
+int32_t not_put_back_message(int err) { return cause_of(err) == Cause::no_room ? kNotPutBackNoRoom : kNotPutBack; }
+
+// The run deleted earlier files of the job before it could put its own in place (earlier_files_deleted).
+bool earlier_deleted = false;
+
+// A failure (ERR, at PATH) of a run that deleted earlier files of the job when it started, before its own files were
+// put in place: those files are gone, not as they were (OUTERR 25).
+[[noreturn]] void earlier_files_gone(std::string_view path, int err) {
+    const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
+    put_counted_text(next, path, (kLastWord - next - 1) / 2);
+    fatal_message(kKey, kEarlierFilesGone, kOutputFaultExit, fault_units());  // messages: OUTERR 25
 }
 
 // The message of a commit that failed, by what it left: every file as before the commit (the cause's remedy), a
@@ -155,6 +159,7 @@ int32_t not_put_back_message(int err) {
 [[noreturn]] void commit_fault(const rio::CommitFailure& f) {
     if (f.left == rio::CommitFailure::Left::as_before) {
         if (f.status == EEXIST && foreign_file(f.path)) foreign_file_fault(f.path);  // at the note's name
+        if (earlier_deleted) earlier_files_gone(f.path, f.status);
         file_fault(commit_message(f.status), f.path, f.status);
     }
     int next = put_counted_text(4, std::strerror(f.status), kReasonTexts);
@@ -165,7 +170,7 @@ int32_t not_put_back_message(int err) {
         next = put_counted_text(next, std::strerror(undo.status), kCauseTexts);
         next = put_counted_text(next, undo.path, kStepTexts);
         put_counted_text(next, f.note, (kLastWord - next - 1) / 2);
-        fatal_message(kKey, not_put_back_message(undo.status), kOutputFaultExit,  // messages: OUTERR 13 24 25
+        fatal_message(kKey, not_put_back_message(undo.status), kOutputFaultExit,  // messages: OUTERR 13 24
                       fault_units());
     }
     const int after = put_counted_text(next, f.path, kFileTexts);
@@ -182,7 +187,8 @@ int32_t not_put_back_message(int err) {
     publish_run_ends();
     put_counted_text(4, std::strerror(err), kReasonTexts);
     if (after_files) fatal_message(kKey, kTerminalCut, kListingCutExit, fault_units());  // messages: OUTERR 17
-    fatal_message(kKey, kTerminalFault, kOutputFaultExit, fault_units());                // messages: OUTERR 16
+    if (earlier_deleted) earlier_files_gone("standard output", err);
+    fatal_message(kKey, kTerminalFault, kOutputFaultExit, fault_units());  // messages: OUTERR 16
 }
 
 void write_failure(int lu, const std::string& path, int err) {
@@ -228,6 +234,8 @@ void outerr(std::string_view path, int err) {
         commit_fault(f);
     file_fault(kWriteFault, path, err);
 }
+
+void earlier_files_deleted() { earlier_deleted = true; }
 
 void terminal_failed(int err, bool after_files) { terminal_fault(err, after_files || files_in_place); }
 
