@@ -142,6 +142,7 @@ JobCase read_command_file() {
     c.language = lvlctr.language;
     before.restore();
     lvlctr.language = c.language;
+    publish_run_ends();
     return c;
 }
 
@@ -246,6 +247,7 @@ void iniea() {
     chkwrt("MADEBY  ");
     // The listing first, so that a refused input is told there too.
     opnfsw("LSTEF   ", 121, lunit.listing);
+    publish_run_ends();
     luunit.matb = 0;
     opnfi("MATB    ", kSequentialRecl, 'U', 'S', luunit.matb);
     luunit.presb = 0;

@@ -155,6 +155,7 @@ void iniap() {
     ask_job();  // the job opened there: its lock, then the checked note of a cut commit
     // The listing first, so that a refused input is told there too.
     opnfsw("LSTAP   ", 121, lunit.listing);
+    publish_run_ends();
     luunit.matb = 0;
     opnfi(kMatb, kSequentialRecl, 'U', 'S', luunit.matb);
 

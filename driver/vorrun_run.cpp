@@ -16,6 +16,7 @@
 #include "driver/message_keys.h"
 #include "driver/vorrun.h"
 #include "runtime/blocks.h"
+#include "runtime/fatal.h"
 #include "runtime/job_lock.h"
 #include "runtime/messages.h"
 #include "runtime/output_faults.h"
@@ -129,6 +130,8 @@ pid_t start_child(const std::string& program, char* const* argv, char* const* en
     return pid;
 }
 
+[[noreturn]] void terminal_failed_while_telling(int lu, const std::string& path, int err);
+
 // The programs' file layer and message file, started for one of the numbered messages the driver prints (on the
 // standard output, as its children print theirs), in the language of VORNE_LANGUAGE. A failed write there ends the
 // process through the exit routine: the driver's lock goes with it.
@@ -140,6 +143,7 @@ void start_messages() {
     static char program[] = "zebvorrun";
     static char* argv[] = {program, nullptr};
     program_entry(1, argv);
+    rio::on_write_failure(terminal_failed_while_telling);
     require_messages(driver_messages());
     iniuse();
     rio::on_process_end(joblock::release);
@@ -175,17 +179,62 @@ constexpr int32_t kLinkFailedAfterCut = 31;       // the pre-generation complete
 constexpr int32_t kLinkFailed = 32;               // the pre-generation complete, zebvorlink failed
 constexpr int32_t kListingNotBack = 33;           // both children complete, the user's listing not put back
 constexpr int32_t kSolverFailed = 34;             // the pre-generation failed: zebvorlink not run
+constexpr int32_t kSolverLeftNoMatrix = 35;       // the pre-generation ended with 0 or 4 but left no MATA
 constexpr int kNameTexts = 12;                    // a file name or two, up to 96 characters
+constexpr int kTerminalUnit = 6;                  // standard output, as the file layer preconnects it
+constexpr int kStandardErrorUnit = 0;             // standard error, likewise
 
-// The driver's message NUM in LANGUAGE (the job's, as the children printed theirs), its values the counted texts
-// TEXTS, on the standard output.
-void tell(int32_t num, int32_t language, std::initializer_list<std::string> texts) {
-    start_messages();
-    lvlctr.language = language;
+// One of the driver's messages: its number and the counted texts of its values.
+struct Told {
+    int32_t num;
+    std::vector<std::string> texts;
+};
+
+// The driver's last messages, in the order told, with what the run's end is: a standard output that fails while they
+// are told (a pipe whose reader has gone, a full disk) must not lose them nor change that end.
+struct Telling {
+    std::vector<Told> messages;
+    std::size_t told = 0;  // those told in full on the terminal
+    int32_t language = 0;
+    int code = 0;               // the driver's code for this end
+    bool set_in_place = false;  // both children completed: their files are in place
+} telling;
+
+// Message T on the terminal (lunit.term_out) in the job's language, followed by its key line ("Message: ZEBVOR 34"),
+// as the programs print theirs.
+void tell_one(const Told& t) {
+    lvlctr.language = telling.language;
+    publish_run_ends();
     int w = 4;
-    for (const std::string& text : texts) w = put_counted_text(w, text, kNameTexts);
-    vormsg(kKey, lunit.term_out, num);  // messages: ZEBVOR 30 31 32 33 34
+    for (const std::string& text : t.texts) w = put_counted_text(w, text, kNameTexts);
+    vormsg(kKey, lunit.term_out, t.num);  // messages: ZEBVOR 30 31 32 33 34 35
+    key_line(kKey, t.num, lunit.term_out);
     rio::flush_all();
+}
+
+// A write of the driver that fails. Its standard output (the terminal): the message being told and those after it
+// go to the standard error, whole, as the terminal's later lines do in the programs, and the run ends as it was
+// ending, with no second report of a failure that a child met and told before (its OUTERR 16 on the same standard
+// error); once both children completed, the driver's own failure is told as a run's after its files are in place
+// (OUTERR 17, exit 4): the set is complete and the command file stays edited for it. Any other file: as the programs
+// tell it.
+[[noreturn]] void terminal_failed_while_telling(int lu, const std::string& path, int err) {
+    if (lu != kTerminalUnit) outerr(path, err);
+    if (telling.messages.empty()) terminal_failed(err);  // the lock file's message: nothing is touched yet
+    lunit.term_out = kStandardErrorUnit;
+    publish_run_ends();
+    for (std::size_t k = telling.told; k < telling.messages.size(); ++k) tell_one(telling.messages[k]);
+    if (telling.set_in_place) terminal_failed(err, true);
+    G77_exit_0(telling.code);
+}
+
+// The driver's last messages MESSAGES in LANGUAGE (the job's, as the children printed theirs), on the standard
+// output after the children's, for an end of the run with CODE; SET_IN_PLACE when both children completed.
+void tell(int32_t language, int code, bool set_in_place, std::vector<Told> messages) {
+    if (messages.empty()) return;
+    telling = {std::move(messages), 0, language, code, set_in_place};
+    start_messages();
+    for (; telling.told < telling.messages.size(); ++telling.told) tell_one(telling.messages[telling.told]);
 }
 
 // The interruption received, on the standard error stream; the driver's code for it, 128 + the signal.
@@ -507,13 +556,15 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         ::unlink(kept_command_file.c_str());
         // The last line says what is done and what is left: the children's OUTERR 11 each told of its own files only
         // (the pre-generation's before zebvorlink ran), under a listing name the driver has changed since.
+        std::vector<Told> messages;
         if (end.solver_listing_cut || end.link_listing_cut) {
             std::string listings = end.solver_listing_cut ? kept_listing : std::string();
             if (end.link_listing_cut) listings += (listings.empty() ? "" : " ") + name + ".lstef";
-            tell(kChainCompleteListingCut, places.language, {command_file, listings});
+            messages.push_back({kChainCompleteListingCut, {command_file, listings}});
         }
         // The user's listing could not be put back: where it is, and the name to give it.
-        if (end.listing_not_back) tell(kListingNotBack, places.language, {saved, command_file, listing});
+        if (end.listing_not_back) messages.push_back({kListingNotBack, {saved, command_file, listing}});
+        tell(places.language, end.code, true, std::move(messages));
         return end.code;
     }
     if (::rename(kept_command_file.c_str(), edited_file.c_str()) != 0) {
@@ -524,14 +575,20 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         return end.code;
     }
     // The child's own message gave its remedy (run the job again; the pre-generation's OUTERR 11 said not to run it
-    // again); with the user's command file back, the remedy is the whole driver's run again.
-    if (end.solver_failed) tell(kSolverFailed, places.language, {command_file});
+    // again); with the user's command file back, the remedy is the whole driver's run again. A pre-generation that
+    // ended with 0 or 4 without its matrix printed no message of a failure: the driver names what is missing.
+    std::vector<Told> messages;
+    if (end.solver_failed && end.code == kExitResultMissing)
+        messages.push_back({kSolverLeftNoMatrix, {name + "/" + name + ".mata", command_file, kept_listing}});
+    else if (end.solver_failed)
+        messages.push_back({kSolverFailed, {command_file}});
     if (end.link_failed) {
         if (end.solver_listing_cut)
-            tell(kLinkFailedAfterCut, places.language, {kept_listing, command_file});
+            messages.push_back({kLinkFailedAfterCut, {kept_listing, command_file}});
         else
-            tell(kLinkFailed, places.language, {command_file});
+            messages.push_back({kLinkFailed, {command_file}});
     }
+    tell(places.language, end.code, false, std::move(messages));
     return end.code;
 }
 

@@ -54,7 +54,9 @@ void matb() {
     open_input(false, 0);
     const exchange::MatbHeader h = exchange::read_matb_header(kUnit);
     const int32_t components = h.geometry == 1 ? 3 : 2;
-    const int32_t rows = std::clamp(h.interpolation ? h.n : h.n + h.origins, 0, kMaxSmall);
+    // Added in 64 bits: two header values near the largest int would overflow an int sum.
+    const auto rows = static_cast<int32_t>(
+        std::clamp<int64_t>(h.interpolation ? int64_t{h.n} : int64_t{h.n} + h.origins, 0, kMaxSmall));
     for (int32_t e = 0; e < std::clamp(h.nel, 0, kMaxSmall); ++e) {
         const exchange::ElementRecord r = exchange::read_element_record(kUnit, components, 8);
         if (r.nodes.empty()) return;

@@ -67,6 +67,7 @@ void inizeb() {
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
     opnfsw("LST", 121, lunit.listing);
+    publish_run_ends();
 
     int32_t len = 0;
     getjob(zebct0, len);

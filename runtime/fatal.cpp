@@ -24,6 +24,12 @@ constexpr int kKeyTexts = 2;  // "ZEBL19 25": a 6-character key and a 2-digit nu
 // and in the message file. The message's values in lvlctr are kept for the next unit.
 void message_with_key(std::string_view key, int32_t num, int32_t lu) {
     vormsg(key, lu, num);  // messages: forwarded
+    key_line(key, num, lu);
+}
+
+}  // namespace
+
+void key_line(std::string_view key, int32_t num, int32_t lu) {
     const Lvlctr values = lvlctr;
     std::string name(key.substr(0, std::min<std::size_t>(key.size(), 6)));
     name.resize(name.find_last_not_of(' ') + 1);
@@ -31,6 +37,8 @@ void message_with_key(std::string_view key, int32_t num, int32_t lu) {
     vormsg(kKeyLine, lu, kKeyLineNumber);  // messages: FATAL 1
     lvlctr = values;
 }
+
+namespace {
 
 void print_message(std::string_view key, int32_t num, FatalUnits units, int32_t lines) {
     end_quiet_listing();  // a refusal is told on the listing, even while its lines are held back

@@ -35,6 +35,10 @@ void refusal_message(std::string_view key, int32_t num, FatalUnits units = Fatal
                      int32_t lines = -1);
 [[noreturn]] void end_refused_run();
 
+// The line that names message NUM of KEY ("Message: ZEBVOR 34") on LU, as fatal_message prints it after a message:
+// for the last messages of a run that are no refusal (zebvorrun's own, after its children's).
+void key_line(std::string_view key, int32_t num, int32_t lu);
+
 // Exit code of a run stopped by a fault of the programs themselves (an internal fault), before it put any file in
 // place; the file layer's own report of a misused unit ends with the same code.
 constexpr int32_t kInternalFaultExit = 2;

@@ -11,6 +11,7 @@
 #include "runtime/file_names.h"
 #include "runtime/fortran_format.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
 #include "runtime/units.h"
 
 namespace zeb {
@@ -46,6 +47,7 @@ QuietListing::QuietListing() {
     taklu(aside.sink);
     if (rio::open_unit(aside.sink, "/dev/null", rio::OpenOptions{}) != 0) rio::fatal(aside.sink, "/dev/null");
     lunit.listing = aside.sink;
+    publish_run_ends();
 }
 
 QuietListing::~QuietListing() { end_quiet_listing(); }
@@ -55,6 +57,7 @@ void end_quiet_listing() {
     rio::close_unit(aside.sink);
     letlu(aside.sink);
     lunit.listing = aside.listing;
+    publish_run_ends();
     ctrimp.line_count = aside.pages.line_count;
     ctrimp.page = aside.pages.page;
     after_header = aside.mark;

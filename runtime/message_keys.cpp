@@ -15,7 +15,7 @@ constexpr MessageKeys kRuntimeMessages[] = {
     {"JOBNAM", "1"},
     {"LCKJOB", "1"},
     {"NOTAVL", "2"},
-    {"OUTERR", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 16 17 18 19"},
+    {"OUTERR", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 16 17 18 19 23 24 25"},
     {"RDBUF", "1 2"},
     {"READI", "1"},
     {"READR", "1"},

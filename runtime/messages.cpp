@@ -377,11 +377,24 @@ private:
                 values(count, [&](int32_t i) { return fmt::format("(1X,F10.2)", arg_real(i)); });
                 break;
             case 'C': {
+                // A name held in several texts (a path) goes whole to the next line when it does not fit on this
+                // one, instead of being cut between two texts; one longer than a continued line holds fills the
+                // lines from here, text by text.
                 const int32_t p = (iarg_ + 1) / 2;
+                std::vector<std::string> texts;
+                std::size_t length = 0;
                 for (int32_t k = 1; k <= count; ++k) {
                     const int32_t w = 2 * (p + k) - 1;  // first word of pair p + k
                     std::array<int32_t, 2> words{arg(w), arg(w + 1)};
-                    append(std::string_view(reinterpret_cast<const char*>(words.data()), 8));
+                    texts.emplace_back(reinterpret_cast<const char*>(words.data()), 8);
+                    length += 8;
+                }
+                if (kIndent + length <= static_cast<std::size_t>(kMsgLineLen)) {
+                    std::string whole;
+                    for (const std::string& t : texts) whole += t;
+                    append(whole);
+                } else {
+                    for (const std::string& t : texts) append(t);
                 }
                 append(" ");
                 iarg_ = 2 * (p + count);

@@ -16,6 +16,7 @@
 #include "runtime/messages.h"
 #include "runtime/platform/interrupts.h"
 #include "runtime/platform/record_io.h"
+#include "runtime/startup.h"
 
 namespace zeb {
 
@@ -45,6 +46,16 @@ constexpr int kFileTexts = 20;            // the file named before the note, up 
 // Another user's symbolic link at a name the run follows, another user's job folder: neither followed nor used.
 constexpr int32_t kForeignLink = 18;
 constexpr int32_t kForeignFolder = 19;
+// A file that cannot be written, opened or deleted because the disk reported an error (EIO): its remedy is the disk's.
+constexpr int32_t kDiskFault = 23;
+// A commit that failed and whose roll-back failed too (OUTERR 13: no permission, the disk's error, any other cause),
+// its roll-back stopped by no room.
+constexpr int32_t kNotPutBackNoRoom = 24;
+// A failure that would say "the job's files are as they were before the run" in a run that had deleted earlier files
+// of the job when it started (the pre-generation's earlier set).
+constexpr int32_t kEarlierFilesGone = 25;
+constexpr int kStepTexts = 12;  // each of the two files of a roll-back that failed, up to 96 characters
+constexpr int kCauseTexts = 4;  // the roll-back's reason, up to 32 characters
 // The terminal (standard output: a pipe whose reader has gone, a full disk, a closed descriptor), before the run's
 // files were put in place (every file of the job as it was) and after (the run complete).
 constexpr int32_t kTerminalFault = 16;
@@ -62,14 +73,45 @@ FatalUnits fault_units() {
     return listing_open ? FatalUnits::terminal_listing : FatalUnits::terminal;
 }
 
+// The cause of a failure by its errno, each with its one remedy wherever it is told: the disk's own error (have it
+// checked), no room (free some space), no permission (make the file or folder writable), something in the way at the
+// name (move it away), two file systems (keep the job on one), or another cause, whose remedy is the message's own.
+enum class Cause { disk, no_room, refused, in_the_way, across_file_systems, other };
+
+Cause cause_of(int err) {
+    switch (err) {
+        case EIO:
+            return Cause::disk;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return Cause::no_room;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Cause::refused;
+        case EISDIR:
+        case ENOTEMPTY:
+        case EEXIST:
+        case ENOTDIR:
+            return Cause::in_the_way;
+        case EXDEV:
+            return Cause::across_file_systems;
+        default:
+            return Cause::other;
+    }
+}
+
 // The message of a file fault: NUM, unless the reason calls for another one whose advice fits it (a write
-// that the file's permissions refuse, a folder at the file's name).
+// that the file's permissions refuse, a folder at the file's name, the disk's own error).
 [[noreturn]] void file_fault(int32_t num, std::string_view path, int err, int32_t code = kOutputFaultExit) {
-    if (num == kWriteFault && (err == EACCES || err == EPERM || err == EROFS)) num = kWriteRefused;
-    if (err == EISDIR && (num == kWriteFault || num == kOpenFault || num == kDeleteFault)) num = kInTheWay;
+    const bool told_by_cause = num == kWriteFault || num == kOpenFault || num == kDeleteFault;
+    if (num == kWriteFault && cause_of(err) == Cause::refused) num = kWriteRefused;
+    if (err == EISDIR && told_by_cause) num = kInTheWay;
+    if (told_by_cause && cause_of(err) == Cause::disk) num = kDiskFault;
     const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
     put_counted_text(next, path, (kLastWord - next - 1) / 2);
-    fatal_message(kKey, num, code, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10 11
+    fatal_message(kKey, num, code, fault_units());  // messages: OUTERR 1 2 3 4 5 6 7 8 9 10 11 23
 }
 
 // Whether the file at PATH, not following a link, is a regular file of another user's.
@@ -95,24 +137,32 @@ bool foreign_file(std::string_view path) {
 
 // The commit's message for the cause ERR.
 int32_t commit_message(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
+    switch (cause_of(err)) {
+        case Cause::no_room:
             return kCommitNoRoom;
-        case EACCES:
-        case EPERM:
-        case EROFS:
+        case Cause::refused:
             return kCommitRefused;
-        case EISDIR:
-        case ENOTEMPTY:
-        case EEXIST:
-        case ENOTDIR:
+        case Cause::in_the_way:
             return kCommitInTheWay;
-        case EXDEV:
+        case Cause::across_file_systems:
             return kCommitAcrossFileSystems;
         default:
             return kCommitFault;
     }
+}
+
+// The message of a roll-back that failed, for its cause ERR: what the next run needs to put the files back.
+int32_t not_put_back_message(int err) { return cause_of(err) == Cause::no_room ? kNotPutBackNoRoom : kNotPutBack; }
+
+// The run deleted earlier files of the job before it could put its own in place (earlier_files_deleted).
+bool earlier_deleted = false;
+
+// A failure (ERR, at PATH) of a run that deleted earlier files of the job when it started, before its own files were
+// put in place: those files are gone, not as they were (OUTERR 25).
+[[noreturn]] void earlier_files_gone(std::string_view path, int err) {
+    const int next = put_counted_text(4, std::strerror(err), kReasonTexts);
+    put_counted_text(next, path, (kLastWord - next - 1) / 2);
+    fatal_message(kKey, kEarlierFilesGone, kOutputFaultExit, fault_units());  // messages: OUTERR 25
 }
 
 // The message of a commit that failed, by what it left: every file as before the commit (the cause's remedy), a
@@ -121,28 +171,40 @@ int32_t commit_message(int err) {
 [[noreturn]] void commit_fault(const rio::CommitFailure& f) {
     if (f.left == rio::CommitFailure::Left::as_before) {
         if (f.status == EEXIST && foreign_file(f.path)) foreign_file_fault(f.path);  // at the note's name
+        if (earlier_deleted) earlier_files_gone(f.path, f.status);
         file_fault(commit_message(f.status), f.path, f.status);
     }
-    const int next = put_counted_text(4, std::strerror(f.status), kReasonTexts);
+    int next = put_counted_text(4, std::strerror(f.status), kReasonTexts);
+    if (f.left == rio::CommitFailure::Left::not_put_back) {
+        // The commit's failure, then the roll-back's step that failed, whose cause gives the remedy.
+        const rio::RollBackFailure undo = rio::failed_roll_back();
+        next = put_counted_text(next, f.path, kStepTexts);
+        next = put_counted_text(next, std::strerror(undo.status), kCauseTexts);
+        next = put_counted_text(next, undo.path, kStepTexts);
+        put_counted_text(next, f.note, (kLastWord - next - 1) / 2);
+        fatal_message(kKey, not_put_back_message(undo.status), kOutputFaultExit,  // messages: OUTERR 13 24
+                      fault_units());
+    }
     const int after = put_counted_text(next, f.path, kFileTexts);
     put_counted_text(after, f.note, (kLastWord - after - 1) / 2);
-    const int32_t num = f.left == rio::CommitFailure::Left::not_put_back ? kNotPutBack : kInPlaceNoteKept;
-    fatal_message(kKey, num, kOutputFaultExit, fault_units());  // messages: OUTERR 13 14
+    fatal_message(kKey, kInPlaceNoteKept, kOutputFaultExit, fault_units());  // messages: OUTERR 14
 }
 
 // Output to the terminal that cannot be written: the message goes to standard error instead, and to the listing,
 // and so does every later line of the terminal (the end of the run, the exit's). The run ends there, before its files
 // are put in place (OUTERR 16, exit 1: the job's files as they were) or after (OUTERR 17, exit 4: the run complete),
 // so that neither a SIGPIPE nor a silent exit leaves the user without a word.
-[[noreturn]] void terminal_fault(int err) {
+[[noreturn]] void terminal_fault(int err, bool after_files) {
     lunit.term_out = kStandardErrorUnit;
+    publish_run_ends();
     put_counted_text(4, std::strerror(err), kReasonTexts);
-    if (files_in_place) fatal_message(kKey, kTerminalCut, kListingCutExit, fault_units());  // messages: OUTERR 17
-    fatal_message(kKey, kTerminalFault, kOutputFaultExit, fault_units());                   // messages: OUTERR 16
+    if (after_files) fatal_message(kKey, kTerminalCut, kListingCutExit, fault_units());  // messages: OUTERR 17
+    if (earlier_deleted) earlier_files_gone("standard output", err);
+    fatal_message(kKey, kTerminalFault, kOutputFaultExit, fault_units());  // messages: OUTERR 16
 }
 
 void write_failure(int lu, const std::string& path, int err) {
-    if (lu == kTerminalUnit) terminal_fault(err);
+    if (lu == kTerminalUnit) terminal_fault(err, files_in_place);
     if (files_in_place && lu == lunit.listing) listing_cut(path, err);
     outerr(path, err);
 }
@@ -185,6 +247,10 @@ void outerr(std::string_view path, int err) {
     file_fault(kWriteFault, path, err);
 }
 
+void earlier_files_deleted() { earlier_deleted = true; }
+
+void terminal_failed(int err, bool after_files) { terminal_fault(err, after_files || files_in_place); }
+
 void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path, err, kListingCutExit); }
 
 // An opening that needs room (a temporary made as a copy of the file it replaces, a file created on a full
@@ -192,7 +258,7 @@ void listing_cut(std::string_view path, int err) { file_fault(kListingCut, path,
 void opnerr(std::string_view path, int err) {
     if (err == EPERM) refuse_foreign(path);  // an opening refused on the way through another user's link names it
     if (err == EEXIST && foreign_file(path)) foreign_file_fault(path);
-    file_fault(err == ENOSPC || err == EDQUOT || err == EFBIG ? kWriteFault : kOpenFault, path, err);
+    file_fault(cause_of(err) == Cause::no_room ? kWriteFault : kOpenFault, path, err);
 }
 
 void refuse_foreign(std::string_view path, rio::NameKind kind) {

@@ -53,6 +53,17 @@ void commit_outputs();
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);
 
+// The run has deleted earlier files of the job that it replaces, before it puts its own in place (the pre-generation's
+// earlier set, deleted when it starts): from here a failure that would say that every file of the job is as it was
+// before the run (OUTERR 6 to 10, OUTERR 16) says that those files are gone and the run's are not in place, with the
+// reason and the file (OUTERR 25, exit 1).
+void earlier_files_deleted();
+
+// Standard output (the terminal) that cannot be written (ERR), told as watch_output_faults tells it: on standard error,
+// which takes the terminal's later lines, OUTERR 16 and EXIT(1) before the run's files are put in place, OUTERR 17 and
+// EXIT(4) after, or when AFTER_FILES (zebvorrun, whose children put their files in place).
+[[noreturn]] void terminal_failed(int err, bool after_files = false);
+
 // Sends the record layer's write failures to outerr; those of the terminal (unit 6, standard output: a pipe whose
 // reader has gone, a full device, a closed descriptor) are told on standard error, which takes the terminal's later
 // lines, and on the listing: OUTERR 16 and EXIT(1) before the run's files are put in place (every file of the job as

@@ -37,14 +37,18 @@ struct ConsoleRecord {
 };
 ConsoleRecord console_record;
 
-bool iniuse_pending = true;  // only the first call of iniuse does anything
-// The start values of the library's blocks are stored (inilv0 has returned in iniuse): from then on the watch of
-// interruptions reads the run's language and terminal from the blocks. Set once they are stored, with release order,
-// so that the watching thread that sees it set sees them too; until then it takes the environment's language and the
-// standard output, as inilv0 would set them.
-std::atomic<bool> start_values_stored{false};
-
+bool iniuse_pending = true;             // only the first call of iniuse does anything
 constexpr int32_t kStandardOutput = 6;  // the terminal's unit, as inilv0 sets it
+
+// The language of the messages, the terminal's unit and the listing's as the watch of interruptions reads them, from
+// its own thread, for the last lines of an interrupted run: copies of lvlctr.language, lunit.term_out and
+// lunit.listing that publish_run_ends() stores after each change of those (the run's thread writes the blocks with
+// plain stores, which the watch must not read). The language is stored last, with release order, so that the watch
+// that sees it sees the two units too; it is -1 until the start values are stored, and the watch then takes the
+// environment's language and the standard output, as inilv0 would set them.
+std::atomic<int32_t> watched_terminal{kStandardOutput};
+std::atomic<int32_t> watched_listing{0};
+std::atomic<int32_t> watched_language{-1};
 
 // The language of the messages that VORNE_LANGUAGE asks for: only its first character counts, read as one
 // digit; anything else is French (0).
@@ -132,15 +136,17 @@ const char* signal_name(int sig) {
 // the environment asks for, as the run would have told it.
 void interrupted(int sig, bool locked) {
     if (!locked) return;
-    const bool started = start_values_stored.load(std::memory_order_acquire);
-    const int32_t language = started ? lvlctr.language : environment_language();
-    const int32_t terminal = started ? lunit.term_out : kStandardOutput;
+    const int32_t published = watched_language.load(std::memory_order_acquire);
+    const bool started = published >= 0;
+    const int32_t language = started ? published : environment_language();
+    const int32_t terminal = started ? watched_terminal.load(std::memory_order_relaxed) : kStandardOutput;
+    const int32_t listing = started ? watched_listing.load(std::memory_order_relaxed) : 0;
     const std::string signal = std::to_string(sig) + " (" + signal_name(sig) + ")";
     const std::string line = language == 1 ? " >>>>> Signal " + signal + " received: run interrupted."
                                            : " >>>>> Signal " + signal + " recu : execution interrompue.";
-    if (started && lunit.listing != 0 && rio::is_open(lunit.listing)) {
-        rio::write_line(lunit.listing, "");
-        rio::write_line(lunit.listing, line);
+    if (listing != 0 && rio::is_open(listing)) {
+        rio::write_line(listing, "");
+        rio::write_line(listing, line);
     }
     rio::write_line(terminal, "");
     rio::write_line(terminal, line);
@@ -217,7 +223,7 @@ void iniuse() {
     if (!iniuse_pending) return;
     iniuse_pending = false;
     inilv0();
-    start_values_stored.store(true, std::memory_order_release);
+    publish_run_ends();
     inichr();
     initty(lunit.term_in, lunit.term_out);
     datep(timer1.date);
@@ -225,6 +231,12 @@ void iniuse() {
     timer.start = second();
     timer.total = 0.0f;
     reader_load_words(g_argc, g_argv);
+}
+
+void publish_run_ends() {
+    watched_terminal.store(lunit.term_out, std::memory_order_relaxed);
+    watched_listing.store(lunit.listing, std::memory_order_relaxed);
+    watched_language.store(lvlctr.language, std::memory_order_release);
 }
 
 void inilv0() {

@@ -23,8 +23,12 @@ void program_entry(int argc, char** argv);
 // message EXITER 1 and exit code 3.
 void watch_interrupts();
 
-void iniuse();                       // one-time start-up; later calls do nothing
-void inilv0();                       // start values of the library's blocks
+void iniuse();  // one-time start-up; later calls do nothing
+void inilv0();  // start values of the library's blocks
+// The language of the messages (lvlctr.language), the terminal's unit (lunit.term_out) and the listing's
+// (lunit.listing) made known to the watch of interruptions, which reads them from its own thread: whoever changes one
+// of them once the start values are stored calls it (iniuse does for the start values).
+void publish_run_ends();
 [[noreturn]] void fin();             // fatal end with EXIT(1)
 void errlv0(std::string_view name);  // error notice naming the routine NAME (8 characters)
 void errtra();                       // traceback on standard error

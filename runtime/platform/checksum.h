@@ -40,8 +40,10 @@ struct FileSeal {
     bool operator==(const FileSeal&) const = default;
 };
 
-// The seal of the regular file at PATH (its pending temporary while it is staged): 0, or the errno of the open or read
-// that failed.
-int seal_file(const std::string& path, FileSeal& seal);
+// The seal of the regular file at PATH (its pending temporary while it is staged): 0, kNotRegularFile (record_io.h)
+// for anything else at that name (a device, a FIFO, a folder: nothing read), or the errno of the open or read that
+// failed. With a LIMIT of 0 or more, at most LIMIT + 1 bytes are read: a longer file then seals as that many bytes,
+// which tells it from a file of LIMIT bytes without reading it to its end.
+int seal_file(const std::string& path, FileSeal& seal, int64_t limit = -1);
 
 }  // namespace zeb::rio

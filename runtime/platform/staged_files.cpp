@@ -501,6 +501,12 @@ FailedCommit& failed_commit() {
     return *f;
 }
 
+// The roll-back's step that failed in the last commit left not_put_back.
+RollBackFailure& roll_back_failure() {
+    static auto* f = new RollBackFailure;
+    return *f;
+}
+
 // The group STEPS committed, and the inputs CONSUMED deleted, all or none, across a crash too: every temporary sent
 // to the disk and given the mode of the file it replaces; the note of what follows written in the job's folder and
 // sent to the disk; the earlier files kept under second names and those folders sent to the disk; the temporaries
@@ -526,6 +532,7 @@ CommitFailure commit_group(std::vector<Step>& steps, std::vector<Step>& consumed
         // Kept when the files could not all be put back: the next program of the job tries again.
         if (undone != 0) {
             if (journal_written) journal_kept = true;
+            roll_back_failure() = {undone, failed};
             return CommitFailure{status, path, CommitFailure::Left::not_put_back, journal_written ? journal : ""};
         }
         if (journal_written && finish({}, {}, journal, failed) != 0) journal_kept = true;
@@ -744,6 +751,8 @@ CommitFailure commit_all_staged(bool remove_consumed) {
     commits_at_end = false;  // the end's group is done: a later staged file is committed when it is closed
     return commit_group(steps, consumed, true);
 }
+
+RollBackFailure failed_roll_back() { return roll_back_failure(); }
 
 CommitFailure failed_commit_of(const std::string& path) {
     Guard g;

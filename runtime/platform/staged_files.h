@@ -106,6 +106,13 @@ struct CommitFailure {
     std::string note;
 };
 CommitFailure commit_all_staged(bool remove_consumed);
+// The step of the roll-back that failed in this process's last commit left not_put_back: its errno and the file or
+// folder it names (status 0: none).
+struct RollBackFailure {
+    int status = 0;
+    std::string path;
+};
+RollBackFailure failed_roll_back();
 // The failure of the last commit of a file during the run (commit_staged) when it staged PATH, given once: what a
 // report of that failure names and says; status 0 when there is none.
 CommitFailure failed_commit_of(const std::string& path);

@@ -144,14 +144,24 @@ void compare_case(const exchange::MadeBy& made, const exchange::MadeBy& own, boo
     }
 }
 
+// The seal of the input at PATH, reading at most LIMIT + 1 bytes of it (all of it for a negative LIMIT): anything but a
+// regular file at that name (a device such as /dev/zero, a FIFO) is refused unread (INPERR 8), a read that fails is
+// told with its reason (INPERR 6).
+rio::FileSeal sealed_input(const std::string& path, int64_t limit = -1) {
+    rio::FileSeal seal;
+    if (const int err = rio::seal_file(path, seal, limit); err != 0)
+        inperr(path, err == rio::kNotRegularFile ? rio::ReadFault::not_regular : rio::ReadFault::system, err);
+    return seal;
+}
+
 // The file at PATH against its line NAME in MADE (MADEBY 8 when not listed or not the same).
 void compare_listed(const exchange::MadeBy& made, const std::string& name, const std::string& path) {
     const auto listed =
         std::find_if(made.files.begin(), made.files.end(), [&](const exchange::SetFile& f) { return f.name == name; });
-    rio::FileSeal seal;
     bool same = false;
     if (listed != made.files.end()) {
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        // No more than the record's size is read: a longer file differs already.
+        const rio::FileSeal seal = sealed_input(path, listed->size);
         same = seal.size == listed->size && seal.checksum == listed->checksum;
     }
     if (same) return;
@@ -337,8 +347,7 @@ void check_monostatic_pair(bool stage) {
     for (std::string_view lname : kPairFiles) {
         if (prsnti(lname) != 1) continue;
         const std::string path = path_of(lname);
-        rio::FileSeal seal;
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        const rio::FileSeal seal = sealed_input(path);
         pair_found.push_back({record_name(lname), seal.size, seal.checksum});
     }
     const std::string record = pair_record_path();
@@ -382,8 +391,7 @@ void seal_monostatic_pair(std::span<const int32_t> units) {
         if (units[k] == 0) continue;
         rio::flush(units[k]);
         const std::string path = rio::unit_path(units[k]);
-        rio::FileSeal seal;
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        const rio::FileSeal seal = sealed_input(path);
         const exchange::SetFile written{record_name(kPairFiles[k]), seal.size, seal.checksum};
         if (std::ranges::find(pair_found, written) == pair_found.end()) m.files.push_back(written);
     }
@@ -476,8 +484,7 @@ void seal_bound_record(int32_t bound) {
         const std::string path = path_of(lname);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
-        rio::FileSeal seal;
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        const rio::FileSeal seal = sealed_input(path);
         m.files.push_back({name, seal.size, seal.checksum});
     }
     write_bound_record(bound, &m, false);
@@ -550,8 +557,7 @@ void seal_zebap_record(int32_t bound, std::span<const int32_t> units) {
         // The matrix is complete and still pending under its temporary name.
         rio::flush(units[k]);
         const std::string path = rio::temporary_of(rio::unit_path(units[k]));
-        rio::FileSeal seal;
-        if (const int err = rio::seal_file(path, seal); err != 0) inperr(path, rio::ReadFault::system, err);
+        const rio::FileSeal seal = sealed_input(path);
         m->files.push_back({names[k] + std::to_string(bound), seal.size, seal.checksum});
     }
     write_bound_record(bound, &*m, true);

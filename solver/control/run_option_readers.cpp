@@ -10,6 +10,7 @@
 #include "runtime/listing.h"
 #include "runtime/messages.h"
 #include "runtime/reader.h"
+#include "runtime/startup.h"
 #include "solver/control/command_readers.h"
 #include "solver/control/command_support.h"
 #include "solver/state/run_blocks.h"
@@ -50,6 +51,7 @@ void zebl35(const Name8& w2) {
     lvlctr.set_text(4, languages[l - 1].view());
     vormsg("ZEBL35", lunit.listing, 3);
     lvlctr.language = l <= 2 ? 0 : 1;
+    publish_run_ends();
 }
 
 // ANALYSIS: harmonic, or time domain with the incident signal, its duration and the source position.

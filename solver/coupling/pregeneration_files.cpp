@@ -18,6 +18,7 @@
 #include "runtime/fatal.h"
 #include "runtime/listing.h"
 #include "runtime/messages.h"
+#include "runtime/output_faults.h"
 #include "runtime/platform/staged_files.h"
 #include "runtime/units.h"
 #include "solver/control/made_by_check.h"
@@ -32,9 +33,12 @@ namespace {
 constexpr std::string_view kKey = "PREEF1  ";
 constexpr int32_t kWrongTimeConvention = 1;  // exp(-iwt) where the coupling needs exp(+iwt)
 
-// The file of LNAME deleted when present, so that the new one starts empty.
+// The file of LNAME deleted when present, so that the new one starts empty: a failure of the run from here on tells
+// that the earlier file is gone.
 void remove_stale(std::string_view lname) {
-    if (presnt(lname) == 1) del(lname);
+    if (presnt(lname) != 1) return;
+    earlier_files_deleted();
+    del(lname);
 }
 
 // Time domain: MATH pre-sized by its last record, the rows of one column as zeros. The zero record

@@ -82,6 +82,7 @@ void inizeb() {
     opnjob();  // the job opened: its lock, then the checked note of a cut commit, before its files are replaced
 
     opnfsw("LST", 121, lunit.listing);
+    publish_run_ends();
     lunit.command = 0;
     opnfsr(data.view(), 80, 'F', lunit.command);
 

@@ -189,7 +189,10 @@ TEST(CommitFaults, ACommitDuringTheRunWhoseEndFailsStopsTheRunWithItsNoteWhichTh
 // back; or the case folder's sync after the renames, then the roll-back's), zebvorlink (PRESM's rename, then the
 // earlier PRESB back). OUTERR 6 said "The job's files are as they were before the run" while a new file was in place
 // with the note and a hidden earlier file. It is now OUTERR 13, naming the file and the note, exit 1, the note kept;
-// the next run puts the job back (COMMIT 1), then ends as the undisturbed run does.
+// the next run puts the job back (COMMIT 1), then ends as the undisturbed run does. The message names the roll-back's
+// step that failed too, with its reason, and gives the remedy of that cause, which is what the next run needs: the
+// disk's error OUTERR 13 (have it checked), no room OUTERR 24 (free some space; it said "make the folder writable or
+// mend the disk"); no permission too OUTERR 13 (make the folder writable or have the disk checked).
 TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJobBack) {
     if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
     struct Row {
@@ -197,15 +200,22 @@ TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJ
         bool post;          // the post-generation, else zebvorlink
         std::string fault;  // ZEBTEST_WRITE_FAULT; "@" stands for the job's folder
         std::string reason;
-        std::string file;  // the file or folder named
+        std::string file;    // the file or folder named
+        std::string undone;  // the roll-back's step that failed
+        int message;         // OUTERR 13 or 24
     };
-    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded";
+    const std::string eio = "Input/output error", enospc = "No space left on device", edquot = "Disk quota exceeded",
+                      eacces = "Permission denied";
     const Row rows[] = {
-        {"post-generation, UZMONO's rename, then UYMONO's", true, "mono$:3-4:rename-eio", eio, "chain.uzmono"},
-        {"the same on a full disk", true, "mono$:3-4:rename-enospc", enospc, "chain.uzmono"},
-        {"the same over a quota", true, "mono$:3-4:rename-edquot", edquot, "chain.uzmono"},
-        {"post-generation, the case folder's sync, then the roll-back's", true, "@$:2-3:fsync-eio", eio, "."},
-        {"zebvorlink, PRESM's rename, then PRESB's", false, "chain.pres:2-3:rename-eio", eio, "chain.presm"},
+        {"post-generation, UZMONO's rename, then UYMONO's", true, "mono$:3-4:rename-eio", eio, "chain.uzmono",
+         "chain.uymono", 13},
+        {"the same on a full disk", true, "mono$:3-4:rename-enospc", enospc, "chain.uzmono", "chain.uymono", 24},
+        {"the same over a quota", true, "mono$:3-4:rename-edquot", edquot, "chain.uzmono", "chain.uymono", 24},
+        {"the same, the permission refused", true, "mono$:3-4:rename-eacces", eacces, "chain.uzmono", "chain.uymono",
+         13},
+        {"post-generation, the case folder's sync, then the roll-back's", true, "@$:2-3:fsync-eio", eio, ".", ".", 13},
+        {"zebvorlink, PRESM's rename, then PRESB's", false, "chain.pres:2-3:rename-eio", eio, "chain.presm",
+         "chain/chain.presb", 13},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -232,14 +242,64 @@ TEST(CommitFaults, ACommitWhoseRollBackFailsTooKeepsItsNoteAndTheNextRunPutsTheJ
         EXPECT_THAT(r.out, HasSubstr(" The files of the run could not be put in place: " + row.reason));
         EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
         EXPECT_THAT(r.out, HasSubstr("Its note: chain.commit"));
-        EXPECT_THAT(r.out, HasSubstr("Putting them back failed too"));
-        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR 13"));
+        EXPECT_THAT(r.out, HasSubstr(" Putting them back failed too: " + row.reason));
+        EXPECT_THAT(r.out, HasSubstr(" At: " + row.undone + " "));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR " + std::to_string(row.message)));
         EXPECT_THAT(r.out, Not(HasSubstr("as they were before the run")));
         EXPECT_TRUE(fs::exists("chain.commit"));
         const zebtest::ChildResult again = ChainJob::run(program);
         EXPECT_EQ(again.exit_code, 0) << again.out;
         EXPECT_THAT(again.out, HasSubstr("The job's files are back as they were before that run."));
         EXPECT_TRUE(job_files() == undisturbed) << differences(job_files(), undisturbed);
+    }
+}
+
+// A pre-generation over an earlier complete set deletes that set when it starts. One that failed after that (the
+// disk's error at a rename or at the sync of its note in its commit at the end, a full standard output at a stage
+// line) said OUTERR 6 or 16, "The job's files are as they were before the run", while MATBX, MATBY, MATBZ, PRESB,
+// PRESM and the record were gone. It says so now (OUTERR 25), with the reason and the file, exit 1, and the next
+// pre-generation makes the set anew.
+TEST(CommitFaults, APreGenerationThatFailsAfterDeletingTheEarlierSetSaysItIsGone) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* what;
+        std::string fault;  // ZEBTEST_WRITE_FAULT
+        std::string reason;
+        std::string file;
+        bool terminal = false;  // the standard output a file, ../terminal.out, the fault's target
+    };
+    const Row rows[] = {
+        {"PRESM's rename", "chain.presm$:1:rename-eio", "Input/output error", "chain.presm"},
+        {"the note of the commit at the end not sent", "chain.commit$:2:fdatasync-eio", "Input/output error",
+         "chain.commit"},
+        {"the terminal full at the inversion", "terminal.out:1:enospc:Inversion of the matrix",
+         "No space left on device", "standard output", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ChainJob job;
+        job.commands("PRE-VOR");
+        ASSERT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        ASSERT_EQ(ChainJob::run("zebvorlink").exit_code, 0);
+        std::vector<std::string> env = fault(row.fault);
+        env.insert(env.end(), zebtest::kEnglish.begin(), zebtest::kEnglish.end());
+        const zebtest::ChildResult r =
+            row.terminal
+                ? zebtest::run_child("/bin/sh",
+                                     {"-c", "exec \"$0\" chain zeb >../terminal.out", zebtest::built("bin/zebsolve")},
+                                     "", env)
+                : ChainJob::run("zebsolve", fault(row.fault));
+        const std::string told = row.terminal ? r.err : r.out;
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(told, HasSubstr(" The run stopped before it put its files in place: " + row.reason));
+        EXPECT_THAT(told, HasSubstr(" File: " + row.file + " "));
+        EXPECT_THAT(told, HasSubstr("gone, and its own are not in place"));
+        EXPECT_THAT(told, HasSubstr("Message: OUTERR 25"));
+        EXPECT_THAT(told, Not(HasSubstr("as they were before the run")));
+        for (const char* gone : {"chain/chain.matbx", "chain/chain.presb", "chain.presm", "chain/chain.madeby"})
+            EXPECT_FALSE(fs::exists(gone)) << gone;
+        EXPECT_EQ(ChainJob::run("zebsolve").exit_code, 0);
+        EXPECT_TRUE(fs::exists("chain/chain.mata"));
     }
 }
 

@@ -255,4 +255,33 @@ TEST(ExchangeSet, AForeignOrCutSetIsRefusedWithTheFileNamedAndTheWholeChainRuns)
     }
 }
 
+// A set file that is a device (a link to /dev/zero at its name): the check of the record hashed it to its end, and
+// zeblg and the post-generation read for ever (MATBX so linked was refused at once). Each is refused unread with the
+// file named (INPERR 8), exit 3; timeout(1) ends a run that still reads, so that a regression fails here rather
+// than hangs.
+TEST(ExchangeSet, ASetFileThatIsADeviceIsRefusedUnread) {
+    Chain chain;
+    chain.made_for();
+    if (::testing::Test::HasFatalFailure()) return;
+    chain.commands("POST-VOR");
+    for (const char* file : {"chain/chain.presb", "chain.presm", "chain.uxmono", "chain/chain.matbx"}) {
+        fs::rename(file, "kept");
+        fs::create_symlink("/dev/zero", file);
+        for (const char* program : {"zeblg", "zebsolve"}) {
+            SCOPED_TRACE(std::string(program) + ", " + file);
+            const zebtest::ChildResult r = zebtest::run_child(
+                "/usr/bin/timeout", {"60", zebtest::built(std::string("bin/") + program), "chain", "zeb"}, "",
+                {"VORNE_LANGUAGE=1"});
+            EXPECT_EQ(r.exit_code, 3) << r.out;
+            EXPECT_THAT(r.out, HasSubstr("Input that is not a regular file (a pipe, a device, a folder): " +
+                                         std::string(file)));
+            EXPECT_THAT(r.out, HasSubstr("Message: INPERR 8"));
+        }
+        fs::remove(file);
+        fs::rename("kept", file);
+    }
+    // The set as it was: the chain runs to its end.
+    EXPECT_EQ(chain.run("zebsolve").exit_code, 0);
+}
+
 }  // namespace

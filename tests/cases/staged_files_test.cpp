@@ -647,6 +647,41 @@ TEST(StagedFiles, ACommitThatFailsAtTheEndLeavesEveryFileAsItWasWithItsMessage) 
     }
 }
 
+// A write that the disk's own error stops (EIO) was told with a full disk's remedy (OUTERR 1: "Free some space on the
+// disk"): it is OUTERR 23 now, naming the file, with the disk's remedy, as the commit's OUTERR 6 gives it; a full disk
+// at the same write keeps OUTERR 1. Every file of the job but those the run writes in place stays as it was.
+TEST(StagedFiles, AWriteTheDisksErrorStopsIsToldWithTheDisksRemedy) {
+    if (zebtest::kSanitized) GTEST_SKIP() << "the write fault is preloaded before the sanitizers' runtime";
+    struct Row {
+        const char* what;
+        Program setup;
+        std::string fault;  // ZEBTEST_WRITE_FAULT's TEXT:N:ACTION
+        std::string file;
+        int message;
+        std::string remedy;
+    };
+    const Row rows[] = {
+        {"pre-generation, its record", Program::pre, "chain.madeby:1:eio", "chain/chain.madeby", 23,
+         "Have the disk (or its network share) checked"},
+        {"zebvorlink, MATBX", Program::vorlink, "chain.matbx:1:eio", "chain/chain.matbx", 23,
+         "Have the disk (or its network share) checked"},
+        {"zebvorlink, MATBX on a full disk", Program::vorlink, "chain.matbx:1:enospc", "chain/chain.matbx", 1,
+         "Free some space on the disk"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Job job;
+        prepare(row.setup, job);
+        if (::testing::Test::HasFatalFailure()) return;
+        const zebtest::ChildResult r = job.run({"LD_PRELOAD=" + zebtest::built("tests/write_fault/libwrite_fault.so"),
+                                                "ZEBTEST_WRITE_FAULT=" + row.fault});
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" File: " + row.file + " "));
+        EXPECT_THAT(r.out, HasSubstr(row.remedy));
+        EXPECT_THAT(r.out, HasSubstr("Message: OUTERR " + std::to_string(row.message) + " "));
+    }
+}
+
 // A full disk at the last write of a program's listing, after its files were put in place and the inputs it consumes
 // deleted: the run told the user to free some space and run the job again (OUTERR 1, exit 1), which the job then
 // refused (its inputs gone) while every file was an undisturbed run's. It now says what happened, the files in place

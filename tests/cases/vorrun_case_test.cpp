@@ -701,7 +701,9 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
 // so does a pre-generation that fails (ZEBVOR 34: the command file is back, zebvorlink not run); a user's listing that
 // cannot be put back once both children completed (a folder at CASE.lst's name) ended with 1 and the command file put
 // back, the set then refused: the set and the edited command file now stay, exit 4, and ZEBVOR 33 names the listing
-// kept as CASE_vor.lst and the name to give it.
+// kept as CASE_vor.lst and the name to give it. A pre-generation that ended with 0 or 4 without CASE/CASE.mata printed
+// no message of a failure, which ZEBVOR 34 sent the user to ("see its message above"): ZEBVOR 35 names the missing
+// matrix and the pre-generation's listing. Each message is followed by its key line ("Message: ZEBVOR 34").
 TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
     struct Row {
         const char* what;
@@ -741,7 +743,28 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
          false,
          31,
          "case_zeb1.lst"},
-        {"the pre-generation's listing cut, no CASE.mata", {"STUB_ZEBSOLVE=4-nofile"}, 10, kSolverLog, false, 34, ""},
+        {"the pre-generation's listing cut, no CASE.mata",
+         {"STUB_ZEBSOLVE=4-nofile"},
+         10,
+         kSolverLog,
+         false,
+         35,
+         "case/case.mata case_zeb1.lst"},
+        {"the pre-generation leaves no CASE.mata",
+         {"STUB_ZEBSOLVE=0-nofile"},
+         10,
+         kSolverLog,
+         false,
+         35,
+         "case/case.mata case_zeb1.lst"},
+        {"the pre-generation leaves no CASE.mata, a French job",
+         {"STUB_ZEBSOLVE=0-nofile"},
+         10,
+         kSolverLog,
+         false,
+         35,
+         "case/case.mata case_zeb1.lst",
+         true},
         {"the pre-generation refuses", {"STUB_ZEBSOLVE=3"}, 3, kSolverLog, false, 34, ""},
         {"the pre-generation fails, a French job", {"STUB_ZEBSOLVE=1"}, 1, kSolverLog, false, 34, "", true},
         {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 32, ""},
@@ -817,10 +840,61 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
             const bool cut_too = row.env[0].starts_with("STUB_ZEBVORLINK=4");
             EXPECT_EQ(r.out.substr(0, r.out.find(first)).find(cut) != std::string::npos, cut_too);
         }
-        const char* last = row.message == 31 || row.message == 32 || row.message == 34
+        const char* last = row.message == 35 ? (row.french ? "(pas le job seul).\n" : "(not the job alone).\n")
+                           : row.message == 31 || row.message == 32 || row.message == 34
                                ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
                                : "GENERATI POST-VOR.\n";
-        EXPECT_THAT(message, ::testing::EndsWith(last));
+        const std::string key = (row.french ? " Message : ZEBVOR " : " Message: ZEBVOR ") + std::to_string(row.message);
+        ASSERT_THAT(message, ::testing::HasSubstr(last));
+        EXPECT_EQ(message.substr(message.find(last) + std::strlen(last)).rfind(key, 0), 0u) << message;
+        EXPECT_EQ(zebtest::text_lines(r.out).back().rfind(key, 0), 0u) << r.out;
+    }
+}
+
+// The driver's last messages with a standard output that cannot be written (a full device): they were written there
+// and lost. A complete chain whose driver then failed at its own last write said OUTERR 16, "the job's files are as
+// they were before the run", and ended with 1 while the set was in place and the command file stayed edited; a failed
+// pre-generation's OUTERR 16 (on the shared standard error) came twice, the driver's own after the child's, and
+// ZEBVOR 34 was lost. Each message now reaches the standard error whole, with its key line; a complete chain adds
+// OUTERR 17 and ends with 4, its set and the edited command file kept; a failed chain ends with its child's code and
+// adds no report of its own.
+TEST(Vorrun, TheDriversLastMessagesReachStandardErrorWhenItsStandardOutputFails) {
+    struct Row {
+        const char* what;
+        std::string env;
+        int code;
+        std::vector<int> messages;  // ZEBVOR's, in order
+        bool complete;              // OUTERR 17 after them, the command file left edited
+    };
+    const Row rows[] = {
+        {"zebvorlink's listing cut", "STUB_ZEBVORLINK=4", 4, {30}, true},
+        {"the user's listing not put back", "STUB_ZEBVORLINK=0-lstdir", 4, {33}, true},
+        {"both", "STUB_ZEBVORLINK=4-lstdir", 4, {30, 33}, true},
+        {"the pre-generation fails", "STUB_ZEBSOLVE=1", 1, {34}, false},
+        {"zebvorlink refuses", "STUB_ZEBVORLINK=3", 3, {32}, false},
+        {"the chain ends with 0", "STUB_ZEBVORLINK=0", 0, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zebtest::TempDir dir;
+        const std::string driver = install_driver_on_base();
+        const zebtest::ChildResult r =
+            zebtest::run_child("/bin/sh", {"-c", "exec \"$0\" case 1000 >/dev/full", driver}, "", {row.env});
+        EXPECT_EQ(r.exit_code, row.code) << r.err;
+        std::size_t at = 0;
+        for (int num : row.messages) {
+            const std::string first = zebtest::message_text("ZEBVOR", num, 1);
+            const std::size_t found = r.err.find(first, at);
+            ASSERT_NE(found, std::string::npos) << num << r.err;
+            at = r.err.find(" Message: ZEBVOR " + std::to_string(num), found);
+            ASSERT_NE(at, std::string::npos) << num << r.err;
+        }
+        const bool told = !row.messages.empty();
+        EXPECT_EQ(r.err.find(" Message: OUTERR 17", at) != std::string::npos, row.complete && told) << r.err;
+        EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("OUTERR 16")));
+        EXPECT_EQ(zebtest::read_file("case.zeb"), row.complete ? kBaseEdited : kBase);
+        EXPECT_FALSE(fs::exists("case_vor.zeb"));
+        EXPECT_FALSE(fs::exists("case.lock"));
     }
 }
 

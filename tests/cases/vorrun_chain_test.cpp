@@ -121,13 +121,13 @@ TEST(VorrunChain, EveryEndOfAChildIsToldAsItIsAndLeadsToTheSetTheRestOfTheChainT
             EXPECT_EQ(zebtest::read_file("chain.lst"), user_listing);
         }
         if (!row.complete) {
-            EXPECT_THAT(last, ::testing::EndsWith("pre-generation anew.\n"));
+            EXPECT_THAT(last, HasSubstr("pre-generation anew.\n Message: ZEBVOR " + std::to_string(row.message)));
             EXPECT_EQ(zebtest::read_file("chain.zeb"), zebtest::read_file(zebtest::source("examples/chain/chain.zeb")));
             // The remedy it gives: zebvorrun again.
             const zebtest::ChildResult again = vorrun();
             ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
         } else {
-            EXPECT_THAT(last, ::testing::EndsWith("GENERATI POST-VOR.\n"));
+            EXPECT_THAT(last, HasSubstr("GENERATI POST-VOR.\n Message: ZEBVOR " + std::to_string(row.message)));
         }
         // zebvorlink ran after the pre-generation's 4, the set stayed when the listing could not be put back: the set
         // and the edited command file are the undisturbed run's.

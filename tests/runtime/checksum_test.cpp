@@ -3,12 +3,14 @@
 #include "runtime/platform/checksum.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/record_io.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -59,6 +61,24 @@ TEST(Checksum, SealsAFileByItsSizeAndSumAndReportsOneThatCannotBeRead) {
     EXPECT_EQ(seal, (FileSeal{100003, 0x148a2fdf3ea2c6e5ULL}));
     EXPECT_EQ(zeb::rio::seal_file("missing.bin", seal), ENOENT);
     EXPECT_EQ(seal, (FileSeal{100003, 0x148a2fdf3ea2c6e5ULL})) << "left as it was";
+}
+
+// A device or a FIFO at the name has no end to read to, or none to wait for: refused unread, the seal left as it was.
+// A limit reads one byte past it at most, which tells a longer file; a file within it seals whole.
+TEST(Checksum, RefusesWhatIsNoRegularFileAndReadsNoMoreThanItsLimit) {
+    zebtest::TempDir dir;
+    zebtest::write_file("set.bin", pattern());
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    FileSeal seal{7, 7};
+    for (const char* path : {"/dev/zero", "fifo", "."})
+        EXPECT_EQ(zeb::rio::seal_file(path, seal), zeb::rio::kNotRegularFile) << path;
+    EXPECT_EQ(seal, (FileSeal{7, 7}));
+    ASSERT_EQ(zeb::rio::seal_file("set.bin", seal, 100003), 0);
+    EXPECT_EQ(seal, (FileSeal{100003, 0x148a2fdf3ea2c6e5ULL}));
+    ASSERT_EQ(zeb::rio::seal_file("set.bin", seal, 10), 0);
+    EXPECT_EQ(seal.size, 11);
+    ASSERT_EQ(zeb::rio::seal_file("set.bin", seal, 0), 0);
+    EXPECT_EQ(seal.size, 1);
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ std::string fixture() {
     add("WRAP", 2, 0, 0, "E ", "B");
     add("WRAP", 3, 0, 0, "VI", "VALUES");
     add("WRAP", 3, 0, 0, "E ", ".");
+    add("WRAP", 4, 0, 0, "  ", std::string(50, 'A'));
+    add("WRAP", 4, 0, 0, "  ", std::string(50, 'B'));
+    add("WRAP", 4, 0, 0, "VC", "TO: XYZ");
+    add("WRAP", 4, 0, 0, "E ", ".");
     // Counts that ask for endless work: a count read from a value that is no count, and ten repeat
     // blocks of ten passes nested one in another.
     add("ZLIMIT", 1, 0, 0, "VI", "VALUES");
@@ -403,6 +407,14 @@ TEST_F(Messages, RepeatFaultsAreReported) {
 
 TEST_F(Messages, LineOf121IsWrittenAndTheNextIndented) {
     EXPECT_THAT(ask("WRAP", 1).out, ElementsAre(std::string(60, 'A') + " " + std::string(60, 'B'), "       C"));
+}
+
+// A name held in several texts (a counted path) that does not fit at the end of a line goes whole to the next one: it
+// was cut between two of its texts ("chain.ls" at the end of the line, "t" on the next).
+TEST_F(Messages, ANameInSeveralTextsIsNeverCutBetweenThem) {
+    zeb::put_counted_text(4, "chain.lst", 2);
+    EXPECT_THAT(ask("WRAP", 4).out,
+                ElementsAre(std::string(50, 'A') + " " + std::string(50, 'B') + " TO: XYZ", "     chain.lst        ."));
 }
 
 TEST_F(Messages, AddmsgWrapsPastTheLineLength) {

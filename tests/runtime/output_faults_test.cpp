@@ -182,4 +182,42 @@ TEST_F(OutputFaultMessages, AFullBlockFileIsNamed) {
         ExitedWithCode(1), "Output to a file failed: No space left on device *\n File: plate\\.blk");
 }
 
+// The remedy follows the cause, whichever step met it: the disk's own error (EIO) at a write, at an opening (a
+// `.part` created exclusively, the job's lock) or at a deletion got a full disk's or a missing folder's remedy
+// (OUTERR 1, 2, 5); it is OUTERR 23 with the disk's. The other causes keep theirs.
+TEST_F(OutputFaultMessages, EachCauseGetsItsRemedyAtAWriteAnOpeningAndADeletion) {
+    struct Row {
+        const char* what;
+        void (*fault)(std::string_view, int);
+        int err;
+        const char* said;    // the message's first words, with the reason
+        const char* remedy;  // the first words of its remedy, after the file
+    };
+    const Row rows[] = {
+        {"a write, the disk's error", zeb::outerr, EIO, "The disk reported an error: Input/output error",
+         "Have the disk"},
+        {"an opening, the disk's error", zeb::opnerr, EIO, "The disk reported an error: Input/output error",
+         "Have the disk"},
+        {"a deletion, the disk's error", zeb::delerr, EIO, "The disk reported an error: Input/output error",
+         "Have the disk"},
+        {"a write, no room", zeb::outerr, ENOSPC, "Output to a file failed: No space left on device",
+         "Free some space"},
+        {"an opening, over a quota", zeb::opnerr, EDQUOT, "Output to a file failed: Disk quota exceeded",
+         "Free some space"},
+        {"an opening, no permission", zeb::opnerr, EACCES, "A file cannot be opened: Permission denied", "Check that"},
+        {"a write, no permission", zeb::outerr, EACCES, "Writing refused: Permission denied", "Make the file"},
+        {"a deletion, no permission", zeb::delerr, EACCES, "A file cannot be deleted: Permission denied", "Check that"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EXIT(
+            {
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);
+                row.fault("case/case.matbx", row.err);
+            },
+            ExitedWithCode(1),
+            ::testing::ContainsRegex(std::string(row.said) + "(.|\n)*File: case/case\\.matbx(.|\n)*" + row.remedy));
+    }
+}
+
 }  // namespace
