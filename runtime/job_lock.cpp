@@ -39,6 +39,8 @@ constexpr int kLastWord = 104;
 constexpr int kFileTexts = 20;
 
 constexpr int32_t kIncomplete = 5;
+// A cut commit that cannot be carried out for lack of room: the same, its remedy to free some space.
+constexpr int32_t kNotPutBackNoRoom = 6;
 
 // The note of a cut commit found when the job was opened: told on the listing once it is open.
 int32_t pending_report = 0;
@@ -136,7 +138,8 @@ void recover_cut_commit() {
             const int next = put_counted_text(4, std::strerror(cut.status), kReasonTexts);
             const int after = put_counted_text(next, cut.path, kFileTexts);
             put_counted_text(after, journal, (kLastWord - after - 1) / 2);
-            fatal_message(kCommitKey, kNotPutBack, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 3
+            fatal_message(kCommitKey, no_room(cut.status) ? kNotPutBackNoRoom : kNotPutBack, kOutputFaultExit,
+                          FatalUnits::terminal);  // messages: COMMIT 3 6
         }
         case rio::CutCommit::Outcome::unreadable: {
             const int next = put_counted_text(4, journal, kFileTexts);

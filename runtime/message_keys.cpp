@@ -11,7 +11,7 @@ constexpr MessageKeys kRuntimeMessages[] = {
     {"FATAL", "1 2"},
     {"IMPDYN", "1 2"},
     {"INPERR", "1 2 3 4 5 6 7 8 9"},
-    {"COMMIT", "1 2 3 4 5"},
+    {"COMMIT", "1 2 3 4 5 6"},
     {"JOBNAM", "1"},
     {"LCKJOB", "1"},
     {"NOTAVL", "2"},

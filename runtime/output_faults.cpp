@@ -240,6 +240,8 @@ void read_failure(int /*lu*/, const std::string& path, rio::ReadFault fault, int
 
 }  // namespace
 
+bool no_room(int err) { return cause_of(err) == Cause::no_room; }
+
 void outerr(std::string_view path, int err) {
     // A failure that the commit of a staged file made during the run returned is told as that commit's.
     if (const rio::CommitFailure f = rio::failed_commit_of(std::string(path)); f.status != 0 && f.status == err)

@@ -50,6 +50,9 @@ void refuse_foreign(std::string_view path, rio::NameKind kind = rio::NameKind::a
 // its listing ends with the failure and not with a normal end; the exit routine calls it again for what is left
 // (nothing, as a rule).
 void commit_outputs();
+// Whether ERR is a lack of room (a full disk, a quota reached, the file-size limit): the failures whose one remedy is
+// to free some space, wherever they are told.
+bool no_room(int err);
 // What a failed staged opening of PATH names: its temporary when something other than a file stands there.
 std::string staged_fault_path(const std::string& path);
 

@@ -647,6 +647,13 @@ TEST(FaultInjection, ACutCommitTheNextProgramCannotCarryOutIsKeptWithItsNoteUnti
         auto left = without_listings(cut);
         EXPECT_TRUE(left.erase("./chain.lock"));
         EXPECT_TRUE(without_listings(snapshot()) == left) << "the job as the cut left it";
+        // No room at the recovery's deletions in the job folder (a quota reached): refused with the remedy to free
+        // some space rather than the folder's or the disk's; the run after it still puts the job back or completes it.
+        EXPECT_EQ(run("chain/:1-99:unlink-edquot"), 1) << zebtest::read_file(log);
+        out = zebtest::read_file(log);
+        EXPECT_THAT(out, HasSubstr("they cannot be put back:\n Disk quota exceeded"));
+        EXPECT_THAT(out, HasSubstr("Free some space on that disk (or raise the quota)"));
+        EXPECT_THAT(out, HasSubstr("Message: COMMIT 6"));
 
         const int again = run("");
         out = zebtest::read_file(log);
