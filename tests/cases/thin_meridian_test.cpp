@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/body_runs.h"
 #include "tests/support/listing.h"
 #include "tests/support/test_support.h"
 
@@ -22,7 +23,6 @@ namespace {
 using ::testing::HasSubstr;
 using Points = std::vector<std::array<double, 2>>;
 
-const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 constexpr double kPi = 3.14159265358979323846;
 
 // The wave, the fluid at k = 1, the solution and the far field every 10 degrees from the axis.
@@ -111,30 +111,11 @@ std::string lens(double t, int lines, int split) {
     return meridian(p);
 }
 
-struct Outcome {
-    int code = -1;
-    std::string terminal, listing;
-    std::vector<std::complex<double>> far;  // the far field every 10 degrees
-};
+using Outcome = zebtest::BodyRun;
+using zebtest::far_error;
 
 Outcome run(const std::string& commands, const std::string& program = "bin/zebsolve") {
-    zebtest::TempDir dir;
-    zebtest::write_file("case.zeb", commands);
-    const zebtest::ChildResult r = zebtest::run_child(zebtest::built(program), {"case", "zeb"}, "", kEnglish);
-    Outcome out{r.exit_code, r.out + r.err, zebtest::read_file("case.lst"), {}};
-    if (r.exit_code == 0 && program == "bin/zebsolve")
-        out.far = zebtest::field_values(out.listing, "REAL PART IMAG. PART");
-    return out;
-}
-
-// The largest difference of two far fields relative to the largest value of the second.
-double far_error(const std::vector<std::complex<double>>& f, const std::vector<std::complex<double>>& ref) {
-    double diff = 0.0, top = 0.0;
-    for (std::size_t i = 0; i < ref.size() && i < f.size(); ++i) {
-        diff = std::max(diff, std::abs(f[i] - ref[i]));
-        top = std::max(top, std::abs(ref[i]));
-    }
-    return f.size() == ref.size() ? diff / top : 1.0;
+    return zebtest::run_body(commands, program);
 }
 
 // The length a refusal asks for: the figure after "a length of at most".

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/body_runs.h"
 #include "tests/support/listing.h"
 #include "tests/support/test_support.h"
 
@@ -24,7 +25,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kEnglish = {"VORNE_LANGUAGE=1"};
 constexpr double kPi = 3.14159265358979323846;
 using Point = std::array<double, 3>;
 using Profile = std::vector<std::array<double, 2>>;  // (r, z) from the top of the axis to its bottom
@@ -195,29 +195,11 @@ Surface thin_box(int n, double t, bool triangles = false) {
     return s;
 }
 
-struct Outcome {
-    int code = -1;
-    std::string terminal;
-    std::vector<std::complex<double>> far;  // the far field every 10 degrees
-};
+using Outcome = zebtest::BodyRun;
+using zebtest::far_error;
 
-Outcome run(const std::string& commands) {
-    zebtest::TempDir dir;
-    zebtest::write_file("case.zeb", commands);
-    const zebtest::ChildResult r = zebtest::run_child(zebtest::built("bin/zebsolve"), {"case", "zeb"}, "", kEnglish);
-    Outcome out{r.exit_code, r.out + r.err, {}};
-    if (r.exit_code == 0) out.far = zebtest::field_values(zebtest::read_file("case.lst"), "REAL PART IMAG. PART");
-    return out;
-}
-
-// The largest difference of two far fields relative to the largest value of the second.
-double far_error(const std::vector<std::complex<double>>& f, const std::vector<std::complex<double>>& ref) {
-    double diff = 0.0, top = 0.0;
-    for (std::size_t i = 0; i < ref.size() && i < f.size(); ++i) {
-        diff = std::max(diff, std::abs(f[i] - ref[i]));
-        top = std::max(top, std::abs(ref[i]));
-    }
-    return f.size() == ref.size() && !ref.empty() ? diff / top : 1.0;
+Outcome run(const std::string& commands, const std::string& program = "bin/zebsolve") {
+    return zebtest::run_body(commands, program);
 }
 
 // The length the refusal asks for: the number after "a length of at most".
