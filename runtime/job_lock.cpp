@@ -138,8 +138,8 @@ void recover_cut_commit() {
             const int next = put_counted_text(4, std::strerror(cut.status), kReasonTexts);
             const int after = put_counted_text(next, cut.path, kFileTexts);
             put_counted_text(after, journal, (kLastWord - after - 1) / 2);
-            fatal_message(kCommitKey, no_room(cut.status) ? kNotPutBackNoRoom : kNotPutBack, kOutputFaultExit,
-                          FatalUnits::terminal);  // messages: COMMIT 3 6
+            const int32_t number = no_room(cut.status) ? kNotPutBackNoRoom : kNotPutBack;
+            fatal_message(kCommitKey, number, kOutputFaultExit, FatalUnits::terminal);  // messages: COMMIT 3 6
         }
         case rio::CutCommit::Outcome::unreadable: {
             const int next = put_counted_text(4, journal, kFileTexts);
