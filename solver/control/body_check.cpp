@@ -373,12 +373,18 @@ std::vector<std::pair<int32_t, Point>> normals_at_nodes(const MeshView& m, int32
     return out;
 }
 
-// The nodes on an edge of the surface: two of the elements that hold the node meet there at more than the
-// edge angle (the cosine of their normals next to it below kEdgeCosine): a tip, a wedge, a box's rim.
-std::vector<bool> edge_nodes(const MeshView& m) {
+// The normals of the elements that hold each node, next to it (node i at [i - 1]).
+std::vector<std::vector<Point>> node_normals(const MeshView& m) {
     std::vector<std::vector<Point>> normals(std::size_t(m.nn));
     for (int32_t e = 1; e <= m.ne; ++e)
         for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    return normals;
+}
+
+// The nodes on an edge of the surface: two of the elements that hold the node meet there at more than the
+// edge angle (the cosine of their normals next to it below kEdgeCosine): a tip, a wedge, a box's rim.
+std::vector<bool> edge_nodes(const MeshView& m) {
+    const std::vector<std::vector<Point>> normals = node_normals(m);
     std::vector<bool> edge(std::size_t(m.nn), false);
     for (std::size_t i = 0; i < normals.size(); ++i)
         for (std::size_t a = 0; a < normals[i].size() && !edge[i]; ++a)
@@ -392,9 +398,7 @@ std::vector<bool> edge_nodes(const MeshView& m) {
 // of their two spreads across it at least kTipSpread of the larger), as at a cone's apex. A wedge or a
 // folded rim, whose normals point two ways, is no tip.
 std::vector<bool> tip_nodes(const MeshView& m) {
-    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
-    for (int32_t e = 1; e <= m.ne; ++e)
-        for (const auto& [node, n] : normals_at_nodes(m, e)) normals[std::size_t(node - 1)].push_back(n);
+    const std::vector<std::vector<Point>> normals = node_normals(m);
     std::vector<bool> tip(std::size_t(m.nn), false);
     for (std::size_t i = 0; i < normals.size(); ++i) {
         const std::vector<Point>& ns = normals[i];
