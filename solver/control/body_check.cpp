@@ -393,12 +393,36 @@ std::vector<bool> edge_nodes(const MeshView& m) {
     return edge;
 }
 
-// The nodes at a tip of the surface: the normals of the elements that hold the node, next to it, point all
+// The normals of the elements that hold each corner node, at the node itself as the elements' shapes
+// describe the surface there: across the tangents of the element's two sides from the corner (each side the
+// parabola through its corners and its mid-side node, whose tangent at A is 4 M - 3 A - B). A cone's apex,
+// its mid-side nodes on the generators, has the normals of its facets; the rounded pole of a spheroid, its
+// mid-side nodes on the curve, has a tangent plane across the axis however steep its facets are.
+std::vector<std::vector<Point>> corner_normals(const MeshView& m) {
+    std::vector<std::vector<Point>> normals(std::size_t(m.nn));
+    for (int32_t e = 1; e <= m.ne; ++e) {
+        const std::vector<int32_t> ring = boundary_nodes(m, e);
+        const std::size_t n = ring.size();
+        for (std::size_t k = 0; k < n; k += 2) {
+            const Point a = node_point(m, ring[k]);
+            auto tangent = [&](std::size_t mid, std::size_t far) {
+                const Point pm = node_point(m, ring[mid]), pb = node_point(m, ring[far]);
+                return Point{4 * pm[0] - 3 * a[0] - pb[0], 4 * pm[1] - 3 * a[1] - pb[1], 4 * pm[2] - 3 * a[2] - pb[2]};
+            };
+            const Point c = cross(tangent(k + 1, (k + 2) % n), tangent((k + n - 1) % n, (k + n - 2) % n));
+            const double len = length(c);
+            if (len > 0.0) normals[std::size_t(ring[k] - 1)].push_back({c[0] / len, c[1] / len, c[2] / len});
+        }
+    }
+    return normals;
+}
+
+// The nodes at a tip of the surface: the normals of the elements that hold the node, at the node, point all
 // round an axis (their mean is shorter than kTipMean, and seen along it they spread both ways: the smaller
 // of their two spreads across it at least kTipSpread of the larger), as at a cone's apex. A wedge or a
-// folded rim, whose normals point two ways, is no tip.
+// folded rim, whose normals point two ways, is no tip, nor a rounded pole, whose normals meet on its axis.
 std::vector<bool> tip_nodes(const MeshView& m) {
-    const std::vector<std::vector<Point>> normals = node_normals(m);
+    const std::vector<std::vector<Point>> normals = corner_normals(m);
     std::vector<bool> tip(std::size_t(m.nn), false);
     for (std::size_t i = 0; i < normals.size(); ++i) {
         const std::vector<Point>& ns = normals[i];

@@ -20,8 +20,9 @@ namespace zeb {
 // 3.2).
 constexpr double kResolvedSpacings3D = 2.75;
 // A face that the ray from a node meets at distance d is joined to the node when a path along the surface
-// (node to node within the elements) over a tip (a node whose elements' normals point all round an axis,
-// their mean shorter than kTipMean and their spreads across it within kTipSpread of each other) leads from
+// (node to node within the elements) over a tip (a node whose elements' normals at it point all round an
+// axis, their mean shorter than kTipMean and their spreads across it within kTipSpread of each other: a
+// cone's apex, not a spheroid's rounded pole, however steep its facets) leads from
 // the node to one of its nodes in at most kJoinedPath times d: the integration resolves the tip of a cone or
 // a spindle as one neighbourhood (half-angles of 5.65 to 30 degrees within 0.3 %, docs/accuracy.md), and it
 // is not judged. 12 joins a tip of 5 degrees (the path over the tip is 2 / tan(2a) + tan(a) times d).

@@ -1,7 +1,8 @@
-// Three-dimensional bodies that are thin somewhere: a cone's tip, a spindle's, a needle, where the opposite
-// face is joined to the node by a short path on the surface and the element integration resolves the place,
-// run and agree with the converged meridian of the same shape; a thin box, whose rim has elements longer than
-// its thickness, is refused asking for shorter elements, and elements of the length asked for run within 1 %.
+// Three-dimensional bodies that are thin somewhere: a cone's tip and a spindle's, where the opposite face is
+// joined to the node by a short path on the surface and the element integration resolves the place, and a
+// needle resolved across, run and agree with the converged meridian of the same shape; a needle broadside
+// thinner than its elements, and a thin box, whose rim has elements longer than its thickness, are refused
+// asking for shorter elements, and elements of the length asked for run within 1 %.
 // Rigid bodies in a plane wave at k = 1 (water, 238.7 Hz).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -207,9 +208,9 @@ double asked_length(const std::string& terminal) { return zebtest::number_after(
 
 // Measured (docs/accuracy.md): cones and spindles ran within 0.3 % on every mesh tried, while the check
 // refused them at 1.7 spacings whatever the lines: the path from a node near the tip over the tip to the
-// opposite face is at most 12 times the distance across (kJoinedPath). The needle 1:10 in 12 lines, joined
-// to its tips near them and 9.6 spacings across in its middle, is within 0.35 % end-on, on the axis or moved
-// along it. The references are meridians of the same shape at INTEGRAT 8 8 (60 to 160 lines: those of twice
+// opposite face is at most 12 times the distance across (kJoinedPath). The needle 1:10 in 12 lines, whose
+// rounded poles are no tips and which is 6.2 spacings across in its middle, is within 0.35 % end-on, on the
+// axis or moved along it. The references are meridians of the same shape at INTEGRAT 8 8 (60 to 160 lines: those of twice
 // as many agree within 0.003 %).
 TEST(ThinSurface, TipsAndNeedlesJoinedToTheirOppositeFaceRunWithinOnePercent) {
     const std::string coupling = "SOLVING COUPLING\nINTEGRAT\n8 8 8 8\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
@@ -234,6 +235,29 @@ TEST(ThinSurface, TipsAndNeedlesJoinedToTheirOppositeFaceRunWithinOnePercent) {
         ASSERT_EQ(ref.code, 0) << ref.terminal;
         EXPECT_LT(far_error(r.far, ref.far), 0.01);
     }
+}
+
+// A needle's rounded pole is no tip: the normals of its elements at the pole, as their mid-side nodes bend
+// them, meet on its axis. The needle 1:10 broadside in 6 lines of 6 segments at INTEGRAT 4 was accepted
+// 4.8 % off while its poles counted as tips (its steep facets point all round the axis) and joined its whole
+// length; judged, it is refused at node 9, 1.14 spacings from an element 0.368 long, asking for 0.152. The
+// lines in that proportion (15) run within 0.61 % of the needle in 24 lines of 12 segments (itself within
+// 0.18 % of 16 of 8).
+TEST(ThinSurface, ANeedleBroadsideThinnerThanItsElementsIsRefusedAndTheLinesAskedRunWithinOnePercent) {
+    const int theta = 90;
+    const Outcome r = run(revolved(needle(0.1, 6), 6).commands() + case_commands(helmholtz(4), theta));
+    EXPECT_EQ(r.code, 3) << r.terminal;
+    EXPECT_THAT(r.terminal, HasSubstr("Message: CHK3D 15"));
+    const double size = zebtest::number_after(r.terminal, "(its length");
+    const double asked = asked_length(r.terminal);
+    ASSERT_GT(asked, 0.0) << r.terminal;
+    ASSERT_LT(asked, size) << r.terminal;
+    const int lines = int(std::ceil(6 * size / asked));
+    const Outcome remedied = run(revolved(needle(0.1, lines), 6).commands() + case_commands(helmholtz(4), theta));
+    ASSERT_EQ(remedied.code, 0) << lines << " lines\n" << remedied.terminal;
+    const Outcome ref = run(revolved(needle(0.1, 24), 12).commands() + case_commands(helmholtz(8), theta));
+    ASSERT_EQ(ref.code, 0) << ref.terminal;
+    EXPECT_LT(far_error(remedied.far, ref.far), 0.01);
 }
 
 // The box 2 x 2 x 0.2 of 4 x 4 quadrilaterals a face was 4.1 % off at INTEGRAT 8 8 and at 10 10 (the
