@@ -210,9 +210,9 @@ double asked_length(const std::string& terminal) { return zebtest::number_after(
 // refused them at 1.7 spacings whatever the lines: the path from a node near the tip over the tip to the
 // opposite face is at most 12 times the distance across (kJoinedPath). The needle 1:10 in 12 lines, whose
 // rounded poles are no tips and which is 6.2 spacings across in its middle, is within 0.35 % end-on, on the
-// axis or moved along it. The references are meridians of the same shape at INTEGRAT 8 8 (60 to 160 lines: those of twice
-// as many agree within 0.003 %).
-TEST(ThinSurface, TipsAndNeedlesJoinedToTheirOppositeFaceRunWithinOnePercent) {
+// axis or moved along it. The references are meridians of the same shape at INTEGRAT 8 8 (60 to 160 lines:
+// those of twice as many agree within 0.003 %).
+TEST(ThinSurface, TipsJoinedToTheirOppositeFaceAndNeedlesResolvedAcrossRunWithinOnePercent) {
     const std::string coupling = "SOLVING COUPLING\nINTEGRAT\n8 8 8 8\nMAXDEGRE\n8\nPRESSURE\nQUADRATI\n";
     const struct {
         const char* what;
