@@ -90,9 +90,10 @@ void figure_message(int32_t l, int32_t j, double figure) {
 // element grids of a three-dimensional near field).
 void judge(int32_t l, int32_t j, double reach, double largest, double integration) {
     const double limit = zebct3.geometry == kGeometry3D ? kFieldLimit3d : kFieldLimit;
-    // A field, a reach or an integration estimate that is not a number gives no figure: refused as an
-    // infinite one (a field that is not a number must not read as one infinitely far below its reach).
-    if (std::isnan(reach) || std::isnan(largest) || std::isnan(integration)) {
+    // A field, a reach or an integration estimate that is not a finite number gives no figure: refused as an
+    // infinite one (a field that is not a number must not read as one infinitely far below its reach, nor an
+    // infinite field beside a finite reach as a figure of 0).
+    if (!std::isfinite(reach) || !std::isfinite(largest) || !std::isfinite(integration)) {
         figure_message(l, j, kInfinity);
         refuse(kRefused, l, j, kInfinity, limit);
     }

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "solver/state/field_blocks.h"
 #include "tests/support/sphere_cases.h"
 #include "tests/support/sphere_run.h"
 #include "tests/support/test_support.h"
@@ -36,6 +38,13 @@ void spoil_value(std::string_view stage, int32_t) {
         zeb::matr13(4) = kNaN;
     } else if (spoiled_wave) {
         zeb::ondpl1.amp(1, 1) = static_cast<float>(spoiled_by);
+    } else if (stage == "chkfld") {
+        // The field at the first point of the first diagram formed, as the field judge weighs it.
+        for (int32_t g = 1; g <= zeb::kMaxRequests; ++g)
+            if (zeb::dirc2.a(g).allocated() && zeb::dirc2.a(g).n > 0) {
+                zeb::dirc2.a(g)(1) = std::complex<double>(spoiled_by, 0.0);
+                break;
+            }
     } else {
         // Node 5, off the axis and off the poles, of the only load case.
         zeb::matri9.b(5) = std::complex<double>(spoiled_by, 0.0);
@@ -83,6 +92,26 @@ TEST(JudgeNaN, AValueThatIsNotANumberAtANodeRefusesTheRunNamingTheNodeInWords) {
         for (const char* absent :
              {"NaN", "Infinity", "1.00000", "SOLCN 19", "SOLCN 20", "SOLCN 21", "SOLCN 22", "ANGMEM"})
             EXPECT_EQ(r.terminal.find(absent), std::string::npos) << absent << "\n" << r.terminal;
+    }
+}
+
+// The judge of the null field's far field weighs its largest value against its reach: an infinite value there
+// gave a gain of 0 and a figure of 0, which passed, and the run printed an infinite field at exit 0. A field
+// that is not a finite number is refused with an infinite figure, NaN as before.
+TEST(JudgeNaN, AFarFieldThatIsNotAFiniteNumberIsRefusedByTheFieldJudge) {
+    for (const double value : {0.0, kInf, -kInf, kNaN}) {
+        SCOPED_TRACE(value);
+        spoiled_stage = "chkfld";
+        spoiled_wave = false;
+        spoiled_by = value;
+        std::string commands = zebtest::plane_wave_meridian_commands(8, true);
+        commands.insert(commands.rfind("END"), "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 30\n\n");
+        zebtest::TempDir dir;
+        const zebtest::SolverRun r = zebtest::run_solver_in_child(commands, spoil_value, "merid");
+        // Spoiled with 0 the far field is right and accepted: the run reaches the judge and passes it.
+        const bool spoiled = value != 0.0;
+        EXPECT_EQ(r.exit_code, spoiled ? 3 : 0) << r.terminal;
+        EXPECT_EQ(r.terminal.find("Message: CHKFLD 2") != std::string::npos, spoiled) << r.terminal;
     }
 }
 
