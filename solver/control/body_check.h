@@ -14,8 +14,9 @@ namespace zeb {
 // Opposite faces resolve when the ray into the body from a node meets the opposite face at least so many
 // Gauss-point spacings (the length of the element met over its points a direction) from the node. Measured on
 // squashed spheres, thin disks and oblate spheroids against converged meridians (docs/accuracy.md): in three
-// dimensions (with cones, needles, lenses and boxes) HELMHOLT and COUPLING are within 1 % from 2.75 spacings
-// (a lens 1.3 % off at 2.6) and up to 99 % off below; on a meridian
+// dimensions (with cones, needles, lenses, boxes and shells) HELMHOLT and COUPLING are within 1 % from 2.75
+// spacings but for the mesh's own error, and up to 99 % off below (the needle 1:10 broadside 1.19 % off at
+// 2.64, a thick shell right from 1.9: between the two no figure tells right from wrong); on a meridian
 // HELMHOLT from 3, COUPLING, whose line integrals follow the thinness further, from 5 (1.1 % to 4 % off at
 // 3.2).
 constexpr double kResolvedSpacings3D = 2.75;
