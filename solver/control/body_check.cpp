@@ -417,37 +417,40 @@ std::vector<std::vector<Point>> corner_normals(const MeshView& m) {
     return normals;
 }
 
-// The nodes at a tip of the surface: the normals of the elements that hold the node, at the node, point all
-// round an axis (their mean is shorter than kTipMean, and seen along it they spread both ways: the smaller
-// of their two spreads across it at least kTipSpread of the larger), as at a cone's apex. A wedge or a
-// folded rim, whose normals point two ways, is no tip, nor a rounded pole, whose normals meet on its axis.
-std::vector<bool> tip_nodes(const MeshView& m) {
-    const std::vector<std::vector<Point>> normals = corner_normals(m);
-    std::vector<bool> tip(std::size_t(m.nn), false);
-    for (std::size_t i = 0; i < normals.size(); ++i) {
-        const std::vector<Point>& ns = normals[i];
-        if (ns.size() < 3) continue;
-        Point mean{};
-        for (const Point& n : ns)
-            for (int j = 0; j < 3; ++j) mean[j] += n[j] / double(ns.size());
-        const double len = length(mean);
-        if (!(len < kTipMean)) continue;
-        // Two directions across the axis, and the spread of the normals along each.
-        Point axis = len > 0.0 ? Point{mean[0] / len, mean[1] / len, mean[2] / len} : Point{0, 0, 1};
-        Point u = cross(axis, std::fabs(axis[0]) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0});
-        const double ul = length(u);
-        u = {u[0] / ul, u[1] / ul, u[2] / ul};
-        const Point v = cross(axis, u);
-        double suu = 0.0, svv = 0.0, suv = 0.0;
-        for (const Point& n : ns) {
-            const double a = dot3(n, u), b = dot3(n, v);
-            suu += a * a;
-            svv += b * b;
-            suv += a * b;
-        }
-        const double half = (suu + svv) / 2, root = std::sqrt(((suu - svv) / 2) * ((suu - svv) / 2) + suv * suv);
-        tip[i] = half - root >= kTipSpread * (half + root);
+// Whether the normals NS (of the elements that hold a node) point all round an axis: their mean is shorter than
+// kTipMean, and seen along it they spread both ways (the smaller of their two spreads across it at least
+// kTipSpread of the larger). A wedge or a folded rim, whose normals point two ways, does not.
+bool all_round(const std::vector<Point>& ns) {
+    if (ns.size() < 3) return false;
+    Point mean{};
+    for (const Point& n : ns)
+        for (int j = 0; j < 3; ++j) mean[j] += n[j] / double(ns.size());
+    const double len = length(mean);
+    if (!(len < kTipMean)) return false;
+    // Two directions across the axis, and the spread of the normals along each.
+    Point axis = len > 0.0 ? Point{mean[0] / len, mean[1] / len, mean[2] / len} : Point{0, 0, 1};
+    Point u = cross(axis, std::fabs(axis[0]) < 0.9 ? Point{1, 0, 0} : Point{0, 1, 0});
+    const double ul = length(u);
+    u = {u[0] / ul, u[1] / ul, u[2] / ul};
+    const Point v = cross(axis, u);
+    double suu = 0.0, svv = 0.0, suv = 0.0;
+    for (const Point& n : ns) {
+        const double a = dot3(n, u), b = dot3(n, v);
+        suu += a * a;
+        svv += b * b;
+        suv += a * b;
     }
+    const double half = (suu + svv) / 2, root = std::sqrt(((suu - svv) / 2) * ((suu - svv) / 2) + suv * suv);
+    return half - root >= kTipSpread * (half + root);
+}
+
+// The nodes at a tip of the surface, as at a cone's apex: both the normals of the facets that meet there and
+// those of the elements at the node itself point all round an axis. A rounded pole, however steep its
+// facets, has elements whose normals meet on its axis, and is no tip.
+std::vector<bool> tip_nodes(const MeshView& m) {
+    const std::vector<std::vector<Point>> facets = node_normals(m), at_node = corner_normals(m);
+    std::vector<bool> tip(std::size_t(m.nn), false);
+    for (std::size_t i = 0; i < tip.size(); ++i) tip[i] = all_round(facets[i]) && all_round(at_node[i]);
     return tip;
 }
 
