@@ -8,7 +8,7 @@ namespace zeb::vorrun {
 namespace {
 
 constexpr MessageKeys kDriverMessages[] = {
-    {"ZEBVOR", "30 31 32 33 34 35"},
+    {"ZEBVOR", "30 31 32 33 34 35 36"},
 };
 
 }  // namespace

@@ -180,6 +180,7 @@ constexpr int32_t kLinkFailed = 32;               // the pre-generation complete
 constexpr int32_t kListingNotBack = 33;           // both children complete, the user's listing not put back
 constexpr int32_t kSolverFailed = 34;             // the pre-generation failed: zebvorlink not run
 constexpr int32_t kSolverLeftNoMatrix = 35;       // the pre-generation ended with 0 or 4 but left no MATA
+constexpr int32_t kLinkLeftNoMatrices = 36;       // the pre-generation complete, zebvorlink ended 0 or 4 without MATBX
 constexpr int kNameTexts = 12;                    // a file name or two, up to 96 characters
 constexpr int kTerminalUnit = 6;                  // standard output, as the file layer preconnects it
 constexpr int kStandardErrorUnit = 0;             // standard error, likewise
@@ -207,7 +208,7 @@ void tell_one(const Told& t) {
     publish_run_ends();
     int w = 4;
     for (const std::string& text : t.texts) w = put_counted_text(w, text, kNameTexts);
-    vormsg(kKey, lunit.term_out, t.num);  // messages: ZEBVOR 30 31 32 33 34 35
+    vormsg(kKey, lunit.term_out, t.num);  // messages: ZEBVOR 30 31 32 33 34 35 36
     key_line(kKey, t.num, lunit.term_out);
     rio::flush_all();
 }
@@ -582,7 +583,10 @@ int zebvorrun(const std::vector<std::string>& args, char* const* env) {
         messages.push_back({kSolverLeftNoMatrix, {name + "/" + name + ".mata", command_file, kept_listing}});
     else if (end.solver_failed)
         messages.push_back({kSolverFailed, {command_file}});
-    if (end.link_failed) {
+    // Likewise a zebvorlink that ended with 0 or 4 without its matrices: the driver names what is missing.
+    if (end.link_failed && end.code == kExitResultMissing)
+        messages.push_back({kLinkLeftNoMatrices, {name + "/" + name + ".matbx", command_file, name + ".lstef"}});
+    else if (end.link_failed) {
         if (end.solver_listing_cut)
             messages.push_back({kLinkFailedAfterCut, {kept_listing, command_file}});
         else

@@ -703,7 +703,9 @@ TEST(Vorrun, ADriverKilledBySigkillTakesItsChildWithIt) {
 // back, the set then refused: the set and the edited command file now stay, exit 4, and ZEBVOR 33 names the listing
 // kept as CASE_vor.lst and the name to give it. A pre-generation that ended with 0 or 4 without CASE/CASE.mata printed
 // no message of a failure, which ZEBVOR 34 sent the user to ("see its message above"): ZEBVOR 35 names the missing
-// matrix and the pre-generation's listing. Each message is followed by its key line ("Message: ZEBVOR 34").
+// matrix and the pre-generation's listing; likewise ZEBVOR 36 after a zebvorlink that ended with 0 or 4 without
+// CASE/CASE.matbx, where ZEBVOR 31 and 32 sent the user to its message. Each message is followed by its key line
+// ("Message: ZEBVOR 34").
 TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
     struct Row {
         const char* what;
@@ -711,7 +713,7 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
         int code;
         std::string log;
         bool edited;           // the command file left edited, as after 0
-        int message;           // ZEBVOR 30 to 34 last on the standard output; 0: nothing there
+        int message;           // ZEBVOR 30 to 36 last on the standard output; 0: nothing there
         std::string listings;  // the listings it names
         bool french = false;   // the job's messages in French (its LANGUAGE), the driver's environment English
         bool back = true;      // the user's listing put back as case.lst; else left as case_vor.lst
@@ -741,8 +743,8 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
          10,
          both,
          false,
-         31,
-         "case_zeb1.lst"},
+         36,
+         "case/case.matbx case.lstef"},
         {"the pre-generation's listing cut, no CASE.mata",
          {"STUB_ZEBSOLVE=4-nofile"},
          10,
@@ -767,10 +769,30 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
          true},
         {"the pre-generation refuses", {"STUB_ZEBSOLVE=3"}, 3, kSolverLog, false, 34, ""},
         {"the pre-generation fails, a French job", {"STUB_ZEBSOLVE=1"}, 1, kSolverLog, false, 34, "", true},
-        {"zebvorlink's listing cut, no CASE.matbx", {"STUB_ZEBVORLINK=4-nofile"}, 10, both, false, 32, ""},
+        {"zebvorlink's listing cut, no CASE.matbx",
+         {"STUB_ZEBVORLINK=4-nofile"},
+         10,
+         both,
+         false,
+         36,
+         "case/case.matbx case.lstef"},
         {"zebvorlink refuses", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, ""},
         {"zebvorlink fails", {"STUB_ZEBVORLINK=1"}, 1, both, false, 32, ""},
-        {"zebvorlink leaves no CASE.matbx", {"STUB_ZEBVORLINK=0-nofile"}, 10, both, false, 32, ""},
+        {"zebvorlink leaves no CASE.matbx",
+         {"STUB_ZEBVORLINK=0-nofile"},
+         10,
+         both,
+         false,
+         36,
+         "case/case.matbx case.lstef"},
+        {"zebvorlink leaves no CASE.matbx, a French job",
+         {"STUB_ZEBVORLINK=0-nofile"},
+         10,
+         both,
+         false,
+         36,
+         "case/case.matbx case.lstef",
+         true},
         {"zebvorlink refuses, a French job", {"STUB_ZEBVORLINK=3"}, 3, both, false, 32, "", true},
         {"the user's listing not put back",
          {"STUB_ZEBVORLINK=0-lstdir"},
@@ -841,7 +863,7 @@ TEST(Vorrun, AChildsExit4GoesOnWithTheChainAndEndsWith4) {
             EXPECT_EQ(r.out.substr(0, r.out.find(first)).find(cut) != std::string::npos, cut_too);
         }
         const char* last = row.message == 35 ? (row.french ? "(pas le job seul).\n" : "(not the job alone).\n")
-                           : row.message == 31 || row.message == 32 || row.message == 34
+                           : row.message == 31 || row.message == 32 || row.message == 34 || row.message == 36
                                ? (row.french ? "refait la pre-generation.\n" : "pre-generation anew.\n")
                                : "GENERATI POST-VOR.\n";
         const std::string key = (row.french ? " Message : ZEBVOR " : " Message: ZEBVOR ") + std::to_string(row.message);
