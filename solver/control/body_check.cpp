@@ -208,7 +208,9 @@ float as_real(double v) {
     return float(std::clamp(v, -top, top));
 }
 
-void report_thin_place(const char* key, int32_t num, const ThinPlace& p, int32_t points, double limit) {
+// ENOUGH: the points a direction that would resolve the place, when the message gives them (0: it does not).
+void report_thin_place(const char* key, int32_t num, const ThinPlace& p, int32_t points, double limit,
+                       int32_t enough = 0) {
     lvlctr.set_int(4, p.node);
     lvlctr.set_real(5, as_real(p.distance));
     lvlctr.set_int(6, p.opposite);
@@ -217,7 +219,8 @@ void report_thin_place(const char* key, int32_t num, const ThinPlace& p, int32_t
     lvlctr.set_int(9, points);
     lvlctr.set_real(10, as_real(limit));
     lvlctr.set_real(11, as_real(p.distance * points / limit));
-    fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHK3D 15; CHKAXI 9
+    if (enough > 0) lvlctr.set_int(12, enough);
+    fatal_message(key, num, kRefusedExit, FatalUnits::terminal_listing, 6);  // messages: CHK3D 15 17; CHKAXI 9
 }
 
 }  // namespace
@@ -920,18 +923,8 @@ void check_surface_body(const MeshView& m) {
     if (p.node == 0 || p.spacings(points) >= kResolvedSpacings3D * (1.0 - kFigureTolerance)) return;
     // The points a direction that resolve the place, when INTEGRAT allows them.
     const int32_t enough = int32_t(std::ceil(kResolvedSpacings3D * p.size / p.distance * (1.0 - kFigureTolerance)));
-    lvlctr.set_int(4, p.node);
-    lvlctr.set_real(5, as_real(p.distance));
-    lvlctr.set_int(6, p.opposite);
-    lvlctr.set_real(7, as_real(p.spacings(points)));
-    lvlctr.set_real(8, as_real(p.size));
-    lvlctr.set_int(9, points);
-    lvlctr.set_real(10, as_real(kResolvedSpacings3D));
-    lvlctr.set_real(11, as_real(p.distance * points / kResolvedSpacings3D));
-    lvlctr.set_int(12, enough);
-    // messages: CHK3D 15; CHK3D 17
-    fatal_message("CHK3D", enough <= kMaxSurfacePoints ? kThinSurface : kThinBeyondPoints, kRefusedExit,
-                  FatalUnits::terminal_listing, 6);
+    report_thin_place("CHK3D", enough <= kMaxSurfacePoints ? kThinSurface : kThinBeyondPoints, p, points,
+                      kResolvedSpacings3D, enough);
 }
 
 void check_meridian_lengths(const MeshView& m) {
