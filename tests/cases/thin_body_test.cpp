@@ -21,30 +21,10 @@
 namespace {
 
 using ::testing::HasSubstr;
+using zebtest::case_commands;
+using zebtest::meridian;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The wave, the fluid at k = 1, the solution and the far field every 10 degrees from the axis.
-std::string case_commands(const std::string& solving) {
-    std::ostringstream s;
-    s.precision(10);
-    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n"
-      << 1500.0 / (2 * kPi) << "\nALGORITH MEMORY\n"
-      << solving << "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 10\n\nEND\n";
-    return s.str();
-}
-
-// A meridian of the points (r, z) joined three by three into lines.
-std::string meridian(const std::vector<std::array<double, 2>>& p) {
-    std::ostringstream s;
-    s.precision(10);
-    s << "* meridian\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
-    for (const auto& q : p) s << q[0] << ' ' << q[1] << " 0\n";
-    s << "\nELEMENTS\nINTEG3\n";
-    for (std::size_t e = 0; 2 * e + 2 < p.size(); ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
-    s << "\n\n";
-    return s.str();
-}
 
 // The disk of radius 1 and half-thickness T: each flat face in LINES lines, the rim in RIM lines.
 std::string disk(double t, int lines, int rim) {

@@ -21,19 +21,11 @@
 namespace {
 
 using ::testing::HasSubstr;
+using zebtest::case_commands;
+using zebtest::meridian;
 using Points = std::vector<std::array<double, 2>>;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The wave, the fluid at k = 1, the solution and the far field every 10 degrees from the axis.
-std::string case_commands(const std::string& solving) {
-    std::ostringstream s;
-    s.precision(10);
-    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 0 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n"
-      << 1500.0 / (2 * kPi) << "\nALGORITH MEMORY\n"
-      << solving << "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 10\n\nEND\n";
-    return s.str();
-}
 
 std::string helmholtz(int points) { return "SOLVING HELMHOLT\nINTEGRAT\n" + std::to_string(points) + " 4\n"; }
 
@@ -41,18 +33,6 @@ std::string helmholtz(int points) { return "SOLVING HELMHOLT\nINTEGRAT\n" + std:
 void line(Points& p, std::array<double, 2> a, std::array<double, 2> b, int lines) {
     for (int i = p.empty() ? 0 : 1; i <= 2 * lines; ++i)
         p.push_back({a[0] + (b[0] - a[0]) * i / (2 * lines), a[1] + (b[1] - a[1]) * i / (2 * lines)});
-}
-
-// A meridian of the points (r, z) joined three by three into lines; a radius below 1e-12 is the axis.
-std::string meridian(const Points& p) {
-    std::ostringstream s;
-    s.precision(12);
-    s << "* meridian\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
-    for (const auto& q : p) s << (std::fabs(q[0]) < 1e-12 ? 0.0 : q[0]) << ' ' << q[1] << " 0\n";
-    s << "\nELEMENTS\nINTEG3\n";
-    for (std::size_t e = 0; 2 * e + 2 < p.size(); ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
-    s << "\n\n";
-    return s.str();
 }
 
 // The cone of half-angle ALPHA degrees on the sphere of radius 1 it touches: the cone in LINES lines, the

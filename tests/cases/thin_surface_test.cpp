@@ -25,20 +25,13 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using zebtest::case_commands;
+using zebtest::meridian;
 
 constexpr double kPi = 3.14159265358979323846;
 using Point = std::array<double, 3>;
 using Profile = std::vector<std::array<double, 2>>;  // (r, z) from the top of the axis to its bottom
 
-// The wave (THETA degrees from z), the fluid at k = 1, the solution and the far field every 10 degrees.
-std::string case_commands(const std::string& solving, int theta = 0) {
-    std::ostringstream s;
-    s.precision(10);
-    s << "PROPAGAT SCATTERI\nPLANEWAV\n1\n1 " << theta << " 0\nMATERIAL\nWATER\n2.25e9 1000\nFREQUENC\n"
-      << 1500.0 / (2 * kPi) << "\nALGORITH MEMORY\n"
-      << solving << "FARFIELD\nPATTERN BISTATIC\nPHI 0\nSPAN THETA 0 180\nSTEP 10\n\nEND\n";
-    return s.str();
-}
 std::string helmholtz(int points) {
     return "SOLVING HELMHOLT\nINTEGRAT\n" + std::to_string(points) + ' ' + std::to_string(points) + '\n';
 }
@@ -74,17 +67,6 @@ Profile needle(double b, int lines, double dz = 0.0) {
                          return std::array<double, 2>{b * std::sin(kPi * s), std::cos(kPi * s) + dz};
                      },
                      lines}});
-}
-
-std::string meridian(const Profile& p) {
-    std::ostringstream s;
-    s.precision(10);
-    s << "* meridian\nLANGUAGE ENGLISH\nPROBLEM\nAXI\nNODES\n";
-    for (const auto& q : p) s << q[0] << ' ' << q[1] << " 0\n";
-    s << "\nELEMENTS\nINTEG3\n";
-    for (std::size_t e = 0; 2 * e + 2 < p.size(); ++e) s << 2 * e + 1 << ' ' << 2 * e + 2 << ' ' << 2 * e + 3 << '\n';
-    s << "\n\n";
-    return s.str();
 }
 
 // A closed surface of 8-node quadrilaterals (nodes round it 1 5 2 7 4 8 3 6) and 6-node triangles (1 4 2 5 3
