@@ -3,7 +3,8 @@
 // beside the whole run they precede: on the projected-cube spheres of M x M elements a face (SOLVING HELMHOLT,
 // INTEGRAT 4 4, the rigid sphere in a wave along z at k = 1) and on sphere meridians of L lines, the checks
 // timed in this process (the least of three) and the run in a forked child of this build. Prints each row's
-// times and the share of the checks. Run by hand (see README.md):
+// times and the share of the checks, and on the spheres the checks with each judge reading the rays for itself.
+// Run by hand (see README.md):
 //   bench_body_check [M ...]        default 8 12 16; the meridians take 20 M lines
 #include <chrono>
 #include <cstdio>
@@ -75,7 +76,10 @@ int main(int argc, char** argv) {
         // The surface.
         zebtest::load_mesh(zebtest::cube_sphere(m));
         const zeb::MeshView view = zeb::solver_mesh();
-        const double checks = least_time([&] {
+        // The checks as a run makes them: the volume, then one reading of the rays for the edges and the spacings.
+        const double checks = least_time([&] { zeb::check_surface_body(view); });
+        // Beside them, each judge reading the rays for itself, as the two public calls do.
+        const double apart = least_time([&] {
             double parts = 0.0, scale = 0.0;
             volatile double v = zeb::enclosed_volume(view, &parts, &scale);
             volatile int32_t node = zeb::thinnest_surface_place(view, 4).node;
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
         name << "sphere " << m << " x " << m << " a face";
         std::printf("%-28s %8zu %10.4f %10.3f %7.2f%%%s\n", name.str().c_str(), sphere.nodes.size(), checks,
                     run.seconds, 100.0 * checks / run.seconds, run.exit_code == 0 ? "" : " (run failed)");
+        std::printf("%-28s %8s %10.4f   (each judge reading the rays for itself: %.2f times the checks)\n",
+                    "  the same, read twice", "", apart, apart / checks);
         // The meridian.
         const zebtest::Meridian meridian = zebtest::sphere_meridian(20 * m);
         load_meridian(meridian);

@@ -547,39 +547,46 @@ std::vector<double> element_lengths(const MeshView& m, double& longest) {
     return sizes;
 }
 
-}  // namespace
-
-ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
-    ThinPlace best;
-    if (points < 1) return best;
-    const SurfaceTriangles surface(m);
+// What both surface judges read: the elements as flat triangles, their lengths and the longest, and each node's ray
+// into the body followed as far as REACH times the longest length.
+struct SurfaceReading {
+    SurfaceTriangles surface;
     double longest = 0.0;
-    const std::vector<double> sizes = element_lengths(m, longest);
-    const std::vector<SurfaceRay> rays = surface_rays(m, surface, kSearchSpacings * longest / points);
+    std::vector<double> sizes;
+    std::vector<SurfaceRay> rays;
+
+    SurfaceReading(const MeshView& m, double reach) : surface(m) {
+        sizes = element_lengths(m, longest);
+        rays = surface_rays(m, surface, reach * longest);
+    }
+};
+
+// The reach each judge needs: the place thinnest in spacings is looked for up to kSearchSpacings of them; at an
+// edge, as far as an element longer than kRimLength times the distance could lie.
+double thin_reach(int32_t points) { return kSearchSpacings / points; }
+constexpr double kRimReach = 1.0 / kRimLength;
+
+ThinPlace thinnest_place(const MeshView& m, const SurfaceReading& s, int32_t points) {
+    ThinPlace best;
     SurfaceGraph graph(m);
     // The nodes in the order of their figures: the first one not joined to its opposite face is the place.
     std::vector<std::pair<double, int32_t>> order;
     for (int32_t i = 1; i <= m.nn; ++i) {
-        const SurfaceRay& r = rays[std::size_t(i - 1)];
-        if (r.element != 0) order.push_back({r.distance * points / sizes[std::size_t(r.element - 1)], i});
+        const SurfaceRay& r = s.rays[std::size_t(i - 1)];
+        if (r.element != 0) order.push_back({r.distance * points / s.sizes[std::size_t(r.element - 1)], i});
     }
     std::sort(order.begin(), order.end());
     for (const auto& [figure, i] : order) {
-        const SurfaceRay& r = rays[std::size_t(i - 1)];
+        const SurfaceRay& r = s.rays[std::size_t(i - 1)];
         if (graph.path(i, r.element, r.mirror, kJoinedPath * r.distance) <= kJoinedPath * r.distance) continue;
-        best = {i, r.element, r.distance, sizes[std::size_t(r.element - 1)]};
+        best = {i, r.element, r.distance, s.sizes[std::size_t(r.element - 1)]};
         break;
     }
     return best;
 }
 
-EdgePlace longest_rim_element(const MeshView& m) {
+EdgePlace longest_rim(const MeshView& m, const SurfaceReading& s) {
     EdgePlace worst;
-    const SurfaceTriangles surface(m);
-    double longest = 0.0;
-    const std::vector<double> sizes = element_lengths(m, longest);
-    // The rays are followed as far as an element longer than kRimLength times the distance could lie.
-    const std::vector<SurfaceRay> rays = surface_rays(m, surface, longest / kRimLength);
     const std::vector<bool> edge = edge_nodes(m);
     // The body's extent: the largest side of the box round its nodes.
     Point lo = node_point(m, 1), hi = lo;
@@ -594,18 +601,27 @@ EdgePlace longest_rim_element(const MeshView& m) {
         for (int32_t k = 1; k <= m.nodes(e); ++k) holders[std::size_t(m.node(e, k) - 1)].push_back(e);
     double worst_ratio = 0.0;
     for (int32_t i = 1; i <= m.nn; ++i) {
-        const SurfaceRay& r = rays[std::size_t(i - 1)];
+        const SurfaceRay& r = s.rays[std::size_t(i - 1)];
         if (r.element == 0 || !edge[std::size_t(i - 1)] || r.distance > kThinEdge * extent) continue;
         for (const int32_t e : holders[std::size_t(i - 1)]) {
-            const double ratio = sizes[std::size_t(e - 1)] / r.distance;
+            const double ratio = s.sizes[std::size_t(e - 1)] / r.distance;
             if (ratio > worst_ratio) {
                 worst_ratio = ratio;
-                worst = {i, e, r.distance, sizes[std::size_t(e - 1)]};
+                worst = {i, e, r.distance, s.sizes[std::size_t(e - 1)]};
             }
         }
     }
     return worst;
 }
+
+}  // namespace
+
+ThinPlace thinnest_surface_place(const MeshView& m, int32_t points) {
+    if (points < 1) return {};
+    return thinnest_place(m, SurfaceReading(m, thin_reach(points)), points);
+}
+
+EdgePlace longest_rim_element(const MeshView& m) { return longest_rim(m, SurfaceReading(m, kRimReach)); }
 
 namespace {
 
@@ -906,8 +922,11 @@ void check_surface_body(const MeshView& m) {
     double parts = 0.0, scale = 0.0;
     const double volume = enclosed_volume(m, &parts, &scale);
     if (no_volume(volume, parts, scale)) refuse_no_volume("CHK3D", kFlatSurface, volume, scale);
+    // Both judges read the surface and its rays once, followed as far as the farther of them needs.
+    const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
+    const SurfaceReading reading(m, points < 1 ? kRimReach : std::max(thin_reach(points), kRimReach));
     // Elements too long at an edge: only shorter elements mend it.
-    const EdgePlace rim = longest_rim_element(m);
+    const EdgePlace rim = longest_rim(m, reading);
     if (rim.node != 0 && rim.size > kRimLength * rim.distance * (1.0 + kFigureTolerance)) {
         lvlctr.set_int(4, rim.node);
         lvlctr.set_real(5, as_real(rim.distance));
@@ -918,8 +937,8 @@ void check_surface_body(const MeshView& m) {
         // messages: CHK3D 16
         fatal_message("CHK3D", kLongAtEdge, kRefusedExit, FatalUnits::terminal_listing, 6);
     }
-    const int32_t points = std::min(gauss1.ng1, gauss1.ng2);
-    const ThinPlace p = thinnest_surface_place(m, points);
+    if (points < 1) return;
+    const ThinPlace p = thinnest_place(m, reading, points);
     if (p.node == 0 || p.spacings(points) >= kResolvedSpacings3D * (1.0 - kFigureTolerance)) return;
     // The points a direction that resolve the place, when INTEGRAT allows them.
     const int32_t enough = int32_t(std::ceil(kResolvedSpacings3D * p.size / p.distance * (1.0 - kFigureTolerance)));
